@@ -1,0 +1,16 @@
+# game_add_library(<name> [LIBS <targets...>])
+# Makes the static library game_<name> from every .cpp in the calling folder. Headers are
+# included as "<folder>/<file>.h" from src/.
+function(game_add_library name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  if(NOT sources)
+    set(sources ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(game_${name} STATIC ${sources})
+  target_include_directories(game_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  if(ARG_LIBS)
+    target_link_libraries(game_${name} PUBLIC ${ARG_LIBS})
+  endif()
+endfunction()

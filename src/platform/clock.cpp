@@ -1,0 +1,64 @@
+#include "platform/clock.h"
+
+#include <SDL.h>
+
+#include <thread>
+
+#include "platform/window.h"
+
+namespace platform {
+
+SystemClock::SystemClock()
+    : start_(SDL_GetPerformanceCounter()), frequency_(SDL_GetPerformanceFrequency()) {}
+
+int64_t SystemClock::Micros() {
+    uint64_t ticks = SDL_GetPerformanceCounter() - start_;
+    // Split the division so that the multiplication by a million cannot overflow.
+    return static_cast<int64_t>(ticks / frequency_ * 1000000 + ticks % frequency_ * 1000000 / frequency_);
+}
+
+void SystemClock::Sleep(int64_t micros) {
+    if (micros > 0) std::this_thread::sleep_for(std::chrono::microseconds(micros));
+}
+
+int64_t VirtualClock::Micros() {
+    int64_t now = now_;
+    now_ += microsPerRead_;
+    return now;
+}
+
+void VirtualClock::Sleep(int64_t micros) {
+    if (micros > 0) now_ += micros;
+}
+
+namespace {
+std::shared_ptr<Clock>& ClockSlot() {
+    static std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
+    return clock;
+}
+}  // namespace
+
+void SetClock(std::shared_ptr<Clock> clock) {
+    ClockSlot() = clock ? std::move(clock) : std::make_shared<SystemClock>();
+}
+
+Clock& CurrentClock() { return *ClockSlot(); }
+
+int32_t GetTickMs() { return static_cast<int32_t>(static_cast<uint32_t>(CurrentClock().Micros() / 1000)); }
+
+int64_t GetMicros() { return CurrentClock().Micros(); }
+
+bool WaitMs(int ms) {
+    Clock& clock = CurrentClock();
+    int64_t end = clock.Micros() + static_cast<int64_t>(ms) * 1000;
+    bool running = PumpMessages();
+    // Pump at least every few milliseconds so that the window stays responsive during long waits.
+    constexpr int64_t kPumpInterval = 4000;
+    for (int64_t now = clock.Micros(); running && now < end; now = clock.Micros()) {
+        clock.Sleep(std::min(end - now, kPumpInterval));
+        running = PumpMessages();
+    }
+    return running;
+}
+
+}  // namespace platform

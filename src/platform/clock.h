@@ -1,0 +1,61 @@
+// The game's clock: a millisecond tick, a microsecond counter and a wait that keeps the window
+// responsive. Production reads SDL's counters; tests install a virtual clock so that frame
+// loops run instantly and give the same timings on every run.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace platform {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Microseconds since an arbitrary start; never goes backwards.
+    virtual int64_t Micros() = 0;
+    // Lets `micros` pass.
+    virtual void Sleep(int64_t micros) = 0;
+};
+
+// Reads the performance counter of the system.
+class SystemClock final : public Clock {
+public:
+    SystemClock();
+    int64_t Micros() override;
+    void Sleep(int64_t micros) override;
+
+private:
+    uint64_t start_;
+    uint64_t frequency_;
+};
+
+// A clock that moves only when told: by Advance, by Sleep (which returns at once), and by
+// `microsPerRead` on every read so that loops that spin on the counter still end.
+class VirtualClock final : public Clock {
+public:
+    explicit VirtualClock(int64_t startMicros = 0, int64_t microsPerRead = 0)
+        : now_(startMicros), microsPerRead_(microsPerRead) {}
+    int64_t Micros() override;
+    void Sleep(int64_t micros) override;
+    void Advance(int64_t micros) { now_ += micros; }
+    void SetMicrosPerRead(int64_t micros) { microsPerRead_ = micros; }
+    int64_t Peek() const { return now_; }
+
+private:
+    int64_t now_;
+    int64_t microsPerRead_;
+};
+
+// Installs the clock that the functions below read; nullptr restores the system clock.
+void SetClock(std::shared_ptr<Clock> clock);
+Clock& CurrentClock();
+
+// Milliseconds since the clock started, as a 32-bit tick (wraps like the system tick).
+int32_t GetTickMs();
+// Microseconds since the clock started.
+int64_t GetMicros();
+// Waits `ms` milliseconds while pumping window messages. Returns false when the window was
+// asked to close during the wait.
+bool WaitMs(int ms);
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+// The behaviour of the Windows C library that game data and saves depend on, reproduced exactly:
+// its pseudo-random sequence (the data-file scrambler is keyed by it), its atoi, and the "%I64d"
+// conversion that texts of the system use for 64-bit numbers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// rand/srand of the Windows C library: x = x * 214013 + 2531011 (mod 2^32), result bits 16..30.
+// The state is per thread, as there, and starts at seed 1 (41, 18467, 6334, ...).
+void CrtSrand(uint32_t seed);
+int CrtRand();
+constexpr int kCrtRandMax = 0x7FFF;
+
+// atoi of the Windows C library: leading white space, an optional sign, decimal digits; stops at
+// the first other character; saturates at INT32_MIN / INT32_MAX instead of overflowing.
+int32_t CrtAtoi(const char* text);
+inline int32_t CrtAtoi(const std::string& text) { return CrtAtoi(text.c_str()); }
+
+// printf into a string. Besides the standard conversions it accepts the Windows size prefix
+// "I64" ("%I64d", "%I64u", "%I64x", "%I64X"), which takes an int64_t / uint64_t argument.
+std::string FormatText(const char* format, ...);
+// The format with every "I64" size prefix replaced by the one for int64_t on this platform.
+std::string PortableFormat(const char* format);
+
+}  // namespace platform

@@ -1,0 +1,247 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+std::string& ProgramPath() {
+    static std::string path;
+    return path;
+}
+
+std::string CurrentFolder() {
+    std::vector<char> buffer(4096);
+    while (!getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE || buffer.size() > (1u << 20)) return ".";
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+// Lexically tidies an absolute path: drops "." components and empty ones, folds "..".
+std::string TidyAbsolute(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        std::string part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string out;
+    for (const auto& part : parts) out += "/" + part;
+    return out.empty() ? "/" : out;
+}
+
+struct Listing {
+    struct timespec modified {};
+    std::vector<std::string> names;
+};
+
+struct PathCache {
+    std::mutex mutex;
+    std::map<std::string, Listing> listings;
+};
+
+PathCache& Cache() {
+    static PathCache cache;
+    return cache;
+}
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsFolded(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    return true;
+}
+
+// Finds the real spelling of `name` inside `folder`; empty when there is none.
+std::string FindInFolder(const std::string& folder, const std::string& name) {
+    const std::string probe = folder.empty() ? name : folder + "/" + name;
+    struct stat st {};
+    if (::lstat(probe.c_str(), &st) == 0) return name;
+
+    const std::string key = folder.empty() ? "." : folder;
+    struct stat folderStat {};
+    if (::stat(key.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode)) return {};
+
+    PathCache& cache = Cache();
+    std::lock_guard lock(cache.mutex);
+    Listing& listing = cache.listings[key];
+    if (listing.modified.tv_sec != folderStat.st_mtim.tv_sec ||
+        listing.modified.tv_nsec != folderStat.st_mtim.tv_nsec || listing.names.empty()) {
+        listing.names = ListFolder(key);
+        listing.modified = folderStat.st_mtim;
+    }
+    for (const auto& candidate : listing.names)
+        if (EqualsFolded(candidate, name)) return candidate;
+    return {};
+}
+
+}  // namespace
+
+void SetProgramPath(const std::string& argv0) { ProgramPath() = argv0; }
+
+std::string ProgramFolder() {
+    std::string path = ProgramPath();
+    if (path.empty()) return CurrentFolder();
+    if (path.find('/') == std::string::npos) {
+        // Started through PATH: the folder is the first PATH entry that holds the program.
+        if (const char* env = std::getenv("PATH")) {
+            std::string list = env;
+            size_t start = 0;
+            while (start <= list.size()) {
+                size_t end = list.find(':', start);
+                if (end == std::string::npos) end = list.size();
+                std::string folder = list.substr(start, end - start);
+                if (folder.empty()) folder = ".";
+                if (::access((folder + "/" + path).c_str(), X_OK) == 0) {
+                    path = folder + "/" + path;
+                    break;
+                }
+                start = end + 1;
+            }
+        }
+        if (path.find('/') == std::string::npos) return CurrentFolder();
+    }
+    if (path[0] != '/') path = CurrentFolder() + "/" + path;
+    std::string tidy = TidyAbsolute(path);
+    size_t slash = tidy.rfind('/');
+    return slash == 0 ? "/" : tidy.substr(0, slash);
+}
+
+std::string ResolveGamePath(const std::string& path) {
+    std::string normal = path;
+    for (char& c : normal)
+        if (c == '\\') c = '/';
+    std::string out = (!normal.empty() && normal[0] == '/') ? "/" : "";
+    bool missing = false;
+    size_t start = 0;
+    while (start <= normal.size()) {
+        size_t end = normal.find('/', start);
+        if (end == std::string::npos) end = normal.size();
+        std::string part = normal.substr(start, end - start);
+        start = end + 1;
+        if (part.empty()) continue;
+        if (!missing && part != "." && part != "..") {
+            std::string found = FindInFolder(out, part);
+            if (found.empty())
+                missing = true;
+            else
+                part = found;
+        }
+        if (!out.empty() && out.back() != '/') out += '/';
+        out += part;
+    }
+    return out;
+}
+
+bool GamePathExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(ResolveGamePath(path).c_str(), &st) == 0;
+}
+
+void ForgetGamePathCache() {
+    PathCache& cache = Cache();
+    std::lock_guard lock(cache.mutex);
+    cache.listings.clear();
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+#ifdef SYS_renameat2
+    long result = ::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1 /* RENAME_NOREPLACE */);
+    if (result == 0) {
+        ForgetGamePathCache();
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+    // File systems without renameat2: a hard link fails when the target exists.
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    ForgetGamePathCache();
+    return true;
+}
+
+std::string DocumentsFolder() {
+    const char* homeEnv = std::getenv("HOME");
+    std::string home = homeEnv && *homeEnv ? homeEnv : CurrentFolder();
+    const char* configEnv = std::getenv("XDG_CONFIG_HOME");
+    std::string config = configEnv && *configEnv ? configEnv : home + "/.config";
+    std::ifstream dirs(config + "/user-dirs.dirs");
+    std::string line;
+    while (std::getline(dirs, line)) {
+        const std::string key = "XDG_DOCUMENTS_DIR=";
+        if (line.rfind(key, 0) != 0) continue;
+        std::string value = line.substr(key.size());
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+        if (!value.empty() && value[0] == '/') return value;
+    }
+    return home + "/Documents";
+}
+
+std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in || IsDirectory(path)) return std::nullopt;
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    if (size < 0) return std::nullopt;
+    in.seekg(0);
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
+    return bytes;
+}
+
+bool WriteFileBytes(const std::string& path, const void* data, size_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    out.close();
+    ForgetGamePathCache();
+    return static_cast<bool>(out);
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::vector<std::string> ListFolder(const std::string& path) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(path.empty() ? "." : path.c_str());
+    if (!dir) return names;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+}  // namespace platform

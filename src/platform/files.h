@@ -1,0 +1,44 @@
+// Files and folders the Linux way, for data that names them the Windows way.
+// Game data writes paths with "\" separators and in any letter case; ResolveGamePath finds the
+// file that such a path means on a case-sensitive file system.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Remembers the program's path as it was started (argv[0]); symbolic links are not resolved, so
+// a link to the program placed inside a game's folder runs that game.
+void SetProgramPath(const std::string& argv0);
+// The folder that holds the program, absolute, without a trailing separator.
+std::string ProgramFolder();
+
+// Turns a game path ("\" or "/" separators, any letter case, relative to the current folder or
+// absolute) into the path of the file it names. Every component that exists is replaced by its
+// real spelling (an exact match wins over a case-folded one); components from the first missing
+// one on are kept as given, so the result also serves to create a file. Separators become "/".
+std::string ResolveGamePath(const std::string& path);
+// Whether the game path names an existing file or folder.
+bool GamePathExists(const std::string& path);
+// Forgets the cached folder listings. Our own writes call it; call it after writing through
+// other means. Listings are also re-read when a folder's modification time changes.
+void ForgetGamePathCache();
+
+// Renames `from` to `to`, failing (false) when `to` exists already.
+bool RenameNoReplace(const std::string& from, const std::string& to);
+
+// The user's documents folder: XDG_DOCUMENTS_DIR from ~/.config/user-dirs.dirs, else ~/Documents.
+std::string DocumentsFolder();
+
+// Whole-file reads and writes of real paths (resolve game paths first).
+std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path);
+bool WriteFileBytes(const std::string& path, const void* data, size_t size);
+bool IsDirectory(const std::string& path);
+bool IsRegularFile(const std::string& path);
+// The names in a folder (no "." or ".."), unsorted; empty when it cannot be read.
+std::vector<std::string> ListFolder(const std::string& path);
+
+}  // namespace platform

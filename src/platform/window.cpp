@@ -1,0 +1,148 @@
+#include "platform/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "platform/sdl_events.h"
+
+namespace platform {
+namespace {
+
+struct WindowState {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    PixelBuffer backBuffer;
+    std::string title;
+    bool quitRequested = false;
+    bool linear = false;
+    int pumpsUntilQuit = 0;
+    std::vector<SdlEventHandler> handlers;
+};
+
+WindowState& State() {
+    static WindowState state;
+    return state;
+}
+
+void DestroyPresentation(WindowState& s) {
+    if (s.texture) SDL_DestroyTexture(s.texture);
+    if (s.renderer) SDL_DestroyRenderer(s.renderer);
+    if (s.window) SDL_DestroyWindow(s.window);
+    s.texture = nullptr;
+    s.renderer = nullptr;
+    s.window = nullptr;
+}
+
+}  // namespace
+
+bool IsHeadless() {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (!display || !*display) && (!wayland || !*wayland);
+}
+
+bool EnsureSdlVideo() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    if (IsHeadless() && !std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+}
+
+void AddSdlEventHandler(SdlEventHandler handler) {
+    auto& handlers = State().handlers;
+    if (std::find(handlers.begin(), handlers.end(), handler) == handlers.end()) handlers.push_back(handler);
+}
+
+bool OpenWindow(int width, int height, int colourBits) {
+    WindowState& s = State();
+    if (width < 1 || height < 1 || !EnsureSdlVideo()) return false;
+    DestroyPresentation(s);
+    (void)colourBits;  // we always draw in 32 bits; a 16-bit desktop converts on presentation
+    s.window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                SDL_WINDOW_SHOWN);
+    if (!s.window) return false;
+    s.renderer = SDL_CreateRenderer(s.window, -1, 0);
+    if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!s.renderer) {
+        DestroyPresentation(s);
+        return false;
+    }
+    s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!s.texture) {
+        DestroyPresentation(s);
+        return false;
+    }
+    SDL_SetTextureScaleMode(s.texture, s.linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    s.backBuffer = PixelBuffer(width, height, 0xFF000000u);
+    s.quitRequested = false;
+    if (s.pumpsUntilQuit == 0) {
+        if (const char* frames = std::getenv("GAME_TEST_FRAMES")) s.pumpsUntilQuit = std::max(0, std::atoi(frames));
+    }
+    return true;
+}
+
+void CloseWindow() {
+    DestroyPresentation(State());
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+bool IsWindowOpen() { return State().window != nullptr; }
+
+void SetWindowTitle(const std::string& title) {
+    WindowState& s = State();
+    s.title = title;
+    if (s.window) SDL_SetWindowTitle(s.window, title.c_str());
+}
+
+const std::string& WindowTitle() { return State().title; }
+
+bool PumpMessages() {
+    WindowState& s = State();
+    if (SDL_WasInit(SDL_INIT_EVENTS)) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_QUIT) s.quitRequested = true;
+            for (SdlEventHandler handler : s.handlers) handler(event);
+        }
+    }
+    if (s.pumpsUntilQuit > 0 && --s.pumpsUntilQuit == 0) s.quitRequested = true;
+    return !s.quitRequested;
+}
+
+void RequestQuit() { State().quitRequested = true; }
+
+void QuitAfterPumps(int pumps) { State().pumpsUntilQuit = std::max(0, pumps); }
+
+PixelBuffer& BackBuffer() { return State().backBuffer; }
+
+void SetPresentSmoothing(bool linear) {
+    WindowState& s = State();
+    s.linear = linear;
+    if (s.texture) SDL_SetTextureScaleMode(s.texture, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+}
+
+void PresentBackBuffer() {
+    WindowState& s = State();
+    if (!s.texture || s.backBuffer.pixels.empty()) return;
+    SDL_UpdateTexture(s.texture, nullptr, s.backBuffer.pixels.data(), s.backBuffer.width * 4);
+    SDL_RenderClear(s.renderer);
+    SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+    SDL_RenderPresent(s.renderer);
+}
+
+PixelBuffer ReadPresentedFrame() {
+    WindowState& s = State();
+    if (!s.renderer) return {};
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(s.renderer, &w, &h) != 0 || w < 1 || h < 1) return {};
+    PixelBuffer frame(w, h);
+    // The software renderer keeps the last presented picture in its target, so it can be read back.
+    if (SDL_RenderReadPixels(s.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, frame.pixels.data(), w * 4) != 0) return {};
+    return frame;
+}
+
+}  // namespace platform

@@ -1,0 +1,46 @@
+// The one game window and the presentation of our back buffer into it.
+// Without a display (neither DISPLAY nor WAYLAND_DISPLAY set) SDL's dummy video driver is chosen,
+// so the program and every test run the same way on a machine with no screen.
+#pragma once
+
+#include <string>
+
+#include "platform/pixel_buffer.h"
+
+namespace platform {
+
+// True when no display is available and the window is only simulated.
+bool IsHeadless();
+
+// Opens the window with a client area of width x height and makes the back buffer that size.
+// colourBits is 16 or 32; the back buffer is 32-bit either way. Returns false when the video
+// system cannot start.
+bool OpenWindow(int width, int height, int colourBits);
+// Closes the window and ends the video system; the back buffer stays readable.
+void CloseWindow();
+bool IsWindowOpen();
+
+// The window caption (UTF-8).
+void SetWindowTitle(const std::string& title);
+const std::string& WindowTitle();
+
+// Handles pending window and input events. Returns false once the window was asked to close
+// (the close box, or RequestQuit); it stays false until the window is opened again.
+bool PumpMessages();
+// Asks the message pump to report a quit, as the close box does.
+void RequestQuit();
+// For tests of whole frame loops: the pump reports a quit after `pumps` more calls (0 cancels).
+// The environment variable GAME_TEST_FRAMES sets the same for a started program.
+void QuitAfterPumps(int pumps);
+
+// The game's own drawing surface, the size given to OpenWindow.
+PixelBuffer& BackBuffer();
+// Sampling used when the back buffer is scaled to the window: nearest (false) or linear (true).
+void SetPresentSmoothing(bool linear);
+// Shows the back buffer in the window, scaled to the client area.
+void PresentBackBuffer();
+// Reads back what the last PresentBackBuffer put into the window, at window size
+// (tests compare it with what was drawn). Empty when no window is open.
+PixelBuffer ReadPresentedFrame();
+
+}  // namespace platform

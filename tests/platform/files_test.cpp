@@ -1,0 +1,103 @@
+#include "platform/files.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_folder.h"
+
+namespace {
+
+using testsupport::TempFolder;
+
+TEST(GamePath, ResolvesSeparatorsAndLetterCase) {
+    TempFolder tmp;
+    tmp.Write("Data/BasicData/Game.dat", "x");
+    tmp.Write("Data/Picture/Face.PNG", "y");
+    const std::string base = tmp.Path();
+    struct Case {
+        std::string given;
+        std::string real;
+    } cases[] = {
+        {"Data/BasicData/Game.dat", "Data/BasicData/Game.dat"},
+        {"Data\\BasicData\\Game.dat", "Data/BasicData/Game.dat"},
+        {"DATA\\basicdata\\GAME.DAT", "Data/BasicData/Game.dat"},
+        {"data/picture/face.png", "Data/Picture/Face.PNG"},
+        {"Data//Picture\\\\Face.png", "Data/Picture/Face.PNG"},
+        // The first missing component and everything after it stay as given.
+        {"data\\Picture\\New.png", "Data/Picture/New.png"},
+        {"data\\Missing\\Sub\\A.png", "Data/Missing/Sub/A.png"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::ResolveGamePath(base + "/" + c.given), base + "/" + c.real) << c.given;
+    }
+    EXPECT_TRUE(platform::GamePathExists(base + "\\DATA\\PICTURE\\FACE.png"));
+    EXPECT_FALSE(platform::GamePathExists(base + "\\DATA\\PICTURE\\FACE2.png"));
+}
+
+TEST(GamePath, ExactSpellingWinsOverAFoldedOne) {
+    TempFolder tmp;
+    tmp.Write("a.txt", "lower");
+    tmp.Write("A.txt", "upper");
+    EXPECT_EQ(platform::ResolveGamePath(tmp / "A.txt"), tmp / "A.txt");
+    EXPECT_EQ(platform::ResolveGamePath(tmp / "a.txt"), tmp / "a.txt");
+}
+
+TEST(GamePath, SeesFilesCreatedAfterAListingWasCached) {
+    TempFolder tmp;
+    tmp.Write("Folder/One.txt", "1");
+    EXPECT_FALSE(platform::GamePathExists(tmp / "folder/TWO.txt"));
+    tmp.Write("Folder/Two.txt", "2");  // through the test helper, which forgets the cache
+    EXPECT_TRUE(platform::GamePathExists(tmp / "folder/TWO.txt"));
+    // A write that bypasses us is still seen, through the folder's modification time.
+    FILE* f = std::fopen((tmp / "Folder/Three.txt").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_TRUE(platform::GamePathExists(tmp / "FOLDER/three.TXT"));
+}
+
+TEST(RenameNoReplace, FailsWhenTheTargetExists) {
+    TempFolder tmp;
+    tmp.Write("a", "A");
+    tmp.Write("b", "B");
+    EXPECT_FALSE(platform::RenameNoReplace(tmp / "a", tmp / "b"));
+    EXPECT_EQ(testsupport::ReadFileText(tmp / "b"), "B");
+    EXPECT_TRUE(platform::RenameNoReplace(tmp / "a", tmp / "c"));
+    EXPECT_EQ(testsupport::ReadFileText(tmp / "c"), "A");
+    EXPECT_FALSE(platform::IsRegularFile(tmp / "a"));
+    EXPECT_FALSE(platform::RenameNoReplace(tmp / "missing", tmp / "d"));
+}
+
+TEST(ProgramFolder, IsTheAbsoluteFolderOfTheProgramAsStarted) {
+    TempFolder tmp;
+    platform::SetProgramPath(tmp / "games/x/./Game");
+    EXPECT_EQ(platform::ProgramFolder(), tmp / "games/x");
+    platform::SetProgramPath("/opt/run/../game/Game");
+    EXPECT_EQ(platform::ProgramFolder(), "/opt/game");
+    platform::SetProgramPath("");
+}
+
+TEST(DocumentsFolder, ReadsTheUserDirsFile) {
+    TempFolder tmp;
+    std::string oldHome = getenv("HOME") ? getenv("HOME") : "";
+    setenv("HOME", tmp.Path().c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(platform::DocumentsFolder(), tmp / "Documents");
+    tmp.Write(".config/user-dirs.dirs", "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
+    EXPECT_EQ(platform::DocumentsFolder(), tmp / "Docs");
+    setenv("HOME", oldHome.c_str(), 1);
+}
+
+TEST(FileBytes, RoundTripAndFailures) {
+    TempFolder tmp;
+    const uint8_t data[] = {0, 1, 2, 255};
+    ASSERT_TRUE(platform::WriteFileBytes(tmp / "f.bin", data, sizeof data));
+    auto bytes = platform::ReadFileBytes(tmp / "f.bin");
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(*bytes, std::vector<uint8_t>(data, data + 4));
+    EXPECT_FALSE(platform::ReadFileBytes(tmp / "none.bin"));
+    EXPECT_FALSE(platform::ReadFileBytes(tmp.Path()));
+    EXPECT_FALSE(platform::WriteFileBytes(tmp / "no/such/folder/f.bin", data, 1));
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#include "platform/window.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/message_box.h"
+#include "platform/png_file.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+TEST(Window, PresentsTheExactPixelsOfTheBackBuffer) {
+    ASSERT_TRUE(platform::OpenWindow(64, 48, 32));
+    platform::SetWindowTitle("Test");
+    EXPECT_EQ(platform::WindowTitle(), "Test");
+    platform::PixelBuffer& back = platform::BackBuffer();
+    ASSERT_EQ(back.width, 64);
+    ASSERT_EQ(back.height, 48);
+    for (int y = 0; y < back.height; ++y)
+        for (int x = 0; x < back.width; ++x) back.At(x, y) = platform::RgbColour(x * 4, y * 5, (x ^ y) & 0xFF);
+    EXPECT_TRUE(platform::PumpMessages());
+    platform::PresentBackBuffer();
+    platform::PixelBuffer shown = platform::ReadPresentedFrame();
+    ASSERT_EQ(shown.width, 64);
+    ASSERT_EQ(shown.height, 48);
+    for (int y = 0; y < back.height; ++y)
+        for (int x = 0; x < back.width; ++x)
+            ASSERT_EQ(shown.At(x, y) | 0xFF000000u, back.At(x, y)) << x << "," << y;
+    platform::CloseWindow();
+}
+
+TEST(Window, PumpReportsQuitAfterTheGivenNumberOfFrames) {
+    ASSERT_TRUE(platform::OpenWindow(16, 16, 32));
+    platform::QuitAfterPumps(3);
+    EXPECT_TRUE(platform::PumpMessages());
+    EXPECT_TRUE(platform::PumpMessages());
+    EXPECT_FALSE(platform::PumpMessages());
+    EXPECT_FALSE(platform::PumpMessages());
+    platform::CloseWindow();
+}
+
+TEST(Window, RefusesAnEmptySize) { EXPECT_FALSE(platform::OpenWindow(0, 10, 32)); }
+
+TEST(MessageBox, HeadlessGivesTheDefaultAnswer) {
+    if (!platform::IsHeadless()) GTEST_SKIP() << "a display is present";
+    EXPECT_EQ(platform::ShowMessageBox("Caption", "Text", platform::MessageBoxButtons::YesNo,
+                                       platform::MessageBoxAnswer::No),
+              platform::MessageBoxAnswer::No);
+}
+
+TEST(PngFile, RoundTripKeepsOpaqueAndTransparentPixels) {
+    testsupport::TempFolder tmp;
+    platform::PixelBuffer buffer(3, 2);
+    buffer.pixels = {0xFF102030u, 0x00000000u, 0xFFFFFFFFu, 0x80400000u, 0xFF000000u, 0xFF00FF00u};
+    ASSERT_TRUE(platform::SavePng(tmp / "a.png", buffer));
+    auto loaded = platform::LoadPng(tmp / "a.png");
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->pixels, buffer.pixels);
+    EXPECT_FALSE(platform::LoadPng(tmp / "missing.png"));
+    tmp.Write("bad.png", "not a png");
+    EXPECT_FALSE(platform::LoadPng(tmp / "bad.png"));
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+#pragma once
+
+#include <string>
+
+namespace testsupport {
+
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& Path() const { return path_; }
+    // The absolute path of `relative` inside the folder ("/" separators).
+    std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+    // Writes a file (making its folders) and returns its absolute path.
+    std::string Write(const std::string& relative, const std::string& bytes) const;
+    std::string Write(const std::string& relative, const void* data, size_t size) const;
+    // Makes a folder and its parents; returns its absolute path.
+    std::string MakeFolder(const std::string& relative) const;
+
+private:
+    std::string path_;
+};
+
+// The bytes of a file, or an empty string when it cannot be read.
+std::string ReadFileText(const std::string& path);
+
+}  // namespace testsupport
