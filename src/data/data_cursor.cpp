@@ -1,0 +1,268 @@
+#include "data/data_cursor.h"
+
+#include <cstring>
+
+#include "data/text_encoding.h"
+
+DataCursor DataFileCursor;
+SaveCursor SaveDataCursor;
+int32_t SaveFormatVersion = 142;
+bool DatabaseViaSaveCursor = false;
+
+namespace {
+
+template <typename T>
+T FromLittleEndian(const uint8_t* bytes) {
+    using U = std::make_unsigned_t<T>;
+    U value = 0;
+    for (size_t i = 0; i < sizeof(T); ++i) value |= static_cast<U>(static_cast<U>(bytes[i]) << (8 * i));
+    return static_cast<T>(value);
+}
+
+template <typename T>
+void ToLittleEndian(T value, uint8_t* bytes) {
+    using U = std::make_unsigned_t<T>;
+    U u = static_cast<U>(value);
+    for (size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<uint8_t>(u >> (8 * i));
+}
+
+// The text up to its first NUL.
+std::string UpToNul(const uint8_t* bytes, size_t n) {
+    const void* nul = std::memchr(bytes, 0, n);
+    return std::string(reinterpret_cast<const char*>(bytes), nul ? static_cast<const uint8_t*>(nul) - bytes : n);
+}
+
+// The longest prefix of at most `maxBytes` bytes that does not end inside a UTF-8 character.
+size_t CutAtCharacter(const std::string& text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return text.size();
+    size_t cut = maxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return cut;
+}
+
+}  // namespace
+
+// ---- DataCursor ----
+
+void DataCursor::Load(std::vector<uint8_t> bytes) {
+    buffer = std::move(bytes);
+    position = 0;
+    overrun = false;
+}
+
+size_t DataCursor::Remaining() const {
+    if (position < 0 || static_cast<size_t>(position) > buffer.size()) return 0;
+    return buffer.size() - static_cast<size_t>(position);
+}
+
+bool DataCursor::FitsCount(int64_t count, int64_t bytesEach) {
+    if (count < 0 || (bytesEach > 0 && count > static_cast<int64_t>(Remaining()) / bytesEach)) {
+        overrun = true;
+        return false;
+    }
+    return true;
+}
+
+bool DataCursor::Take(void* out, size_t n) {
+    if (n > Remaining()) {
+        overrun = true;
+        if (out) std::memset(out, 0, n);
+        return false;
+    }
+    if (out && n) std::memcpy(out, buffer.data() + position, n);
+    position += static_cast<int32_t>(n);
+    return true;
+}
+
+int8_t DataCursor::ReadInt8() {
+    uint8_t b[1];
+    return Take(b, 1) ? static_cast<int8_t>(b[0]) : 0;
+}
+
+uint8_t DataCursor::ReadUint8() {
+    uint8_t b[1];
+    return Take(b, 1) ? b[0] : 0;
+}
+
+int16_t DataCursor::ReadInt16() {
+    uint8_t b[2];
+    return Take(b, 2) ? FromLittleEndian<int16_t>(b) : 0;
+}
+
+uint16_t DataCursor::ReadUint16() {
+    uint8_t b[2];
+    return Take(b, 2) ? FromLittleEndian<uint16_t>(b) : 0;
+}
+
+int32_t DataCursor::ReadInt32() {
+    uint8_t b[4];
+    return Take(b, 4) ? FromLittleEndian<int32_t>(b) : 0;
+}
+
+bool DataCursor::ReadBytes(void* out, size_t n) { return Take(out, n); }
+
+void DataCursor::Skip(size_t n) { Take(nullptr, n); }
+
+std::string DataCursor::ReadRawString() {
+    int32_t length = ReadInt32();
+    if (overrun || !FitsCount(length, 1)) return {};
+    std::string text = UpToNul(buffer.data() + position, static_cast<size_t>(length));
+    position += length;
+    return text;
+}
+
+std::string DataCursor::ReadString() {
+    std::string text = ReadRawString();
+    if (isUtf8 == 0 && !text.empty()) return CodePageToUtf8(text.c_str(), nullptr, CurrentLocaleName());
+    return text;
+}
+
+void DataCursor::WriteBytes(const void* data, size_t n) {
+    size_t end = static_cast<size_t>(position) + n;
+    if (buffer.size() < end) buffer.resize(end);
+    if (n) std::memcpy(buffer.data() + position, data, n);
+    position = static_cast<int32_t>(end);
+}
+
+void DataCursor::WriteInt8(int8_t value) { WriteBytes(&value, 1); }
+
+void DataCursor::WriteInt32(int32_t value) {
+    uint8_t b[4];
+    ToLittleEndian(value, b);
+    WriteBytes(b, 4);
+}
+
+// ---- SaveCursor ----
+
+void SaveCursor::LoadForReading(std::vector<uint8_t> bytes) {
+    buffer = std::move(bytes);
+    size = static_cast<int32_t>(buffer.size());
+    position = 0;
+    countOnly = 0;
+    overrun = false;
+    lastWidth = 0;
+}
+
+void SaveCursor::StartWriting(bool measure, size_t bytes) {
+    countOnly = measure ? 1 : 0;
+    buffer.assign(measure ? 0 : bytes, 0);
+    size = static_cast<int32_t>(buffer.size());
+    position = 0;
+    lastWidth = 0;
+}
+
+void SaveCursor::Put(const void* data, size_t n) {
+    if (!countOnly) {
+        // The buffer was sized by a measuring pass; grow it rather than write outside it should a
+        // writer differ between the passes.
+        size_t end = static_cast<size_t>(position) + n;
+        if (buffer.size() < end) {
+            buffer.resize(end);
+            size = static_cast<int32_t>(end);
+        }
+        if (n) std::memcpy(buffer.data() + position, data, n);
+    }
+    lastWidth = static_cast<int32_t>(n);
+    position += static_cast<int32_t>(n);
+}
+
+void SaveCursor::WriteInt8(int8_t value) { Put(&value, 1); }
+
+void SaveCursor::WriteInt16(int16_t value) {
+    uint8_t b[2];
+    ToLittleEndian(value, b);
+    Put(b, 2);
+}
+
+void SaveCursor::WriteInt32(int32_t value) {
+    uint8_t b[4];
+    ToLittleEndian(value, b);
+    Put(b, 4);
+}
+
+void SaveCursor::WriteBytes(const void* data, size_t n) { Put(data, n); }
+
+void SaveCursor::PutString(const std::string& text, size_t lengthWidth, size_t maxLength) {
+    // Only the text up to a NUL is a string; the stored length counts the NUL.
+    std::string body = UpToNul(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    body.resize(CutAtCharacter(body, maxLength - 1));
+    uint32_t length = static_cast<uint32_t>(body.size() + 1);
+    uint8_t b[4];
+    ToLittleEndian(length, b);
+    Put(b, lengthWidth);
+    body.push_back('\0');
+    Put(body.data(), body.size());
+}
+
+void SaveCursor::WriteString8(const std::string& text) { PutString(text, 1, 0xFF); }
+void SaveCursor::WriteString16(const std::string& text) { PutString(text, 2, 0xFFFF); }
+void SaveCursor::WriteString32(const std::string& text) { PutString(text, 4, 0x7FFFFFFF); }
+
+bool SaveCursor::Take(void* out, size_t n) {
+    if (position < 0 || position > size || n > static_cast<size_t>(size - position)) {
+        overrun = true;
+        return false;
+    }
+    if (n) std::memcpy(out, buffer.data() + position, n);
+    lastWidth = static_cast<int32_t>(n);
+    position += static_cast<int32_t>(n);
+    return true;
+}
+
+bool SaveCursor::ReadInt8(int8_t& out) { return Take(&out, 1); }
+bool SaveCursor::ReadUint8(uint8_t& out) { return Take(&out, 1); }
+
+bool SaveCursor::ReadInt16(int16_t& out) {
+    uint8_t b[2];
+    if (!Take(b, 2)) return false;
+    out = FromLittleEndian<int16_t>(b);
+    return true;
+}
+
+bool SaveCursor::ReadUint16(uint16_t& out) {
+    uint8_t b[2];
+    if (!Take(b, 2)) return false;
+    out = FromLittleEndian<uint16_t>(b);
+    return true;
+}
+
+bool SaveCursor::ReadInt32(int32_t& out) {
+    uint8_t b[4];
+    if (!Take(b, 4)) return false;
+    out = FromLittleEndian<int32_t>(b);
+    return true;
+}
+
+bool SaveCursor::ReadBytes(void* out, size_t n) { return Take(out, n); }
+
+bool SaveCursor::TakeString(size_t length, bool convert, std::string& out) {
+    if (position < 0 || position > size || length > static_cast<size_t>(size - position)) {
+        overrun = true;
+        return false;
+    }
+    std::string text = UpToNul(buffer.data() + position, length);
+    lastWidth = static_cast<int32_t>(length);
+    position += static_cast<int32_t>(length);
+    out = (convert && isUtf8 == 0 && !text.empty()) ? CompiledTextToUtf8(text, CurrentLocaleName()) : text;
+    return true;
+}
+
+bool SaveCursor::ReadString8(std::string& out) {
+    uint8_t length = 0;
+    return ReadUint8(length) && TakeString(length, false, out);
+}
+
+bool SaveCursor::ReadString16(std::string& out) {
+    uint16_t length = 0;
+    return ReadUint16(length) && TakeString(length, true, out);
+}
+
+bool SaveCursor::ReadString32(std::string& out) {
+    int32_t length = 0;
+    if (!ReadInt32(length)) return false;
+    if (length < 0) {
+        overrun = true;
+        return false;
+    }
+    return TakeString(static_cast<size_t>(length), true, out);
+}

@@ -1,0 +1,114 @@
+// The two byte cursors that every game-data reader and every save writer and reader work on.
+//
+// Items are little-endian integers of fixed width, raw byte runs and length-prefixed strings.
+// Both cursors know the size of their bytes: a read that would pass the end stores nothing,
+// leaves the position where it was and sets the sticky `overrun` flag, so that data from players'
+// disks and downloads can never make a reader touch memory outside the buffer. Readers test the
+// flag (or the bool results) and report the file as damaged.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The cursor over a whole game-data file read into memory.
+struct DataCursor {
+    std::vector<uint8_t> buffer;
+    int32_t position = 0;
+    // 1 when the text of the current file is UTF-8, 0 when it is in the game's code page.
+    int isUtf8 = 1;
+    // Set by a read past the end, or by a reader that found a count the file cannot hold.
+    bool overrun = false;
+
+    // Takes the bytes of a file; position 0, flag cleared.
+    void Load(std::vector<uint8_t> bytes);
+    // Bytes left after the position.
+    size_t Remaining() const;
+    // True when `count` items of at least `bytesEach` bytes can still follow; otherwise (a
+    // negative or too large count) sets `overrun` and returns false.
+    bool FitsCount(int64_t count, int64_t bytesEach);
+    // Marks the file as damaged.
+    void Fail() { overrun = true; }
+
+    int8_t ReadInt8();
+    uint8_t ReadUint8();
+    int16_t ReadInt16();
+    uint16_t ReadUint16();
+    int32_t ReadInt32();
+    // Copies n bytes; false (and nothing copied) when they are not there.
+    bool ReadBytes(void* out, size_t n);
+    void Skip(size_t n);
+    // int32 L (with the NUL) then L bytes; the text up to the first NUL, converted from the game's
+    // code page unless isUtf8. The position moves by 4 + L whatever the converted length.
+    std::string ReadString();
+    // The same without conversion (texts that are always stored as they are).
+    std::string ReadRawString();
+
+    // Writes for files that are made through this cursor; the buffer grows as needed.
+    void WriteInt8(int8_t value);
+    void WriteInt32(int32_t value);
+    void WriteBytes(const void* data, size_t n);
+
+private:
+    bool Take(void* out, size_t n);
+};
+
+// The cursor over save data: the body of a save being read, or the buffer a save is written into.
+struct SaveCursor {
+    std::vector<uint8_t> buffer;
+    // Number of valid bytes; every read is compared with it first.
+    int32_t size = 0;
+    int32_t position = 0;
+    // 1 while a writer pass only measures: writes move the position and store nothing.
+    int countOnly = 0;
+    // Set when a read would pass `size`; sticky until the save reader clears it.
+    bool overrun = false;
+    int isUtf8 = 1;
+    // Width in bytes of the last item written or read (for a string: its stored byte length).
+    int32_t lastWidth = 0;
+
+    // Takes save bytes to read: size set, position 0, flag cleared.
+    void LoadForReading(std::vector<uint8_t> bytes);
+    // Starts a writer pass: count-only when `measure`, else into a zeroed buffer of `bytes`.
+    void StartWriting(bool measure, size_t bytes = 0);
+
+    void WriteInt8(int8_t value);
+    void WriteUint8(uint8_t value) { WriteInt8(static_cast<int8_t>(value)); }
+    void WriteInt16(int16_t value);
+    void WriteUint16(uint16_t value) { WriteInt16(static_cast<int16_t>(value)); }
+    void WriteInt32(int32_t value);
+    void WriteBytes(const void* data, size_t n);
+    // The three string forms: a length (with the NUL) of 8, 16 or 32 bits, then the bytes and the
+    // NUL. A text too long for its form is cut at a character boundary to what the form can hold,
+    // so that the stored length always agrees with the stored bytes.
+    void WriteString8(const std::string& text);
+    void WriteString16(const std::string& text);
+    void WriteString32(const std::string& text);
+
+    // Reads return false (and set `overrun`) when the item passes `size`.
+    bool ReadInt8(int8_t& out);
+    bool ReadUint8(uint8_t& out);
+    bool ReadInt16(int16_t& out);
+    bool ReadUint16(uint16_t& out);
+    bool ReadInt32(int32_t& out);
+    bool ReadBytes(void* out, size_t n);
+    // The 16- and 32-bit forms convert non-UTF-8 text with its control sequences kept; the 8-bit
+    // form (move-command texts) is never converted.
+    bool ReadString8(std::string& out);
+    bool ReadString16(std::string& out);
+    bool ReadString32(std::string& out);
+
+private:
+    void Put(const void* data, size_t n);
+    bool Take(void* out, size_t n);
+    bool TakeString(size_t length, bool convert, std::string& out);
+    void PutString(const std::string& text, size_t lengthWidth, size_t maxLength);
+};
+
+extern DataCursor DataFileCursor;
+extern SaveCursor SaveDataCursor;
+// The format version of the save data being written (142) or read.
+extern int32_t SaveFormatVersion;
+// Switches the database readers and writers from DataFileCursor to SaveDataCursor.
+extern bool DatabaseViaSaveCursor;

@@ -1,0 +1,131 @@
+#include "data/data_cursor.h"
+
+#include <gtest/gtest.h>
+
+#include "data/text_encoding.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(std::initializer_list<int> values) {
+    std::vector<uint8_t> out;
+    for (int v : values) out.push_back(static_cast<uint8_t>(v));
+    return out;
+}
+
+TEST(DataFileCursor, ReadsLittleEndianItemsAndStrings) {
+    DataCursor cursor;
+    cursor.isUtf8 = 1;
+    cursor.Load(Bytes({0xFE, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 3, 0, 0, 0, 'A', 'B', 0, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(cursor.ReadInt8(), -2);
+    EXPECT_EQ(cursor.ReadInt16(), 0x1234);
+    EXPECT_EQ(cursor.ReadInt32(), 0x12345678);
+    EXPECT_EQ(cursor.ReadString(), "AB");
+    EXPECT_EQ(cursor.ReadString(), "");  // only the NUL: empty, and 5 bytes taken
+    EXPECT_EQ(cursor.position, 19);
+    EXPECT_FALSE(cursor.overrun);
+}
+
+TEST(DataFileCursor, ConvertsCodePageTextButMovesByTheStoredLength) {
+    DataCursor cursor;
+    cursor.isUtf8 = 0;
+    CodePageSlot = 1;
+    // "あ" in code page 932 is 82 A0; in UTF-8 it takes three bytes.
+    cursor.Load(Bytes({3, 0, 0, 0, 0x82, 0xA0, 0, 7}));
+    EXPECT_EQ(cursor.ReadString(), "\xE3\x81\x82");
+    EXPECT_EQ(cursor.position, 7);
+    EXPECT_EQ(cursor.ReadInt8(), 7);
+}
+
+TEST(DataFileCursor, ReadsPastTheEndFailWithoutMoving) {
+    DataCursor cursor;
+    cursor.Load(Bytes({1, 2, 3}));
+    EXPECT_EQ(cursor.ReadInt32(), 0);
+    EXPECT_TRUE(cursor.overrun);
+    EXPECT_EQ(cursor.position, 0);
+    cursor.Load(Bytes({0xFF, 0xFF, 0xFF, 0x7F, 'x'}));  // a string length far beyond the file
+    EXPECT_EQ(cursor.ReadString(), "");
+    EXPECT_TRUE(cursor.overrun);
+    cursor.Load(Bytes({0xFF, 0xFF, 0xFF, 0xFF}));  // a negative length
+    EXPECT_EQ(cursor.ReadString(), "");
+    EXPECT_TRUE(cursor.overrun);
+    cursor.Load(Bytes({0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(cursor.FitsCount(2, 4));
+    EXPECT_FALSE(cursor.FitsCount(3, 4));
+    EXPECT_TRUE(cursor.overrun);
+}
+
+TEST(SaveDataCursor, CountOnlyPassMeasuresWhatTheRealPassWrites) {
+    auto writers = [](SaveCursor& c) {
+        c.WriteInt8(-1);
+        c.WriteInt16(0x1234);
+        c.WriteInt32(-2);
+        c.WriteString8("route");
+        c.WriteString16("text");
+        c.WriteString32("");
+    };
+    SaveCursor cursor;
+    cursor.StartWriting(true);
+    writers(cursor);
+    int32_t measured = cursor.position;
+    EXPECT_TRUE(cursor.buffer.empty());
+    cursor.StartWriting(false, static_cast<size_t>(measured));
+    writers(cursor);
+    EXPECT_EQ(cursor.position, measured);
+    EXPECT_EQ(cursor.buffer, Bytes({0xFF, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 6, 'r', 'o', 'u', 't', 'e', 0, 5, 0, 't',
+                                    'e', 'x', 't', 0, 1, 0, 0, 0, 0}));
+
+    cursor.LoadForReading(cursor.buffer);
+    int8_t a;
+    int16_t b;
+    int32_t c;
+    std::string s8, s16, s32;
+    EXPECT_TRUE(cursor.ReadInt8(a) && cursor.ReadInt16(b) && cursor.ReadInt32(c));
+    EXPECT_TRUE(cursor.ReadString8(s8) && cursor.ReadString16(s16) && cursor.ReadString32(s32));
+    EXPECT_EQ(a, -1);
+    EXPECT_EQ(b, 0x1234);
+    EXPECT_EQ(c, -2);
+    EXPECT_EQ(s8, "route");
+    EXPECT_EQ(s16, "text");
+    EXPECT_EQ(s32, "");
+    EXPECT_EQ(cursor.lastWidth, 1);
+    EXPECT_FALSE(cursor.overrun);
+}
+
+TEST(SaveDataCursor, OverrunIsStickyAndLeavesThePosition) {
+    SaveCursor cursor;
+    cursor.LoadForReading(Bytes({1, 2, 3}));
+    int16_t v;
+    ASSERT_TRUE(cursor.ReadInt16(v));
+    EXPECT_FALSE(cursor.ReadInt16(v));
+    EXPECT_TRUE(cursor.overrun);
+    EXPECT_EQ(cursor.position, 2);
+    int8_t small;
+    EXPECT_TRUE(cursor.ReadInt8(small));  // a later read that fits works, the flag stays
+    EXPECT_TRUE(cursor.overrun);
+
+    cursor.LoadForReading(Bytes({9, 0, 'a', 'b'}));  // a 16-bit string longer than the data
+    std::string s;
+    EXPECT_FALSE(cursor.ReadString16(s));
+    EXPECT_TRUE(cursor.overrun);
+}
+
+TEST(SaveDataCursor, LongTextsAreCutToWhatTheirFormHolds) {
+    SaveCursor cursor;
+    cursor.StartWriting(false, 0);
+    cursor.WriteString8(std::string(254, 'a'));
+    EXPECT_EQ(cursor.buffer[0], 255);
+    EXPECT_EQ(cursor.position, 256);
+    cursor.StartWriting(false, 0);
+    // 300 bytes of three-byte characters: cut to 252 bytes (84 whole characters), length 253.
+    std::string kana;
+    for (int i = 0; i < 100; ++i) kana += "\xE3\x81\x82";
+    cursor.WriteString8(kana);
+    EXPECT_EQ(cursor.buffer[0], 253);
+    EXPECT_EQ(cursor.position, 254);
+    cursor.LoadForReading(cursor.buffer);
+    std::string back;
+    ASSERT_TRUE(cursor.ReadString8(back));
+    EXPECT_EQ(back, kana.substr(0, 252));
+}
+
+}  // namespace
