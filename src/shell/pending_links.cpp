@@ -1,0 +1,88 @@
+#include "shell/pending_links.h"
+
+void KitDeleteImage(int image) { (void)image; }
+int KitMakeScreenImage(int width, int height) {
+    (void)width;
+    (void)height;
+    return -1;
+}
+void KitCopyImage(int from, int to) {
+    (void)from;
+    (void)to;
+}
+int KitLoadBlendImage(const std::string& path) {
+    (void)path;
+    return -1;
+}
+void KitSetBrightness(int r, int g, int b) {
+    (void)r;
+    (void)g;
+    (void)b;
+}
+void KitSetAlphaBlend(int alpha) { (void)alpha; }
+void KitSetNoBlend() {}
+void KitDrawImage(int image, int x, int y, bool transparent) {
+    (void)image;
+    (void)x;
+    (void)y;
+    (void)transparent;
+}
+void KitDrawRuleBlend(int image, int ruleImage, int threshold, int border) {
+    (void)image;
+    (void)ruleImage;
+    (void)threshold;
+    (void)border;
+}
+void KitCaptureDrawTarget(int image, int width, int height) {
+    (void)image;
+    (void)width;
+    (void)height;
+}
+bool KitWindowActive() { return true; }
+void KitConfineMouse(bool confine) { (void)confine; }
+
+int PendingWindowModeFlag() { return 1; }
+bool OlderTextBehaviour() { return false; }
+std::string TransitionRuleImagePath(int n) {
+    (void)n;
+    return "";
+}
+int SoundEntryCount(int kind) {
+    (void)kind;
+    return 0;
+}
+void KitCreateMaskScreen() {}
+
+void PendingInputPoll() {}
+void PendingInputWaitFrame() {}
+bool PendingReplayEnded() { return false; }
+void PendingClearReplayEnd() {}
+bool PendingReplayPlaying() { return false; }
+bool PendingReplayDecideHeld() { return false; }
+bool PendingReplaySubHeld() { return false; }
+bool PendingReplayCancelPressed() { return false; }
+void PendingSetReplayEnded() {}
+void PendingMidiStop() {}
+
+bool PendingKeyPressed(int functionKey) {
+    (void)functionKey;
+    return false;
+}
+bool PendingHotkeyEnabled(int functionKey) {
+    (void)functionKey;
+    return true;
+}
+void KitBlackScreen() {}
+void PendingDownloadWaitForWorker() {}
+
+int PendingDataVersion() { return 10000; }
+void PendingRestoreMusicAfterLoad() {}
+void PendingLinkDatabases() {}
+void PendingReloadCommonEvents() {}
+void PendingDownloadPoll() {}
+void PendingFlushDirtySaves() {}
+void PendingUpdateTitleAndOverlays() {}
+void PendingDebugLogRefresh() {}
+void KitPresent() {}
+void KitClearDrawTarget() {}
+void KitSetSmoothSampling(bool smooth) { (void)smooth; }
