@@ -6,6 +6,7 @@
 #include "pictures/screen_state.h"
 #include "platform/clock.h"
 #include "platform/window.h"
+#include "shell/game_ini.h"
 #include "shell/game_scene.h"
 #include "shell/pending_links.h"
 #include "shell/shell_state.h"
@@ -13,7 +14,6 @@
 #include "shell/startup_globals.h"
 #include "shell/system_keys.h"
 
-int FrameSkipSetting = 0;
 std::function<void(GameScene&)> FramePassHook;
 
 namespace {

@@ -21,9 +21,6 @@ inline constexpr double kStepMs = 16.6;
 inline constexpr int kReplayFastFrameMs = 5;
 inline constexpr int kReplayFastestFrameMs = 1;
 
-// The frame-skip mode read from "Game.ini", and kept in step with the mode in use.
-extern int FrameSkipSetting;
-
 // Clamps the mode to 0..2 and sets the speed factor (1.0, 0.5, 0.25), FrameSkipMode and
 // FrameSkipSetting.
 void ApplyFrameSkip(int mode);

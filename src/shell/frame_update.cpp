@@ -1,5 +1,6 @@
 #include "shell/frame_update.h"
 
+#include "data/basic_settings.h"
 #include "interpreter/variable_store.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
@@ -167,7 +168,7 @@ void GameScene::UpdateFrame() {
         if (CurrentScreenState.mapDrawMode == 1) mapView->tileRenderer.LoadTileImages();
     }
 
-    if (PendingDataVersion() > kSplitPlayerUpdateVersion) {
+    if (TheBasicSettings.DataVersion() > kSplitPlayerUpdateVersion) {
         Trace("Game_MapState::Update");
         CurrentMap.Update();
         Trace("Game_Player::Update(0,1)");

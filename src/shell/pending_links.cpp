@@ -41,8 +41,6 @@ void KitCaptureDrawTarget(int image, int width, int height) {
 bool KitWindowActive() { return true; }
 void KitConfineMouse(bool confine) { (void)confine; }
 
-int PendingWindowModeFlag() { return 1; }
-bool OlderTextBehaviour() { return false; }
 std::string TransitionRuleImagePath(int n) {
     (void)n;
     return "";
@@ -75,7 +73,6 @@ bool PendingHotkeyEnabled(int functionKey) {
 void KitBlackScreen() {}
 void PendingDownloadWaitForWorker() {}
 
-int PendingDataVersion() { return 10000; }
 void PendingRestoreMusicAfterLoad() {}
 void PendingLinkDatabases() {}
 void PendingReloadCommonEvents() {}

@@ -21,8 +21,6 @@ void KitCreateMaskScreen();
 void KitConfineMouse(bool confine);
 
 // Settings and game data.
-int PendingWindowModeFlag();
-bool OlderTextBehaviour();
 std::string TransitionRuleImagePath(int n);
 int SoundEntryCount(int kind);
 
@@ -49,7 +47,6 @@ void KitBlackScreen();
 void PendingDownloadWaitForWorker();
 
 // Frame update.
-int PendingDataVersion();
 void PendingRestoreMusicAfterLoad();
 void PendingLinkDatabases();
 void PendingReloadCommonEvents();

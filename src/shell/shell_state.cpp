@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "data/basic_settings.h"
 #include "interpreter/event_interpreter.h"
+#include "shell/game_ini.h"
 #include "shell/pending_links.h"
 #include "shell/startup_globals.h"
 
@@ -28,7 +30,7 @@ void ShellState::Reset() {
     lastChoice = -1;
     messageCloseRequest = 0;
     choiceCloseRequest = 0;
-    olderBehaviour = OlderTextBehaviour() ? std::array<int, 2>{1, -1} : std::array<int, 2>{0, 0};
+    olderBehaviour = TheBasicSettings.DataVersion() <= kOlderTextBehaviourVersion ? std::array<int, 2>{1, -1} : std::array<int, 2>{0, 0};
     systemValues = {0, 0};
     MapVisibleRange.fill(kDrawCacheUnset);
 }
@@ -50,7 +52,7 @@ void ShellState::MakeScreenGraphs() {
 
 void ShellState::ConfineMouse(int mode) {
     if (mode != -1) mouseConfineMode = std::clamp(mode, 0, 1);
-    KitConfineMouse(PendingWindowModeFlag() != 0 && mouseConfineMode != 0 && mouseConfineAllowed != 0);
+    KitConfineMouse(WindowModeFlag != 0 && mouseConfineMode != 0 && mouseConfineAllowed != 0);
 }
 
 void ShellState::SetMessageWaiter(int state, EventInterpreter* waiter) {

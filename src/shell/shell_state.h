@@ -28,6 +28,8 @@ inline constexpr int kDrawCacheUnset = -99999;
 inline constexpr int kTransitionRuleBorder = 64;
 // The last entries of each sound type of the system database that play sounds named by file.
 inline constexpr int kTempSoundEntryCount = 10;
+// Games up to this data version get the older text-renderer behaviour.
+inline constexpr int kOlderTextBehaviourVersion = 202;
 // Setting FrameCommandCount to this stops every running interpreter at its next command.
 inline constexpr int kFrameCommandLimit = 5000000;
 

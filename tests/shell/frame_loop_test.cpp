@@ -8,6 +8,7 @@
 #include "map/game_map_state.h"
 #include "pictures/screen_state.h"
 #include "platform/clock.h"
+#include "shell/game_ini.h"
 #include "shell/game_scene.h"
 #include "shell/shell_state.h"
 #include "shell/startup_globals.h"
