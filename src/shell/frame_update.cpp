@@ -7,6 +7,7 @@
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/clock.h"
+#include "shell/debug_log_window.h"
 #include "shell/game_scene.h"
 #include "shell/pending_links.h"
 #include "shell/shell_state.h"
@@ -14,7 +15,6 @@
 
 uint8_t AbortFrameUpdate = 0;
 int DrawSamplingMode = 0;
-int DebugLogChanged = 0;
 std::vector<std::string>* FrameUpdateTrace = nullptr;
 
 namespace {
@@ -206,5 +206,5 @@ void GameScene::UpdateFrame() {
 
     drewLastFrame = 0;
     if (drawThisFrame == 1 && ShellState.transitionPrepared == 0) DrawFrame(*this);
-    if (DebugLogChanged != 0) PendingDebugLogRefresh();
+    if (DebugLogChanged != 0) DebugLogWindow::Refresh();
 }

@@ -17,8 +17,6 @@ inline constexpr int kFrameNumberModulus = 10000000;
 extern uint8_t AbortFrameUpdate;
 // Sampling of the map and pictures: byte setting 18 (0 nearest, 1 smooth).
 extern int DrawSamplingMode;
-// The debug log changed since the debug window showed it.
-extern int DebugLogChanged;
 
 // When set, every step of the frame update appends its name here, in call order (tests).
 extern std::vector<std::string>* FrameUpdateTrace;

@@ -79,7 +79,31 @@ void PendingReloadCommonEvents() {}
 void PendingDownloadPoll() {}
 void PendingFlushDirtySaves() {}
 void PendingUpdateTitleAndOverlays() {}
-void PendingDebugLogRefresh() {}
 void KitPresent() {}
 void KitClearDrawTarget() {}
 void KitSetSmoothSampling(bool smooth) { (void)smooth; }
+
+int KitTextWidth(const std::string& text) { return static_cast<int>(text.size()) * 6; }
+void KitDrawText(int x, int y, const std::string& text) {
+    (void)x;
+    (void)y;
+    (void)text;
+}
+void KitDrawFilledBox(int x1, int y1, int x2, int y2, int r, int g, int b) {
+    (void)x1;
+    (void)y1;
+    (void)x2;
+    (void)y2;
+    (void)r;
+    (void)g;
+    (void)b;
+}
+void KitSetDefaultFont(const std::string& name, int size, int type, int thickness) {
+    (void)name;
+    (void)size;
+    (void)type;
+    (void)thickness;
+}
+void KitSetDefaultFontSize(int size) { (void)size; }
+bool KitInputScripted() { return false; }
+PopupKeys KitPollPopupKeys() { return {}; }

@@ -53,7 +53,23 @@ void PendingReloadCommonEvents();
 void PendingDownloadPoll();
 void PendingFlushDirtySaves();
 void PendingUpdateTitleAndOverlays();
-void PendingDebugLogRefresh();
 void KitPresent();
 void KitClearDrawTarget();
 void KitSetSmoothSampling(bool smooth);
+
+// Error popup: text, boxes and the keys of its wait.
+int KitTextWidth(const std::string& text);
+void KitDrawText(int x, int y, const std::string& text);
+void KitDrawFilledBox(int x1, int y1, int x2, int y2, int r, int g, int b);
+void KitSetDefaultFont(const std::string& name, int size, int type, int thickness);
+void KitSetDefaultFontSize(int size);
+bool KitInputScripted();
+struct PopupKeys {
+    bool f11Held = false;
+    bool f12Held = false;
+    bool decidePressed = false;
+    bool decideHeld = false;
+    bool leftPressed = false;
+    bool leftHeld = false;
+};
+PopupKeys KitPollPopupKeys();
