@@ -107,3 +107,35 @@ void KitSetDefaultFont(const std::string& name, int size, int type, int thicknes
 void KitSetDefaultFontSize(int size) { (void)size; }
 bool KitInputScripted() { return false; }
 PopupKeys KitPollPopupKeys() { return {}; }
+
+int KitLoadImage(const std::string& gamePath, int& width, int& height) {
+    (void)gamePath;
+    width = height = 0;
+    return -1;
+}
+void KitDrawNotice(int x, int y, int fontSize, const std::string& text) {
+    (void)x;
+    (void)y;
+    (void)fontSize;
+    (void)text;
+}
+void KitDrawStretched(int image, int x1, int y1, int x2, int y2) {
+    (void)image;
+    (void)x1;
+    (void)y1;
+    (void)x2;
+    (void)y2;
+}
+void KitDrawRegionStretched(int image, int sx, int sy, int sw, int sh, int x1, int y1, int x2, int y2) {
+    (void)image;
+    (void)sx;
+    (void)sy;
+    (void)sw;
+    (void)sh;
+    (void)x1;
+    (void)y1;
+    (void)x2;
+    (void)y2;
+}
+void KitSetAddBlend(int value) { (void)value; }
+void KitDrawBlackVeil(int alpha) { (void)alpha; }

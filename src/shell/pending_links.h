@@ -73,3 +73,12 @@ struct PopupKeys {
     bool leftHeld = false;
 };
 PopupKeys KitPollPopupKeys();
+
+// Loading screen.
+int KitLoadImage(const std::string& gamePath, int& width, int& height);
+void KitDrawNotice(int x, int y, int fontSize, const std::string& text);
+void KitDrawStretched(int image, int x1, int y1, int x2, int y2);
+void KitDrawRegionStretched(int image, int sx, int sy, int sw, int sh, int x1, int y1, int x2, int y2);
+void KitSetAddBlend(int value);
+// A black box over the whole game screen with the given alpha.
+void KitDrawBlackVeil(int alpha);
