@@ -119,3 +119,16 @@ std::string CompiledTextToUtf8(std::string text, std::string localeName) {
     slot = out;
     return slot;
 }
+
+bool IsValidUtf8(const char* text) {
+    if (!text) return false;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        int follow = *p < 0x80 ? 0 : (*p & 0xE0) == 0xC0 ? 1 : (*p & 0xF0) == 0xE0 ? 2 : (*p & 0xF8) == 0xF0 ? 3 : -1;
+        if (follow < 0) return false;
+        ++p;
+        for (int k = 0; k < follow; ++k, ++p)
+            if ((*p & 0xC0) != 0x80) return false;
+    }
+    return true;
+}

@@ -30,3 +30,5 @@ const char* WideToCodePage(std::string localeName, const char16_t* text);
 const char16_t* CodePageToWide(std::string localeName, const char* text);
 // Converts compiled message text, passing its control sequences through unchanged.
 std::string CompiledTextToUtf8(std::string text, std::string localeName);
+// Whether the bytes up to the NUL form well-made UTF-8 sequences (null gives false).
+bool IsValidUtf8(const char* text);
