@@ -18,20 +18,11 @@
 
 namespace {
 
-constexpr int kHeaderSize = 10;
 // The generator is seeded with this before the protected block is walked. Its draws are not
 // used; the constant only fixes the generator's state afterwards.
 constexpr uint32_t kProtectedBlockSeed = 0x5A454C4B;
 // Strings of saves older than this hold compiled text of the old form.
 constexpr int32_t kCompiledTextFormatVersion = 125;
-
-enum class HeaderForm { Plain, Protected, Scrambled };
-
-HeaderForm FormOf(const std::vector<uint8_t>& bytes) {
-    if (bytes[1] == 'Z' && bytes[4] == 'E' && bytes[5] == 'L' && bytes[7] == 'K') return HeaderForm::Plain;
-    if (bytes[1] == 'P' && bytes[5] == 'T' && bytes[7] == 'K') return HeaderForm::Protected;
-    return HeaderForm::Scrambled;
-}
 
 // Reads items from whichever cursor the database readers are switched to.
 struct DbReader {
@@ -223,39 +214,22 @@ bool LoadDatabase(Database& database, const std::string& stem) {
     const std::string path = DataPath + stem + ".dat";
     auto file = ReadGameFile(path);
     if (!file) EndForMissingFile(path);
-    std::vector<uint8_t> bytes = std::move(*file);
-    if (bytes.size() < static_cast<size_t>(kHeaderSize)) {
+    DataFileCursor.Load(std::move(*file));
+    DataFileHeader header;
+    if (!OpenDataFile(DataFileCursor, DataFileLayout::Standard, kDataFileKindRecords, header)) {
         ReportDamaged(stem);
         return false;
     }
-    const HeaderForm form = FormOf(bytes);
-    const uint8_t seeds[3] = {bytes[0], bytes[3], bytes[9]};
-    uint8_t checkSum = bytes[2];
-    const bool utf8 = bytes[6] == 'U';
-    if (form != HeaderForm::Plain)
-        ScrambleDataFile(bytes.data(), kHeaderSize, static_cast<int32_t>(bytes.size()), 3, seeds, 0, nullptr, path);
-    DataFileCursor.Load(std::move(bytes));
-    DataFileCursor.Skip(kHeaderSize);
-
     std::optional<uint8_t> protection;
-    if (form == HeaderForm::Protected) {
-        DataFileCursor.Skip(5);
-        const int32_t length = DataFileCursor.ReadInt32();
-        if (DataFileCursor.overrun || !DataFileCursor.FitsCount(length, 1)) {
-            ReportDamaged(stem);
-            return false;
-        }
+    if (header.form == DataFileForm::Protected) {
+        // The block's bytes are walked with the generator running beside them: its draws are not
+        // used, but they leave the generator where the format expects it.
         platform::CrtSrand(kProtectedBlockSeed);
-        for (int32_t i = 0; i < length; ++i) {
-            const uint8_t b = DataFileCursor.ReadUint8();
-            platform::CrtRand();
-            if (i == 0) protection = b;
-        }
-        if (!protection) protection = 0;
+        for (size_t i = 0; i < header.protectedBlock.size(); ++i) platform::CrtRand();
+        protection = header.protectedBlock.empty() ? uint8_t{0} : header.protectedBlock[0];
     }
 
     DatabaseFileVersion = kDatabaseVersionOldest;
-    DataFileCursor.isUtf8 = utf8 ? 1 : 0;
     const int32_t version = DataFileCursor.ReadUint8();
     if (DataFileCursor.overrun || version < kDatabaseVersionOldest || version > kDatabaseVersionNewest) return false;
     DatabaseFileVersion = version;
@@ -278,9 +252,7 @@ bool LoadDatabase(Database& database, const std::string& stem) {
         ReportDamaged(stem);
         return false;
     }
-    if (seeds[0] || seeds[1] || seeds[2])
-        ScrambleDataFile(DataFileCursor.buffer.data(), kHeaderSize, DataFileCursor.position, 0, nullptr, 3, &checkSum,
-                         path);
+    CheckDataFileSum(DataFileCursor, header, path);
 
     if (!ReadProjectFile(database, stem, protection)) {
         ReportDamaged(stem);

@@ -48,8 +48,7 @@ TEST_F(DatabaseFileTest, LoadsPlainAndProtectedPairs) {
         DbFileSpec spec;
         spec.types = {HeroType()};
         spec.protectedForm = protectedForm;
-        spec.seeds[0] = protectedForm ? 17 : 0;
-        spec.seeds[1] = protectedForm ? 99 : 0;
+        spec.seeds = {17, 99, protectedForm ? uint8_t{5} : uint8_t{0}};
         WritePair("BasicData/DataBase", spec);
         Database db;
         db.kind = 0;

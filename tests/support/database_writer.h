@@ -1,6 +1,7 @@
 // Builds database ".dat" / ".project" pairs byte by byte, in the plain or the protected form.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,25 +35,16 @@ struct DbFileSpec {
     uint8_t version = 0xC2;
     uint8_t trailer = 0xC2;
     bool utf8 = true;
-    // The three seeds; all zero means no scrambling and no check.
-    uint8_t seeds[3] = {0, 0, 0};
+    // All zero: no scrambling of a plain file and no check.
+    std::array<uint8_t, 3> seeds{};
     bool protectedForm = false;
     // First byte of the protected block: deciphers the ".project".
     uint8_t protectionByte = 0x35;
 };
 
-// Little-endian byte appends.
-struct Bytes {
-    std::vector<uint8_t> data;
-    Bytes& U8(uint8_t v);
-    Bytes& I32(int32_t v);
-    Bytes& Str(const std::string& text);  // int32 length with the NUL, then the bytes and the NUL
-    std::string Text() const { return std::string(data.begin(), data.end()); }
-};
-
-// The body of the ".dat" after the header (and after the protected block), unscrambled.
+// The records of the ".dat" after the header (and the protected block).
 std::vector<uint8_t> DatabaseDatBody(const DbFileSpec& spec);
-// The whole ".dat" file; `scramble` does what the loader undoes (the runtime's scrambler).
+// The whole ".dat" file.
 std::vector<uint8_t> DatabaseDatFile(const DbFileSpec& spec);
 // The ".project" file, enciphered when the spec is protected.
 std::vector<uint8_t> DatabaseProjectFile(const DbFileSpec& spec);
