@@ -41,14 +41,6 @@ void KitCaptureDrawTarget(int image, int width, int height) {
 bool KitWindowActive() { return true; }
 void KitConfineMouse(bool confine) { (void)confine; }
 
-std::string TransitionRuleImagePath(int n) {
-    (void)n;
-    return "";
-}
-int SoundEntryCount(int kind) {
-    (void)kind;
-    return 0;
-}
 void KitCreateMaskScreen() {}
 
 void PendingInputPoll() {}

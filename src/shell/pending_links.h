@@ -21,8 +21,6 @@ void KitCreateMaskScreen();
 void KitConfineMouse(bool confine);
 
 // Settings and game data.
-std::string TransitionRuleImagePath(int n);
-int SoundEntryCount(int kind);
 
 // Input, replay and MIDI.
 void PendingInputPoll();

@@ -3,12 +3,21 @@
 #include <algorithm>
 
 #include "data/basic_settings.h"
+#include "data/database.h"
+#include "data/database_access.h"
+#include "data/database_loading.h"
+#include "data/paths.h"
 #include "interpreter/event_interpreter.h"
 #include "shell/game_ini.h"
 #include "shell/pending_links.h"
 #include "shell/startup_globals.h"
 
 struct ShellState ShellState;
+
+namespace {
+// The system database type that lists the rule images of screen transitions (file in field 0).
+constexpr int kTransitionRuleType = 11;
+}  // namespace
 
 ShellState::ShellState() { Reset(); }
 
@@ -80,7 +89,7 @@ void ShellState::SetTransitionRule(int n, int time, uint8_t flag) {
     if (ruleImage >= 1 && ruleImage != transitionRuleInUse) KitDeleteImage(ruleImage);
     ruleImage = 0;
     if (n >= 0) {
-        transitionRuleFile = TransitionRuleImagePath(n);
+        transitionRuleFile = DataPath + GetDatabaseString(SystemDatabase, kTransitionRuleType, n, 0);
         ruleImage = KitLoadBlendImage(transitionRuleFile);
         plainFade = 0;
         transitionTime = time;
@@ -144,7 +153,7 @@ void ShellState::DrawFrozenScreen() {
 
 void ShellState::ResetTempSoundEntries() {
     for (int kind = 1; kind <= 3; ++kind) {
-        tempSoundFirst[kind - 1] = SoundEntryCount(kind) - kTempSoundEntryCount;
+        tempSoundFirst[kind - 1] = std::max(0, SystemDatabase.DataCount(kind)) - kTemporarySoundEntries;
         tempSoundRingPos[kind - 1] = 0;
     }
 }

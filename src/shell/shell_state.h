@@ -26,8 +26,6 @@ inline constexpr int kTransitionCounterFloor = -10;
 inline constexpr int kDrawCacheUnset = -99999;
 // Border width of a rule-image transition's soft edge.
 inline constexpr int kTransitionRuleBorder = 64;
-// The last entries of each sound type of the system database that play sounds named by file.
-inline constexpr int kTempSoundEntryCount = 10;
 // Games up to this data version get the older text-renderer behaviour.
 inline constexpr int kOlderTextBehaviourVersion = 202;
 // Setting FrameCommandCount to this stops every running interpreter at its next command.
