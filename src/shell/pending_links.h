@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Images and drawing.
 void KitDeleteImage(int image);
@@ -80,3 +81,34 @@ void KitDrawRegionStretched(int image, int sx, int sy, int sw, int sh, int x1, i
 void KitSetAddBlend(int value);
 // A black box over the whole game screen with the given alpha.
 void KitDrawBlackVeil(int alpha);
+
+// Outer loop and shut-down.
+void KitDrawOnBackBuffer();
+void KitDeleteAllImages();
+void KitDeleteAllSounds();
+void KitShowMouseCursor(bool shown);
+// Deletes the mask screen, all images, soft images, fonts and sounds.
+void KitDeleteEverything();
+void PendingResetCommonEvents();
+bool PendingLoadCommonEvents();
+std::vector<std::string> PendingCommonEventNames();
+void PendingLoadTilesets();
+void PendingResetInputReplay();
+void PendingResetInputGlobals();
+void PendingResetSaveManager();
+void PendingReleasePreloadedArchives();
+void PendingClearMidiList();
+void PendingRemoveAddedFonts();
+
+// Start-up.
+std::string PendingFindArchiveKeyFile(int mode);
+int PendingProbeArchive(const std::string& path);
+std::string PendingArchiveKeyForGeneration(int generation);
+void PendingUseArchives();
+void PendingSetArchiveKey(const std::string& extension, const std::string& key);
+long long PendingFileSize(const std::string& path);
+int PendingPreloadArchive(const std::string& path);
+bool PendingAddFontFile(const std::string& path);
+void PendingSetMidiEnabled(int enabled);
+void PendingLoadMidiLibrary(int deviceChoice);
+void KitApplyWindowMode(int windowModeFlag);

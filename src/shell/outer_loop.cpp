@@ -1,0 +1,227 @@
+#include "shell/outer_loop.h"
+
+#include <cstdlib>
+
+#include "catalogue/message_catalogue.h"
+#include "data/basic_settings.h"
+#include "data/database.h"
+#include "data/database_access.h"
+#include "data/database_loading.h"
+#include "data/paths.h"
+#include "interpreter/variable_store.h"
+#include "map/game_map_state.h"
+#include "map/game_player.h"
+#include "pictures/picture_list.h"
+#include "pictures/screen_state.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+#include "shell/debug_log_window.h"
+#include "shell/frame_loop.h"
+#include "shell/frame_update.h"
+#include "shell/game_ini.h"
+#include "shell/game_scene.h"
+#include "shell/loading_screen.h"
+#include "shell/pending_links.h"
+#include "shell/shell_state.h"
+#include "shell/sound_manager.h"
+#include "shell/startup.h"
+#include "shell/startup_globals.h"
+#include "text/font_manager.h"
+
+std::map<std::string, int> CommonEventNameIndex;
+
+namespace {
+
+// Each step of the loading picture's fades lasts one 60 Hz frame.
+constexpr int kFadeStepMs = 16;
+constexpr int kReturnFadeSteps[] = {-100, -67, -34, -1};
+constexpr int kLeaveFadeSteps[] = {100, 130, 160, 190};
+// Basic-settings string that names the player's graphic.
+constexpr size_t kStringPlayerGraphic = 7;
+// System variables that the start of a game sets to -1.
+constexpr int kFirstResetSystemVariable = 1;
+constexpr int kLastResetSystemVariable = 4;
+// Information overlay modes: shown in test play, hidden otherwise.
+constexpr int kInfoDisplayTestPlay = 1;
+constexpr int kInfoDisplayHidden = -10;
+// Positions in the system database are in tiles; the transfer target is in half tiles.
+constexpr int kHalfTilesPerTile = 2;
+
+void FadeLoadingScreen(const int (&steps)[4]) {
+    for (int value : steps) {
+        DrawLoadingScreen(value);
+        platform::WaitMs(kFadeStepMs);
+    }
+}
+
+void LinkDatabases(Database& database) {
+    database.systemDatabase = &SystemDatabase;
+    database.userDatabase = &UserDatabase;
+    database.variableDatabase = &VariableDatabase;
+}
+
+// Releases the images of the last game (also those of the loading picture) and loads the loading
+// picture again.
+void ReleaseGameImages() {
+    KitDrawOnBackBuffer();
+    ReleaseCachedImages();
+    KitDeleteAllImages();
+    MaskScreen::DeleteAll();
+}
+
+// One pass: the whole game state afresh. False when the common events could not be loaded.
+bool RebuildGameState(GameScene& scene, bool& titleFirstPass, bool& databasesFirstPass) {
+    DrawLoadingScreen(20);
+    ShellState.MakeScreenGraphs();
+    ActivePictures.Clear(true);
+    scene.Initialize();
+
+    if (!TheBasicSettings.Load(BasePath + DataFolder + "BasicData/Game.dat", false)) {
+        TheBasicSettings.Load(BasePath + "Game.dat", true);
+    }
+    if (!SystemLocaleLanguageName.empty() && SystemLocaleLanguageName != "Japanese") SystemLanguage = kLanguageEnglish;
+    DrawSamplingMode = TheBasicSettings.SmoothScaling();
+    DrawLoadingScreen(30);
+    RunWhenInactive = TheBasicSettings.RunWhileInactive();
+    KitShowMouseCursor(CurrentScreenState.MouseCursorShown != 0);
+
+    PendingResetCommonEvents();
+    CommonEventNameIndex.clear();
+    DrawLoadingScreen(33);
+    if (!PendingLoadCommonEvents()) return false;
+    DrawLoadingScreen(37);
+    CommonEventNameIndex.clear();
+    std::vector<std::string> names = PendingCommonEventNames();
+    for (size_t number = 0; number < names.size(); ++number) {
+        if (!names[number].empty()) CommonEventNameIndex[names[number]] = static_cast<int>(number);
+    }
+
+    DrawLoadingScreen(40);
+    UpdateWindowTitle(2);
+    for (int kind : {kSoundBgm, kSoundBgs, kSoundSe}) SoundManager.Play(kind, -1, 0, 0, -1);
+    for (int i = 0; i < 3; ++i) SoundManager.Update();
+    DrawLoadingScreen(45);
+    KitDeleteAllSounds();
+    SoundManager = decltype(SoundManager)();
+    SoundManager.SetupTables();
+    SoundManager.Update();
+
+    DrawLoadingScreen(50);
+    AbortFrameUpdate = 0;
+    PendingResetInputReplay();
+
+    if (!databasesFirstPass || TestPlay != 0) LoadAllDatabases(false);
+    DrawLoadingScreen(55);
+    databasesFirstPass = false;
+
+    GameFonts.ChooseDefaultFont();
+    DrawLoadingScreen(63);
+    LoadIconList();
+    ShellState.MakeScreenGraphs();
+    DrawLoadingScreen(67);
+    ShellState = decltype(ShellState)();
+    ShellState.ResetTempSoundEntries();
+    DrawLoadingScreen(71);
+
+    VariableDatabase = Database();
+    LoadDatabase(VariableDatabase, "BasicData/CDataBase");
+
+    Variables = VariableStore();
+    CurrentScreenState = ScreenState();
+    Player = Game_Player();
+    Player.SetGraphic(TheBasicSettings.String(kStringPlayerGraphic));
+    CurrentMap = Game_MapState();
+    ActivePictures = PictureList();
+    PendingResetInputGlobals();
+    Variables.state = &CurrentScreenState;
+
+    DrawLoadingScreen(77);
+    for (int n = kFirstResetSystemVariable; n <= kLastResetSystemVariable; ++n) WriteSystemNumber(n, -1);
+    Player.ApplyChipSettings();
+    CurrentScreenState.FrameSkipMode = FrameSkipSetting;
+    ApplyFrameSkip(FrameSkipSetting);
+
+    DrawLoadingScreen(80);
+    PendingResetSaveManager();
+
+    ShellState.SceneState = kSceneRunning;
+    CurrentMap.mapId = -1;
+    ShellState.transferPending = 0;
+    ShellState.transferTarget = {GetDatabaseInt(SystemDatabase, kStartPositionType, 0, 0),
+                                 GetDatabaseInt(SystemDatabase, kStartPositionType, 0, 1) * kHalfTilesPerTile,
+                                 GetDatabaseInt(SystemDatabase, kStartPositionType, 0, 2) * kHalfTilesPerTile};
+
+    ShellState.MakeScreenGraphs();
+    PendingLoadTilesets();
+    DrawLoadingScreen(85);
+    if (TestPlay != 0) {
+        BuildDatabaseNameIndexes();
+        ShellState.InfoDisplayMode = kInfoDisplayTestPlay;
+    } else {
+        ShellState.InfoDisplayMode = kInfoDisplayHidden;
+    }
+
+    UpdateWindowTitle(3);
+    DrawLoadingScreen(90);
+    Variables.CompileCommonEventLists();
+    DrawLoadingScreen(100);
+    UpdateWindowTitle(4);
+    titleFirstPass = false;
+    CurrentScreenState.mainInterpreter.Reset(true);
+
+    LinkDatabases(SystemDatabase);
+    LinkDatabases(UserDatabase);
+    LinkDatabases(VariableDatabase);
+
+    FadeLoadingScreen(kLeaveFadeSteps);
+    DrawLoadingScreen(kLoadingScreenRelease);
+    return true;
+}
+
+}  // namespace
+
+int RunOuterLoop(GameScene& scene) {
+    ReleaseGameImages();
+    DrawLoadingScreen(kLoadingScreenLoad);
+    bool titleFirstPass = true;
+    bool databasesFirstPass = true;
+    bool firstPass = true;
+    for (;;) {
+        if (!firstPass) {
+            // Back to the title: the loading picture comes back, fading in.
+            ShellState.StateReloadPending = 1;
+            KitDrawOnBackBuffer();
+            DrawLoadingScreen(kLoadingScreenRelease);
+            ReleaseGameImages();
+            DrawLoadingScreen(kLoadingScreenLoad);
+            FadeLoadingScreen(kReturnFadeSteps);
+        }
+        firstPass = false;
+        if (!RebuildGameState(scene, titleFirstPass, databasesFirstPass)) return kExitFailure;
+        // The inner loop: the frame loop runs while the game does; a quit reported by the pump
+        // ends everything.
+        for (;;) {
+            if (!platform::PumpMessages()) return kExitSuccess;
+            if (ShellState.SceneState == kSceneRunning) scene.DispatchState();
+            if (ShellState.SceneState == kSceneEnd) return kExitSuccess;
+            if (ShellState.SceneState == kSceneTitle) break;
+        }
+    }
+}
+
+void ShutDown() {
+    if (DebugWindowOpen != 0) DebugLogWindow::Close();
+    PendingDownloadWaitForWorker();
+    PendingReleasePreloadedArchives();
+    KitDeleteEverything();
+    PendingClearMidiList();
+    WriteGameIni(0, CurrentScreenState.FrameSkipMode);
+    platform::WaitMs(100);
+    PendingRemoveAddedFonts();
+    platform::CloseWindow();
+}
+
+void ShutDownAndExit(int exitCode) {
+    ShutDown();
+    std::exit(exitCode);
+}

@@ -1,0 +1,52 @@
+// Start-up: the command line, the program and data folders, finding the game data as a folder or
+// as ".zelk" archives with the archive key of their generation, the basic settings, the screen,
+// "Game.ini" with the detection of a start that never finished, the window and the loading
+// picture, the game's fonts, preloads, MIDI, the databases, and then the outer loop.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The program's own version as major * 100 + minor / 10.
+inline constexpr int kProgramVersionMajor = 3;
+inline constexpr int kProgramVersionMinor = 250;
+// The extension of game archives.
+inline constexpr const char* kArchiveExtension = ".zelk";
+// Command-line tokens.
+inline constexpr const char* kTestPlayToken = "Test_Of_Main";
+inline constexpr const char* kDataFolderToken = "-f";
+inline constexpr const char* kDebugWindowToken = "Use_Debug_Window";
+// At most this many tokens of at most this many bytes; only the first 40 are looked at.
+inline constexpr int kMaxTokens = 50;
+inline constexpr size_t kMaxTokenBytes = 255;
+inline constexpr int kExaminedTokens = 40;
+// A game frame lasts 60 / frames-per-second steps of 60 Hz.
+inline constexpr int kStepsPerSecond = 60;
+// Archives of this size or more are read from disk as needed instead of being preloaded.
+inline constexpr long long kPreloadMaxArchiveBytes = 134217728;
+inline constexpr long long kPreloadBudgetCap = 3145728000LL;
+
+extern std::string CommandLine;
+// Bit 0: in test play, "Game_PosErrorStop.txt" in the program's folder silences one error.
+extern int PosErrorStopFlags;
+// English name of the system's language ("Japanese", "English", ...).
+extern std::string SystemLocaleLanguageName;
+// The game's tile size: 16, 32, 40 or 48.
+extern int TileSize;
+// Keep running while the window is inactive (byte setting 19).
+extern int RunWhenInactive;
+// Font files the game ships, added for this run only.
+extern std::vector<std::string> AddedFontFiles;
+// Archives read into memory once at start.
+extern std::vector<std::string> PreloadedArchives;
+// The clipboard's text at start-up.
+extern std::string StartClipboardText;
+
+// The blank-separated tokens of the command line (at most 50, each cut to 255 bytes).
+std::vector<std::string> SplitCommandLine(const std::string& commandLine);
+// The English name of the system's language from the locale environment.
+std::string QuerySystemLanguageName();
+
+// Starts the game and runs it until it ends. -1 when start-up stopped after a message,
+// otherwise the outer loop's exit code (0, or 1 when the game data could not be loaded).
+int RunGame(const std::string& commandLine);
