@@ -1,20 +1,80 @@
+// The built program started headless on fixture games.
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "support/game_folder_writer.h"
+#include "support/temp_folder.h"
+
 namespace {
 
-// Starts the built program headless for a few frames and returns its exit status.
-int RunGame(const std::string& arguments, int frames) {
-    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY GAME_TEST_FRAMES=" + std::to_string(frames) + " '" +
-                          GAME_EXECUTABLE + "' " + arguments + " 2>&1";
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+struct Outcome {
+    int exitCode;
+    std::string output;
+};
+
+// Links the program into `folder` (it plays the game of the folder it is started from) and runs
+// it headless until `pumps` message-pump steps have passed.
+Outcome RunGameIn(const testsupport::TempFolder& folder, int pumps, const std::string& arguments = "") {
+    std::filesystem::path link = folder / "Game";
+    std::error_code error;
+    std::filesystem::remove(link, error);
+    std::filesystem::create_symlink(GAME_EXECUTABLE, link);
+    std::string command = "cd '" + folder.Path() + "' && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy LANG=ja_JP.UTF-8 LC_ALL= LC_MESSAGES= " +
+                          "GAME_TEST_FRAMES=" + std::to_string(pumps) + " ./Game " + arguments + " 2>&1";
+    Outcome run{-1, ""};
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buffer[4096];
+    size_t read = 0;
+    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, read);
+    int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
 }
 
-TEST(GameProgram, RunsHeadlessAndEndsCleanlyWhenTheWindowCloses) { EXPECT_EQ(RunGame("", 5), 0); }
+TEST(GameProgram, PlaysAPlainFolderAndWritesGameIniWhenTheWindowCloses) {
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(testsupport::WriteGameFolder(folder.Path(), {}));
+    Outcome run = RunGameIn(folder, 400);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    std::string ini = testsupport::ReadFileText(folder / "Game.ini");
+    EXPECT_NE(ini.find("Start=0"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("FrameSkip=0"), std::string::npos) << ini;
+}
+
+TEST(GameProgram, MissingDataFolderStopsWithItsMessage) {
+    testsupport::TempFolder folder;
+    Outcome run = RunGameIn(folder, 50);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("以下のゲームデータのフォルダが見つかりませんでした"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(folder.Path() + "/Data/"), std::string::npos) << run.output;
+}
+
+TEST(GameProgram, DataFolderFromTheCommandLine) {
+    testsupport::TempFolder folder;
+    testsupport::GameFolderSpec spec;
+    spec.dataFolder = "Other";
+    ASSERT_TRUE(testsupport::WriteGameFolder(folder.Path(), spec));
+    EXPECT_EQ(RunGameIn(folder, 300, "-f Other").exitCode, 0);
+    EXPECT_EQ(RunGameIn(folder, 50).exitCode, 1);
+}
+
+TEST(GameProgram, AStartThatNeverFinishedIsReportedAndTheGameStartsInAWindow) {
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(testsupport::WriteGameFolder(folder.Path(), {}));
+    folder.Write("Game.ini", "[DEFAULT]\r\nStart=1\r\nWindowModeFlag=0\r\n");
+    Outcome run = RunGameIn(folder, 400);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("前回の起動失敗を検知しました。"), std::string::npos) << run.output;
+    std::string ini = testsupport::ReadFileText(folder / "Game.ini");
+    EXPECT_NE(ini.find("Start=0"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("WindowModeFlag=1"), std::string::npos) << ini;
+}
 
 }  // namespace

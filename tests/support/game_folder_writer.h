@@ -1,0 +1,31 @@
+// Writes a whole game folder (a "Data" folder beside where the program runs): "Game.dat", the
+// three databases with the start map and position, and the loading-screen images it generates.
+// The end-to-end tests start the program on such folders, and the demo-game builder writes the
+// demo game with it.
+#pragma once
+
+#include <string>
+
+#include "support/data_file_writer.h"
+
+namespace testsupport {
+
+struct GameFolderSpec {
+    // The basic settings as stored; DefaultGameDat with the title below by default.
+    GameDatContents settings = DefaultGameDat();
+    std::string title = "Demo Game";
+    // The start map and the start position in tiles (system database type 7, data 0).
+    int startMap = 1;
+    int startX = 3;
+    int startY = 5;
+    // Writes "Loading.png" and "Gauge.png" into the data folder and names them in the settings.
+    bool loadingImages = true;
+    // The data folder's name inside the game folder.
+    std::string dataFolder = "Data";
+};
+
+// Writes the game into `gameFolder` (created when missing). Returns false when a file could not
+// be written.
+bool WriteGameFolder(const std::string& gameFolder, const GameFolderSpec& spec);
+
+}  // namespace testsupport
