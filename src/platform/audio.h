@@ -36,6 +36,7 @@ bool InitAudio();
 bool InitAudioLoopback(int sampleRate);
 // Deletes every sound, stops the pump and closes the output.
 void ShutdownAudio();
+// Whether an output is open.
 bool IsAudioOpen();
 // The output's mixing rate in Hz (0 when closed).
 int AudioSampleRate();
@@ -56,6 +57,7 @@ constexpr int kSoundPanMax = 255;
 // pass percent × 2.5, so games of either kind sound at (nearly) full level at 100 percent.
 enum class SoundVolumeCurve { Current, Older };
 void SetSoundVolumeCurve(SoundVolumeCurve curve);
+// The curve in use (Current until set).
 SoundVolumeCurve GetSoundVolumeCurve();
 // The amplitude factor that `volume` (clamped to 0..kSoundVolumeMax) gives under `curve`.
 double SoundVolumeGain(int volume, SoundVolumeCurve curve);
@@ -78,7 +80,9 @@ int LoadSoundFromMemory(const void* data, size_t size, SoundLoadMode mode, int v
 int DuplicateSound(int handle, int voices = 1);
 // Stops and deletes one sound. False when the handle is not (or no longer) valid.
 bool DeleteSound(int handle);
+// Stops and deletes every sound; every handle given out so far becomes invalid.
 void DeleteAllSounds();
+// Whether the handle names a sound that exists.
 bool IsSoundHandle(int handle);
 
 enum class SoundPlayMode { Once, Loop };
@@ -88,12 +92,16 @@ enum class SoundPlayMode { Once, Loop };
 bool PlaySound(int handle, SoundPlayMode mode, bool fromTop = true);
 // Stops every voice of the sound; its position stays where the newest voice was.
 bool StopSound(int handle);
+// Whether any voice of the sound is still sounding.
 bool IsSoundPlaying(int handle);
 
 // New volume, 0..kSoundVolumeMax (default full); takes effect at once.
 bool SetSoundVolume(int handle, int volume);
+// The volume last set (-1 for an invalid handle).
 int GetSoundVolume(int handle);
+// New pan, -kSoundPanMax..kSoundPanMax (default 0); takes effect at once.
 bool SetSoundPan(int handle, int pan);
+// The pan last set (0 for an invalid handle).
 int GetSoundPan(int handle);
 // Playback rate in Hz; 0 or less restores the file's own rate.
 bool SetSoundFrequency(int handle, int frequency);
@@ -107,6 +115,7 @@ bool SetSoundLoopStartSamples(int handle, int64_t frame);
 bool SetSoundLoopEndSamples(int handle, int64_t frame);
 bool SetSoundLoopStartMs(int handle, int64_t ms);
 bool SetSoundLoopEndMs(int handle, int64_t ms);
+// The loop points as set (the end -1 until one is set).
 int64_t GetSoundLoopStartSamples(int handle);
 int64_t GetSoundLoopEndSamples(int handle);
 
@@ -117,6 +126,7 @@ bool SetSoundPositionMs(int handle, int64_t ms);
 // The position being heard (the newest voice), or where a stopped sound would resume.
 int64_t GetSoundPositionSamples(int handle);
 int64_t GetSoundPositionMs(int handle);
+// The length of the sound (-1 for an invalid handle).
 int64_t GetSoundLengthSamples(int handle);
 int64_t GetSoundLengthMs(int handle);
 

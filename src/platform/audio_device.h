@@ -48,6 +48,7 @@ bool OpenLoopbackDevice(int sampleRate);
 // Tells every pump client, stops the pump thread and closes the device. Takes the lock itself:
 // call without holding it.
 void CloseDevice();
+// Whether a device is open, whether it is the loopback one, and its mixing rate.
 bool DeviceOpen();
 bool DeviceIsLoopback();
 int DeviceRate();

@@ -88,6 +88,7 @@ public:
     // Reads a Standard MIDI File from memory into the list under `listId`, replacing an item of
     // that id. A piece that is playing keeps playing even when its item is replaced or deleted.
     int AddListFromMemory(const void* image, int size, int options, int listId);
+    // Removes one list item, or every one.
     int DeleteListItem(int listId);
     int ClearList();
     // Writes the SmfInformation of list item `listId` (up to `size` bytes) into `buffer`.

@@ -30,6 +30,7 @@ public:
     // Starts the player with the soundfont that platform::FindSoundFont names: 0 on success
     // (also when it was loaded before), 1 when there is none or it does not load.
     int Load();
+    // Whether Load has succeeded.
     bool IsLoaded() const;
 
     // Device -1 or -1100 (the start-up's choice); both open the one synthesizer.
@@ -37,6 +38,7 @@ public:
     // Plays list item `listId` looped from `seek` milliseconds; `last` moves every note by that
     // many semitones (the sound manager passes the entry's field 3, clamped to -24..24).
     int Play(int listId, int seek, int last);
+    // Stop silences and forgets the position; Pause holds it and Restart goes on from there.
     void Stop();
     void Pause();
     void Restart();
@@ -46,6 +48,7 @@ public:
     void SetMasterVolume(int volume);
     // Fills 20 bytes; the int32 at byte offset 8 is the playing position in milliseconds.
     int GetPlayerStatus(void* buffer);
+    // Keeps a MIDI file image (read at once) under `listId`; removes one item, or all of them.
     int AddListFromMemory(const void* image, int size, int listId);
     int DeleteListItem(int listId);
     int ClearList();

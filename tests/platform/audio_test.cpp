@@ -349,6 +349,9 @@ TEST_F(Audio, ReadsEightBitAndStereoFiles) {
     int eight = Load(testsupport::Wav8File(std::vector<uint8_t>(2000, 192), 1, 8000), SoundLoadMode::Decode);
     EXPECT_EQ(platform::GetSoundFrequency(eight), 8000);
     EXPECT_EQ(platform::GetSoundLengthSamples(eight), 2000);
+    ASSERT_TRUE(platform::PlaySound(eight, SoundPlayMode::Once));
+    EXPECT_NEAR(Render(1000)[2 * 500], 0.5, 1e-3);
+    platform::StopSound(eight);
     // Stereo keeps its sides apart.
     std::vector<int16_t> stereo;
     for (int i = 0; i < 3000; ++i) {
