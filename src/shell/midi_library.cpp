@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "catalogue/message_catalogue.h"
 #include "platform/audio.h"
 #include "platform/message_box.h"
 #include "platform/midi_player.h"
@@ -17,9 +18,6 @@ constexpr int kAlternateDevice = -1100;
 constexpr int kLoadFailed = 1;
 constexpr int kStatusBytes = 20;
 constexpr int kSmfInformationBytes = 36;
-
-// replaced when the catalogue lands
-std::string LocalizedText(const char* key) { return key; }
 
 }  // namespace
 
@@ -97,8 +95,8 @@ void LoadMidiLibraryAtStartUp(int midiUsed, int deviceChoice) {
     if (library.Load() != 0) {
         // The answer is not used: the game starts without MIDI either way.
         platform::ShowMessageBox(
-            LocalizedText("初期化失敗"),
-            LocalizedText("実行ファイルの場所に「 GuruGuruSMF4.dll 」が見つかりませんでした。\r\nMIDI再生なしで起動します。"),
+            GetLocalizedText(u"初期化失敗"),
+            GetLocalizedText(u"実行ファイルの場所に「 GuruGuruSMF4.dll 」が見つかりませんでした。\r\nMIDI再生なしで起動します。"),
             platform::MessageBoxButtons::OkCancel, platform::MessageBoxAnswer::Ok);
         MidiEnabled = 0;
         return;
