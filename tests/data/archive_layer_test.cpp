@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
+
+#include "data/archive_keys.h"
 
 #include "data/game_files.h"
 #include "platform/log_file.h"
@@ -242,6 +245,24 @@ TEST_F(ArchiveLayer, BackgroundReadsCompleteBeforeAnyUse) {
     ASSERT_TRUE(eager.Open(game.Path() + "/Data/Big.txt", true));
     EXPECT_EQ(eager.Tell(), 0);  // waits for the read
     EXPECT_EQ(eager.Size(), static_cast<int64_t>(big.size()));
+}
+
+TEST_F(ArchiveLayer, ServesAFolderPackedWithItsGenerationKey) {
+    TempFolder game;
+    game.Write("Data/BasicData/Game.dat", "settings");
+    game.Write("Data/Picture/title.png", std::string(3000, 'p'));
+    ArchiveWriterOptions options;
+    options.generation = 12;
+    options.keyString = ArchiveKeyStringForGeneration(12);
+    ASSERT_TRUE(testsupport::PackFolderToArchive(game.Path() + "/Data", game.Path() + "/Data.zelk", options));
+    std::filesystem::rename(game.Path() + "/Data", game.Path() + "/Unpacked");
+    SetArchiveKeyString(ArchiveKeyStringForGeneration(12));
+    EXPECT_EQ(Text(ReadGameFile(game.Path() + "/Data/BasicData/Game.dat")), "settings");
+    EXPECT_EQ(Text(ReadGameFile(game.Path() + "/Data/Picture/title.png")), std::string(3000, 'p'));
+    const std::vector<GameFileInfo> found = FindGameFiles(game.Path() + "/Data/Picture/*.png");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].name, "title.png");
+    EXPECT_NE(found[0].lastWriteTime.year, 0);
 }
 
 TEST_F(ArchiveLayer, EndClosesEverythingOnce) {

@@ -254,20 +254,20 @@ std::vector<uint8_t> WriterArchiveKey(const std::string& keyString) { return Key
 
 std::vector<uint8_t> WriteArchiveKeyFile(const std::string& keyString, bool referToOlder, uint8_t seed) {
     const std::string key = keyString.substr(0, kArchiveKeyStringMax);
-    std::vector<uint8_t> body{kKeyFileMarker,
-                              static_cast<uint8_t>(referToOlder ? ArchiveKeyFileKind::ReferToOlderFile
-                                                                : ArchiveKeyFileKind::KeyString),
-                              static_cast<uint8_t>(key.size())};
-    body.insert(body.end(), key.begin(), key.end());
-    Put32(body, Crc32(body.data(), body.size()) ^ kKeyFileCheckSalt);
+    // Seed, then the body: marker, kind, length, key string, check.
+    std::vector<uint8_t> body(4 + key.size());
+    body[0] = seed;
+    body[1] = kKeyFileMarker;
+    body[2] = static_cast<uint8_t>(referToOlder ? ArchiveKeyFileKind::ReferToOlderFile : ArchiveKeyFileKind::KeyString);
+    body[3] = static_cast<uint8_t>(key.size());
+    std::copy(key.begin(), key.end(), body.begin() + 4);
+    Put32(body, Crc32(body.data() + 1, body.size() - 1) ^ kKeyFileCheckSalt);
     uint32_t x = kKeyFileStreamBase ^ (seed * 0x01010101u);
-    for (uint8_t& b : body) {
+    for (size_t i = 1; i < body.size(); ++i) {
         x = x * 1103515245u + 12345u;
-        b ^= static_cast<uint8_t>(x >> 16);
+        body[i] ^= static_cast<uint8_t>(x >> 16);
     }
-    std::vector<uint8_t> file{seed};
-    file.insert(file.end(), body.begin(), body.end());
-    return file;
+    return body;
 }
 
 // ---- the archive ------------------------------------------------------------------------------
