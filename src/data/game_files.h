@@ -1,7 +1,7 @@
 // Access to the game's files by path, for every reader of game data, images, sounds and fonts.
 // A path names a file the Windows way (any letter case, "\" or "/" separators); the file is
 // served from a ".zelk" archive when the archive layer is on and holds it, else from the plain
-// file.
+// file (which of the two comes first is the layer's priority setting; see archive_layer.h).
 #pragma once
 
 #include <cstdint>
@@ -15,3 +15,64 @@ std::optional<std::vector<uint8_t>> ReadGameFile(const std::string& path);
 bool GameFileExists(const std::string& path);
 // The size of the file in bytes, or -1 when it does not exist.
 int64_t GameFileSize(const std::string& path);
+// Whether the path names a folder (inside an archive or on disk).
+bool GameFolderExists(const std::string& path);
+
+// A date and time in local time, as file searches report them.
+struct GameFileTime {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+    bool operator==(const GameFileTime&) const = default;
+};
+// Local time of a Windows file time (100 ns units since 1601); all zero for 0.
+GameFileTime GameFileTimeFromWindows(uint64_t fileTime);
+// Local time of a Unix time.
+GameFileTime GameFileTimeFromUnix(int64_t seconds, int64_t nanoseconds);
+
+// One result of a file search.
+struct GameFileInfo {
+    std::string name;  // UTF-8, as written
+    bool isFolder = false;
+    int64_t size = 0;
+    GameFileTime creationTime;
+    GameFileTime lastWriteTime;
+};
+
+// Every name that matches the pattern's last component ("?" one character, "*" any run, letter
+// case ignored), in the folder that the rest of the pattern names; "." and ".." are listed as a
+// folder listing gives them. Empty when the folder does not exist or nothing matches.
+std::vector<GameFileInfo> FindGameFiles(const std::string& pattern);
+
+// A game file opened for reading, plain or inside an archive. Closed when destroyed.
+class GameFileStream {
+public:
+    GameFileStream() = default;
+    explicit GameFileStream(const std::string& path) { Open(path); }
+    ~GameFileStream() { Close(); }
+    GameFileStream(const GameFileStream&) = delete;
+    GameFileStream& operator=(const GameFileStream&) = delete;
+    GameFileStream(GameFileStream&& other) noexcept : handle_(other.handle_) { other.handle_ = 0; }
+    GameFileStream& operator=(GameFileStream&& other) noexcept;
+
+    // Opens the file (closing what was open); false when it cannot be found. With `async`, an
+    // archived entry that must be decoded is read in the background; every call below waits.
+    bool Open(const std::string& path, bool async = false);
+    void Close();
+    bool IsOpen() const { return handle_ != 0; }
+    // Copies up to `size` bytes from the position; the number copied (0 at the end).
+    size_t Read(void* destination, size_t size);
+    // Moves the position: origin 0 from the start, 1 from the position, 2 from the end; the
+    // position stays within the file.
+    bool Seek(int64_t offset, int origin);
+    int64_t Tell() const;
+    // True after a read at the end, until the next successful read or seek.
+    bool Eof() const;
+    // The file's size in bytes.
+    int64_t Size();
+    // Whether the file comes from an archive.
+    bool IsArchived() const;
+    // False while a background read is still running.
+    bool IsIdle() const;
+
+private:
+    int handle_ = 0;
+};
