@@ -8,6 +8,7 @@
 #include "platform/window.h"
 #include "shell/game_ini.h"
 #include "shell/game_scene.h"
+#include "shell/midi_library.h"
 #include "shell/pending_links.h"
 #include "shell/shell_state.h"
 #include "shell/sound_manager.h"
@@ -184,7 +185,7 @@ void GameScene::RunLoop() {
         if (ShellState.SceneState != kSceneRunning) {
             messageWindow->Close();
             choiceWindow->Close();
-            PendingMidiStop();
+            MidiLibrary::Instance().Stop();
             SoundManager.StopSe();
             SoundManager.ReleaseUnused();
             return;

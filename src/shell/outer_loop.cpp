@@ -7,6 +7,7 @@
 #include "data/database.h"
 #include "data/database_access.h"
 #include "data/database_loading.h"
+#include "data/archive_layer.h"
 #include "data/paths.h"
 #include "interpreter/variable_store.h"
 #include "map/game_map_state.h"
@@ -21,6 +22,7 @@
 #include "shell/game_ini.h"
 #include "shell/game_scene.h"
 #include "shell/loading_screen.h"
+#include "shell/midi_library.h"
 #include "shell/pending_links.h"
 #include "shell/shell_state.h"
 #include "shell/sound_manager.h"
@@ -212,9 +214,9 @@ int RunOuterLoop(GameScene& scene) {
 void ShutDown() {
     if (DebugWindowOpen != 0) DebugLogWindow::Close();
     PendingDownloadWaitForWorker();
-    PendingReleasePreloadedArchives();
+    for (const std::string& path : PreloadedArchives) ReleaseArchive(path);
     KitDeleteEverything();
-    PendingClearMidiList();
+    if (MidiEnabled == 1) MidiLibrary::Instance().ClearList();
     WriteGameIni(0, CurrentScreenState.FrameSkipMode);
     platform::WaitMs(100);
     PendingRemoveAddedFonts();

@@ -1,7 +1,5 @@
 #include "shell/pending_links.h"
 
-#include "platform/files.h"
-
 void KitDeleteImage(int image) { (void)image; }
 int KitMakeScreenImage(int width, int height) {
     (void)width;
@@ -54,7 +52,6 @@ bool PendingReplayDecideHeld() { return false; }
 bool PendingReplaySubHeld() { return false; }
 bool PendingReplayCancelPressed() { return false; }
 void PendingSetReplayEnded() {}
-void PendingMidiStop() {}
 
 bool PendingKeyPressed(int functionKey) {
     (void)functionKey;
@@ -146,40 +143,10 @@ void PendingLoadTilesets() {}
 void PendingResetInputReplay() {}
 void PendingResetInputGlobals() {}
 void PendingResetSaveManager() {}
-void PendingReleasePreloadedArchives() {}
-void PendingClearMidiList() {}
 void PendingRemoveAddedFonts() {}
 
-std::string PendingFindArchiveKeyFile(int mode) {
-    (void)mode;
-    return "";
-}
-int PendingProbeArchive(const std::string& path) {
-    // Until the archive layer is in: a plain data folder when the folder exists.
-    std::string folder = path.substr(0, path.rfind('.'));
-    return platform::IsDirectory(folder) ? 0 : -1;
-}
-std::string PendingArchiveKeyForGeneration(int generation) {
-    (void)generation;
-    return "";
-}
-void PendingUseArchives() {}
-void PendingSetArchiveKey(const std::string& extension, const std::string& key) {
-    (void)extension;
-    (void)key;
-}
-long long PendingFileSize(const std::string& path) {
-    (void)path;
-    return 0;
-}
-int PendingPreloadArchive(const std::string& path) {
-    (void)path;
-    return -1;
-}
 bool PendingAddFontFile(const std::string& path) {
     (void)path;
     return false;
 }
-void PendingSetMidiEnabled(int enabled) { (void)enabled; }
-void PendingLoadMidiLibrary(int deviceChoice) { (void)deviceChoice; }
 void KitApplyWindowMode(int windowModeFlag) { (void)windowModeFlag; }

@@ -34,7 +34,6 @@ bool PendingReplayDecideHeld();
 bool PendingReplaySubHeld();
 bool PendingReplayCancelPressed();
 void PendingSetReplayEnded();
-void PendingMidiStop();
 
 // System keys.
 inline constexpr int kSystemKeyF5 = 5;
@@ -96,19 +95,8 @@ void PendingLoadTilesets();
 void PendingResetInputReplay();
 void PendingResetInputGlobals();
 void PendingResetSaveManager();
-void PendingReleasePreloadedArchives();
-void PendingClearMidiList();
 void PendingRemoveAddedFonts();
 
 // Start-up.
-std::string PendingFindArchiveKeyFile(int mode);
-int PendingProbeArchive(const std::string& path);
-std::string PendingArchiveKeyForGeneration(int generation);
-void PendingUseArchives();
-void PendingSetArchiveKey(const std::string& extension, const std::string& key);
-long long PendingFileSize(const std::string& path);
-int PendingPreloadArchive(const std::string& path);
 bool PendingAddFontFile(const std::string& path);
-void PendingSetMidiEnabled(int enabled);
-void PendingLoadMidiLibrary(int deviceChoice);
 void KitApplyWindowMode(int windowModeFlag);

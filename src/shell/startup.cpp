@@ -6,8 +6,12 @@
 #include <cstdlib>
 
 #include "catalogue/message_catalogue.h"
+#include "data/archive_keys.h"
+#include "data/archive_layer.h"
+#include "data/archive_probe.h"
 #include "data/basic_settings.h"
 #include "data/database_loading.h"
+#include "data/game_files.h"
 #include "data/paths.h"
 #include "pictures/screen_state.h"
 #include "platform/clipboard.h"
@@ -21,6 +25,7 @@
 #include "shell/game_ini.h"
 #include "shell/game_scene.h"
 #include "shell/loading_screen.h"
+#include "shell/midi_library.h"
 #include "shell/outer_loop.h"
 #include "shell/pending_links.h"
 #include "shell/startup_globals.h"
@@ -62,9 +67,6 @@ constexpr int kGeneration1000 = 1000;
 // The key buffer's bytes are overwritten with C-library random values once the layer has a copy.
 constexpr size_t kKeyBufferBytes = 64;
 constexpr int kDiscardedDraws = 16;
-// Byte settings of the MIDI library.
-constexpr size_t kByteMidiUsed = 3;
-constexpr size_t kByteMidiDevice = 6;
 
 void ShowStartupMessage(const char* caption, const std::string& text) { platform::ShowMessageBox(caption, text); }
 
@@ -89,10 +91,10 @@ std::vector<std::string> FilesWithExtension(const std::string& folder, const std
 // Finds the game data and hands the archive layer the key of the archives' generation. False
 // after a message when the data cannot be used.
 bool ChooseArchiveKey() {
-    std::string key = PendingFindArchiveKeyFile(-1);
+    std::string key = FindArchiveKeyFile(-1, BasePath, DataFolder);
     std::string folderName = DataFolder.empty() ? DataFolder : DataFolder.substr(0, DataFolder.size() - 1);
     std::string singleArchive = BasePath + folderName + kArchiveExtension;
-    int result = PendingProbeArchive(singleArchive);
+    int result = ProbeArchive(singleArchive);
     std::string probedPath = singleArchive;
     if (result == -1) {
         ShowStartupMessage(kErrorCaption,
@@ -108,12 +110,12 @@ bool ChooseArchiveKey() {
     }
     std::string dataFolderKey;
     if (result == 0) {
-        dataFolderKey = PendingFindArchiveKeyFile(0);
+        dataFolderKey = FindArchiveKeyFile(0, BasePath, DataFolder);
         int firstGeneration = 0;
         std::string firstName;
         result = 0;
         for (const std::string& name : FilesWithExtension(DataPath, kArchiveExtension)) {
-            int probe = PendingProbeArchive(DataPath + name);
+            int probe = ProbeArchive(DataPath + name);
             // A file with the extension that is no archive is left aside.
             if (probe == -2) continue;
             if (probe >= kFirstGeneration && probe <= kLastGeneration) {
@@ -147,16 +149,16 @@ bool ChooseArchiveKey() {
     }
     switch (result) {
         case kGeneration10:
-            key = !dataFolderKey.empty() ? dataFolderKey : PendingArchiveKeyForGeneration(kGeneration10);
+            key = !dataFolderKey.empty() ? dataFolderKey : ArchiveKeyStringForGeneration(kGeneration10);
             break;
         case kGeneration11:
         case kGeneration12:
-            key = PendingArchiveKeyForGeneration(result);
+            key = ArchiveKeyStringForGeneration(result);
             break;
         case kGeneration1000:
             // Without a key file the key stays empty; the archives then read as missing files,
             // which the basic settings report.
-            if (key.empty()) key = !dataFolderKey.empty() ? dataFolderKey : PendingFindArchiveKeyFile(0);
+            if (key.empty()) key = !dataFolderKey.empty() ? dataFolderKey : FindArchiveKeyFile(0, BasePath, DataFolder);
             break;
         case -2:
         case 9:
@@ -168,7 +170,9 @@ bool ChooseArchiveKey() {
         default:
             break;
     }
-    PendingSetArchiveKey(std::string(kArchiveExtension).substr(1), key);
+    SetArchiveExtension(std::string(kArchiveExtension).substr(1));
+    SetArchiveKeyString(key);
+    SetArchivePriority(0);
     // Our copy of the key is not kept: overwrite it with values of the C library's generator.
     for (int i = 0; i < kDiscardedDraws; ++i) platform::CrtRand();
     key.resize(kKeyBufferBytes);
@@ -189,9 +193,9 @@ void PreloadArchives() {
     PreloadedArchives.clear();
     long long budget = PreloadBudget();
     auto preload = [&budget](const std::string& path) {
-        long long size = platform::IsRegularFile(path) ? static_cast<long long>(PendingFileSize(path)) : 0;
+        long long size = platform::IsRegularFile(path) ? static_cast<long long>(GameFileSize(path)) : 0;
         if (size > 0 && size < kPreloadMaxArchiveBytes && size < budget) {
-            if (PendingPreloadArchive(path) >= 0) PreloadedArchives.push_back(path);
+            if (PreloadArchive(path, false) >= 0) PreloadedArchives.push_back(path);
             budget -= size;
         }
         platform::PumpMessages();
@@ -299,14 +303,14 @@ int RunGame(const std::string& commandLine) {
     if (TestPlay != 0 && platform::IsRegularFile(BasePath + kPosErrorStopFile)) PosErrorStopFlags |= 1;
 
     // 8-9: archives.
-    PendingUseArchives();
+    SetUseArchive(1);
     ApplyDownloadedFiles();
     if (!ChooseArchiveKey()) return -1;
 
     // 10-12: basic settings and screen.
     TheBasicSettings.Load(BasePath + DataFolder + "BasicData/Game.dat", true);
     SystemLocaleLanguageName = languageName;
-    PendingSetMidiEnabled(1);
+    MidiEnabled = 1;
     for (size_t index : kRaisedSettings) {
         if (index < TheBasicSettings.byteSettings.size() && TheBasicSettings.byteSettings[index] < kMinimumRaisedSetting) {
             TheBasicSettings.byteSettings[index] = kMinimumRaisedSetting;
@@ -351,9 +355,7 @@ int RunGame(const std::string& commandLine) {
     for (int i = 0; i < kExaminedTokens && i < static_cast<int>(tokens.size()); ++i) {
         if (tokens[i] == kDebugWindowToken && WindowModeFlag != 0) DebugLogWindow::Open();
     }
-    if (TheBasicSettings.Byte(kByteMidiUsed) == 1) {
-        PendingLoadMidiLibrary(TheBasicSettings.Byte(kByteMidiDevice));
-    }
+    LoadMidiLibraryAtStartUp(TheBasicSettings.UsesMidi(), TheBasicSettings.MidiDevice());
 
     // 21: databases, the scene, the outer loop.
     WriteGameIni(0, 0);

@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "data/archive_keys.h"
+#include "support/archive_writer.h"
 #include "support/game_folder_writer.h"
 #include "support/temp_folder.h"
 
@@ -75,6 +78,76 @@ TEST(GameProgram, AStartThatNeverFinishedIsReportedAndTheGameStartsInAWindow) {
     std::string ini = testsupport::ReadFileText(folder / "Game.ini");
     EXPECT_NE(ini.find("Start=0"), std::string::npos) << ini;
     EXPECT_NE(ini.find("WindowModeFlag=1"), std::string::npos) << ini;
+}
+
+// The data folder of a fixture game packed into an archive of the generation, with the key the
+// runtime builds for that generation.
+bool PackData(const std::string& dataFolder, const std::string& archive, int generation) {
+    testsupport::ArchiveWriterOptions options;
+    options.generation = generation;
+    options.keyString = ArchiveKeyStringForGeneration(generation);
+    return testsupport::PackFolderToArchive(dataFolder, archive, options);
+}
+
+TEST(GameProgram, PlaysFromArchives) {
+    // One archive for the whole data folder, beside the program.
+    {
+        testsupport::TempFolder source, folder;
+        ASSERT_TRUE(testsupport::WriteGameFolder(source.Path(), {}));
+        ASSERT_TRUE(PackData(source / "Data", folder / "Data.zelk", 12));
+        Outcome run = RunGameIn(folder, 300);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+    }
+    // One archive per subfolder inside the data folder.
+    {
+        testsupport::TempFolder source, folder;
+        ASSERT_TRUE(testsupport::WriteGameFolder(source.Path(), {}));
+        folder.MakeFolder("Data");
+        ASSERT_TRUE(PackData(source / "Data/BasicData", folder / "Data/BasicData.zelk", 11));
+        Outcome run = RunGameIn(folder, 300);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+    }
+}
+
+TEST(GameProgram, ArchivesThatCannotBeUsedStopWithTheirMessages) {
+    // The header of a format version other than 8.
+    std::string oldArchive(64, '\0');
+    oldArchive[0] = 'D';
+    oldArchive[1] = 'X';
+    oldArchive[2] = 7;
+    struct Case {
+        const char* what;
+        std::function<void(const testsupport::TempFolder&)> make;
+        const char* message;
+        const char* names;
+    };
+    const Case cases[] = {
+        {"two generations",
+         [](const testsupport::TempFolder& f) {
+             testsupport::TempFolder source;
+             testsupport::WriteGameFolder(source.Path(), {});
+             f.MakeFolder("Data");
+             PackData(source / "Data/BasicData", f / "Data/A.zelk", 11);
+             PackData(source / "Data/BasicData", f / "Data/B.zelk", 12);
+         },
+         "以下の2つの暗号化データの種類が異なります。", ".zelk"},
+        {"old archive in the data folder",
+         [&](const testsupport::TempFolder& f) { f.Write("Data/Old.zelk", oldArchive); },
+         "以下の暗号化データは、古すぎるフォーマットのため", "Data/Old.zelk"},
+        {"old single archive", [&](const testsupport::TempFolder& f) { f.Write("Data.zelk", oldArchive); },
+         "以下のゲームデータが古すぎるバージョンで読み込めないか、", "Data.zelk"},
+        {"single archive that is no archive",
+         [](const testsupport::TempFolder& f) { f.Write("Data.zelk", std::string(64, 'x')); },
+         "以下のゲームデータが古すぎるバージョンで読み込めないか、", "Data.zelk"},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempFolder folder;
+        c.make(folder);
+        Outcome run = RunGameIn(folder, 50);
+        EXPECT_EQ(run.exitCode, 1) << c.what;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.what << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.names), std::string::npos) << c.what;
+    }
 }
 
 }  // namespace
