@@ -19,6 +19,10 @@
 
 extern char** environ;
 
+// SDL's X11 video driver starts the system's D-Bus library, which keeps a buffer for the life of
+// the process; the leak checker is told to pass over that library alone.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 // An Xvfb server on a display number of its own choosing, stopped at the end.
