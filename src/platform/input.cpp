@@ -27,6 +27,8 @@ struct InputDevices {
     SDL_JoystickID padInstance = -1;
     bool cursorVisible = true;
     bool confined = false;
+    int virtualPadIndex = -1;
+    SDL_Joystick* virtualPad = nullptr;  // the test's own handle on its virtual pad
 };
 
 InputDevices& Devices() {
@@ -86,6 +88,9 @@ void EnsureStarted() {
     AddSdlEventHandler(OnSdlEvent);
     // Buttons by position (south, east, ...), not by the letters printed on Nintendo pads.
     SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
+    // The pad's state is kept whether the window has the focus or not; the game decides itself
+    // what an inactive window reads.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) OpenFirstPad(d);
 }
 
@@ -123,6 +128,8 @@ int PadTypeOf(SDL_GameController* controller) {
 
 PadFrame ReadPad(const InputDevices& d) {
     if (!d.joystick) return {};
+    // Read the device as it is now, not as the last message pump left it.
+    SDL_JoystickUpdate();
     ControllerReading r;
     if (d.controller) {
         r.mapped = true;
@@ -326,6 +333,34 @@ void QueueInputFrame(const InputFrame& frame) { Devices().queue.push_back(frame)
 void SetInputFrame(const InputFrame& frame) { Devices().current = frame; }
 
 size_t QueuedInputFrames() { return Devices().queue.size(); }
+
+bool AttachVirtualPad() {
+    EnsureStarted();
+    InputDevices& d = Devices();
+    if (d.virtualPad || !SDL_WasInit(SDL_INIT_JOYSTICK)) return d.virtualPad != nullptr;
+    d.virtualPadIndex = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, kControllerAxisCount,
+                                                  kControllerButtonCount, 0);
+    if (d.virtualPadIndex < 0) return false;
+    d.virtualPad = SDL_JoystickOpen(d.virtualPadIndex);
+    return d.virtualPad != nullptr;
+}
+
+void SetVirtualPadButton(ControllerButton button, bool held) {
+    if (SDL_Joystick* pad = Devices().virtualPad) SDL_JoystickSetVirtualButton(pad, button, held ? 1 : 0);
+}
+
+void SetVirtualPadAxis(ControllerAxis axis, int16_t value) {
+    if (SDL_Joystick* pad = Devices().virtualPad) SDL_JoystickSetVirtualAxis(pad, axis, value);
+}
+
+void DetachVirtualPad() {
+    InputDevices& d = Devices();
+    if (!d.virtualPad) return;
+    SDL_JoystickClose(d.virtualPad);
+    SDL_JoystickDetachVirtual(d.virtualPadIndex);
+    d.virtualPad = nullptr;
+    d.virtualPadIndex = -1;
+}
 
 void PostKeyEvent(int scanCode, bool down) {
     if (!EnsureSdlVideo()) return;

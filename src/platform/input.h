@@ -91,6 +91,14 @@ void QueueInputFrame(const InputFrame& frame);  // taken by a later RefreshInput
 void SetInputFrame(const InputFrame& frame);    // replaces the current frame at once
 size_t QueuedInputFrames();
 
+// A virtual game controller for tests of the real pad path (hot-plugging, reading): plugged in
+// and out like a real pad, its buttons and axes set by the test. Attach returns false when the
+// system cannot make one.
+bool AttachVirtualPad();
+void SetVirtualPadButton(ControllerButton button, bool held);
+void SetVirtualPadAxis(ControllerAxis axis, int16_t value);
+void DetachVirtualPad();
+
 // Puts a key press or release into the window's event queue as the keyboard would (for tests of
 // code that reads key events, such as text entry).
 void PostKeyEvent(int scanCode, bool down);

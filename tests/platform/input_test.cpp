@@ -77,4 +77,29 @@ TEST(LiveInput, WithoutADisplayTheWindowIsNeverActive) {
     CloseWindow();
 }
 
+TEST(LiveInput, APadPluggedInWhileRunningIsReadAndLetGo) {
+    ASSERT_TRUE(OpenWindow(64, 48, 32));
+    RefreshInputDevices();
+    ASSERT_FALSE(IsPadConnected());
+    if (!AttachVirtualPad()) GTEST_SKIP() << "no virtual pads on this system";
+    PumpMessages();
+    SetVirtualPadButton(kButtonEast, true);
+    SetVirtualPadAxis(kAxisLeftX, 32767);
+    SetVirtualPadButton(kButtonDpadDown, true);
+    PumpMessages();
+    RefreshInputDevices();
+    EXPECT_TRUE(IsPadConnected());
+    EXPECT_EQ(GetPadType(), kPadOther);
+    EXPECT_FALSE(GetPadName().empty());
+    EXPECT_EQ(GetPadBits(), kPadBitRight | kPadBitDown | PadButtonBit(2));
+    EXPECT_EQ(GetPadDirectInputState().x, 1000);
+    EXPECT_EQ(ReadPadNow().pov[0], 18000);
+    DetachVirtualPad();
+    PumpMessages();
+    RefreshInputDevices();
+    EXPECT_FALSE(IsPadConnected());
+    EXPECT_EQ(GetPadBits(), 0u);
+    CloseWindow();
+}
+
 }  // namespace

@@ -234,6 +234,10 @@ TEST_F(InputStateTest, GameKeysComeFromTheirKeysAndPadButtons) {
         EXPECT_EQ(s.gameKeyHeld, c.held) << c.what;
         EXPECT_EQ(s.gameKeyPressed, c.held) << c.what;
     }
+    // Key codes from a damaged save lie outside the key table: they match no key.
+    CurrentKeyConfig().keyboardDecideKey = 99999;
+    CurrentKeyConfig().keyboardCancelKey = -7;
+    EXPECT_EQ(Poll(Keys({scan::kZ, scan::kX})).keyHeld, (std::array<uint8_t, 4>{}));
 }
 
 TEST_F(InputStateTest, ForcedInputLastsOnePollAndDisabledKeysAreIgnored) {
