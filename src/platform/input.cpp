@@ -37,8 +37,10 @@ InputDevices& Devices() {
 }
 
 void ClosePad(InputDevices& d) {
-    if (d.controller) SDL_GameControllerClose(d.controller);
-    else if (d.joystick) SDL_JoystickClose(d.joystick);
+    if (d.controller)
+        SDL_GameControllerClose(d.controller);
+    else if (d.joystick)
+        SDL_JoystickClose(d.joystick);
     d.controller = nullptr;
     d.joystick = nullptr;
     d.padInstance = -1;
@@ -64,20 +66,20 @@ void OpenFirstPad(InputDevices& d) {
 void OnSdlEvent(const SDL_Event& event) {
     InputDevices& d = Devices();
     switch (event.type) {
-    case SDL_MOUSEWHEEL:
-        d.pendingWheel += event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
-        break;
-    case SDL_JOYDEVICEADDED:
-        OpenFirstPad(d);  // hot-plugging: the first pad plugged in becomes pad 1
-        break;
-    case SDL_JOYDEVICEREMOVED:
-        if (event.jdevice.which == d.padInstance) {
-            ClosePad(d);
-            OpenFirstPad(d);
-        }
-        break;
-    default:
-        break;
+        case SDL_MOUSEWHEEL:
+            d.pendingWheel += event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+            break;
+        case SDL_JOYDEVICEADDED:
+            OpenFirstPad(d);  // hot-plugging: the first pad plugged in becomes pad 1
+            break;
+        case SDL_JOYDEVICEREMOVED:
+            if (event.jdevice.which == d.padInstance) {
+                ClosePad(d);
+                OpenFirstPad(d);
+            }
+            break;
+        default:
+            break;
     }
 }
 
@@ -112,17 +114,26 @@ bool WindowScale(int& windowW, int& windowH, int& bufferW, int& bufferH) {
 
 int PadTypeOf(SDL_GameController* controller) {
     switch (SDL_GameControllerGetType(controller)) {
-    case SDL_CONTROLLER_TYPE_XBOX360: return kPadXbox360;
-    case SDL_CONTROLLER_TYPE_XBOXONE: return kPadXboxOne;
-    case SDL_CONTROLLER_TYPE_PS3: return kPadDualShock3;
-    case SDL_CONTROLLER_TYPE_PS4: return kPadDualShock4;
-    case SDL_CONTROLLER_TYPE_PS5: return kPadDualSense;
-    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_LEFT: return kPadJoyConLeft;
-    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_RIGHT: return kPadJoyConRight;
-    // SDL reports licensed pads such as HORI's as Pro Controllers, so kPadHori never comes from here.
-    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO:
-    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_PAIR: return kPadSwitchPro;
-    default: return kPadOther;
+        case SDL_CONTROLLER_TYPE_XBOX360:
+            return kPadXbox360;
+        case SDL_CONTROLLER_TYPE_XBOXONE:
+            return kPadXboxOne;
+        case SDL_CONTROLLER_TYPE_PS3:
+            return kPadDualShock3;
+        case SDL_CONTROLLER_TYPE_PS4:
+            return kPadDualShock4;
+        case SDL_CONTROLLER_TYPE_PS5:
+            return kPadDualSense;
+        case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_LEFT:
+            return kPadJoyConLeft;
+        case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_RIGHT:
+            return kPadJoyConRight;
+        // SDL reports licensed pads such as HORI's as Pro Controllers, so kPadHori never comes from here.
+        case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO:
+        case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_PAIR:
+            return kPadSwitchPro;
+        default:
+            return kPadOther;
     }
 }
 
@@ -144,12 +155,14 @@ PadFrame ReadPad(const InputDevices& d) {
         r.mapped = false;
         const char* name = SDL_JoystickName(d.joystick);
         r.name = name ? name : "";
-        for (int a = 0; a < SDL_JoystickNumAxes(d.joystick); ++a) r.joystickAxes.push_back(SDL_JoystickGetAxis(d.joystick, a));
+        for (int a = 0; a < SDL_JoystickNumAxes(d.joystick); ++a)
+            r.joystickAxes.push_back(SDL_JoystickGetAxis(d.joystick, a));
         for (int b = 0; b < SDL_JoystickNumButtons(d.joystick); ++b)
             r.joystickButtons.push_back(SDL_JoystickGetButton(d.joystick, b));
         if (SDL_JoystickNumHats(d.joystick) > 0) {
             Uint8 hat = SDL_JoystickGetHat(d.joystick, 0);
-            r.joystickHat = PovFromDirections(hat & SDL_HAT_UP, hat & SDL_HAT_DOWN, hat & SDL_HAT_LEFT, hat & SDL_HAT_RIGHT);
+            r.joystickHat =
+                PovFromDirections(hat & SDL_HAT_UP, hat & SDL_HAT_DOWN, hat & SDL_HAT_LEFT, hat & SDL_HAT_RIGHT);
         }
     }
     return PadFrameFromReading(r, d.deadZone);
@@ -210,13 +223,21 @@ bool IsWindowActive() {
     return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS);
 }
 
-void GetKeyTable(KeyTable& out) { out = Devices().current.keys; }
+void GetKeyTable(KeyTable& out) {
+    out = Devices().current.keys;
+}
 
-bool IsPadConnected() { return Devices().current.pad.connected; }
+bool IsPadConnected() {
+    return Devices().current.pad.connected;
+}
 
-uint32_t GetPadBits() { return Devices().current.pad.bits; }
+uint32_t GetPadBits() {
+    return Devices().current.pad.bits;
+}
 
-PadDirectInputState GetPadDirectInputState() { return Devices().current.pad.direct; }
+PadDirectInputState GetPadDirectInputState() {
+    return Devices().current.pad.direct;
+}
 
 PadDirectInputState ReadPadNow() {
     EnsureStarted();
@@ -241,16 +262,22 @@ std::string GetPadName() {
     return pad.connected ? pad.name : std::string();
 }
 
-void SetPadDeadZone(double zone) { Devices().deadZone = std::clamp(zone, 0.0, 1.0); }
+void SetPadDeadZone(double zone) {
+    Devices().deadZone = std::clamp(zone, 0.0, 1.0);
+}
 
-double PadDeadZone() { return Devices().deadZone; }
+double PadDeadZone() {
+    return Devices().deadZone;
+}
 
 void GetMousePoint(int& x, int& y) {
     x = Devices().current.mouseX;
     y = Devices().current.mouseY;
 }
 
-int GetMouseButtons() { return Devices().current.mouseButtons; }
+int GetMouseButtons() {
+    return Devices().current.mouseButtons;
+}
 
 int TakeMouseWheel() {
     InputDevices& d = Devices();
@@ -277,7 +304,9 @@ void SetMouseCursorVisible(bool visible) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
-bool IsMouseCursorVisible() { return Devices().cursorVisible; }
+bool IsMouseCursorVisible() {
+    return Devices().cursorVisible;
+}
 
 void ConfineMouseToWindow(int width, int height) {
     InputDevices& d = Devices();
@@ -294,7 +323,9 @@ void ReleaseMouseConfinement() {
     if (SDL_Window* window = MainSdlWindow()) SDL_SetWindowMouseRect(window, nullptr);
 }
 
-bool IsMouseConfined() { return Devices().confined; }
+bool IsMouseConfined() {
+    return Devices().confined;
+}
 
 int GetTouchCount() {
     if (Devices().scripted || !SDL_WasInit(SDL_INIT_VIDEO) || SDL_GetNumTouchDevices() < 1) return 0;
@@ -326,20 +357,28 @@ void StopScriptedInput() {
     d.current = InputFrame{};
 }
 
-bool IsInputScripted() { return Devices().scripted; }
+bool IsInputScripted() {
+    return Devices().scripted;
+}
 
-void QueueInputFrame(const InputFrame& frame) { Devices().queue.push_back(frame); }
+void QueueInputFrame(const InputFrame& frame) {
+    Devices().queue.push_back(frame);
+}
 
-void SetInputFrame(const InputFrame& frame) { Devices().current = frame; }
+void SetInputFrame(const InputFrame& frame) {
+    Devices().current = frame;
+}
 
-size_t QueuedInputFrames() { return Devices().queue.size(); }
+size_t QueuedInputFrames() {
+    return Devices().queue.size();
+}
 
 bool AttachVirtualPad() {
     EnsureStarted();
     InputDevices& d = Devices();
     if (d.virtualPad || !SDL_WasInit(SDL_INIT_JOYSTICK)) return d.virtualPad != nullptr;
-    d.virtualPadIndex = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, kControllerAxisCount,
-                                                  kControllerButtonCount, 0);
+    d.virtualPadIndex =
+        SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, kControllerAxisCount, kControllerButtonCount, 0);
     if (d.virtualPadIndex < 0) return false;
     d.virtualPad = SDL_JoystickOpen(d.virtualPadIndex);
     return d.virtualPad != nullptr;

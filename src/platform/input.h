@@ -47,9 +47,11 @@ bool IsWindowActive();
 // The all-keys state: 1 for every held key, by DirectInput scan code.
 void GetKeyTable(KeyTable& out);
 
-// Pad 1. GetPadBits is 0 and the states are neutral when no pad is connected.
+// Whether a pad is plugged in (the first one SDL lists is pad 1).
 bool IsPadConnected();
+// The pad bit mask of pad 1 (0 when no pad is connected).
 uint32_t GetPadBits();
+// The DirectInput view of pad 1 (neutral when no pad is connected).
 PadDirectInputState GetPadDirectInputState();
 // Reads pad 1 again now, between frames (scripted: the current frame's pad), and returns its state.
 PadDirectInputState ReadPadNow();
@@ -61,6 +63,7 @@ int GetPadType();
 std::string GetPadName();
 // The share of a stick's travel (0..1) that counts as centred.
 void SetPadDeadZone(double zone);
+// The dead zone in use.
 double PadDeadZone();
 
 // The pointer position in back-buffer pixels (may lie outside while a button holds the mouse).
@@ -73,10 +76,13 @@ int TakeMouseWheel();
 void SetMousePoint(int x, int y);
 // Shows or hides the pointer while it is over the window.
 void SetMouseCursorVisible(bool visible);
+// Whether the pointer was last asked to show.
 bool IsMouseCursorVisible();
 // Keeps the pointer inside the window's client area from (0, 0) to (width, height) in window pixels.
 void ConfineMouseToWindow(int width, int height);
+// Lets the pointer leave the window again.
 void ReleaseMouseConfinement();
+// Whether the pointer is confined.
 bool IsMouseConfined();
 
 // Touch points: their number and point i in back-buffer pixels with its id (false when absent).

@@ -35,7 +35,9 @@ constexpr uint32_t kPadBitLeft = 0x2;
 constexpr uint32_t kPadBitRight = 0x4;
 constexpr uint32_t kPadBitUp = 0x8;
 // The bit of DirectInput button n (1-based, up to 28).
-constexpr uint32_t PadButtonBit(int n) { return n >= 1 && n <= 28 ? 0x8u << n : 0; }
+constexpr uint32_t PadButtonBit(int n) {
+    return n >= 1 && n <= 28 ? 0x8u << n : 0;
+}
 
 constexpr int kPovCentred = -1;
 
@@ -75,14 +77,37 @@ struct PadFrame {
 
 // Buttons and axes of a game controller, in SDL's order.
 enum ControllerButton : int {
-    kButtonSouth, kButtonEast, kButtonWest, kButtonNorth, kButtonBack, kButtonGuide, kButtonStart,
-    kButtonLeftStick, kButtonRightStick, kButtonLeftShoulder, kButtonRightShoulder,
-    kButtonDpadUp, kButtonDpadDown, kButtonDpadLeft, kButtonDpadRight,
-    kButtonMisc, kButtonPaddle1, kButtonPaddle2, kButtonPaddle3, kButtonPaddle4, kButtonTouchpad,
+    kButtonSouth,
+    kButtonEast,
+    kButtonWest,
+    kButtonNorth,
+    kButtonBack,
+    kButtonGuide,
+    kButtonStart,
+    kButtonLeftStick,
+    kButtonRightStick,
+    kButtonLeftShoulder,
+    kButtonRightShoulder,
+    kButtonDpadUp,
+    kButtonDpadDown,
+    kButtonDpadLeft,
+    kButtonDpadRight,
+    kButtonMisc,
+    kButtonPaddle1,
+    kButtonPaddle2,
+    kButtonPaddle3,
+    kButtonPaddle4,
+    kButtonTouchpad,
     kControllerButtonCount
 };
 enum ControllerAxis : int {
-    kAxisLeftX, kAxisLeftY, kAxisRightX, kAxisRightY, kAxisLeftTrigger, kAxisRightTrigger, kControllerAxisCount
+    kAxisLeftX,
+    kAxisLeftY,
+    kAxisRightX,
+    kAxisRightY,
+    kAxisLeftTrigger,
+    kAxisRightTrigger,
+    kControllerAxisCount
 };
 
 // One reading of a pad as SDL gives it.

@@ -47,7 +47,9 @@ TextEntry* Find(int handle) {
     return entry.generation == (handle >> kSlotBits) ? &entry : nullptr;
 }
 
-bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool IsContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 size_t PreviousCharacter(const std::string& s, size_t pos) {
     if (pos == 0) return 0;
@@ -90,28 +92,37 @@ void OnKey(TextEntry& entry, const SDL_KeyboardEvent& key) {
     // While the input method composes, its own keys (Enter to confirm, Escape to drop) are its.
     if (!entry.composition.empty()) return;
     switch (key.keysym.scancode) {
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER:
-        if (!key.repeat) Finish(entry, TextEntryState::Done);
-        break;
-    case SDL_SCANCODE_ESCAPE:
-        if (entry.cancelAllowed && !key.repeat) Finish(entry, TextEntryState::Cancelled);
-        break;
-    case SDL_SCANCODE_BACKSPACE:
-        if (entry.cursor > 0) {
-            size_t start = PreviousCharacter(entry.text, entry.cursor);
-            entry.text.erase(start, entry.cursor - start);
-            entry.cursor = start;
-        }
-        break;
-    case SDL_SCANCODE_DELETE:
-        entry.text.erase(entry.cursor, NextCharacter(entry.text, entry.cursor) - entry.cursor);
-        break;
-    case SDL_SCANCODE_LEFT: entry.cursor = PreviousCharacter(entry.text, entry.cursor); break;
-    case SDL_SCANCODE_RIGHT: entry.cursor = NextCharacter(entry.text, entry.cursor); break;
-    case SDL_SCANCODE_HOME: entry.cursor = 0; break;
-    case SDL_SCANCODE_END: entry.cursor = entry.text.size(); break;
-    default: break;
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER:
+            if (!key.repeat) Finish(entry, TextEntryState::Done);
+            break;
+        case SDL_SCANCODE_ESCAPE:
+            if (entry.cancelAllowed && !key.repeat) Finish(entry, TextEntryState::Cancelled);
+            break;
+        case SDL_SCANCODE_BACKSPACE:
+            if (entry.cursor > 0) {
+                size_t start = PreviousCharacter(entry.text, entry.cursor);
+                entry.text.erase(start, entry.cursor - start);
+                entry.cursor = start;
+            }
+            break;
+        case SDL_SCANCODE_DELETE:
+            entry.text.erase(entry.cursor, NextCharacter(entry.text, entry.cursor) - entry.cursor);
+            break;
+        case SDL_SCANCODE_LEFT:
+            entry.cursor = PreviousCharacter(entry.text, entry.cursor);
+            break;
+        case SDL_SCANCODE_RIGHT:
+            entry.cursor = NextCharacter(entry.text, entry.cursor);
+            break;
+        case SDL_SCANCODE_HOME:
+            entry.cursor = 0;
+            break;
+        case SDL_SCANCODE_END:
+            entry.cursor = entry.text.size();
+            break;
+        default:
+            break;
     }
 }
 
@@ -119,16 +130,22 @@ void OnSdlEvent(const SDL_Event& event) {
     TextEntry* entry = Find(Entries().active);
     if (!entry || entry->state != TextEntryState::Typing) return;
     switch (event.type) {
-    case SDL_TEXTINPUT: {
-        std::string typed = FittingPart(event.text.text, entry->maxBytes - std::min(entry->maxBytes, entry->text.size()));
-        entry->text.insert(entry->cursor, typed);
-        entry->cursor += typed.size();
-        entry->composition.clear();
-        break;
-    }
-    case SDL_TEXTEDITING: entry->composition = event.edit.text; break;
-    case SDL_KEYDOWN: OnKey(*entry, event.key); break;
-    default: break;
+        case SDL_TEXTINPUT: {
+            std::string typed =
+                FittingPart(event.text.text, entry->maxBytes - std::min(entry->maxBytes, entry->text.size()));
+            entry->text.insert(entry->cursor, typed);
+            entry->cursor += typed.size();
+            entry->composition.clear();
+            break;
+        }
+        case SDL_TEXTEDITING:
+            entry->composition = event.edit.text;
+            break;
+        case SDL_KEYDOWN:
+            OnKey(*entry, event.key);
+            break;
+        default:
+            break;
     }
 }
 

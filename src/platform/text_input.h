@@ -27,6 +27,7 @@ std::string GetTextEntryComposition(int handle);
 int GetTextEntryCursor(int handle);
 // Deletes the entry; later calls with its handle do nothing.
 void DeleteTextEntry(int handle);
+// Deletes every entry (at the end of the game).
 void DeleteAllTextEntries();
 
 }  // namespace platform

@@ -29,10 +29,16 @@ WindowModes& Modes() {
     return modes;
 }
 
-int BufferWidth() { return std::max(1, BackBuffer().width); }
-int BufferHeight() { return std::max(1, BackBuffer().height); }
+int BufferWidth() {
+    return std::max(1, BackBuffer().width);
+}
+int BufferHeight() {
+    return std::max(1, BackBuffer().height);
+}
 
-int ClientSize(int bufferSize, double rate) { return std::max(1, static_cast<int>(bufferSize * rate)); }
+int ClientSize(int bufferSize, double rate) {
+    return std::max(1, static_cast<int>(bufferSize * rate));
+}
 
 int ChosenDisplay() {
     const WindowModes& m = Modes();
@@ -85,7 +91,9 @@ void ApplyFullScreen(SDL_Window* window) {
 
 }  // namespace
 
-bool PumpWaitsWhileInactive() { return !Modes().runWhenInactive; }
+bool PumpWaitsWhileInactive() {
+    return !Modes().runWhenInactive;
+}
 
 void ApplyWindowModesToNewWindow() {
     EnsureStarted();
@@ -131,13 +139,16 @@ void SelectDisplay(int display) {
     if (SDL_Window* window = MainSdlWindow()) {
         int chosen = ChosenDisplay();
         if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN))
-            SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(chosen), SDL_WINDOWPOS_CENTERED_DISPLAY(chosen));
+            SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(chosen),
+                                  SDL_WINDOWPOS_CENTERED_DISPLAY(chosen));
         else
             ApplyFullScreen(window);
     }
 }
 
-int SelectedDisplay() { return Modes().display; }
+int SelectedDisplay() {
+    return Modes().display;
+}
 
 int WindowDisplay() {
     if (SDL_Window* window = MainSdlWindow()) return std::max(0, SDL_GetWindowDisplayIndex(window));
@@ -165,7 +176,9 @@ void SetWindowSizeRate(double rate) {
     ApplySize(window);
 }
 
-double WindowSizeRate() { return Modes().sizeRate; }
+double WindowSizeRate() {
+    return Modes().sizeRate;
+}
 
 void MaximizeWindow() {
     if (SDL_Window* window = MainSdlWindow()) SDL_MaximizeWindow(window);
@@ -201,8 +214,12 @@ void SetWindowPosition(int x, int y) {
     if (SDL_Window* window = MainSdlWindow()) SDL_SetWindowPosition(window, x, y);
 }
 
-void SetRunWhenInactive(bool run) { Modes().runWhenInactive = run; }
+void SetRunWhenInactive(bool run) {
+    Modes().runWhenInactive = run;
+}
 
-bool RunWhenInactive() { return Modes().runWhenInactive; }
+bool RunWhenInactive() {
+    return Modes().runWhenInactive;
+}
 
 }  // namespace platform

@@ -37,7 +37,9 @@ bool IsFullScreen();
 void SetWindowSizeRate(double rate);
 double WindowSizeRate();
 
+// Maximises the window (its client area then fills the display's work area, scaled).
 void MaximizeWindow();
+// Brings a maximised or minimised window back to its size rate.
 void RestoreWindow();
 bool IsWindowMaximized();
 // A frame and title bar (true), or a bare client area.

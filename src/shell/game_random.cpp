@@ -12,7 +12,8 @@ constexpr uint32_t kLargestKept = 2000000000;
 // The system's milliseconds since it started, as the seed of a fresh state. (The platform's own
 // tick starts with the program, which would give every run the same numbers.)
 uint32_t SystemTickCount() {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
     uint32_t tick = static_cast<uint32_t>(ms.count());
     // A tick of 0 would seed the fixed point 0, from which the generator never moves.
     return tick != 0 ? tick : 1;

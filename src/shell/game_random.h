@@ -7,9 +7,9 @@
 #include <cstdint>
 
 // Modes of GameRandom.
-constexpr int kRandomNext = 0;   // draw the next number
-constexpr int kRandomRead = 1;   // read the state (any mode other than 0 and 2 reads)
-constexpr int kRandomSet = 2;    // set the state to `value`
+constexpr int kRandomNext = 0;  // draw the next number
+constexpr int kRandomRead = 1;  // read the state (any mode other than 0 and 2 reads)
+constexpr int kRandomSet = 2;   // set the state to `value`
 
 // Park-Miller: state = state x 16807 mod (2^31 - 1), drawn again while above 2,000,000,000.
 // Returns the state after the operation. A state of 0 (a fixed point of the generator) is never

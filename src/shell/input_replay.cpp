@@ -19,7 +19,9 @@ constexpr size_t kFirstCheckedIndex = 10;
 constexpr int64_t kSmallestPairBytes = 2;
 }  // namespace
 
-InputReplay::InputReplay() { AddSeedMark(GameRandom(kRandomRead)); }
+InputReplay::InputReplay() {
+    AddSeedMark(GameRandom(kRandomRead));
+}
 
 void InputReplay::Append(uint8_t code, int32_t value) {
     codes.push_back(code);
@@ -39,9 +41,9 @@ void InputReplay::FlushRun() {
 
 void InputReplay::RecordFrame(bool up, bool down, bool left, bool right, bool decide, bool cancel, bool sub,
                               bool fourth) {
-    uint8_t r = (up ? kReplayUp : 0) | (down ? kReplayDown : 0) | (left ? kReplayLeft : 0) | (right ? kReplayRight : 0) |
-                (decide ? kReplayDecide : 0) | (cancel ? kReplayCancel : 0) | (sub ? kReplaySub : 0) |
-                (fourth ? kReplayFourth : 0);
+    uint8_t r = (up ? kReplayUp : 0) | (down ? kReplayDown : 0) | (left ? kReplayLeft : 0) |
+                (right ? kReplayRight : 0) | (decide ? kReplayDecide : 0) | (cancel ? kReplayCancel : 0) |
+                (sub ? kReplaySub : 0) | (fourth ? kReplayFourth : 0);
     if (r == pendingFlags) {
         if (++pendingRun >= kReplayLongestRun) {
             Append(kReplayLongestRun, r);
@@ -54,8 +56,8 @@ void InputReplay::RecordFrame(bool up, bool down, bool left, bool right, bool de
     pendingRun = 1;
 }
 
-void InputReplay::PlayFrame(uint8_t& up, uint8_t& down, uint8_t& left, uint8_t& right, uint8_t& decide,
-                            uint8_t& cancel, uint8_t& sub, uint8_t& fourth) {
+void InputReplay::PlayFrame(uint8_t& up, uint8_t& down, uint8_t& left, uint8_t& right, uint8_t& decide, uint8_t& cancel,
+                            uint8_t& sub, uint8_t& fourth) {
     up = down = left = right = decide = cancel = sub = fourth = 0;
     if (readIndex < 0) readIndex = 0;
     const size_t count = std::min(codes.size(), values.size());

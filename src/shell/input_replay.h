@@ -32,10 +32,10 @@ public:
 };
 
 // Codes of the record.
-constexpr uint8_t kReplaySpentRun = 0;     // a run that playback has used up
+constexpr uint8_t kReplaySpentRun = 0;      // a run that playback has used up
 constexpr uint8_t kReplayLongestRun = 240;  // codes 1..240: a run of that many frames
-constexpr uint8_t kReplaySeedMark = 0xFA;  // the value is a generator state
-constexpr uint8_t kReplaySeedCheck = 0xFB; // the value is the state expected at that point
+constexpr uint8_t kReplaySeedMark = 0xFA;   // the value is a generator state
+constexpr uint8_t kReplaySeedCheck = 0xFB;  // the value is the state expected at that point
 
 // Bits of the packed flags.
 constexpr uint8_t kReplayUp = 0x01, kReplayDown = 0x02, kReplayLeft = 0x04, kReplayRight = 0x08;
@@ -65,8 +65,8 @@ public:
     // The value of the first seed mark, which playback seeds the generator with.
     std::optional<uint32_t> FirstSeed() const;
 
-    uint8_t pendingFlags = 0;    // the packed flags of the run being counted
-    int32_t pendingRun = 0;      // frames counted in that run
+    uint8_t pendingFlags = 0;  // the packed flags of the run being counted
+    int32_t pendingRun = 0;    // frames counted in that run
     std::vector<uint8_t> codes;
     std::vector<int32_t> values;  // parallel to codes
     int32_t readIndex = 0;        // playback position in codes

@@ -47,20 +47,28 @@ bool KeyOfCode(const platform::KeyTable& table, int code) {
 
 bool InStickSector(int direction, int angle) {
     switch (direction) {
-    case kDirUp: return angle >= 2025 && angle <= 3375;
-    case kDirDown: return angle >= 225 && angle <= 1575;
-    case kDirLeft: return angle >= 1125 && angle <= 2475;
-    default: return angle < 676 || angle > 2924;
+        case kDirUp:
+            return angle >= 2025 && angle <= 3375;
+        case kDirDown:
+            return angle >= 225 && angle <= 1575;
+        case kDirLeft:
+            return angle >= 1125 && angle <= 2475;
+        default:
+            return angle < 676 || angle > 2924;
     }
 }
 
 bool InHatRange(int direction, int hat) {
     if (hat < 0) return false;
     switch (direction) {
-    case kDirUp: return hat <= kHatUpRight || (hat >= kHatUpLeft && hat <= kHatFull);
-    case kDirDown: return hat >= kHatDownRight && hat <= kHatDownLeft;
-    case kDirLeft: return hat >= kHatDownLeft && hat <= kHatUpLeft;
-    default: return hat >= kHatUpRight && hat <= kHatDownRight;
+        case kDirUp:
+            return hat <= kHatUpRight || (hat >= kHatUpLeft && hat <= kHatFull);
+        case kDirDown:
+            return hat >= kHatDownRight && hat <= kHatDownLeft;
+        case kDirLeft:
+            return hat >= kHatDownLeft && hat <= kHatUpLeft;
+        default:
+            return hat >= kHatUpRight && hat <= kHatDownRight;
     }
 }
 
@@ -68,15 +76,22 @@ bool InHatRange(int direction, int hat) {
 // that rolling the thumb from up to up-right turns right.
 int ResolveHat(int hat, int& lastStraight) {
     switch (hat) {
-    case kHatUp:
-    case kHatRight:
-    case kHatDown:
-    case kHatLeft: lastStraight = hat; return hat;
-    case kHatUpRight: return lastStraight == kHatUp ? kHatRight : kHatUp;
-    case kHatDownRight: return lastStraight == kHatRight ? kHatDown : lastStraight == kHatDown ? kHatRight : kHatDown;
-    case kHatDownLeft: return lastStraight == kHatDown ? kHatLeft : kHatDown;
-    case kHatUpLeft: return lastStraight == kHatLeft ? kHatUp : lastStraight == kHatUp ? kHatLeft : kHatUp;
-    default: return hat;  // centred, or a value between the eight positions
+        case kHatUp:
+        case kHatRight:
+        case kHatDown:
+        case kHatLeft:
+            lastStraight = hat;
+            return hat;
+        case kHatUpRight:
+            return lastStraight == kHatUp ? kHatRight : kHatUp;
+        case kHatDownRight:
+            return lastStraight == kHatRight ? kHatDown : lastStraight == kHatDown ? kHatRight : kHatDown;
+        case kHatDownLeft:
+            return lastStraight == kHatDown ? kHatLeft : kHatDown;
+        case kHatUpLeft:
+            return lastStraight == kHatLeft ? kHatUp : lastStraight == kHatUp ? kHatLeft : kHatUp;
+        default:
+            return hat;  // centred, or a value between the eight positions
     }
 }
 
@@ -103,7 +118,9 @@ InputState::InputState() {
     Clear();
 }
 
-void ResetInputGlobals() { TheInputState = InputState(); }
+void ResetInputGlobals() {
+    TheInputState = InputState();
+}
 
 int StickAngle(int x, int y) {
     if (x == 0 && y == 0) return 0;
@@ -215,8 +232,10 @@ void InputState::Poll() {
     // 3. Keyboard, the hat resolved to four directions, enables and forced keys.
     keysBefore = keys;
     platform::GetKeyTable(rawKeys);
-    if (active) keys = rawKeys;
-    else keys.fill(0);
+    if (active)
+        keys = rawKeys;
+    else
+        keys.fill(0);
     hat4 = ResolveHat(hat, hatLastStraight);
     for (int i = 0; i < platform::kKeyTableSize; ++i) keys[i] = ((keys[i] && keyEnable[i]) || forcedKeys[i]) ? 1 : 0;
 
@@ -225,9 +244,9 @@ void InputState::Poll() {
     const int stickAngle = StickAngle(stick1X, stick1Y);
     for (int d = 0; d < 4; ++d) {
         const BasicKey basic = kDirectionBasicKey[d];
-        const bool fromDevices = active && deviceEnable[basic] &&
-                                 ((stickOut && InStickSector(d, stickAngle)) || keys[kDirectionKeys[d][0]] ||
-                                  keys[kDirectionKeys[d][1]]);
+        const bool fromDevices =
+            active && deviceEnable[basic] &&
+            ((stickOut && InStickSector(d, stickAngle)) || keys[kDirectionKeys[d][0]] || keys[kDirectionKeys[d][1]]);
         const bool fromHat = hatLatch && config.povDirectionInput && InHatRange(d, hat4);
         dirHeld[d] = (forcedKey[basic] || fromDevices || fromHat) ? 1 : 0;
     }
@@ -249,8 +268,10 @@ void InputState::Poll() {
         mousePressed[i] = mouseHeld[i] && !mouseHeldBefore[i];
     }
     const int wheel = platform::TakeMouseWheel();
-    if (forcedWheelOn) mouseWheel = forcedWheel;
-    else mouseWheel = active && mouseEnable && wasActive ? wheel : 0;
+    if (forcedWheelOn)
+        mouseWheel = forcedWheel;
+    else
+        mouseWheel = active && mouseEnable && wasActive ? wheel : 0;
     if (!config.mouseCursorShown) {
         const bool overWindow = deviceX >= 0 && deviceX < ScreenWidth && deviceY >= 0 && deviceY < ScreenHeight;
         platform::SetMouseCursorVisible(!(active && overWindow));
@@ -283,14 +304,14 @@ void InputState::Poll() {
     // 7. Game keys from the devices.
     const auto padHas = [&](int32_t mask) { return (padBits & static_cast<uint32_t>(mask)) != 0; };
     keyHeldBefore = keyHeld;
-    keyHeld[kGameDecide] = forcedKey[kBasicDecide] ||
-                           (deviceEnable[kBasicDecide] &&
-                            (padHas(config.padDecideButton) || KeyOfCode(keys, config.keyboardDecideKey) ||
-                             keys[kEnter] || keys[kSpace] || keys[kNumpadEnter]));
-    keyHeld[kGameCancel] = forcedKey[kBasicCancel] ||
-                           (deviceEnable[kBasicCancel] &&
-                            (padHas(config.padCancelButton) || KeyOfCode(keys, config.keyboardCancelKey) ||
-                             keys[kNumpad0] || keys[kInsert] || keys[kEscape] || keys[kBackspace]));
+    keyHeld[kGameDecide] =
+        forcedKey[kBasicDecide] ||
+        (deviceEnable[kBasicDecide] && (padHas(config.padDecideButton) || KeyOfCode(keys, config.keyboardDecideKey) ||
+                                        keys[kEnter] || keys[kSpace] || keys[kNumpadEnter]));
+    keyHeld[kGameCancel] =
+        forcedKey[kBasicCancel] ||
+        (deviceEnable[kBasicCancel] && (padHas(config.padCancelButton) || KeyOfCode(keys, config.keyboardCancelKey) ||
+                                        keys[kNumpad0] || keys[kInsert] || keys[kEscape] || keys[kBackspace]));
     keyHeld[kGameSub] = forcedKey[kBasicSub] ||
                         (deviceEnable[kBasicSub] && (padHas(config.padSubButton) || keys[kLeftShift] ||
                                                      keys[kRightShift] || KeyOfCode(keys, config.keyboardSubKey)));
@@ -330,10 +351,14 @@ void InputState::Poll() {
 
     // 9. Effective game keys newly pressed; held-frame counts.
     for (int i = 0; i < 4; ++i) gameKeyPressed[i] = gameKeyHeld[i] && !gameKeyHeldBefore[i];
-    if (gameKeyHeld[kGameDecide]) Grow(decideHeldFrames, repeatInterval);
-    else decideHeldFrames = 0;
-    if (gameKeyHeld[kGameCancel]) Grow(cancelHeldFrames, repeatInterval);
-    else cancelHeldFrames = 0;
+    if (gameKeyHeld[kGameDecide])
+        Grow(decideHeldFrames, repeatInterval);
+    else
+        decideHeldFrames = 0;
+    if (gameKeyHeld[kGameCancel])
+        Grow(cancelHeldFrames, repeatInterval);
+    else
+        cancelHeldFrames = 0;
 
     // 10. Direction numbers.
     for (int d = 0; d < 4; ++d) {
@@ -358,9 +383,12 @@ void InputState::Poll() {
     // 11. Key repeat.
     decideRepeat = repeatsAt(decideHeldFrames);
     cancelRepeat = repeatsAt(cancelHeldFrames);
-    if (dir8 == 0) directionRepeatCount = 0;
-    else if (dir8 != dir8Before) directionRepeatCount = 1;
-    else Grow(directionRepeatCount, repeatInterval);
+    if (dir8 == 0)
+        directionRepeatCount = 0;
+    else if (dir8 != dir8Before)
+        directionRepeatCount = 1;
+    else
+        Grow(directionRepeatCount, repeatInterval);
     if (directionRepeatCount > 0 && repeatsAt(directionRepeatCount)) {
         dir4Repeat = dir4;
         dir8Repeat = dir8;

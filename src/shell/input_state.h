@@ -18,7 +18,16 @@ enum Direction : int { kDirUp = 0, kDirDown = 1, kDirLeft = 2, kDirRight = 3 };
 // Index of the game keys in keyHeld, keyPressed, gameKeyHeld and gameKeyPressed.
 enum GameKey : int { kGameDecide = 0, kGameCancel = 1, kGameSub = 2, kGameFourth = 3 };
 // Index of the seven basic keys in the forced flags and the enables.
-enum BasicKey : int { kBasicDecide, kBasicCancel, kBasicSub, kBasicUp, kBasicDown, kBasicLeft, kBasicRight, kBasicKeyCount };
+enum BasicKey : int {
+    kBasicDecide,
+    kBasicCancel,
+    kBasicSub,
+    kBasicUp,
+    kBasicDown,
+    kBasicLeft,
+    kBasicRight,
+    kBasicKeyCount
+};
 // Index of the mouse buttons.
 enum MouseButton : int { kMouseButtonLeft = 0, kMouseButtonRight = 1, kMouseButtonMiddle = 2 };
 
@@ -85,10 +94,10 @@ struct InputState {
     platform::PadDirectInputState padDirect;
     platform::PadXInputState padXInput;
     bool padIsXInput = false;
-    int hat = -1;              // hundredths of a degree, -1 centred
-    int hatLastStraight = -1;  // the last of 0, 9000, 18000, 27000 that the hat gave
-    int hat4 = -1;             // the hat resolved to four directions
-    uint8_t hatLatch = 1;      // the hat has been centred since the frame loop started
+    int hat = -1;                                            // hundredths of a degree, -1 centred
+    int hatLastStraight = -1;                                // the last of 0, 9000, 18000, 27000 that the hat gave
+    int hat4 = -1;                                           // the hat resolved to four directions
+    uint8_t hatLatch = 1;                                    // the hat has been centred since the frame loop started
     int stick1X = 0, stick1Y = 0, stick2X = 0, stick2Y = 0;  // -1000..1000, right and down positive
     int leftTrigger = -1, rightTrigger = -1;                 // 0..1000, -1 none
     int padZ = 0, rawX = 0, rawY = 0, rawRx = 0, rawRy = 0, rawRz = 0;

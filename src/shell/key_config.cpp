@@ -26,20 +26,28 @@ bool SkippedByCapture(int scan) {
 template <typename Config>
 auto KeyboardSlot(Config& c, int slot) -> decltype(&c.keyboardDecideKey) {
     switch (slot) {
-    case kSlotDecide: return &c.keyboardDecideKey;
-    case kSlotCancel: return &c.keyboardCancelKey;
-    case kSlotSub: return &c.keyboardSubKey;
-    default: return nullptr;
+        case kSlotDecide:
+            return &c.keyboardDecideKey;
+        case kSlotCancel:
+            return &c.keyboardCancelKey;
+        case kSlotSub:
+            return &c.keyboardSubKey;
+        default:
+            return nullptr;
     }
 }
 
 template <typename Config>
 auto PadSlot(Config& c, int slot) -> decltype(&c.padDecideButton) {
     switch (slot) {
-    case kSlotDecide: return &c.padDecideButton;
-    case kSlotCancel: return &c.padCancelButton;
-    case kSlotSub: return &c.padSubButton;
-    default: return nullptr;
+        case kSlotDecide:
+            return &c.padDecideButton;
+        case kSlotCancel:
+            return &c.padCancelButton;
+        case kSlotSub:
+            return &c.padSubButton;
+        default:
+            return nullptr;
     }
 }
 
@@ -48,12 +56,18 @@ auto PadSlot(Config& c, int slot) -> decltype(&c.padDecideButton) {
 uint32_t PadConfigBit(int code) {
     if (code >= kPadCodeFirst && code <= kPadCodeLast) return PadCodeBit(code);
     switch (code) {
-    case 316: return 1u << 19;
-    case 317: return 1u << 20;
-    case 318: return 1u << 10;
-    case 319: return 1u << 13;
-    case 320: return 1u << 22;
-    default: return 0;
+        case 316:
+            return 1u << 19;
+        case 317:
+            return 1u << 20;
+        case 318:
+            return 1u << 10;
+        case 319:
+            return 1u << 13;
+        case 320:
+            return 1u << 22;
+        default:
+            return 0;
     }
 }
 
@@ -64,35 +78,35 @@ struct KeyNameEntry {
 };
 
 constexpr KeyNameEntry kKeyNames[] = {
-    {1, "ESC", nullptr},       {2, "1", nullptr},        {3, "2", nullptr},          {4, "3", nullptr},
-    {5, "4", nullptr},         {6, "5", nullptr},        {7, "6", nullptr},          {8, "7", nullptr},
-    {9, "8", nullptr},         {10, "9", nullptr},       {11, "0", nullptr},         {12, "-", nullptr},
-    {14, "BS", nullptr},       {15, "TAB", nullptr},     {16, "Q", nullptr},         {17, "W", nullptr},
-    {18, "E", nullptr},        {19, "R", nullptr},       {20, "T", nullptr},         {21, "Y", nullptr},
-    {22, "U", nullptr},        {23, "I", nullptr},       {24, "O", nullptr},         {25, "P", nullptr},
-    {26, "[", nullptr},        {27, "]", nullptr},       {28, "Enter", nullptr},     {29, nullptr, u"左Ctrl"},
-    {30, "A", nullptr},        {31, "S", nullptr},       {32, "D", nullptr},         {33, "F", nullptr},
-    {34, "G", nullptr},        {35, "H", nullptr},       {36, "J", nullptr},         {37, "K", nullptr},
-    {38, "L", nullptr},        {39, nullptr, u";"},      {42, nullptr, u"左Shift"},  {43, "\\", nullptr},
-    {44, "Z", nullptr},        {45, "X", nullptr},       {46, "C", nullptr},         {47, "V", nullptr},
-    {48, "B", nullptr},        {49, "N", nullptr},       {50, "M", nullptr},         {51, nullptr, u","},
-    {52, ".", nullptr},        {53, "/", nullptr},       {54, nullptr, u"右Shift"},  {55, "Num *", nullptr},
-    {56, nullptr, u"左Alt"},   {57, "SPACE", nullptr},   {58, "Caps", nullptr},      {59, "F1", nullptr},
-    {60, "F2", nullptr},       {61, "F3", nullptr},      {62, "F4", nullptr},        {63, "F5", nullptr},
-    {64, "F6", nullptr},       {65, "F7", nullptr},      {66, "F8", nullptr},        {67, "F9", nullptr},
-    {68, "F10", nullptr},      {69, "NumLock", nullptr}, {70, "Scroll", nullptr},    {71, "Num 7", nullptr},
-    {72, "Num 8", nullptr},    {73, "Num 9", nullptr},   {74, "Num -", nullptr},     {75, "Num 4", nullptr},
-    {76, "Num 5", nullptr},    {77, "Num 6", nullptr},   {78, "Num +", nullptr},     {79, "Num 1", nullptr},
-    {80, "Num 2", nullptr},    {81, "Num 3", nullptr},   {82, "Num 0", nullptr},     {83, "Num .", nullptr},
-    {87, "F11", nullptr},      {88, "F12", nullptr},     {125, "\\", nullptr},       {144, "^", nullptr},
-    {145, "@", nullptr},       {146, nullptr, u":"},     {156, "Num Enter", nullptr}, {157, nullptr, u"右Ctrl"},
-    {181, "Num /", nullptr},   {184, nullptr, u"右Alt"}, {197, "Pause", nullptr},    {199, "HOME", nullptr},
-    {200, nullptr, u"↑"},      {201, "PageUp", nullptr}, {203, nullptr, u"←"},       {205, nullptr, u"→"},
-    {207, "END", nullptr},     {208, nullptr, u"↓"},     {209, "PageDown", nullptr}, {211, "DEL", nullptr},
+    {1, "ESC", nullptr},     {2, "1", nullptr},        {3, "2", nullptr},           {4, "3", nullptr},
+    {5, "4", nullptr},       {6, "5", nullptr},        {7, "6", nullptr},           {8, "7", nullptr},
+    {9, "8", nullptr},       {10, "9", nullptr},       {11, "0", nullptr},          {12, "-", nullptr},
+    {14, "BS", nullptr},     {15, "TAB", nullptr},     {16, "Q", nullptr},          {17, "W", nullptr},
+    {18, "E", nullptr},      {19, "R", nullptr},       {20, "T", nullptr},          {21, "Y", nullptr},
+    {22, "U", nullptr},      {23, "I", nullptr},       {24, "O", nullptr},          {25, "P", nullptr},
+    {26, "[", nullptr},      {27, "]", nullptr},       {28, "Enter", nullptr},      {29, nullptr, u"左Ctrl"},
+    {30, "A", nullptr},      {31, "S", nullptr},       {32, "D", nullptr},          {33, "F", nullptr},
+    {34, "G", nullptr},      {35, "H", nullptr},       {36, "J", nullptr},          {37, "K", nullptr},
+    {38, "L", nullptr},      {39, nullptr, u";"},      {42, nullptr, u"左Shift"},   {43, "\\", nullptr},
+    {44, "Z", nullptr},      {45, "X", nullptr},       {46, "C", nullptr},          {47, "V", nullptr},
+    {48, "B", nullptr},      {49, "N", nullptr},       {50, "M", nullptr},          {51, nullptr, u","},
+    {52, ".", nullptr},      {53, "/", nullptr},       {54, nullptr, u"右Shift"},   {55, "Num *", nullptr},
+    {56, nullptr, u"左Alt"}, {57, "SPACE", nullptr},   {58, "Caps", nullptr},       {59, "F1", nullptr},
+    {60, "F2", nullptr},     {61, "F3", nullptr},      {62, "F4", nullptr},         {63, "F5", nullptr},
+    {64, "F6", nullptr},     {65, "F7", nullptr},      {66, "F8", nullptr},         {67, "F9", nullptr},
+    {68, "F10", nullptr},    {69, "NumLock", nullptr}, {70, "Scroll", nullptr},     {71, "Num 7", nullptr},
+    {72, "Num 8", nullptr},  {73, "Num 9", nullptr},   {74, "Num -", nullptr},      {75, "Num 4", nullptr},
+    {76, "Num 5", nullptr},  {77, "Num 6", nullptr},   {78, "Num +", nullptr},      {79, "Num 1", nullptr},
+    {80, "Num 2", nullptr},  {81, "Num 3", nullptr},   {82, "Num 0", nullptr},      {83, "Num .", nullptr},
+    {87, "F11", nullptr},    {88, "F12", nullptr},     {125, "\\", nullptr},        {144, "^", nullptr},
+    {145, "@", nullptr},     {146, nullptr, u":"},     {156, "Num Enter", nullptr}, {157, nullptr, u"右Ctrl"},
+    {181, "Num /", nullptr}, {184, nullptr, u"右Alt"}, {197, "Pause", nullptr},     {199, "HOME", nullptr},
+    {200, nullptr, u"↑"},    {201, "PageUp", nullptr}, {203, nullptr, u"←"},        {205, nullptr, u"→"},
+    {207, "END", nullptr},   {208, nullptr, u"↓"},     {209, "PageDown", nullptr},  {211, "DEL", nullptr},
 };
 
 constexpr const char16_t* kButtonNames[kPadButtonCount] = {
-    u"ボタン1", u"ボタン2", u"ボタン3", u"ボタン4", u"ボタン5", u"ボタン6", u"ボタン7", u"ボタン8",
+    u"ボタン1", u"ボタン2",  u"ボタン3",  u"ボタン4",  u"ボタン5",  u"ボタン6",  u"ボタン7", u"ボタン8",
     u"ボタン9", u"ボタン10", u"ボタン11", u"ボタン12", u"ボタン13", u"ボタン14", u"ボタン15"};
 
 // The pad code 301..315 of a mask of exactly one button bit; 0 otherwise.
@@ -122,14 +136,17 @@ bool CheckKeyConfigRange(bool keyboard, int code, int slot, KeyConfig* target) {
     if (keyboard) {
         if (code < kKeyboardCodeFirst || code > kKeyboardCodeLast) {
             if (TestPlay)
-                ShowErrorPopup(true, GetLocalizedText(u"ERROR:キー設定(キーボード)で範囲外(100～355外)の値を与えました"), "", "");
+                ShowErrorPopup(
+                    true, GetLocalizedText(u"ERROR:キー設定(キーボード)で範囲外(100～355外)の値を与えました"), "", "");
             return false;
         }
         value = code;
     } else {
         uint32_t bit = PadConfigBit(code);
         if (bit == 0) {
-            if (TestPlay) ShowErrorPopup(true, GetLocalizedText(u"ERROR:キー設定(パッド)で範囲外(301～314外)の値を与えました"), "", "");
+            if (TestPlay)
+                ShowErrorPopup(true, GetLocalizedText(u"ERROR:キー設定(パッド)で範囲外(301～314外)の値を与えました"),
+                               "", "");
             return false;
         }
         value = static_cast<int32_t>(bit);

@@ -12,12 +12,12 @@
 // The key configuration fields of the screen state, saved with the game. The field names are the
 // screen state's own.
 struct KeyConfig {
-    int32_t keyboardDecideKey = 144;  // Z
-    int32_t keyboardCancelKey = 145;  // X
-    int32_t keyboardSubKey = 146;     // C
-    int32_t padDecideButton = 0x10;   // button 1
-    int32_t padCancelButton = 0x20;   // button 2
-    int32_t padSubButton = 0x40;      // button 3
+    int32_t keyboardDecideKey = 144;        // Z
+    int32_t keyboardCancelKey = 145;        // X
+    int32_t keyboardSubKey = 146;           // C
+    int32_t padDecideButton = 0x10;         // button 1
+    int32_t padCancelButton = 0x20;         // button 2
+    int32_t padSubButton = 0x40;            // button 3
     int32_t directionRepeatFirstWait = 16;  // 60 Hz frames before a held key first repeats
     int32_t directionRepeatNextWait = 5;    // 60 Hz frames between further repeats
     int32_t decideKeyRepeat = 0;            // 1: the decide key repeats while a key wait holds it

@@ -28,21 +28,37 @@ TEST(PadFrame, ButtonsAreNumberedAsEachFamilyOfPadsNumbersThem) {
         int number;  // the DirectInput button it gives
     };
     const Case cases[] = {
-        {kPadXboxOne, kButtonSouth, 1},      {kPadXboxOne, kButtonEast, 2},       {kPadXboxOne, kButtonWest, 3},
-        {kPadXboxOne, kButtonLeftShoulder, 5}, {kPadXboxOne, kButtonBack, 7},     {kPadXboxOne, kButtonStart, 8},
+        {kPadXboxOne, kButtonSouth, 1},
+        {kPadXboxOne, kButtonEast, 2},
+        {kPadXboxOne, kButtonWest, 3},
+        {kPadXboxOne, kButtonLeftShoulder, 5},
+        {kPadXboxOne, kButtonBack, 7},
+        {kPadXboxOne, kButtonStart, 8},
         {kPadXbox360, kButtonRightStick, 10},
-        {kPadDualShock4, kButtonWest, 1},    {kPadDualShock4, kButtonSouth, 2},   {kPadDualShock4, kButtonEast, 3},
-        {kPadDualShock4, kButtonNorth, 4},   {kPadDualSense, -1, 7},              {kPadDualSense, -2, 8},
-        {kPadDualShock3, kButtonStart, 10},  {kPadDualSense, kButtonTouchpad, 14},
-        {kPadSwitchPro, kButtonSouth, 1},    {kPadSwitchPro, kButtonEast, 2},     {kPadSwitchPro, -2, 8},
+        {kPadDualShock4, kButtonWest, 1},
+        {kPadDualShock4, kButtonSouth, 2},
+        {kPadDualShock4, kButtonEast, 3},
+        {kPadDualShock4, kButtonNorth, 4},
+        {kPadDualSense, -1, 7},
+        {kPadDualSense, -2, 8},
+        {kPadDualShock3, kButtonStart, 10},
+        {kPadDualSense, kButtonTouchpad, 14},
+        {kPadSwitchPro, kButtonSouth, 1},
+        {kPadSwitchPro, kButtonEast, 2},
+        {kPadSwitchPro, -2, 8},
         {kPadJoyConLeft, kButtonMisc, 14},
-        {kPadOther, kButtonSouth, 1},        {kPadOther, -1, 7},                  {kPadOther, kButtonGuide, 13},
+        {kPadOther, kButtonSouth, 1},
+        {kPadOther, -1, 7},
+        {kPadOther, kButtonGuide, 13},
     };
     for (const Case& c : cases) {
         ControllerReading r = Controller(c.type);
-        if (c.button == -1) r.axes[kAxisLeftTrigger] = 32767;
-        else if (c.button == -2) r.axes[kAxisRightTrigger] = 32767;
-        else r.buttons[c.button] = 1;
+        if (c.button == -1)
+            r.axes[kAxisLeftTrigger] = 32767;
+        else if (c.button == -2)
+            r.axes[kAxisRightTrigger] = 32767;
+        else
+            r.buttons[c.button] = 1;
         PadFrame f = PadFrameFromReading(r, 0.15);
         EXPECT_EQ(Buttons(f), std::vector<int>{c.number}) << "type " << c.type << " button " << c.button;
         EXPECT_EQ(f.bits, PadButtonBit(c.number)) << "type " << c.type << " button " << c.button;

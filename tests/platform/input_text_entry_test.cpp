@@ -1,8 +1,7 @@
-#include "platform/text_input.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/input.h"
+#include "platform/text_input.h"
 #include "platform/window.h"
 
 namespace {

@@ -1,9 +1,8 @@
-#include "platform/window_modes.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/clipboard.h"
 #include "platform/window.h"
+#include "platform/window_modes.h"
 
 namespace {
 

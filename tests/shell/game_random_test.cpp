@@ -7,8 +7,8 @@ namespace {
 TEST(GameRandom, SeedOneGivesTheParkMillerSequenceWithTheRedrawRule) {
     GameRandom(kRandomSet, 1);
     // The tenth plain Park-Miller value, 2007237709, lies above 2,000,000,000 and is drawn again.
-    const uint32_t expected[] = {16807,      282475249, 1622650073, 984943658,  1144108930,
-                                 470211272,  101027544, 1457850878, 1458777923, 823564440};
+    const uint32_t expected[] = {16807,     282475249, 1622650073, 984943658,  1144108930,
+                                 470211272, 101027544, 1457850878, 1458777923, 823564440};
     for (uint32_t value : expected) EXPECT_EQ(GameRandom(kRandomNext), value);
 }
 

@@ -171,7 +171,8 @@ TEST_F(InputReplayTest, RefusesCountsThatTheDataCannotHold) {
         {"a count far beyond the data", testsupport::ReplayPartBytes({{1, 0}}, 0x7FFFFFFF)},
         {"a negative count", testsupport::ReplayPartBytes({{1, 0}}, -1)},
         {"one pair more than stored", testsupport::ReplayPartBytes({{1, 0}, {2, 0}}, 3)},
-        {"a wide value cut short", [] {
+        {"a wide value cut short",
+         [] {
              auto b = testsupport::ReplayPartBytes({{kReplaySeedMark, 1}});
              b.pop_back();
              return b;

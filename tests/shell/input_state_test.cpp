@@ -74,9 +74,9 @@ TEST_F(InputStateTest, TheLaterPressedDirectionWinsWhileHeld) {
     };
     const Step steps[] = {
         {{scan::kUp}, 8, 8, 8},
-        {{scan::kUp, scan::kDown}, 2, 2, 2},      // down pressed after up
-        {{scan::kUp}, 8, 8, 0},                   // down released: up again
-        {{scan::kUp, scan::kRight}, 9, 6, 6},     // dir4 takes the later of the two
+        {{scan::kUp, scan::kDown}, 2, 2, 2},   // down pressed after up
+        {{scan::kUp}, 8, 8, 0},                // down released: up again
+        {{scan::kUp, scan::kRight}, 9, 6, 6},  // dir4 takes the later of the two
         {{scan::kRight}, 6, 6, 0},
         {{scan::kRight, scan::kNumpad8}, 9, 8, 8},
         {{}, 0, 0, 0},
@@ -97,10 +97,9 @@ TEST_F(InputStateTest, HatDiagonalsTurnTowardsTheNewAxis) {
         const char* held;
     };
     const Case cases[] = {
-        {0, 4500, "R"},         {9000, 4500, "U"},  {27000, 4500, "U"},
-        {9000, 13500, "D"},     {18000, 13500, "R"}, {27000, 13500, "D"},
-        {18000, 22500, "L"},    {27000, 22500, "D"}, {0, 22500, "D"},
-        {27000, 31500, "U"},    {0, 31500, "L"},     {18000, 31500, "U"},
+        {0, 4500, "R"},      {9000, 4500, "U"},   {27000, 4500, "U"},  {9000, 13500, "D"},
+        {18000, 13500, "R"}, {27000, 13500, "D"}, {18000, 22500, "L"}, {27000, 22500, "D"},
+        {0, 22500, "D"},     {27000, 31500, "U"}, {0, 31500, "L"},     {18000, 31500, "U"},
     };
     for (const Case& c : cases) {
         ResetInputGlobals();
@@ -132,9 +131,9 @@ TEST_F(InputStateTest, StickAnglesAndSectors) {
         const char* held;
     };
     const Case cases[] = {
-        {0, -1000, 2700, "U"},  {1000, 0, 0, "R"},        {0, 1000, 900, "D"},    {-1000, 0, 1800, "L"},
+        {0, -1000, 2700, "U"},   {1000, 0, 0, "R"},        {0, 1000, 900, "D"},      {-1000, 0, 1800, "L"},
         {700, -700, 3150, "UR"}, {-700, 700, 1350, "DL"},  {-700, -700, 2250, "UL"}, {700, 700, 450, "DR"},
-        {1000, -300, 3433, "R"}, {-1000, -300, 1967, "L"}, {30, -30, 3150, ""},     {0, 0, 0, ""},
+        {1000, -300, 3433, "R"}, {-1000, -300, 1967, "L"}, {30, -30, 3150, ""},      {0, 0, 0, ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(StickAngle(c.x, c.y), c.angle) << c.x << "," << c.y;

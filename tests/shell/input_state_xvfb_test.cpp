@@ -1,6 +1,7 @@
 // A key sent to a real X window reaches the input record. Runs under its own Xvfb server and is
 // skipped on a machine without Xvfb or xdotool.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -8,8 +9,6 @@
 
 #include <cstdlib>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "platform/clock.h"
 #include "platform/input.h"
@@ -21,7 +20,9 @@ extern char** environ;
 
 // SDL's X11 video driver starts the system's D-Bus library, which keeps a buffer for the life of
 // the process; the leak checker is told to pass over that library alone.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
 
 namespace {
 
@@ -32,7 +33,8 @@ public:
         int fds[2];
         if (pipe(fds) != 0) return;
         std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr};
+        const char* argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
+                              "640x480x24", "-nolisten",  "tcp",      nullptr};
         if (posix_spawn(&pid_, "/usr/bin/Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
         close(fds[1]);
         // Xvfb writes the display number once it accepts connections.
@@ -54,7 +56,9 @@ private:
     std::string display_;
 };
 
-bool Runs(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+bool Runs(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 // Polls until `done` holds or two seconds pass.
 template <typename Done>

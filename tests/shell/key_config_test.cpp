@@ -36,13 +36,11 @@ TEST_F(KeyConfigTest, KeyNames) {
         const char* name;
     };
     const Case cases[] = {
-        {1, "ESC"},     {2, "1"},          {11, "0"},           {14, "BS"},          {28, "Enter"},
-        {29, "左Ctrl"}, {39, ";"},         {42, "左Shift"},     {43, "\\"},          {44, "Z"},
-        {51, ","},      {57, "SPACE"},     {68, "F10"},         {83, "Num ."},       {87, "F11"},
-        {125, "\\"},    {144, "^"},        {145, "@"},          {146, ":"},          {156, "Num Enter"},
-        {157, "右Ctrl"}, {181, "Num /"},   {184, "右Alt"},      {200, "↑"},          {203, "←"},
-        {205, "→"},     {208, "↓"},        {211, "DEL"},        {13, "???"},         {-1, "???"},
-        {255, "???"},
+        {1, "ESC"},      {2, "1"},       {11, "0"},    {14, "BS"}, {28, "Enter"}, {29, "左Ctrl"},     {39, ";"},
+        {42, "左Shift"}, {43, "\\"},     {44, "Z"},    {51, ","},  {57, "SPACE"}, {68, "F10"},        {83, "Num ."},
+        {87, "F11"},     {125, "\\"},    {144, "^"},   {145, "@"}, {146, ":"},    {156, "Num Enter"}, {157, "右Ctrl"},
+        {181, "Num /"},  {184, "右Alt"}, {200, "↑"},   {203, "←"}, {205, "→"},    {208, "↓"},         {211, "DEL"},
+        {13, "???"},     {-1, "???"},    {255, "???"},
     };
     for (const Case& c : cases) EXPECT_EQ(KeyName(c.scan), c.name) << c.scan;
 }
@@ -64,7 +62,8 @@ TEST_F(KeyConfigTest, SlotsSwapWhenAKeyIsTakenAndRefuseCodesOutOfRange) {
     EXPECT_EQ(c.padCancelButton, 0x10);
     EXPECT_TRUE(CheckKeyConfigRange(false, 315, kSlotSub));
     EXPECT_EQ(c.padSubButton, 0x40000);
-    const std::pair<int, int32_t> wide[] = {{316, 1 << 19}, {317, 1 << 20}, {318, 1 << 10}, {319, 1 << 13}, {320, 1 << 22}};
+    const std::pair<int, int32_t> wide[] = {
+        {316, 1 << 19}, {317, 1 << 20}, {318, 1 << 10}, {319, 1 << 13}, {320, 1 << 22}};
     for (auto [code, bit] : wide) {
         EXPECT_TRUE(CheckKeyConfigRange(false, code, kSlotSub));
         EXPECT_EQ(c.padSubButton, bit) << code;
@@ -104,7 +103,7 @@ TEST_F(KeyConfigTest, KeyboardCaptureSkipsTheGameKeysAndLooksForNewPresses) {
     Poll({scan::kSpace, scan::kEnter, scan::kLeftShift});
     EXPECT_EQ(CaptureKeyboardKey(false, false, &last, -1), 0);  // these are never captured
     Poll({scan::kSpace, scan::kUp});
-    EXPECT_EQ(CaptureKeyboardKey(false, false, &last, -1), 0);  // cursor keys lie above the scanned range
+    EXPECT_EQ(CaptureKeyboardKey(false, false, &last, -1), 0);     // cursor keys lie above the scanned range
     EXPECT_EQ(CaptureKeyboardKey(false, false, &last, 300), 300);  // but can be tested by their code
     EXPECT_EQ(CaptureKeyboardKey(false, false, &last, 301), 0);
 
@@ -112,11 +111,11 @@ TEST_F(KeyConfigTest, KeyboardCaptureSkipsTheGameKeysAndLooksForNewPresses) {
     EXPECT_EQ(CaptureKeyboardKey(false, false, &last, -1), 144);  // the first held key
     EXPECT_EQ(CaptureKeyboardKey(true, false, &last, -1), 144);   // newly pressed: remembered
     EXPECT_EQ(last, scan::kZ);
-    EXPECT_EQ(CaptureKeyboardKey(false, true, &last, -1), 145);   // Z is the last one: X comes next
+    EXPECT_EQ(CaptureKeyboardKey(false, true, &last, -1), 145);  // Z is the last one: X comes next
     EXPECT_EQ(last, 0);
     Poll({scan::kZ, scan::kX});
     EXPECT_EQ(CaptureKeyboardKey(false, true, &last, -1), 0);  // both were held in the frame before
-    Poll({scan::kZ, scan::kX, 30});  // A
+    Poll({scan::kZ, scan::kX, 30});                            // A
     EXPECT_EQ(CaptureKeyboardKey(false, true, &last, -1), 130);
     Poll({});
     last = 7;
@@ -132,16 +131,14 @@ TEST_F(KeyConfigTest, PadCapture) {
         int result, lastAfter;
     };
     const Step steps[] = {
-        {0x20, false, false, 302, -1, 302, 0},   // neither flag: last is cleared first
-        {0x20, true, false, 0, -1, 302, 302},    // the first set bit, remembered
-        {0x20, false, true, 302, -1, 0, 302},    // the same button as last: 0, last stays
-        {0x60, false, true, 302, -1, 0, 302},    // the first set bit is still button 2
-        {0x40, false, true, 302, -1, 303, 0},
-        {0x40, false, false, 5, 303, 303, 0},    // a tested button
-        {0x40, false, false, 5, 302, 0, 0},      // a tested button that is up
-        {0x40, true, false, 5, 300, 0, 0},       // codes 300 and 316..320 give 0
-        {0x40, true, false, 5, 318, 0, 0},
-        {0, true, false, 5, -1, 0, 0},           // nothing pressed
+        {0x20, false, false, 302, -1, 302, 0},  // neither flag: last is cleared first
+        {0x20, true, false, 0, -1, 302, 302},   // the first set bit, remembered
+        {0x20, false, true, 302, -1, 0, 302},   // the same button as last: 0, last stays
+        {0x60, false, true, 302, -1, 0, 302},   // the first set bit is still button 2
+        {0x40, false, true, 302, -1, 303, 0},    {0x40, false, false, 5, 303, 303, 0},  // a tested button
+        {0x40, false, false, 5, 302, 0, 0},                                             // a tested button that is up
+        {0x40, true, false, 5, 300, 0, 0},                                              // codes 300 and 316..320 give 0
+        {0x40, true, false, 5, 318, 0, 0},       {0, true, false, 5, -1, 0, 0},         // nothing pressed
         {0x40000, true, false, 0, -1, 315, 315},
     };
     int n = 0;

@@ -17,12 +17,16 @@ std::vector<uint8_t> ReplayPartBytes(const std::vector<ReplayPair>& pairs, std::
     PutInt32(out, count.value_or(static_cast<int32_t>(pairs.size())));
     for (const ReplayPair& p : pairs) {
         out.push_back(p.code);
-        if (p.code < kFirstWideCode) out.push_back(static_cast<uint8_t>(p.value));
-        else PutInt32(out, p.value);
+        if (p.code < kFirstWideCode)
+            out.push_back(static_cast<uint8_t>(p.value));
+        else
+            PutInt32(out, p.value);
     }
     return out;
 }
 
-std::vector<uint8_t> ReplayPartFlagOnly(uint8_t flag) { return {flag}; }
+std::vector<uint8_t> ReplayPartFlagOnly(uint8_t flag) {
+    return {flag};
+}
 
 }  // namespace testsupport
