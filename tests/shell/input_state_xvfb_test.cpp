@@ -60,10 +60,10 @@ bool Runs(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// Polls until `done` holds or two seconds pass.
+// Polls until `done` holds or five seconds pass.
 template <typename Done>
 bool PollUntil(Done done) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 500; ++i) {
         platform::WaitMs(10);
         TheInputState.Poll();
         if (done()) return true;
@@ -79,6 +79,7 @@ TEST(InputStateUnderXvfb, AKeySentWithXdotoolReachesTheInputRecord) {
     platform::CloseWindow();  // leave any headless video system behind
     setenv("DISPLAY", server.Display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    platform::SetClock(nullptr);  // real waits: the X server answers in real time
     platform::StopScriptedInput();
     ResetInputGlobals();
     CurrentKeyConfig() = KeyConfig();
