@@ -25,10 +25,12 @@ platform::PixelBuffer TestPicture(int width, int height, bool withAlpha) {
 struct Fixture {
     int target = -1;
     int screenImage = -1;
+    int opaqueScreen = -1;  // like the screen that screen filters work on
     int sprite = -1;
     Fixture() {
         target = platform::MakeScreenImage(kWidth, kHeight, false);
         screenImage = platform::MakeImageFromPixels(TestPicture(kWidth, kHeight, true));
+        opaqueScreen = platform::MakeImageFromPixels(TestPicture(kWidth, kHeight, false));
         sprite = platform::MakeImageFromPixels(TestPicture(256, 256, true));
     }
     ~Fixture() {
@@ -136,16 +138,31 @@ void BM_FullScreenGaussBlur(benchmark::State& state) {
     Fixture f;
     const int width = static_cast<int>(state.range(0));
     const int strength = static_cast<int>(state.range(1));
-    for (auto _ : state) platform::FilterGaussBlur(f.screenImage, width, strength);
+    for (auto _ : state) platform::FilterGaussBlur(f.opaqueScreen, width, strength);
     ReportPixels(state, kWidth * kHeight);
 }
 BENCHMARK(BM_FullScreenGaussBlur)->Args({8, 400})->Args({16, 1600})->Args({32, 3360})->Unit(benchmark::kMillisecond);
 
 void BM_FullScreenHsb(benchmark::State& state) {
     Fixture f;
-    for (auto _ : state) platform::FilterHsb(f.screenImage, 0, 30, 40, -20);
+    for (auto _ : state) platform::FilterHsb(f.opaqueScreen, 0, 30, 40, -20);
     ReportPixels(state, kWidth * kHeight);
 }
 BENCHMARK(BM_FullScreenHsb)->Unit(benchmark::kMillisecond);
+
+void BM_FullScreenHsbWithAlpha(benchmark::State& state) {
+    Fixture f;
+    for (auto _ : state) platform::FilterHsb(f.screenImage, 0, 30, 40, -20);
+    ReportPixels(state, kWidth * kHeight);
+}
+BENCHMARK(BM_FullScreenHsbWithAlpha)->Unit(benchmark::kMillisecond);
+
+void BM_FullScreenStretchedBilinear(benchmark::State& state) {
+    Fixture f;
+    f.Begin(platform::BlendMode::None, 255, platform::SamplingMode::Bilinear);
+    for (auto _ : state) platform::DrawImageStretched(f.sprite, 0, 0, kWidth, kHeight, true);
+    ReportPixels(state, kWidth * kHeight);
+}
+BENCHMARK(BM_FullScreenStretchedBilinear);
 
 }  // namespace

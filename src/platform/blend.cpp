@@ -95,14 +95,12 @@ template <Combine C, Scale S, bool Masked>
                                       const Setup& setup) {
     LoopBody<C, S, Masked>(dst, src, allow, n, setup);
 }
-
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
 template <Combine C, Scale S>
 void Dispatch(uint32_t* dst, const uint32_t* src, const uint8_t* allow, int n, const Setup& setup) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (kHasAvx2) {
+    if (CpuHasAvx2()) {
         if (allow)
             LoopAvx2<C, S, true>(dst, src, allow, n, setup);
         else
@@ -132,6 +130,19 @@ void DispatchScale(uint32_t* dst, const uint32_t* src, const uint8_t* allow, int
 constexpr int kChunk = 256;
 
 }  // namespace
+
+bool CpuHasAvx2() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    // Asked once, after the processor's feature table is surely filled in.
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
 
 Setup MakeSetup(BlendMode mode, int param, uint32_t brightness, bool opaqueSource) {
     Setup s;

@@ -163,7 +163,6 @@ void BoxDownBase(const uint8_t* src, uint8_t* dst, int rowBytes, int rows, int r
                                          std::vector<uint32_t>& sums) {
     BoxDownBody(src, dst, rowBytes, rows, radius, sums);
 }
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
 void BoxDown(const uint8_t* src, uint8_t* dst, int rowBytes, int rows, int radius, std::vector<uint32_t>& sums) {
@@ -172,7 +171,7 @@ void BoxDown(const uint8_t* src, uint8_t* dst, int rowBytes, int rows, int radiu
         return;
     }
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (kHasAvx2) return BoxDownAvx2(src, dst, rowBytes, rows, radius, sums);
+    if (blend::CpuHasAvx2()) return BoxDownAvx2(src, dst, rowBytes, rows, radius, sums);
 #endif
     BoxDownBase(src, dst, rowBytes, rows, radius, sums);
 }

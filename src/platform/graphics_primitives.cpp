@@ -30,21 +30,35 @@ void FillSpans(const Surface& target, const std::vector<Span>& spans, uint32_t s
     for (const Span& s : spans) FillRun(target, s.y, s.x0, s.x1, source, setup);
 }
 
+// floor(a / b) for b > 0.
+int64_t FloorDivide(__int128 a, int64_t b) {
+    __int128 q = a / b;
+    if (a % b != 0 && a < 0) --q;
+    return static_cast<int64_t>(q);
+}
+
 // The one-pixel line from (x1, y1) toward (x2, y2), the end pixel left out (so that the lines of
-// an outline meet without drawing a corner twice). Runs along the major axis are blended at once.
+// an outline meet without drawing a corner twice). Step k of the n steps along the longer axis
+// takes the pixel nearest the true line on the other axis (half-way rounds up), computed
+// directly so that only the steps inside the target are walked, however far away the ends lie.
 void ThinLine(const Surface& target, int x1, int y1, int x2, int y2, uint32_t source, const blend::Setup& setup) {
-    const int64_t dx = std::llabs(int64_t{x2} - x1), dy = -std::llabs(int64_t{y2} - y1);
-    const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
-    int64_t error = dx + dy;
-    int64_t x = x1, y = y1;
-    // A line far outside the target ends once it can no longer come back (it moves monotonically).
-    const int64_t steps = std::max(dx, -dy);
-    for (int64_t i = 0; i < steps; ++i) {
-        if (x >= 0 && x < target.width && y >= 0 && y < target.height)
-            gfx::BlendSolidRow(target, static_cast<int>(x), static_cast<int>(y), 1, source, setup);
-        const int64_t twice = 2 * error;
-        if (twice >= dy) error += dy, x += sx;
-        if (twice <= dx) error += dx, y += sy;
+    const int64_t dx = int64_t{x2} - x1, dy = int64_t{y2} - y1;
+    const bool alongX = std::llabs(dx) >= std::llabs(dy);
+    const int64_t n = alongX ? std::llabs(dx) : std::llabs(dy);
+    if (n == 0) return;
+    const int64_t major = alongX ? x1 : y1, minor = alongX ? y1 : x1;
+    const int64_t minorDelta = alongX ? dy : dx;
+    const int step = (alongX ? dx : dy) > 0 ? 1 : -1;
+    const int64_t majorSize = alongX ? target.width : target.height, minorSize = alongX ? target.height : target.width;
+    // The steps whose coordinate along the longer axis lies on the target.
+    const int64_t first = step > 0 ? std::max<int64_t>(0, -major) : std::max<int64_t>(0, major - (majorSize - 1));
+    const int64_t end = step > 0 ? std::min<int64_t>(n, majorSize - major) : std::min<int64_t>(n, major + 1);
+    for (int64_t k = first; k < end; ++k) {
+        const int64_t along = major + step * k;
+        const int64_t across = minor + FloorDivide(__int128{2} * k * minorDelta + n, 2 * n);
+        if (across < 0 || across >= minorSize) continue;
+        const int64_t x = alongX ? along : across, y = alongX ? across : along;
+        gfx::BlendSolidRow(target, static_cast<int>(x), static_cast<int>(y), 1, source, setup);
     }
 }
 

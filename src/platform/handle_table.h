@@ -72,13 +72,6 @@ public:
 
     int Count() const { return count_; }
 
-    // Calls fn(handle, object) for every live object.
-    template <typename Fn>
-    void ForEach(Fn&& fn) {
-        for (size_t i = 0; i < slots_.size(); ++i)
-            if (slots_[i].value) fn(Encode(static_cast<int>(i), slots_[i].generation), *slots_[i].value);
-    }
-
 private:
     struct Slot {
         std::optional<T> value;
