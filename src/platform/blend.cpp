@@ -160,12 +160,22 @@ Setup MakeSetup(BlendMode mode, int param, uint32_t brightness, bool opaqueSourc
 void BlendSpan(uint32_t* dst, const uint32_t* src, const uint8_t* allow, int n, const Setup& setup) {
     if (n <= 0) return;
     switch (setup.mode) {
-        case BlendMode::Add: DispatchScale<Combine::Add>(dst, src, allow, n, setup); break;
-        case BlendMode::Subtract: DispatchScale<Combine::Subtract>(dst, src, allow, n, setup); break;
+        case BlendMode::Add:
+            DispatchScale<Combine::Add>(dst, src, allow, n, setup);
+            break;
+        case BlendMode::Subtract:
+            DispatchScale<Combine::Subtract>(dst, src, allow, n, setup);
+            break;
         case BlendMode::Multiply:
-        case BlendMode::MultiplyAlpha: DispatchScale<Combine::Multiply>(dst, src, allow, n, setup); break;
-        case BlendMode::InvertedSource: DispatchScale<Combine::OverInverted>(dst, src, allow, n, setup); break;
-        default: DispatchScale<Combine::Over>(dst, src, allow, n, setup); break;
+        case BlendMode::MultiplyAlpha:
+            DispatchScale<Combine::Multiply>(dst, src, allow, n, setup);
+            break;
+        case BlendMode::InvertedSource:
+            DispatchScale<Combine::OverInverted>(dst, src, allow, n, setup);
+            break;
+        default:
+            DispatchScale<Combine::Over>(dst, src, allow, n, setup);
+            break;
     }
 }
 

@@ -41,9 +41,9 @@ constexpr uint32_t Mul4(uint32_t p, uint32_t a) {
 // What a draw does to each source pixel before combining it with the target.
 struct Setup {
     BlendMode mode = BlendMode::None;
-    uint32_t mulA = 255;       // alpha factor (the blend parameter)
+    uint32_t mulA = 255;                          // alpha factor (the blend parameter)
     uint32_t mulR = 255, mulG = 255, mulB = 255;  // colour factors (brightness x parameter)
-    bool opaqueSource = false;  // treat the source alpha as 255 (drawing without transparency)
+    bool opaqueSource = false;                    // treat the source alpha as 255 (drawing without transparency)
 };
 
 // The setup for a blend mode, its parameter (0..255) and the brightness (0x..RRGGBB).

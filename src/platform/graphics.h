@@ -30,13 +30,13 @@ namespace platform {
 // is an opacity for every mode except None and Multiply. With source s (premultiplied, after the
 // draw brightness) and target d, per channel c (formulas in blend.h):
 enum class BlendMode : int {
-    None = 0,            // d = s + d (1 - s.a): the image's own alpha only; p is ignored
-    Alpha = 1,           // d = s p + d (1 - s.a p)
-    Add = 2,             // d = min(1, d + s p), alpha too
-    Subtract = 3,        // d.c = max(0, d.c - s.c p); target alpha unchanged
-    Multiply = 4,        // d.c = d.c (1 - s.a + s.c): multiply by the source colour; p is ignored
+    None = 0,             // d = s + d (1 - s.a): the image's own alpha only; p is ignored
+    Alpha = 1,            // d = s p + d (1 - s.a p)
+    Add = 2,              // d = min(1, d + s p), alpha too
+    Subtract = 3,         // d.c = max(0, d.c - s.c p); target alpha unchanged
+    Multiply = 4,         // d.c = d.c (1 - s.a + s.c): multiply by the source colour; p is ignored
     InvertedSource = 10,  // Alpha with the source colour inverted (s.a - s.c)
-    MultiplyAlpha = 11,  // d.c = d.c (1 - s.a p + s.c p): multiply, faded toward no change by p
+    MultiplyAlpha = 11,   // d.c = d.c (1 - s.a p + s.c p): multiply, faded toward no change by p
 };
 // Any other mode number draws like Alpha.
 

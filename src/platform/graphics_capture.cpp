@@ -31,8 +31,10 @@ void CopyFromTarget(int x1, int y1, int x2, int y2, uint32_t* dst, int dstStride
 PixelBuffer ReadDrawTarget(int x1, int y1, int x2, int y2) {
     auto target = gfx::TargetSurface();
     if (!target) return {};
-    const int left = std::clamp(std::min(x1, x2), 0, target->width), right = std::clamp(std::max(x1, x2), 0, target->width);
-    const int top = std::clamp(std::min(y1, y2), 0, target->height), bottom = std::clamp(std::max(y1, y2), 0, target->height);
+    const int left = std::clamp(std::min(x1, x2), 0, target->width),
+              right = std::clamp(std::max(x1, x2), 0, target->width);
+    const int top = std::clamp(std::min(y1, y2), 0, target->height),
+              bottom = std::clamp(std::max(y1, y2), 0, target->height);
     if (right <= left || bottom <= top) return {};
     PixelBuffer out(right - left, bottom - top);
     for (int y = top; y < bottom; ++y)

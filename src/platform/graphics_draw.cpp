@@ -21,15 +21,17 @@ namespace platform {
 using gfx::Affine;
 using gfx::ImageView;
 using gfx::PointF;
-using gfx::State;
 using gfx::Span;
+using gfx::State;
 using gfx::Surface;
 
 namespace {
 
 enum class Edges { Clamp, Repeat };
 
-gfx::ClipRect WholeSurface(const Surface& s) { return {0, 0, s.width, s.height}; }
+gfx::ClipRect WholeSurface(const Surface& s) {
+    return {0, 0, s.width, s.height};
+}
 
 bool IsWholePixelMove(const Affine& m) {
     return m.a == 1 && m.b == 0 && m.d == 0 && m.e == 1 && m.c == std::floor(m.c) && m.f == std::floor(m.f) &&
@@ -59,7 +61,9 @@ inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
 // Image coordinates in 32.32 fixed point: whole pixels above bit 32, the fraction below.
 constexpr double kFixedOne = 4294967296.0;
 
-inline int64_t ToFixed(double v) { return static_cast<int64_t>(std::llround(v * kFixedOne)); }
+inline int64_t ToFixed(double v) {
+    return static_cast<int64_t>(std::llround(v * kFixedOne));
+}
 
 // Index of column or row i of an image `size` long, clamped to the edge or wrapped around.
 template <Edges E>
@@ -77,8 +81,10 @@ inline int EdgeIndex(int64_t i, int size) {
 inline uint32_t MixFour(const uint32_t* p, size_t stride, uint32_t fx, uint32_t fy, uint32_t force) {
 #if defined(__SSE2__)
     // Both columns at once, four 16-bit channels per pixel; the same arithmetic as Lerp.
-    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128), opaque = _mm_set1_epi32(static_cast<int>(force));
-    const __m128i top = _mm_unpacklo_epi8(_mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), opaque), zero);
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128),
+                  opaque = _mm_set1_epi32(static_cast<int>(force));
+    const __m128i top =
+        _mm_unpacklo_epi8(_mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), opaque), zero);
     const __m128i bottom =
         _mm_unpacklo_epi8(_mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride)), opaque), zero);
     const __m128i down = _mm_set1_epi16(static_cast<short>(fy)), up = _mm_set1_epi16(static_cast<short>(256 - fy));
@@ -122,8 +128,8 @@ void SampleRow(const ImageView& view, int64_t u, int64_t v, int64_t du, int64_t 
             const int x0 = EdgeIndex<E>(x, view.width), x1 = EdgeIndex<E>(x + 1, view.width);
             const uint32_t* top = view.Row(EdgeIndex<E>(y, view.height));
             const uint32_t* bottom = view.Row(EdgeIndex<E>(y + 1, view.height));
-            out[i] = Lerp(Lerp(top[x0] | force, bottom[x0] | force, fy), Lerp(top[x1] | force, bottom[x1] | force, fy),
-                          fx);
+            out[i] =
+                Lerp(Lerp(top[x0] | force, bottom[x0] | force, fy), Lerp(top[x1] | force, bottom[x1] | force, fy), fx);
         }
     }
 }
@@ -282,7 +288,8 @@ bool DrawImageQuad(int image, float x0, float y0, float x1, float y1, float x2, 
     if (!view) return false;
     const double w = view->width, h = view->height;
     const PointF topLeft{x0, y0}, topRight{x1, y1}, bottomRight{x2, y2}, bottomLeft{x3, y3};
-    if (topLeft.x + bottomRight.x == topRight.x + bottomLeft.x && topLeft.y + bottomRight.y == topRight.y + bottomLeft.y)
+    if (topLeft.x + bottomRight.x == topRight.x + bottomLeft.x &&
+        topLeft.y + bottomRight.y == topRight.y + bottomLeft.y)
         return DrawParallelogram(image, 0, 0, w, h, topLeft, topRight, bottomLeft, transparent);
     // Two triangles, each with the affine map of its own three corners.
     const PointF first[3] = {topLeft, topRight, bottomLeft};

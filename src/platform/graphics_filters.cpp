@@ -75,12 +75,24 @@ void AdjustHsl(float rgb[3], const HsbSettings& s) {
     const float rising = bottom + newChroma * (hue - static_cast<float>(sector));  // toward the next primary
     const float falling = top - newChroma * (hue - static_cast<float>(sector));
     switch (sector) {
-        case 0: rgb[0] = top, rgb[1] = rising, rgb[2] = bottom; break;
-        case 1: rgb[0] = falling, rgb[1] = top, rgb[2] = bottom; break;
-        case 2: rgb[0] = bottom, rgb[1] = top, rgb[2] = rising; break;
-        case 3: rgb[0] = bottom, rgb[1] = falling, rgb[2] = top; break;
-        case 4: rgb[0] = rising, rgb[1] = bottom, rgb[2] = top; break;
-        default: rgb[0] = top, rgb[1] = bottom, rgb[2] = falling; break;
+        case 0:
+            rgb[0] = top, rgb[1] = rising, rgb[2] = bottom;
+            break;
+        case 1:
+            rgb[0] = falling, rgb[1] = top, rgb[2] = bottom;
+            break;
+        case 2:
+            rgb[0] = bottom, rgb[1] = top, rgb[2] = rising;
+            break;
+        case 3:
+            rgb[0] = bottom, rgb[1] = falling, rgb[2] = top;
+            break;
+        case 4:
+            rgb[0] = rising, rgb[1] = bottom, rgb[2] = top;
+            break;
+        default:
+            rgb[0] = top, rgb[1] = bottom, rgb[2] = falling;
+            break;
     }
 }
 

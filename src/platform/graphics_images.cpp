@@ -41,7 +41,9 @@ bool ReplacePixels(int image, PixelBuffer pixels) {
 
 }  // namespace
 
-void SetGameFileReader(GameFileReader reader) { State().fileReader = std::move(reader); }
+void SetGameFileReader(GameFileReader reader) {
+    State().fileReader = std::move(reader);
+}
 
 std::optional<std::vector<uint8_t>> ReadGameFile(const std::string& gamePath) {
     if (State().fileReader) return State().fileReader(gamePath);
@@ -61,8 +63,7 @@ int LoadImageFromBytes(const void* data, size_t size) {
 }
 
 int MakeImageFromPixels(const PixelBuffer& pixels) {
-    if (pixels.pixels.size() != static_cast<size_t>(std::max(pixels.width, 0)) * std::max(pixels.height, 0))
-        return -1;
+    if (pixels.pixels.size() != static_cast<size_t>(std::max(pixels.width, 0)) * std::max(pixels.height, 0)) return -1;
     PixelBuffer copy = pixels;
     gfx::MakeValidPremultiplied(copy);
     return AddImage(std::move(copy), true);
@@ -128,7 +129,9 @@ ImageSize GetImageSize(int image) {
     return {record->width, record->height};
 }
 
-bool IsImage(int image) { return State().images.Get(image) != nullptr; }
+bool IsImage(int image) {
+    return State().images.Get(image) != nullptr;
+}
 
 PixelBuffer ReadImagePixels(int image) {
     auto view = gfx::ViewImage(image);
@@ -148,7 +151,9 @@ void DeleteAllImages() {
     State().target = kBackBufferTarget;
 }
 
-int CountImages() { return State().images.Count(); }
+int CountImages() {
+    return State().images.Count();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Soft images
@@ -171,8 +176,12 @@ int MakeImageFromSoftImage(int softImage) {
     return AddImage(*soft, false);
 }
 
-void DeleteSoftImage(int softImage) { State().softImages.Remove(softImage); }
-void DeleteAllSoftImages() { State().softImages.Clear(); }
+void DeleteSoftImage(int softImage) {
+    State().softImages.Remove(softImage);
+}
+void DeleteAllSoftImages() {
+    State().softImages.Clear();
+}
 
 ImageSize GetSoftImageSize(int softImage) {
     const PixelBuffer* soft = State().softImages.Get(softImage);

@@ -15,7 +15,9 @@ namespace {
 constexpr uint8_t kLetThrough = 255;
 constexpr uint8_t kHoldBack = 0;
 
-uint8_t AllowFor(int value) { return value == 0 ? kLetThrough : kHoldBack; }
+uint8_t AllowFor(int value) {
+    return value == 0 ? kLetThrough : kHoldBack;
+}
 
 // A pixel at least half bright (its brightest channel over black) marks the mask.
 constexpr uint32_t kMarkLevel = 128;
@@ -54,7 +56,9 @@ void DeleteMaskScreen() {
     s.maskAllow.clear();
 }
 
-bool MaskScreenExists() { return State().maskExists; }
+bool MaskScreenExists() {
+    return State().maskExists;
+}
 
 void FillMaskScreen(int value) {
     gfx::GraphicsState& s = State();
@@ -97,8 +101,12 @@ ImageSize GetMaskImageSize(int maskImage) {
     return {mask->width, mask->height};
 }
 
-void DeleteMaskImage(int maskImage) { State().maskImages.Remove(maskImage); }
-void DeleteAllMaskImages() { State().maskImages.Clear(); }
+void DeleteMaskImage(int maskImage) {
+    State().maskImages.Remove(maskImage);
+}
+void DeleteAllMaskImages() {
+    State().maskImages.Clear();
+}
 
 std::vector<uint8_t> ReadMaskScreen() {
     std::vector<uint8_t> values;

@@ -16,7 +16,9 @@ using gfx::Surface;
 
 namespace {
 
-uint32_t Opaque(uint32_t colour) { return 0xFF000000u | (colour & 0x00FFFFFFu); }
+uint32_t Opaque(uint32_t colour) {
+    return 0xFF000000u | (colour & 0x00FFFFFFu);
+}
 
 // Blends the solid colour over x0 <= x < x1 of row y, cut to the target.
 void FillRun(const Surface& target, int y, int x0, int x1, uint32_t source, const blend::Setup& setup) {
@@ -72,7 +74,9 @@ void OvalRows(double cx, double cy, double rx, double ry, int y, double& left, d
     right = cx + half;
 }
 
-int FirstCentreAtOrAfter(double x) { return static_cast<int>(std::clamp(std::ceil(x - 0.5), -1e9, 1e9)); }
+int FirstCentreAtOrAfter(double x) {
+    return static_cast<int>(std::clamp(std::ceil(x - 0.5), -1e9, 1e9));
+}
 
 }  // namespace
 

@@ -71,16 +71,14 @@ namespace {
 // `scratch` receives the bytes when the span leaves the mask screen or coverage must be merged.
 const uint8_t* MaskSegment(int x, int y, int n, const uint8_t* coverage, std::vector<uint8_t>& scratch) {
     const GraphicsState& s = State();
-    if (!s.maskUse || !s.maskExists || y < 0 || y >= s.maskHeight || x >= s.maskWidth || x + n <= 0)
-        return coverage;
+    if (!s.maskUse || !s.maskExists || y < 0 || y >= s.maskHeight || x >= s.maskWidth || x + n <= 0) return coverage;
     const uint8_t* row = s.maskAllow.data() + static_cast<size_t>(y) * s.maskWidth;
     if (!coverage && x >= 0 && x + n <= s.maskWidth) return row + x;
     scratch.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         int mx = x + i;
         uint8_t allow = (mx >= 0 && mx < s.maskWidth) ? row[mx] : 255;
-        scratch[static_cast<size_t>(i)] =
-            coverage ? static_cast<uint8_t>(blend::Mul255(coverage[i], allow)) : allow;
+        scratch[static_cast<size_t>(i)] = coverage ? static_cast<uint8_t>(blend::Mul255(coverage[i], allow)) : allow;
     }
     return scratch.data();
 }
@@ -127,24 +125,36 @@ void SetDrawBlendMode(BlendMode mode, int param) {
     State().blendParam = std::clamp(param, 0, 255);
 }
 
-BlendMode DrawBlendMode() { return State().blendMode; }
-int DrawBlendParam() { return State().blendParam; }
+BlendMode DrawBlendMode() {
+    return State().blendMode;
+}
+int DrawBlendParam() {
+    return State().blendParam;
+}
 
 void SetDrawBrightness(int r, int g, int b) {
     State().brightness = RgbColour(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
 }
 
-uint32_t DrawBrightness() { return State().brightness; }
+uint32_t DrawBrightness() {
+    return State().brightness;
+}
 
-void SetDrawSampling(SamplingMode mode) { State().sampling = mode; }
-SamplingMode DrawSampling() { return State().sampling; }
+void SetDrawSampling(SamplingMode mode) {
+    State().sampling = mode;
+}
+SamplingMode DrawSampling() {
+    return State().sampling;
+}
 
 void SetMaskUse(bool on) {
     if (!State().maskExists) return;
     State().maskUse = on;
 }
 
-bool MaskInUse() { return State().maskUse && State().maskExists; }
+bool MaskInUse() {
+    return State().maskUse && State().maskExists;
+}
 
 void ResetDrawState() {
     gfx::GraphicsState& s = State();

@@ -3,13 +3,13 @@
 #include <png.h>
 
 // jpeglib.h needs FILE and size_t declared before it.
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include <jpeglib.h>
 
 #include "platform/files.h"
 #include "platform/graphics_internal.h"
@@ -96,7 +96,8 @@ bool DecodeJpegInto(const uint8_t* data, size_t size, PixelBuffer& out, std::vec
     const bool adobeInverted = info.saw_Adobe_marker;
     while (info.output_scanline < info.output_height) {
         const int y = static_cast<int>(info.output_scanline);
-        JSAMPROW target = cmyk ? row.data() : reinterpret_cast<JSAMPROW>(out.pixels.data() + static_cast<size_t>(y) * width);
+        JSAMPROW target =
+            cmyk ? row.data() : reinterpret_cast<JSAMPROW>(out.pixels.data() + static_cast<size_t>(y) * width);
         if (jpeg_read_scanlines(&info, &target, 1) != 1) break;
         if (cmyk) {
             uint32_t* dst = out.pixels.data() + static_cast<size_t>(y) * width;
@@ -161,7 +162,9 @@ bool EncodeJpegInto(const PixelBuffer& pixels, int quality, JpegChroma chroma, u
 // ---------------------------------------------------------------------------------------------
 // BMP: uncompressed 1, 4, 8, 16, 24 and 32 bits per pixel, and bit-field 16 and 32 bits.
 
-uint32_t ReadU16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+uint32_t ReadU16(const uint8_t* p) {
+    return p[0] | (p[1] << 8);
+}
 uint32_t ReadU32(const uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }

@@ -15,8 +15,7 @@ using testsupport::FreshGraphics;
 using testsupport::Pixels;
 
 // Draws src onto a 1 x 1 target holding dst and returns the target pixel.
-uint32_t DrawOnto(uint32_t dst, uint32_t src, BlendMode mode, int param, int r, int g, int b,
-                  bool transparent = true) {
+uint32_t DrawOnto(uint32_t dst, uint32_t src, BlendMode mode, int param, int r, int g, int b, bool transparent = true) {
     const int target = platform::MakeScreenImage(1, 1, true);
     platform::ReplaceImagePixels(target, Pixels(1, 1, {dst}));
     const int image = platform::MakeImageFromPixels(Pixels(1, 1, {src}));
@@ -48,11 +47,19 @@ uint32_t Reference(uint32_t dst, uint32_t src, BlendMode mode, int param, int r,
     for (int i = 0; i < 4; ++i) {
         const bool colour = i < 3;
         switch (mode) {
-            case BlendMode::Add: out[i] = std::min(1.0, d[i] + s[i]); break;
-            case BlendMode::Subtract: out[i] = colour ? std::max(0.0, d[i] - s[i]) : d[i]; break;
+            case BlendMode::Add:
+                out[i] = std::min(1.0, d[i] + s[i]);
+                break;
+            case BlendMode::Subtract:
+                out[i] = colour ? std::max(0.0, d[i] - s[i]) : d[i];
+                break;
             case BlendMode::Multiply:
-            case BlendMode::MultiplyAlpha: out[i] = colour ? d[i] * (1 - s[3] + s[i]) : d[i]; break;
-            default: out[i] = s[i] + d[i] * (1 - s[3]); break;
+            case BlendMode::MultiplyAlpha:
+                out[i] = colour ? d[i] * (1 - s[3] + s[i]) : d[i];
+                break;
+            default:
+                out[i] = s[i] + d[i] * (1 - s[3]);
+                break;
         }
     }
     uint32_t result = 0;
@@ -64,14 +71,15 @@ uint32_t Reference(uint32_t dst, uint32_t src, BlendMode mode, int param, int r,
 int LargestChannelDifference(uint32_t a, uint32_t b) {
     int largest = 0;
     for (int shift = 0; shift < 32; shift += 8)
-        largest = std::max(largest, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+        largest =
+            std::max(largest, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
     return largest;
 }
 
 TEST(GraphicsBlend, EveryModeParameterAndBrightnessFollowsItsFormula) {
     FreshGraphics fresh;
-    const BlendMode modes[] = {BlendMode::None,     BlendMode::Alpha,          BlendMode::Add,
-                               BlendMode::Subtract, BlendMode::Multiply,       BlendMode::InvertedSource,
+    const BlendMode modes[] = {BlendMode::None,          BlendMode::Alpha,         BlendMode::Add,
+                               BlendMode::Subtract,      BlendMode::Multiply,      BlendMode::InvertedSource,
                                BlendMode::MultiplyAlpha, static_cast<BlendMode>(7)};
     struct Pair {
         uint32_t dst, src;

@@ -16,8 +16,8 @@ using testsupport::FreshGraphics;
 using testsupport::Pixels;
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr uint32_t A = 0xFFFF0000u, B = 0xFF00FF00u, C = 0xFF0000FFu, D = 0xFFFFFF00u, E = 0xFF00FFFFu,
-                   F = 0xFFFF00FFu, K = 0xFF000000u, W = 0xFFFFFFFFu, T = 0x00000000u;
+constexpr uint32_t A = 0xFFFF0000u, B = 0xFF00FF00u, C = 0xFF0000FFu, D = 0xFFFFFF00u, E = 0xFF00FFFFu, F = 0xFFFF00FFu,
+                   K = 0xFF000000u, W = 0xFFFFFFFFu, T = 0x00000000u;
 
 // Makes a target of the size filled with `fill` and draws to it.
 int Target(int width, int height, uint32_t fill = K) {
@@ -27,7 +27,9 @@ int Target(int width, int height, uint32_t fill = K) {
     return target;
 }
 
-std::vector<uint32_t> Result(int target) { return platform::ReadImagePixels(target).pixels; }
+std::vector<uint32_t> Result(int target) {
+    return platform::ReadImagePixels(target).pixels;
+}
 
 TEST(GraphicsDraw, PlainDrawsAreCutToTheTarget) {
     FreshGraphics fresh;
@@ -150,7 +152,8 @@ TEST(GraphicsDraw, RotatedDrawPutsTheImageCentreOnThePoint) {
 TEST(GraphicsDraw, FourCornersOfARectangleDrawAsTheStretchedDraw) {
     FreshGraphics fresh;
     PixelBuffer source(5, 4);
-    for (int i = 0; i < 20; ++i) source.pixels[static_cast<size_t>(i)] = 0xFF000000u | static_cast<uint32_t>(i * 0x0B1D37);
+    for (int i = 0; i < 20; ++i)
+        source.pixels[static_cast<size_t>(i)] = 0xFF000000u | static_cast<uint32_t>(i * 0x0B1D37);
     const int image = platform::MakeImageFromPixels(source);
     struct Rect {
         float x1, y1, x2, y2;

@@ -32,20 +32,21 @@ TEST(GraphicsFilters, Levels) {
         int inMin, inMax, gamma, outMin, outMax;
         uint32_t pixel, want;
     } cases[] = {
-        {0, 255, 100, 0, 255, 0xFF40C012u, 0xFF40C012u},          // identity
-        {64, 192, 100, 0, 255, 0xFF4080C0u, 0xFF0080FFu},         // 64 -> 0, 128 -> 128, 192 -> 255
-        {64, 192, 100, 0, 255, 0xFF20F000u, 0xFF00FF00u},         // outside the input range: clamped
-        {0, 255, 100, 50, 100, 0xFF00FF80u, 0xFF32644Bu},         // output range 50..100
-        {0, 255, 200, 0, 255, 0xFF004040u, 0xFF008080u},          // gamma 2: 64 -> 128
-        {0, 255, 100, 255, 0, 0xFF00FF30u, 0xFFFF00CFu},          // reversed output inverts
-        {0, 255, 100, 255, 0, 0x80404040u, 0x80404040u},          // straight grey 128 -> 127, premultiplied
-        {-50, 999, 100, -9, 300, 0xFF112233u, 0xFF112233u},       // arguments clamped to 0..255
-        {100, 100, 100, 0, 255, 0xFF63646Fu, 0xFF00FFFFu},        // no input range: a step at 100
+        {0, 255, 100, 0, 255, 0xFF40C012u, 0xFF40C012u},     // identity
+        {64, 192, 100, 0, 255, 0xFF4080C0u, 0xFF0080FFu},    // 64 -> 0, 128 -> 128, 192 -> 255
+        {64, 192, 100, 0, 255, 0xFF20F000u, 0xFF00FF00u},    // outside the input range: clamped
+        {0, 255, 100, 50, 100, 0xFF00FF80u, 0xFF32644Bu},    // output range 50..100
+        {0, 255, 200, 0, 255, 0xFF004040u, 0xFF008080u},     // gamma 2: 64 -> 128
+        {0, 255, 100, 255, 0, 0xFF00FF30u, 0xFFFF00CFu},     // reversed output inverts
+        {0, 255, 100, 255, 0, 0x80404040u, 0x80404040u},     // straight grey 128 -> 127, premultiplied
+        {-50, 999, 100, -9, 300, 0xFF112233u, 0xFF112233u},  // arguments clamped to 0..255
+        {100, 100, 100, 0, 255, 0xFF63646Fu, 0xFF00FFFFu},   // no input range: a step at 100
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Filtered(c.pixel, [&](int image) {
-                      return platform::FilterLevels(image, c.inMin, c.inMax, c.gamma, c.outMin, c.outMax);
-                  }),
+        EXPECT_EQ(Filtered(c.pixel,
+                           [&](int image) {
+                               return platform::FilterLevels(image, c.inMin, c.inMax, c.gamma, c.outMin, c.outMax);
+                           }),
                   c.want)
             << c.inMin << ".." << c.inMax << " gamma " << c.gamma << " out " << c.outMin << ".." << c.outMax;
 }
@@ -72,9 +73,10 @@ TEST(GraphicsFilters, HueSaturationBrightness) {
         {0, 120, 0, 0, 0x80800000u, 0x80008000u},  // half-transparent red turns half-transparent green
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Filtered(c.pixel,
-                           [&](int image) { return platform::FilterHsb(image, c.mode, c.hue, c.saturation, c.brightness); }),
-                  c.want)
+        EXPECT_EQ(
+            Filtered(c.pixel,
+                     [&](int image) { return platform::FilterHsb(image, c.mode, c.hue, c.saturation, c.brightness); }),
+            c.want)
             << "mode " << c.mode << " hue " << c.hue << " saturation " << c.saturation << " brightness " << c.brightness
             << std::hex << " pixel " << c.pixel;
 }
@@ -88,7 +90,9 @@ PixelBuffer BlurredDot(int size, int width, int strength) {
     return platform::ReadImagePixels(image);
 }
 
-int Grey(const PixelBuffer& p, int x, int y) { return static_cast<int>(p.At(x, y) & 0xFF); }
+int Grey(const PixelBuffer& p, int x, int y) {
+    return static_cast<int>(p.At(x, y) & 0xFF);
+}
 
 TEST(GraphicsFilters, GaussBlurSpreadsSymmetricallyWithinItsWindow) {
     FreshGraphics fresh;
@@ -126,9 +130,9 @@ TEST(GraphicsFilters, GaussBlurKeepsFlatAreasAndEdges) {
     ASSERT_TRUE(platform::FilterGaussBlur(image, 8, 800));
     const PixelBuffer blurred = platform::ReadImagePixels(image);
     for (int y = 0; y < 4; ++y) {
-        EXPECT_EQ(blurred.At(0, y), 0xFF204060u);   // the edge repeats outward: flat stays flat
+        EXPECT_EQ(blurred.At(0, y), 0xFF204060u);  // the edge repeats outward: flat stays flat
         EXPECT_EQ(blurred.At(19, y), 0x80808080u);
-        EXPECT_NE(blurred.At(9, y), 0xFF204060u);   // the step is softened
+        EXPECT_NE(blurred.At(9, y), 0xFF204060u);  // the step is softened
     }
     const uint32_t before = blurred.At(9, 0);
     ASSERT_TRUE(platform::FilterGaussBlur(image, 8, 0));  // no strength: nothing changes

@@ -18,7 +18,9 @@ using testsupport::FreshGraphics;
 using testsupport::Pixels;
 using testsupport::TempFolder;
 
-int LoadString(const std::string& bytes) { return platform::LoadImageFromBytes(bytes.data(), bytes.size()); }
+int LoadString(const std::string& bytes) {
+    return platform::LoadImageFromBytes(bytes.data(), bytes.size());
+}
 
 TEST(GraphicsImages, HandlesAreNeverZeroOrMinusOneAndStaleDeletesDoNothing) {
     FreshGraphics fresh;
@@ -80,7 +82,8 @@ TEST(GraphicsImages, JpegRoundTripAndChromaSubsampling) {
     struct Case {
         platform::JpegChroma chroma;
         int luma;
-    } cases[] = {{platform::JpegChroma::Full, 0x11}, {platform::JpegChroma::Half2x1, 0x21},
+    } cases[] = {{platform::JpegChroma::Full, 0x11},
+                 {platform::JpegChroma::Half2x1, 0x21},
                  {platform::JpegChroma::Quarter2x2, 0x22}};
     for (const Case& c : cases) {
         ASSERT_TRUE(platform::SaveJpeg(tmp / "a.jpg", source, 95, c.chroma));
@@ -141,7 +144,8 @@ TEST(GraphicsImages, DecodesTheBmpForms) {
         {"8 bits", testsupport::MakeBmp(3, 1, {2, 1, 0}, indexed8), {blue, green, red}},
         {"8 bits, index past the palette", testsupport::MakeBmp(1, 1, {7}, indexed8), {0xFF000000u}},
         {"4 bits", testsupport::MakeBmp(3, 1, {1, 2, 0}, indexed4), {green, blue, red}},
-        {"1 bit", testsupport::MakeBmp(9, 1, {1, 0, 1, 1, 0, 0, 0, 0, 1}, mono),
+        {"1 bit",
+         testsupport::MakeBmp(9, 1, {1, 0, 1, 1, 0, 0, 0, 0, 1}, mono),
          {white, 0xFF000000u, white, white, 0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u, white}},
         {"16 bits 5-5-5", testsupport::MakeBmp(2, 1, {0x7C00, 0x001F}, rgb555), {red, blue}},
         {"16 bits 5-6-5", testsupport::MakeBmp(2, 1, {0x07E0, 0xFFFF}, rgb565), {green, white}},
@@ -170,8 +174,16 @@ TEST(GraphicsImages, RefusesDamagedFiles) {
     std::string runLength = good;
     runLength[30] = '\x01';
     const std::string cases[] = {
-        good.substr(0, good.size() - 1), hugeWidth, zeroHeight, pixelsPastEnd, headerPastEnd, runLength,
-        "BM", "not an image at all", std::string("\x89PNG\r\n\x1a\n", 8) + "garbage", "\xFF\xD8\xFF\xE0garbage",
+        good.substr(0, good.size() - 1),
+        hugeWidth,
+        zeroHeight,
+        pixelsPastEnd,
+        headerPastEnd,
+        runLength,
+        "BM",
+        "not an image at all",
+        std::string("\x89PNG\r\n\x1a\n", 8) + "garbage",
+        "\xFF\xD8\xFF\xE0garbage",
     };
     for (const std::string& bytes : cases) EXPECT_EQ(LoadString(bytes), -1) << bytes.size();
     EXPECT_GT(LoadString(good), 0);
@@ -184,7 +196,8 @@ TEST(GraphicsImages, DerivedImagesShareTheirSourcePixels) {
     for (uint32_t i = 1; i <= 8; ++i) values.push_back(0xFF000000u | i);
     const int source = platform::MakeImageFromPixels(Pixels(4, 2, values));
     const int derived = platform::MakeDerivedImage(source, 1, 0, 2, 2);
-    EXPECT_EQ(platform::ReadImagePixels(derived).pixels, (std::vector<uint32_t>{values[1], values[2], values[5], values[6]}));
+    EXPECT_EQ(platform::ReadImagePixels(derived).pixels,
+              (std::vector<uint32_t>{values[1], values[2], values[5], values[6]}));
     const int nested = platform::MakeDerivedImage(derived, 1, 1, 5, 5);  // cut to the derived image
     EXPECT_EQ(platform::ReadImagePixels(nested).pixels, (std::vector<uint32_t>{values[6]}));
     const int huge = platform::MakeDerivedImage(source, 1, 1, 2147483647, 2147483647);
@@ -197,7 +210,8 @@ TEST(GraphicsImages, DerivedImagesShareTheirSourcePixels) {
                                             values[4], 0xFFFFFFF9u, 0xFFFFFFF8u, values[7]};
     EXPECT_EQ(platform::ReadImagePixels(source).pixels, inverted);
     platform::DeleteImage(source);
-    EXPECT_EQ(platform::ReadImagePixels(derived).pixels, (std::vector<uint32_t>{0xFFFFFFFDu, 0xFFFFFFFCu, 0xFFFFFFF9u, 0xFFFFFFF8u}));
+    EXPECT_EQ(platform::ReadImagePixels(derived).pixels,
+              (std::vector<uint32_t>{0xFFFFFFFDu, 0xFFFFFFFCu, 0xFFFFFFF9u, 0xFFFFFFF8u}));
 }
 
 TEST(GraphicsImages, DividesIntoCellsRowByRow) {
@@ -283,8 +297,9 @@ TEST(GraphicsImages, SoftImagesCaptureTheScreenAndOutliveImages) {
 TEST(GraphicsImages, CapturesAndScreenshotsOfTheDrawTarget) {
     FreshGraphics fresh;
     TempFolder tmp;
-    const int target = platform::MakeImageFromPixels(Pixels(3, 2, {0x80800000u, 0xFF00FF00u, 0xFF0000FFu,  //
-                                                                    0xFF111111u, 0xFF222222u, 0xFF333333u}));
+    const int target = platform::MakeImageFromPixels(Pixels(3, 2,
+                                                            {0x80800000u, 0xFF00FF00u, 0xFF0000FFu,  //
+                                                             0xFF111111u, 0xFF222222u, 0xFF333333u}));
     platform::SetDrawTarget(target);
     const int opaque = platform::MakeScreenImage(2, 2, false);
     ASSERT_TRUE(platform::CaptureDrawTarget(opaque, 0, 0, 2, 2));

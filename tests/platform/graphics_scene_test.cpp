@@ -61,7 +61,8 @@ std::vector<uint8_t> LetterA() {
         for (int x = 0; x < 10; ++x) {
             const double half = y * 0.33;
             const double left = 5 - half, right = 5 + half;
-            const bool stroke = std::fabs(x + 0.5 - left) < 1.2 || std::fabs(x + 0.5 - right) < 1.2 || (y == 8 && x > left && x < right);
+            const bool stroke = std::fabs(x + 0.5 - left) < 1.2 || std::fabs(x + 0.5 - right) < 1.2 ||
+                                (y == 8 && x > left && x < right);
             const bool edge = std::fabs(x + 0.5 - left) < 1.8 || std::fabs(x + 0.5 - right) < 1.8;
             c[static_cast<size_t>(y * 10 + x)] = stroke ? 255 : (edge ? 110 : 0);
         }
@@ -114,10 +115,14 @@ TEST(GraphicsScene, EveryDrawKindMatchesTheGolden) {
         int param;
         int r, g, b;
     } discs[] = {
-        {BlendMode::None, 255, 255, 255, 255},     {BlendMode::Alpha, 128, 255, 255, 255},
-        {BlendMode::Add, 255, 255, 255, 255},      {BlendMode::Subtract, 200, 255, 255, 255},
-        {BlendMode::Multiply, 255, 255, 255, 255}, {BlendMode::InvertedSource, 255, 255, 255, 255},
-        {BlendMode::MultiplyAlpha, 160, 255, 255, 255}, {BlendMode::Alpha, 255, 80, 160, 255},
+        {BlendMode::None, 255, 255, 255, 255},
+        {BlendMode::Alpha, 128, 255, 255, 255},
+        {BlendMode::Add, 255, 255, 255, 255},
+        {BlendMode::Subtract, 200, 255, 255, 255},
+        {BlendMode::Multiply, 255, 255, 255, 255},
+        {BlendMode::InvertedSource, 255, 255, 255, 255},
+        {BlendMode::MultiplyAlpha, 160, 255, 255, 255},
+        {BlendMode::Alpha, 255, 80, 160, 255},
         {BlendMode::Add, 180, 0, 128, 255},
     };
     int x = 6;

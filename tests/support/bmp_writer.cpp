@@ -47,7 +47,7 @@ std::string MakeBmp(int width, int height, const std::vector<uint32_t>& values, 
         Put32(out, 0);
         if (alphaMask) {
             for (uint32_t m : options.masks) Put32(out, m);
-            Put32(out, 0x73524742);  // colour space "sRGB"
+            Put32(out, 0x73524742);     // colour space "sRGB"
             out.append(36 + 12, '\0');  // end points and gamma
         }
     }

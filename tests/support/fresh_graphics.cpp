@@ -16,8 +16,12 @@ void Reset() {
 
 }  // namespace
 
-FreshGraphics::FreshGraphics() { Reset(); }
-FreshGraphics::~FreshGraphics() { Reset(); }
+FreshGraphics::FreshGraphics() {
+    Reset();
+}
+FreshGraphics::~FreshGraphics() {
+    Reset();
+}
 
 platform::PixelBuffer Pixels(int width, int height, std::vector<uint32_t> values) {
     platform::PixelBuffer buffer(width, height);
