@@ -13,4 +13,12 @@ void AddSdlEventHandler(SdlEventHandler handler);
 // Starts SDL's video system once, choosing the dummy driver when there is no display.
 bool EnsureSdlVideo();
 
+// The game window, or nullptr while none is open (window modes and input work on it).
+SDL_Window* MainSdlWindow();
+// Whether the message pump waits while the window is inactive (the game does not run in the
+// background); set through SetRunWhenInactive of window_modes.h.
+bool PumpWaitsWhileInactive();
+// Gives a window that has just been opened the modes asked for before it existed.
+void ApplyWindowModesToNewWindow();
+
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -79,6 +80,7 @@ bool OpenWindow(int width, int height, int colourBits) {
     SDL_SetTextureScaleMode(s.texture, s.linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     s.backBuffer = PixelBuffer(width, height, 0xFF000000u);
     s.quitRequested = false;
+    ApplyWindowModesToNewWindow();
     if (s.pumpsUntilQuit == 0) {
         if (const char* frames = std::getenv("GAME_TEST_FRAMES")) s.pumpsUntilQuit = std::max(0, std::atoi(frames));
     }
@@ -100,13 +102,31 @@ void SetWindowTitle(const std::string& title) {
 
 const std::string& WindowTitle() { return State().title; }
 
+namespace {
+void Dispatch(WindowState& s, const SDL_Event& event) {
+    if (event.type == SDL_QUIT) s.quitRequested = true;
+    for (SdlEventHandler handler : s.handlers) handler(event);
+}
+
+// A window that can never gain the focus (no real display) must not stop the game.
+bool WindowCanGainFocus() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
+}
+}  // namespace
+
+SDL_Window* MainSdlWindow() { return State().window; }
+
 bool PumpMessages() {
     WindowState& s = State();
     if (SDL_WasInit(SDL_INIT_EVENTS)) {
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            if (event.type == SDL_QUIT) s.quitRequested = true;
-            for (SdlEventHandler handler : s.handlers) handler(event);
+        while (SDL_PollEvent(&event)) Dispatch(s, event);
+        // A game that does not run in the background waits here until its window is active again.
+        constexpr int kInactivePollMs = 100;
+        while (!s.quitRequested && s.window && PumpWaitsWhileInactive() && WindowCanGainFocus() &&
+               !(SDL_GetWindowFlags(s.window) & SDL_WINDOW_INPUT_FOCUS)) {
+            if (SDL_WaitEventTimeout(&event, kInactivePollMs)) Dispatch(s, event);
         }
     }
     if (s.pumpsUntilQuit > 0 && --s.pumpsUntilQuit == 0) s.quitRequested = true;

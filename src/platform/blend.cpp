@@ -1,0 +1,202 @@
+#include "platform/blend.h"
+
+#include <algorithm>
+
+namespace platform::blend {
+namespace {
+
+// How the source is scaled before combining: not at all, all channels alike, or per channel.
+enum class Scale { Identity, Uniform, PerChannel };
+// The combining formulas (see blend.h).
+enum class Combine { Over, OverInverted, Add, Subtract, Multiply };
+
+// The source colour inverted within its own alpha: (a, a - r, a - g, a - b). No channel borrows
+// because premultiplied colours never exceed their alpha.
+inline uint32_t InvertColour(uint32_t p) {
+    uint32_t a = p >> 24;
+    return (a << 24) | ((a * 0x010101u) - (p & 0x00FFFFFFu));
+}
+
+template <Scale S>
+inline uint32_t ScaleSource(uint32_t p, const Setup& s) {
+    if constexpr (S == Scale::Identity) {
+        return p;
+    } else if constexpr (S == Scale::Uniform) {
+        return Mul4(p, s.mulA);
+    } else {
+        return (Mul255(p >> 24, s.mulA) << 24) | (Mul255((p >> 16) & 0xFF, s.mulR) << 16) |
+               (Mul255((p >> 8) & 0xFF, s.mulG) << 8) | Mul255(p & 0xFF, s.mulB);
+    }
+}
+
+// min(255, a + b) per channel, two channels per lane.
+inline uint32_t AddSaturate(uint32_t d, uint32_t s) {
+    uint32_t rb = (d & 0x00FF00FFu) + (s & 0x00FF00FFu);
+    rb |= 0x01000100u - ((rb >> 8) & 0x00010001u);
+    uint32_t ag = ((d >> 8) & 0x00FF00FFu) + ((s >> 8) & 0x00FF00FFu);
+    ag |= 0x01000100u - ((ag >> 8) & 0x00010001u);
+    return (rb & 0x00FF00FFu) | ((ag & 0x00FF00FFu) << 8);
+}
+
+// max(0, d - s) per colour channel, the alpha of d kept.
+inline uint32_t SubtractColour(uint32_t d, uint32_t s) {
+    uint32_t rb = ((d & 0x00FF00FFu) | 0x01000100u) - (s & 0x00FF00FFu);
+    rb &= ((rb >> 8) & 0x00010001u) * 0xFFu;
+    uint32_t g = ((d & 0x0000FF00u) | 0x00010000u) - (s & 0x0000FF00u);
+    g &= ((g >> 16) & 1u) * 0xFF00u;
+    return (d & 0xFF000000u) | (rb & 0x00FF00FFu) | (g & 0x0000FF00u);
+}
+
+// d.c * (255 - s.a + s.c) / 255 per colour channel, the alpha of d kept.
+inline uint32_t MultiplyColour(uint32_t d, uint32_t s) {
+    uint32_t keep = 255 - (s >> 24);
+    uint32_t r = Mul255((d >> 16) & 0xFF, keep + ((s >> 16) & 0xFF));
+    uint32_t g = Mul255((d >> 8) & 0xFF, keep + ((s >> 8) & 0xFF));
+    uint32_t b = Mul255(d & 0xFF, keep + (s & 0xFF));
+    return (d & 0xFF000000u) | (r << 16) | (g << 8) | b;
+}
+
+template <Combine C>
+inline uint32_t CombinePixel(uint32_t d, uint32_t s) {
+    if constexpr (C == Combine::Over || C == Combine::OverInverted) {
+        return s + Mul4(d, 255 - (s >> 24));
+    } else if constexpr (C == Combine::Add) {
+        return AddSaturate(d, s);
+    } else if constexpr (C == Combine::Subtract) {
+        return SubtractColour(d, s);
+    } else {
+        return MultiplyColour(d, s);
+    }
+}
+
+// The loop of one combination of formula, scaling and mask. It is compiled twice: for the base
+// instruction set, and for AVX2 (eight pixels per instruction instead of four), chosen at run time.
+template <Combine C, Scale S, bool Masked>
+[[gnu::always_inline]] inline void LoopBody(uint32_t* __restrict dst, const uint32_t* __restrict src,
+                                            const uint8_t* __restrict allow, int n, const Setup& setup) {
+    const uint32_t force = setup.opaqueSource ? 0xFF000000u : 0u;
+    for (int i = 0; i < n; ++i) {
+        uint32_t p = src[i] | force;
+        if constexpr (Masked) p = Mul4(p, allow[i]);
+        if constexpr (C == Combine::OverInverted) p = InvertColour(p);
+        p = ScaleSource<S>(p, setup);
+        dst[i] = CombinePixel<C>(dst[i], p);
+    }
+}
+
+template <Combine C, Scale S, bool Masked>
+void Loop(uint32_t* dst, const uint32_t* src, const uint8_t* allow, int n, const Setup& setup) {
+    LoopBody<C, S, Masked>(dst, src, allow, n, setup);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+template <Combine C, Scale S, bool Masked>
+[[gnu::target("avx2")]] void LoopAvx2(uint32_t* dst, const uint32_t* src, const uint8_t* allow, int n,
+                                      const Setup& setup) {
+    LoopBody<C, S, Masked>(dst, src, allow, n, setup);
+}
+#endif
+
+template <Combine C, Scale S>
+void Dispatch(uint32_t* dst, const uint32_t* src, const uint8_t* allow, int n, const Setup& setup) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (CpuHasAvx2()) {
+        if (allow)
+            LoopAvx2<C, S, true>(dst, src, allow, n, setup);
+        else
+            LoopAvx2<C, S, false>(dst, src, nullptr, n, setup);
+        return;
+    }
+#endif
+    if (allow)
+        Loop<C, S, true>(dst, src, allow, n, setup);
+    else
+        Loop<C, S, false>(dst, src, nullptr, n, setup);
+}
+
+template <Combine C>
+void DispatchScale(uint32_t* dst, const uint32_t* src, const uint8_t* allow, int n, const Setup& setup) {
+    if (setup.mulR == setup.mulA && setup.mulG == setup.mulA && setup.mulB == setup.mulA) {
+        if (setup.mulA == 255)
+            Dispatch<C, Scale::Identity>(dst, src, allow, n, setup);
+        else
+            Dispatch<C, Scale::Uniform>(dst, src, allow, n, setup);
+    } else {
+        Dispatch<C, Scale::PerChannel>(dst, src, allow, n, setup);
+    }
+}
+
+// Pixels per chunk of the solid and coverage spans, which build their source in a stack buffer.
+constexpr int kChunk = 256;
+
+}  // namespace
+
+bool CpuHasAvx2() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    // Asked once, after the processor's feature table is surely filled in.
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
+Setup MakeSetup(BlendMode mode, int param, uint32_t brightness, bool opaqueSource) {
+    Setup s;
+    s.mode = mode;
+    s.opaqueSource = opaqueSource;
+    uint32_t p = static_cast<uint32_t>(std::clamp(param, 0, 255));
+    if (mode == BlendMode::None || mode == BlendMode::Multiply) p = 255;
+    s.mulA = p;
+    s.mulR = Mul255((brightness >> 16) & 0xFF, p);
+    s.mulG = Mul255((brightness >> 8) & 0xFF, p);
+    s.mulB = Mul255(brightness & 0xFF, p);
+    return s;
+}
+
+void BlendSpan(uint32_t* dst, const uint32_t* src, const uint8_t* allow, int n, const Setup& setup) {
+    if (n <= 0) return;
+    switch (setup.mode) {
+        case BlendMode::Add:
+            DispatchScale<Combine::Add>(dst, src, allow, n, setup);
+            break;
+        case BlendMode::Subtract:
+            DispatchScale<Combine::Subtract>(dst, src, allow, n, setup);
+            break;
+        case BlendMode::Multiply:
+        case BlendMode::MultiplyAlpha:
+            DispatchScale<Combine::Multiply>(dst, src, allow, n, setup);
+            break;
+        case BlendMode::InvertedSource:
+            DispatchScale<Combine::OverInverted>(dst, src, allow, n, setup);
+            break;
+        default:
+            DispatchScale<Combine::Over>(dst, src, allow, n, setup);
+            break;
+    }
+}
+
+void BlendSolidSpan(uint32_t* dst, uint32_t src, const uint8_t* allow, int n, const Setup& setup) {
+    uint32_t buffer[kChunk];
+    std::fill_n(buffer, std::min(n, kChunk), src);
+    for (int done = 0; done < n; done += kChunk) {
+        int count = std::min(kChunk, n - done);
+        BlendSpan(dst + done, buffer, allow ? allow + done : nullptr, count, setup);
+    }
+}
+
+void BlendCoverageSpan(uint32_t* dst, uint32_t colour, const uint8_t* coverage, const uint8_t* allow, int n,
+                       const Setup& setup) {
+    uint32_t buffer[kChunk];
+    const uint32_t opaque = 0xFF000000u | (colour & 0x00FFFFFFu);
+    for (int done = 0; done < n; done += kChunk) {
+        int count = std::min(kChunk, n - done);
+        for (int i = 0; i < count; ++i) buffer[i] = Mul4(opaque, coverage[done + i]);
+        BlendSpan(dst + done, buffer, allow ? allow + done : nullptr, count, setup);
+    }
+}
+
+}  // namespace platform::blend

@@ -1,0 +1,433 @@
+#include "platform/input.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+
+#include "platform/sdl_events.h"
+#include "platform/window.h"
+
+namespace platform {
+namespace {
+
+// The dead zone until the game sets its own.
+constexpr double kDefaultDeadZone = 0.15;
+
+struct InputDevices {
+    bool started = false;
+    bool scripted = false;
+    std::deque<InputFrame> queue;
+    InputFrame current;
+    int pendingWheel = 0;
+    double deadZone = kDefaultDeadZone;
+    SDL_GameController* controller = nullptr;
+    SDL_Joystick* joystick = nullptr;  // the joystick of the controller, or a plain joystick
+    SDL_JoystickID padInstance = -1;
+    bool cursorVisible = true;
+    bool confined = false;
+    int virtualPadIndex = -1;
+    SDL_Joystick* virtualPad = nullptr;  // the test's own handle on its virtual pad
+};
+
+InputDevices& Devices() {
+    static InputDevices devices;
+    return devices;
+}
+
+void ClosePad(InputDevices& d) {
+    if (d.controller)
+        SDL_GameControllerClose(d.controller);
+    else if (d.joystick)
+        SDL_JoystickClose(d.joystick);
+    d.controller = nullptr;
+    d.joystick = nullptr;
+    d.padInstance = -1;
+}
+
+// Opens the first pad that SDL lists, when none is open.
+void OpenFirstPad(InputDevices& d) {
+    if (d.joystick || !SDL_WasInit(SDL_INIT_JOYSTICK)) return;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (SDL_IsGameController(i)) {
+            d.controller = SDL_GameControllerOpen(i);
+            if (d.controller) d.joystick = SDL_GameControllerGetJoystick(d.controller);
+        } else {
+            d.joystick = SDL_JoystickOpen(i);
+        }
+        if (d.joystick) {
+            d.padInstance = SDL_JoystickInstanceID(d.joystick);
+            return;
+        }
+    }
+}
+
+void OnSdlEvent(const SDL_Event& event) {
+    InputDevices& d = Devices();
+    switch (event.type) {
+        case SDL_MOUSEWHEEL:
+            d.pendingWheel += event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+            break;
+        case SDL_JOYDEVICEADDED:
+            OpenFirstPad(d);  // hot-plugging: the first pad plugged in becomes pad 1
+            break;
+        case SDL_JOYDEVICEREMOVED:
+            if (event.jdevice.which == d.padInstance) {
+                ClosePad(d);
+                OpenFirstPad(d);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void EnsureStarted() {
+    InputDevices& d = Devices();
+    if (d.started) return;
+    d.started = true;
+    AddSdlEventHandler(OnSdlEvent);
+    // Buttons by position (south, east, ...), not by the letters printed on Nintendo pads.
+    SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
+    // The pad's state is kept whether the window has the focus or not; the game decides itself
+    // what an inactive window reads.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) OpenFirstPad(d);
+}
+
+int FloorDiv(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return static_cast<int>(q);
+}
+
+// Window pixels to back-buffer pixels and back, following the window's present size.
+bool WindowScale(int& windowW, int& windowH, int& bufferW, int& bufferH) {
+    SDL_Window* window = MainSdlWindow();
+    if (!window) return false;
+    SDL_GetWindowSize(window, &windowW, &windowH);
+    bufferW = BackBuffer().width;
+    bufferH = BackBuffer().height;
+    return windowW > 0 && windowH > 0 && bufferW > 0 && bufferH > 0;
+}
+
+int PadTypeOf(SDL_GameController* controller) {
+    switch (SDL_GameControllerGetType(controller)) {
+        case SDL_CONTROLLER_TYPE_XBOX360:
+            return kPadXbox360;
+        case SDL_CONTROLLER_TYPE_XBOXONE:
+            return kPadXboxOne;
+        case SDL_CONTROLLER_TYPE_PS3:
+            return kPadDualShock3;
+        case SDL_CONTROLLER_TYPE_PS4:
+            return kPadDualShock4;
+        case SDL_CONTROLLER_TYPE_PS5:
+            return kPadDualSense;
+        case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_LEFT:
+            return kPadJoyConLeft;
+        case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_RIGHT:
+            return kPadJoyConRight;
+        // SDL reports licensed pads such as HORI's as Pro Controllers, so kPadHori never comes from here.
+        case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO:
+        case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_PAIR:
+            return kPadSwitchPro;
+        default:
+            return kPadOther;
+    }
+}
+
+PadFrame ReadPad(const InputDevices& d) {
+    if (!d.joystick) return {};
+    // Read the device as it is now, not as the last message pump left it.
+    SDL_JoystickUpdate();
+    ControllerReading r;
+    if (d.controller) {
+        r.mapped = true;
+        r.type = PadTypeOf(d.controller);
+        const char* name = SDL_GameControllerName(d.controller);
+        r.name = name ? name : "";
+        for (int b = 0; b < kControllerButtonCount; ++b)
+            r.buttons[b] = SDL_GameControllerGetButton(d.controller, static_cast<SDL_GameControllerButton>(b));
+        for (int a = 0; a < kControllerAxisCount; ++a)
+            r.axes[a] = SDL_GameControllerGetAxis(d.controller, static_cast<SDL_GameControllerAxis>(a));
+    } else {
+        r.mapped = false;
+        const char* name = SDL_JoystickName(d.joystick);
+        r.name = name ? name : "";
+        for (int a = 0; a < SDL_JoystickNumAxes(d.joystick); ++a)
+            r.joystickAxes.push_back(SDL_JoystickGetAxis(d.joystick, a));
+        for (int b = 0; b < SDL_JoystickNumButtons(d.joystick); ++b)
+            r.joystickButtons.push_back(SDL_JoystickGetButton(d.joystick, b));
+        if (SDL_JoystickNumHats(d.joystick) > 0) {
+            Uint8 hat = SDL_JoystickGetHat(d.joystick, 0);
+            r.joystickHat =
+                PovFromDirections(hat & SDL_HAT_UP, hat & SDL_HAT_DOWN, hat & SDL_HAT_LEFT, hat & SDL_HAT_RIGHT);
+        }
+    }
+    return PadFrameFromReading(r, d.deadZone);
+}
+
+void ReadLiveDevices(InputDevices& d) {
+    InputFrame& f = d.current;
+    SDL_Window* window = MainSdlWindow();
+    f.active = window && (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS);
+
+    f.keys.fill(0);
+    int count = 0;
+    const Uint8* state = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetKeyboardState(&count) : nullptr;
+    if (state) {
+        KeyboardLayout layout = CurrentKeyboardLayout();
+        for (const KeyMapEntry& e : KeyMapTable()) {
+            if (e.sdlScancode < count && state[e.sdlScancode]) f.keys[ScanCodeFromSdl(e.sdlScancode, layout)] = 1;
+        }
+    }
+
+    f.pad = ReadPad(d);
+
+    int ww, wh, bw, bh;
+    if (SDL_WasInit(SDL_INIT_VIDEO) && WindowScale(ww, wh, bw, bh)) {
+        int x = 0, y = 0;
+        Uint32 buttons = SDL_GetMouseState(&x, &y);
+        f.mouseX = FloorDiv(static_cast<int64_t>(x) * bw, ww);
+        f.mouseY = FloorDiv(static_cast<int64_t>(y) * bh, wh);
+        f.mouseButtons = ((buttons & SDL_BUTTON_LMASK) ? kMouseLeft : 0) |
+                         ((buttons & SDL_BUTTON_RMASK) ? kMouseRight : 0) |
+                         ((buttons & SDL_BUTTON_MMASK) ? kMouseMiddle : 0);
+    } else {
+        f.mouseButtons = 0;
+    }
+    f.wheel += d.pendingWheel;
+    d.pendingWheel = 0;
+}
+
+}  // namespace
+
+void RefreshInputDevices() {
+    EnsureStarted();
+    InputDevices& d = Devices();
+    if (d.scripted) {
+        if (!d.queue.empty()) {
+            d.current = d.queue.front();
+            d.queue.pop_front();
+        }
+        return;
+    }
+    ReadLiveDevices(d);
+}
+
+bool IsWindowActive() {
+    InputDevices& d = Devices();
+    if (d.scripted) return d.current.active;
+    SDL_Window* window = MainSdlWindow();
+    return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS);
+}
+
+void GetKeyTable(KeyTable& out) {
+    out = Devices().current.keys;
+}
+
+bool IsPadConnected() {
+    return Devices().current.pad.connected;
+}
+
+uint32_t GetPadBits() {
+    return Devices().current.pad.bits;
+}
+
+PadDirectInputState GetPadDirectInputState() {
+    return Devices().current.pad.direct;
+}
+
+PadDirectInputState ReadPadNow() {
+    EnsureStarted();
+    InputDevices& d = Devices();
+    if (!d.scripted) d.current.pad = ReadPad(d);
+    return d.current.pad.direct;
+}
+
+bool GetPadXInputState(PadXInputState& out) {
+    const PadFrame& pad = Devices().current.pad;
+    out = pad.connected && pad.isXInput ? pad.xinput : PadXInputState{};
+    return pad.connected && pad.isXInput;
+}
+
+int GetPadType() {
+    const PadFrame& pad = Devices().current.pad;
+    return pad.connected ? pad.type : -1;
+}
+
+std::string GetPadName() {
+    const PadFrame& pad = Devices().current.pad;
+    return pad.connected ? pad.name : std::string();
+}
+
+void SetPadDeadZone(double zone) {
+    Devices().deadZone = std::clamp(zone, 0.0, 1.0);
+}
+
+double PadDeadZone() {
+    return Devices().deadZone;
+}
+
+void GetMousePoint(int& x, int& y) {
+    x = Devices().current.mouseX;
+    y = Devices().current.mouseY;
+}
+
+int GetMouseButtons() {
+    return Devices().current.mouseButtons;
+}
+
+int TakeMouseWheel() {
+    InputDevices& d = Devices();
+    int wheel = d.current.wheel;
+    d.current.wheel = 0;
+    return wheel;
+}
+
+void SetMousePoint(int x, int y) {
+    InputDevices& d = Devices();
+    d.current.mouseX = x;
+    d.current.mouseY = y;
+    int ww, wh, bw, bh;
+    if (!d.scripted && WindowScale(ww, wh, bw, bh)) {
+        SDL_WarpMouseInWindow(MainSdlWindow(), FloorDiv(static_cast<int64_t>(x) * ww, bw),
+                              FloorDiv(static_cast<int64_t>(y) * wh, bh));
+    }
+}
+
+void SetMouseCursorVisible(bool visible) {
+    InputDevices& d = Devices();
+    if (d.cursorVisible == visible) return;
+    d.cursorVisible = visible;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+bool IsMouseCursorVisible() {
+    return Devices().cursorVisible;
+}
+
+void ConfineMouseToWindow(int width, int height) {
+    InputDevices& d = Devices();
+    d.confined = true;
+    if (SDL_Window* window = MainSdlWindow()) {
+        SDL_Rect rect{0, 0, std::max(1, width), std::max(1, height)};
+        SDL_SetWindowMouseRect(window, &rect);
+    }
+}
+
+void ReleaseMouseConfinement() {
+    InputDevices& d = Devices();
+    d.confined = false;
+    if (SDL_Window* window = MainSdlWindow()) SDL_SetWindowMouseRect(window, nullptr);
+}
+
+bool IsMouseConfined() {
+    return Devices().confined;
+}
+
+int GetTouchCount() {
+    if (Devices().scripted || !SDL_WasInit(SDL_INIT_VIDEO) || SDL_GetNumTouchDevices() < 1) return 0;
+    return std::max(0, SDL_GetNumTouchFingers(SDL_GetTouchDevice(0)));
+}
+
+bool GetTouchPoint(int index, int& x, int& y, int& id) {
+    if (index < 0 || index >= GetTouchCount()) return false;
+    SDL_Finger* finger = SDL_GetTouchFinger(SDL_GetTouchDevice(0), index);
+    if (!finger) return false;
+    // Fingers come in fractions of the window, which shows the whole back buffer.
+    x = static_cast<int>(finger->x * BackBuffer().width);
+    y = static_cast<int>(finger->y * BackBuffer().height);
+    id = static_cast<int>(finger->id);
+    return true;
+}
+
+void StartScriptedInput() {
+    InputDevices& d = Devices();
+    d.scripted = true;
+    d.queue.clear();
+    d.current = InputFrame{};
+}
+
+void StopScriptedInput() {
+    InputDevices& d = Devices();
+    d.scripted = false;
+    d.queue.clear();
+    d.current = InputFrame{};
+}
+
+bool IsInputScripted() {
+    return Devices().scripted;
+}
+
+void QueueInputFrame(const InputFrame& frame) {
+    Devices().queue.push_back(frame);
+}
+
+void SetInputFrame(const InputFrame& frame) {
+    Devices().current = frame;
+}
+
+size_t QueuedInputFrames() {
+    return Devices().queue.size();
+}
+
+bool AttachVirtualPad() {
+    EnsureStarted();
+    InputDevices& d = Devices();
+    if (d.virtualPad || !SDL_WasInit(SDL_INIT_JOYSTICK)) return d.virtualPad != nullptr;
+    d.virtualPadIndex =
+        SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, kControllerAxisCount, kControllerButtonCount, 0);
+    if (d.virtualPadIndex < 0) return false;
+    d.virtualPad = SDL_JoystickOpen(d.virtualPadIndex);
+    return d.virtualPad != nullptr;
+}
+
+void SetVirtualPadButton(ControllerButton button, bool held) {
+    if (SDL_Joystick* pad = Devices().virtualPad) SDL_JoystickSetVirtualButton(pad, button, held ? 1 : 0);
+}
+
+void SetVirtualPadAxis(ControllerAxis axis, int16_t value) {
+    if (SDL_Joystick* pad = Devices().virtualPad) SDL_JoystickSetVirtualAxis(pad, axis, value);
+}
+
+void DetachVirtualPad() {
+    InputDevices& d = Devices();
+    if (!d.virtualPad) return;
+    SDL_JoystickClose(d.virtualPad);
+    SDL_JoystickDetachVirtual(d.virtualPadIndex);
+    d.virtualPad = nullptr;
+    d.virtualPadIndex = -1;
+}
+
+void PostKeyEvent(int scanCode, bool down) {
+    if (!EnsureSdlVideo()) return;
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = static_cast<SDL_Scancode>(SdlScancodeFromScanCode(scanCode, CurrentKeyboardLayout()));
+    event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
+    if (SDL_Window* window = MainSdlWindow()) event.key.windowID = SDL_GetWindowID(window);
+    SDL_PushEvent(&event);
+}
+
+void PostTextEvent(const std::string& utf8) {
+    if (!EnsureSdlVideo()) return;
+    // A text event holds a limited number of bytes: split the text between whole characters.
+    constexpr size_t kMaxBytes = SDL_TEXTINPUTEVENT_TEXT_SIZE - 1;
+    size_t pos = 0;
+    while (pos < utf8.size()) {
+        size_t end = std::min(utf8.size(), pos + kMaxBytes);
+        while (end < utf8.size() && end > pos && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+        if (end == pos) end = std::min(utf8.size(), pos + kMaxBytes);
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        std::memcpy(event.text.text, utf8.data() + pos, end - pos);
+        if (SDL_Window* window = MainSdlWindow()) event.text.windowID = SDL_GetWindowID(window);
+        SDL_PushEvent(&event);
+        pos = end;
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,325 @@
+// Images: handles, decoding PNG, JPEG and BMP, derived images and cells, reloads, the file
+// reader, soft images, captures and screenshots.
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "platform/png_file.h"
+#include "platform/window.h"
+#include "support/bmp_writer.h"
+#include "support/fresh_graphics.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using platform::PixelBuffer;
+using testsupport::BmpOptions;
+using testsupport::FreshGraphics;
+using testsupport::Pixels;
+using testsupport::TempFolder;
+
+int LoadString(const std::string& bytes) {
+    return platform::LoadImageFromBytes(bytes.data(), bytes.size());
+}
+
+TEST(GraphicsImages, HandlesAreNeverZeroOrMinusOneAndStaleDeletesDoNothing) {
+    FreshGraphics fresh;
+    const int first = platform::MakeScreenImage(2, 2, true);
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(platform::CountImages(), 1);
+    platform::DeleteImage(first);
+    platform::DeleteImage(first);  // a second delete does nothing
+    EXPECT_EQ(platform::CountImages(), 0);
+    const int second = platform::MakeScreenImage(3, 3, true);  // reuses the slot
+    ASSERT_GT(second, 0);
+    EXPECT_NE(second, first);
+    platform::DeleteImage(first);  // stale: the newer image stays
+    EXPECT_TRUE(platform::IsImage(second));
+    EXPECT_EQ(platform::GetImageSize(second).width, 3);
+    EXPECT_EQ(platform::GetImageSize(first).width, 0);
+    EXPECT_TRUE(platform::ReadImagePixels(first).pixels.empty());
+    platform::DeleteAllImages();
+    EXPECT_FALSE(platform::IsImage(second));
+    EXPECT_EQ(platform::MakeScreenImage(0, 5, true), -1);
+    EXPECT_EQ(platform::MakeScreenImage(20000, 1, true), -1);
+    EXPECT_EQ(platform::MakeImageFromPixels(PixelBuffer()), -1);
+}
+
+TEST(GraphicsImages, PixelsFromOutsideAreKeptPremultiplied) {
+    FreshGraphics fresh;
+    const int image = platform::MakeImageFromPixels(Pixels(2, 1, {0x40FF2010u, 0x80804000u}));
+    EXPECT_EQ(platform::ReadImagePixels(image).pixels, (std::vector<uint32_t>{0x40402010u, 0x80804000u}));
+}
+
+TEST(GraphicsImages, DecodesPngWithStraightAlphaIntoPremultipliedPixels) {
+    FreshGraphics fresh;
+    TempFolder tmp;
+    const PixelBuffer source = Pixels(3, 1, {0xFF102030u, 0x80400000u, 0x00000000u});
+    ASSERT_TRUE(platform::SavePng(tmp / "a.png", source));
+    auto bytes = platform::ReadFileBytes(tmp / "a.png");
+    ASSERT_TRUE(bytes);
+    const int image = platform::LoadImageFromBytes(bytes->data(), bytes->size());
+    ASSERT_GT(image, 0);
+    EXPECT_EQ(platform::ReadImagePixels(image).pixels, source.pixels);
+    // Cut short, the file is refused.
+    EXPECT_EQ(platform::LoadImageFromBytes(bytes->data(), 40), -1);
+}
+
+// The sampling factors byte of JPEG component `index` in the frame header.
+int JpegSampling(const std::string& file, int index) {
+    for (size_t i = 0; i + 1 < file.size(); ++i)
+        if (static_cast<uint8_t>(file[i]) == 0xFF && static_cast<uint8_t>(file[i + 1]) == 0xC0)
+            return static_cast<uint8_t>(file[i + 10 + 3 * static_cast<size_t>(index) + 1]);
+    return -1;
+}
+
+TEST(GraphicsImages, JpegRoundTripAndChromaSubsampling) {
+    FreshGraphics fresh;
+    TempFolder tmp;
+    PixelBuffer source(16, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) source.At(x, y) = x < 8 ? 0xFFC04020u : 0xFF2080E0u;
+    struct Case {
+        platform::JpegChroma chroma;
+        int luma;
+    } cases[] = {{platform::JpegChroma::Full, 0x11},
+                 {platform::JpegChroma::Half2x1, 0x21},
+                 {platform::JpegChroma::Quarter2x2, 0x22}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(platform::SaveJpeg(tmp / "a.jpg", source, 95, c.chroma));
+        const std::string file = testsupport::ReadFileText(tmp / "a.jpg");
+        EXPECT_EQ(JpegSampling(file, 0), c.luma);
+        EXPECT_EQ(JpegSampling(file, 1), 0x11);
+        const int image = LoadString(file);
+        ASSERT_GT(image, 0);
+        const PixelBuffer decoded = platform::ReadImagePixels(image);
+        ASSERT_EQ(decoded.width, 16);
+        // Away from the colour edge the colours come back within a few steps.
+        for (int x : {1, 14}) {
+            const uint32_t got = decoded.At(x, 4), want = source.At(x, 4);
+            for (int shift = 0; shift < 32; shift += 8)
+                EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((want >> shift) & 0xFF), 4)
+                    << std::hex << got << " " << want;
+        }
+    }
+    EXPECT_EQ(LoadString(testsupport::ReadFileText(tmp / "a.jpg").substr(0, 20)), -1);
+}
+
+TEST(GraphicsImages, DecodesTheBmpForms) {
+    FreshGraphics fresh;
+    const uint32_t red = 0xFFFF0000u, green = 0xFF00FF00u, blue = 0xFF0000FFu, white = 0xFFFFFFFFu;
+    struct Case {
+        const char* what;
+        std::string file;
+        std::vector<uint32_t> want;
+    };
+    BmpOptions top;
+    top.topDown = true;
+    BmpOptions indexed8;
+    indexed8.bitsPerPixel = 8;
+    indexed8.palette = {0xFF0000, 0x00FF00, 0x0000FF};
+    BmpOptions indexed4 = indexed8;
+    indexed4.bitsPerPixel = 4;
+    BmpOptions mono;
+    mono.bitsPerPixel = 1;
+    mono.palette = {0x000000, 0xFFFFFF};
+    BmpOptions rgb555;
+    rgb555.bitsPerPixel = 16;
+    BmpOptions rgb565;
+    rgb565.bitsPerPixel = 16;
+    rgb565.bitFields = true;
+    rgb565.masks[0] = 0xF800, rgb565.masks[1] = 0x07E0, rgb565.masks[2] = 0x001F;
+    BmpOptions plain32;
+    plain32.bitsPerPixel = 32;
+    BmpOptions alpha32;
+    alpha32.bitsPerPixel = 32;
+    alpha32.bitFields = true;
+    alpha32.masks[0] = 0x00FF0000, alpha32.masks[1] = 0x0000FF00, alpha32.masks[2] = 0x000000FF,
+    alpha32.masks[3] = 0xFF000000;
+    BmpOptions core = indexed8;
+    core.coreHeader = true;
+    const Case cases[] = {
+        {"24 bits, bottom up", testsupport::MakeBmp(2, 2, {red, green, blue, white}), {red, green, blue, white}},
+        {"24 bits, top down", testsupport::MakeBmp(3, 1, {red, green, blue}, top), {red, green, blue}},
+        {"8 bits", testsupport::MakeBmp(3, 1, {2, 1, 0}, indexed8), {blue, green, red}},
+        {"8 bits, index past the palette", testsupport::MakeBmp(1, 1, {7}, indexed8), {0xFF000000u}},
+        {"4 bits", testsupport::MakeBmp(3, 1, {1, 2, 0}, indexed4), {green, blue, red}},
+        {"1 bit",
+         testsupport::MakeBmp(9, 1, {1, 0, 1, 1, 0, 0, 0, 0, 1}, mono),
+         {white, 0xFF000000u, white, white, 0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u, white}},
+        {"16 bits 5-5-5", testsupport::MakeBmp(2, 1, {0x7C00, 0x001F}, rgb555), {red, blue}},
+        {"16 bits 5-6-5", testsupport::MakeBmp(2, 1, {0x07E0, 0xFFFF}, rgb565), {green, white}},
+        {"32 bits, fourth byte ignored", testsupport::MakeBmp(1, 1, {0x00FF0000u}, plain32), {red}},
+        {"32 bits with alpha", testsupport::MakeBmp(2, 1, {0x80FF0000u, 0x00FFFFFFu}, alpha32), {0x80800000u, 0}},
+        {"oldest header", testsupport::MakeBmp(2, 1, {1, 2}, core), {green, blue}},
+    };
+    for (const Case& c : cases) {
+        const int image = LoadString(c.file);
+        ASSERT_GT(image, 0) << c.what;
+        EXPECT_EQ(platform::ReadImagePixels(image).pixels, c.want) << c.what;
+    }
+}
+
+TEST(GraphicsImages, RefusesDamagedFiles) {
+    FreshGraphics fresh;
+    const std::string good = testsupport::MakeBmp(4, 4, std::vector<uint32_t>(16, 0xFF102030u));
+    std::string hugeWidth = good;
+    hugeWidth[18] = '\x00', hugeWidth[19] = '\x00', hugeWidth[20] = '\x10', hugeWidth[21] = '\x00';  // 1048576
+    std::string zeroHeight = good;
+    zeroHeight[22] = zeroHeight[23] = zeroHeight[24] = zeroHeight[25] = '\0';
+    std::string pixelsPastEnd = good;
+    pixelsPastEnd[10] = '\xF0';
+    std::string headerPastEnd = good;
+    headerPastEnd[14] = '\x7F', headerPastEnd[15] = '\x7F';
+    std::string runLength = good;
+    runLength[30] = '\x01';
+    const std::string cases[] = {
+        good.substr(0, good.size() - 1),
+        hugeWidth,
+        zeroHeight,
+        pixelsPastEnd,
+        headerPastEnd,
+        runLength,
+        "BM",
+        "not an image at all",
+        std::string("\x89PNG\r\n\x1a\n", 8) + "garbage",
+        "\xFF\xD8\xFF\xE0garbage",
+    };
+    for (const std::string& bytes : cases) EXPECT_EQ(LoadString(bytes), -1) << bytes.size();
+    EXPECT_GT(LoadString(good), 0);
+    EXPECT_EQ(platform::LoadImageFromBytes(nullptr, 10), -1);
+}
+
+TEST(GraphicsImages, DerivedImagesShareTheirSourcePixels) {
+    FreshGraphics fresh;
+    std::vector<uint32_t> values;
+    for (uint32_t i = 1; i <= 8; ++i) values.push_back(0xFF000000u | i);
+    const int source = platform::MakeImageFromPixels(Pixels(4, 2, values));
+    const int derived = platform::MakeDerivedImage(source, 1, 0, 2, 2);
+    EXPECT_EQ(platform::ReadImagePixels(derived).pixels,
+              (std::vector<uint32_t>{values[1], values[2], values[5], values[6]}));
+    const int nested = platform::MakeDerivedImage(derived, 1, 1, 5, 5);  // cut to the derived image
+    EXPECT_EQ(platform::ReadImagePixels(nested).pixels, (std::vector<uint32_t>{values[6]}));
+    const int huge = platform::MakeDerivedImage(source, 1, 1, 2147483647, 2147483647);
+    EXPECT_EQ(platform::ReadImagePixels(huge).pixels, (std::vector<uint32_t>{values[5], values[6], values[7]}));
+    EXPECT_EQ(platform::MakeDerivedImage(source, 4, 0, 1, 1), -1);
+    EXPECT_EQ(platform::MakeDerivedImage(source, -3, 0, 2, 1), -1);
+    // Changing the derived pixels changes the source; deleting the source keeps the derived alive.
+    platform::FilterInvert(derived);
+    const std::vector<uint32_t> inverted = {values[0], 0xFFFFFFFDu, 0xFFFFFFFCu, values[3],
+                                            values[4], 0xFFFFFFF9u, 0xFFFFFFF8u, values[7]};
+    EXPECT_EQ(platform::ReadImagePixels(source).pixels, inverted);
+    platform::DeleteImage(source);
+    EXPECT_EQ(platform::ReadImagePixels(derived).pixels,
+              (std::vector<uint32_t>{0xFFFFFFFDu, 0xFFFFFFFCu, 0xFFFFFFF9u, 0xFFFFFFF8u}));
+}
+
+TEST(GraphicsImages, DividesIntoCellsRowByRow) {
+    FreshGraphics fresh;
+    PixelBuffer pixels(100, 50);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; ++x) pixels.At(x, y) = 0xFF000000u | static_cast<uint32_t>(y << 8 | x);
+    const int image = platform::MakeImageFromPixels(pixels);
+    const std::vector<int> cells = platform::DivideImage(image, 3, 2);
+    ASSERT_EQ(cells.size(), 6u);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        EXPECT_EQ(platform::GetImageSize(cells[i]).width, 33);
+        EXPECT_EQ(platform::GetImageSize(cells[i]).height, 25);
+        const int column = static_cast<int>(i % 3), row = static_cast<int>(i / 3);
+        EXPECT_EQ(platform::ReadImagePixels(cells[i]).At(0, 0), pixels.At(column * 33, row * 25));
+    }
+    EXPECT_TRUE(platform::DivideImage(image, 0, 2).empty());
+    EXPECT_TRUE(platform::DivideImage(image, 101, 1).empty());
+    EXPECT_TRUE(platform::DivideImage(-1, 1, 1).empty());
+}
+
+TEST(GraphicsImages, ReloadKeepsTheHandleAndItsDerivedImages) {
+    FreshGraphics fresh;
+    const int image = platform::MakeImageFromPixels(Pixels(2, 1, {0xFF000001u, 0xFF000002u}));
+    const int right = platform::MakeDerivedImage(image, 1, 0, 1, 1);
+    const std::string bmp = testsupport::MakeBmp(3, 1, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu});
+    ASSERT_TRUE(platform::ReloadImageFromBytes(image, bmp.data(), bmp.size()));
+    EXPECT_EQ(platform::GetImageSize(image).width, 3);
+    EXPECT_EQ(platform::ReadImagePixels(right).pixels, (std::vector<uint32_t>{0xFF00FF00u}));
+    EXPECT_FALSE(platform::ReloadImageFromBytes(image, "junk", 4));
+    EXPECT_EQ(platform::GetImageSize(image).width, 3);
+    // A derived image reloaded gets pixels of its own.
+    ASSERT_TRUE(platform::ReplaceImagePixels(right, Pixels(1, 1, {0xFF123456u})));
+    EXPECT_EQ(platform::ReadImagePixels(image).At(1, 0), 0xFF00FF00u);
+    EXPECT_FALSE(platform::ReloadImageFromBytes(987654, bmp.data(), bmp.size()));
+}
+
+TEST(GraphicsImages, GameFilesComeThroughTheInstalledReader) {
+    FreshGraphics fresh;
+    TempFolder tmp;
+    const std::string bmp = testsupport::MakeBmp(1, 1, {0xFF0000FFu});
+    tmp.Write("Data/Picture/Face.BMP", bmp);
+    // The default reader resolves the game path's separators and letter case.
+    const int image = platform::LoadImage(tmp.Path() + "/data\\picture\\face.bmp");
+    ASSERT_GT(image, 0);
+    EXPECT_EQ(platform::ReadImagePixels(image).At(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(platform::LoadImage(tmp.Path() + "/Data/Missing.png"), -1);
+    std::vector<std::string> asked;
+    platform::SetGameFileReader([&](const std::string& path) -> std::optional<std::vector<uint8_t>> {
+        asked.push_back(path);
+        if (path != "Picture\\A.bmp") return std::nullopt;
+        return std::vector<uint8_t>(bmp.begin(), bmp.end());
+    });
+    EXPECT_GT(platform::LoadImage("Picture\\A.bmp"), 0);
+    EXPECT_EQ(platform::LoadImage("Picture\\B.bmp"), -1);
+    EXPECT_TRUE(platform::ReloadImage(image, "Picture\\A.bmp"));
+    EXPECT_EQ(asked, (std::vector<std::string>{"Picture\\A.bmp", "Picture\\B.bmp", "Picture\\A.bmp"}));
+    platform::SetGameFileReader({});
+    EXPECT_EQ(platform::LoadImage("Picture\\A.bmp"), -1);
+}
+
+TEST(GraphicsImages, SoftImagesCaptureTheScreenAndOutliveImages) {
+    FreshGraphics fresh;
+    ASSERT_TRUE(platform::OpenWindow(4, 2, 32));
+    platform::BackBuffer().pixels = {1, 2, 3, 4, 5, 6, 7, 8};
+    const int soft = platform::MakeSoftImage(3, 2);
+    ASSERT_GT(soft, 0);
+    EXPECT_EQ(platform::GetSoftImageSize(soft).width, 3);
+    // The rectangle starts left of the screen: its part on the screen lands one column in.
+    ASSERT_TRUE(platform::CaptureToSoftImage(soft, -1, 0, 3, 2));
+    platform::DeleteAllImages();
+    const int image = platform::MakeImageFromSoftImage(soft);
+    EXPECT_EQ(platform::ReadImagePixels(image).pixels,
+              (std::vector<uint32_t>{0xFF000000u, 0xFF000001u, 0xFF000002u, 0xFF000000u, 0xFF000005u, 0xFF000006u}));
+    platform::DeleteSoftImage(soft);
+    platform::DeleteSoftImage(soft);
+    EXPECT_EQ(platform::MakeImageFromSoftImage(soft), -1);
+    EXPECT_FALSE(platform::CaptureToSoftImage(soft, 0, 0, 1, 1));
+    EXPECT_EQ(platform::MakeSoftImage(0, 1), -1);
+    platform::CloseWindow();
+}
+
+TEST(GraphicsImages, CapturesAndScreenshotsOfTheDrawTarget) {
+    FreshGraphics fresh;
+    TempFolder tmp;
+    const int target = platform::MakeImageFromPixels(Pixels(3, 2,
+                                                            {0x80800000u, 0xFF00FF00u, 0xFF0000FFu,  //
+                                                             0xFF111111u, 0xFF222222u, 0xFF333333u}));
+    platform::SetDrawTarget(target);
+    const int opaque = platform::MakeScreenImage(2, 2, false);
+    ASSERT_TRUE(platform::CaptureDrawTarget(opaque, 0, 0, 2, 2));
+    EXPECT_EQ(platform::ReadImagePixels(opaque).pixels,
+              (std::vector<uint32_t>{0xFF800000u, 0xFF00FF00u, 0xFF111111u, 0xFF222222u}));
+    const int withAlpha = platform::MakeScreenImage(2, 1, true);
+    ASSERT_TRUE(platform::CaptureDrawTarget(withAlpha, 0, 0, 2, 1));
+    EXPECT_EQ(platform::ReadImagePixels(withAlpha).At(0, 0), 0x80800000u);
+    EXPECT_FALSE(platform::CaptureDrawTarget(-1, 0, 0, 1, 1));
+    EXPECT_EQ(platform::ReadDrawTarget(2, 1, 9, 9).pixels, (std::vector<uint32_t>{0xFF333333u}));
+
+    ASSERT_TRUE(platform::SaveDrawTargetPng(tmp / "shot.png", 0, 0, 3, 2));
+    auto png = platform::LoadPng(tmp / "shot.png");
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->pixels, platform::ReadImagePixels(target).pixels);
+    ASSERT_TRUE(platform::SaveDrawTargetJpeg(tmp / "shot.jpg", 0, 0, 3, 2, 85, platform::JpegChroma::Half2x1));
+    const int jpeg = LoadString(testsupport::ReadFileText(tmp / "shot.jpg"));
+    EXPECT_EQ(platform::GetImageSize(jpeg).width, 3);
+    EXPECT_FALSE(platform::SaveDrawTargetPng(tmp / "none.png", 5, 5, 9, 9));
+    EXPECT_FALSE(platform::SaveDrawTargetJpeg(tmp / "no/such/folder.jpg", 0, 0, 3, 2, 85, platform::JpegChroma::Full));
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// A key sent to a real X window reaches the input record. Runs under its own Xvfb server and is
+// skipped on a machine without Xvfb or xdotool.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/input.h"
+#include "platform/window.h"
+#include "shell/input_state.h"
+#include "shell/key_config.h"
+
+extern char** environ;
+
+// SDL's X11 video driver starts the system's D-Bus library, which keeps a buffer for the life of
+// the process; the leak checker is told to pass over that library alone.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
+namespace {
+
+// An Xvfb server on a display number of its own choosing, stopped at the end.
+class XvfbServer {
+public:
+    XvfbServer() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
+                              "640x480x24", "-nolisten",  "tcp",      nullptr};
+        if (posix_spawn(&pid_, "/usr/bin/Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
+        close(fds[1]);
+        // Xvfb writes the display number once it accepts connections.
+        char buffer[16] = {};
+        ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
+        close(fds[0]);
+        if (pid_ > 0 && n > 0) display_ = ":" + std::string(buffer, static_cast<size_t>(n - (buffer[n - 1] == '\n')));
+    }
+    ~XvfbServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& Display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+bool Runs(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Polls until `done` holds or five seconds pass.
+template <typename Done>
+bool PollUntil(Done done) {
+    for (int i = 0; i < 500; ++i) {
+        platform::WaitMs(10);
+        TheInputState.Poll();
+        if (done()) return true;
+    }
+    return false;
+}
+
+TEST(InputStateUnderXvfb, AKeySentWithXdotoolReachesTheInputRecord) {
+    if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0)
+        GTEST_SKIP() << "Xvfb or xdotool is missing";
+    XvfbServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    platform::CloseWindow();  // leave any headless video system behind
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    platform::SetClock(nullptr);  // real waits: the X server answers in real time
+    platform::StopScriptedInput();
+    ResetInputGlobals();
+    CurrentKeyConfig() = KeyConfig();
+
+    const std::string title = "input-xvfb-" + std::to_string(getpid());
+    platform::SetWindowTitle(title);
+    ASSERT_TRUE(platform::OpenWindow(320, 240, 32));
+    platform::PumpMessages();
+    ASSERT_TRUE(Runs("xdotool search --sync --name " + title + " windowfocus --sync"));
+    ASSERT_TRUE(PollUntil([] { return platform::IsWindowActive(); })) << "the window never got the focus";
+
+    ASSERT_TRUE(Runs("xdotool keydown z"));
+    EXPECT_TRUE(PollUntil([] { return TheInputState.keys[platform::scan::kZ] != 0; }));
+    EXPECT_EQ(TheInputState.gameKeyHeld[kGameDecide], 1);  // Z is the decide key
+    ASSERT_TRUE(Runs("xdotool keyup z"));
+    EXPECT_TRUE(PollUntil([] { return TheInputState.keys[platform::scan::kZ] == 0; }));
+
+    ASSERT_TRUE(Runs("xdotool keydown Up"));
+    EXPECT_TRUE(PollUntil([] { return TheInputState.dir8 == 8; }));
+    Runs("xdotool keyup Up");
+
+    platform::CloseWindow();
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    unsetenv("DISPLAY");
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// Puts the drawing side back to its start state around a test: no images, soft images or mask
+// images, no mask screen, the default draw state and file reader.
+#pragma once
+
+#include <cstddef>  // pixel_buffer.h uses size_t without including it
+#include <cstdint>
+#include <vector>
+
+#include "platform/pixel_buffer.h"
+
+namespace testsupport {
+
+class FreshGraphics {
+public:
+    FreshGraphics();
+    ~FreshGraphics();
+    FreshGraphics(const FreshGraphics&) = delete;
+    FreshGraphics& operator=(const FreshGraphics&) = delete;
+};
+
+// Builds a pixel buffer from rows of 0xAARRGGBB premultiplied pixels.
+platform::PixelBuffer Pixels(int width, int height, std::vector<uint32_t> values);
+
+}  // namespace testsupport
