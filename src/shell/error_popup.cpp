@@ -10,8 +10,11 @@
 #include "pictures/screen_state.h"
 #include "platform/clock.h"
 #include "platform/crt.h"
+#include "platform/graphics.h"
+#include "platform/input.h"
 #include "platform/window.h"
 #include "shell/debug_log_window.h"
+#include "shell/input_state.h"
 #include "shell/pending_links.h"
 #include "shell/shell_state.h"
 #include "shell/startup_globals.h"
@@ -48,11 +51,12 @@ void DrawPopupLine(const std::string& line, int y, bool mayBeSplit) {
 
 void DrawBand(const std::string& line1, const std::string& line2, const std::string& line3) {
     SetErrorPopupFont();
-    KitSetAlphaBlend(kBandAlpha);
+    platform::SetDrawBlendMode(platform::BlendMode::Alpha, kBandAlpha);
     int scale = ScreenScale > 0 ? ScreenScale : 1;
-    KitDrawFilledBox(0, kBandTop, ScreenWidth / scale * scale, kBandBottom, kBandRed, kBandGreen, kBandBlue);
-    KitSetNoBlend();
-    KitSetBrightness(255, 255, 255);
+    platform::DrawBox(0, kBandTop, ScreenWidth / scale * scale, kBandBottom,
+                      platform::RgbColour(kBandRed, kBandGreen, kBandBlue), true);
+    platform::SetDrawBlendMode(platform::BlendMode::None, 255);
+    platform::SetDrawBrightness(255, 255, 255);
     DrawPopupLine(line1, kLine1Y, true);
     DrawPopupLine(line2, kLine2Y, true);
     DrawPopupLine(line3, kLine3Y, false);
@@ -86,14 +90,16 @@ bool WaitForConfirmation() {
     for (;;) {
         // Without a display nobody can answer unless a test scripts the input: go on at once, as
         // message boxes take their default answer.
-        if (platform::IsHeadless() && !KitInputScripted()) return true;
-        PopupKeys keys = KitPollPopupKeys();
-        if (keys.f11Held || keys.f12Held) {
+        if (platform::IsHeadless() && !platform::IsInputScripted()) return true;
+        InputState& input = TheInputState;
+        input.Poll();
+        if (input.functionHeld[11] != 0 || input.functionHeld[12] != 0) {
             HandleSystemKeys();
             return true;
         }
-        if (keys.decidePressed || keys.leftPressed) return true;
-        heldPolls = keys.decideHeld || keys.leftHeld ? heldPolls + 1 : 0;
+        if (input.gameKeyPressed[kGameDecide] != 0 || input.mousePressed[kMouseButtonLeft] != 0) return true;
+        bool held = input.gameKeyHeld[kGameDecide] != 0 || input.mouseHeld[kMouseButtonLeft] != 0;
+        heldPolls = held ? heldPolls + 1 : 0;
         if (heldPolls > kPopupHeldPollsToClose) return true;
         if (!platform::WaitMs(16)) return false;
         if (!platform::PumpMessages() || !platform::PumpMessages()) return false;

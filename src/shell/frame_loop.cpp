@@ -9,7 +9,8 @@
 #include "shell/game_ini.h"
 #include "shell/game_scene.h"
 #include "shell/midi_library.h"
-#include "shell/pending_links.h"
+#include "shell/input_replay.h"
+#include "shell/input_state.h"
 #include "shell/shell_state.h"
 #include "shell/sound_manager.h"
 #include "shell/startup_globals.h"
@@ -20,7 +21,7 @@ std::function<void(GameScene&)> FramePassHook;
 namespace {
 
 // The kit's wait: a wait of 0 returns at once.
-void KitWait(int ms) {
+void PacingWait(int ms) {
     if (ms > 0) platform::WaitMs(ms);
 }
 
@@ -104,7 +105,7 @@ void GameScene::RunLoop() {
     threeFrameBudgetMs = static_cast<int>(factor * kStepMs * 3 + 0.5);
     recentFrameMs = {normalFrameMs, normalFrameMs, normalFrameMs};
     platform::PumpMessages();
-    PendingInputWaitFrame();
+    TheInputState.WaitFrame();
 
     int debt = 0;       // ms behind time
     int skipCount = 0;  // passes in a row that skipped drawing
@@ -116,7 +117,7 @@ void GameScene::RunLoop() {
         if (CurrentScreenState.MeasuredFps >= kMicrosecondModeFps) {
             ShiftIn(recentFrameMs, TickSince(frameStartMs));
             debt = 0;
-            KitWait(std::max(0, extraWait - recentFrameMs[0] + kCoarseWaitMs));
+            PacingWait(std::max(0, extraWait - recentFrameMs[0] + kCoarseWaitMs));
             while (platform::PumpMessages() && platform::GetMicros() - frameStartUs <= kSpinFrameMicros) {
             }
             extraWait = 0;
@@ -140,7 +141,7 @@ void GameScene::RunLoop() {
                     if (extraWait >= debt) {
                         extraWait -= debt;
                         debt = 0;
-                        KitWait(extraWait);
+                        PacingWait(extraWait);
                         extraWait = 0;
                     } else {
                         debt -= extraWait;
@@ -150,14 +151,14 @@ void GameScene::RunLoop() {
             } else {
                 if (drewLastFrame == 1) {
                     int w = std::max(0, threeFrameBudgetMs - (recentFrameMs[0] + recentFrameMs[1] + recentFrameMs[2]));
-                    KitWait(w);
+                    PacingWait(w);
                     recentFrameMs[0] += w;
                     extraWait = std::max(0, extraWait - w);
                 }
                 if (speedAccumulator >= 1.0f) drawThisFrame = 1;
                 skipCount = 0;
                 if (extraWait >= 1) {
-                    KitWait(extraWait);
+                    PacingWait(extraWait);
                     extraWait = 0;
                 }
             }
@@ -166,9 +167,10 @@ void GameScene::RunLoop() {
         frameStartMs = platform::GetTickMs();
         frameStartUs = platform::GetMicros();
         if (drewLastFrame == 1) platform::PresentBackBuffer();
-        PendingInputPoll();
-        if (PendingReplayEnded()) {
-            PendingClearReplayEnd();
+        TheInputState.Poll();
+        if (ReplayPlaybackOn != 0 && ReplayEnded != 0) {
+            ReplayPlaybackOn = 0;
+            ReplayEnded = 0;
             ShellState.SceneState = kSceneTitle;
             messageWindow->Close();
             choiceWindow->Close();
@@ -191,9 +193,12 @@ void GameScene::RunLoop() {
             return;
         }
         targetFrameMs = normalFrameMs;
-        if (PendingReplayPlaying()) {
-            if (PendingReplayDecideHeld()) targetFrameMs = PendingReplaySubHeld() ? kReplayFastestFrameMs : kReplayFastFrameMs;
-            if (PendingReplayCancelPressed()) PendingSetReplayEnded();
+        if (ReplayPlaybackOn != 0) {
+            // During playback the devices' own decide, sub and cancel keys steer the replay.
+            if (TheInputState.keyHeld[kGameDecide] != 0) {
+                targetFrameMs = TheInputState.keyHeld[kGameSub] != 0 ? kReplayFastestFrameMs : kReplayFastFrameMs;
+            }
+            if (TheInputState.keyPressed[kGameCancel] != 0) ReplayEnded = 1;
         }
     }
 }

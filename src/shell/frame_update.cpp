@@ -1,17 +1,21 @@
 #include "shell/frame_update.h"
 
 #include "data/basic_settings.h"
+#include "data/database.h"
 #include "interpreter/variable_store.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/window.h"
 #include "shell/debug_log_window.h"
 #include "shell/game_scene.h"
 #include "shell/pending_links.h"
 #include "shell/shell_state.h"
 #include "shell/sound_manager.h"
+#include "shell/startup_globals.h"
 
 uint8_t AbortFrameUpdate = 0;
 int DrawSamplingMode = 0;
@@ -45,7 +49,9 @@ void RunResetPass(GameScene& scene) {
     PendingRestoreMusicAfterLoad();
     SoundManager.Play(kSoundBgm, CurrentScreenState.currentBgmId, kRestoredMusicFadeFrames, 0, -1);
     SoundManager.Play(kSoundBgs, CurrentScreenState.currentBgsId, kRestoredMusicFadeFrames, 0, -1);
-    PendingLinkDatabases();
+    VariableDatabase.systemDatabase = &SystemDatabase;
+    VariableDatabase.userDatabase = &UserDatabase;
+    VariableDatabase.variableDatabase = &VariableDatabase;
     PendingReloadCommonEvents();
     Variables.CompileCommonEventLists();
     if (ShellState.tilesOmitted != 0) CurrentMap.ReloadTiles(CurrentMap.mapId);
@@ -54,8 +60,9 @@ void RunResetPass(GameScene& scene) {
     CurrentMap.Update();
     ResetPassUpdating = 0;
     if (ShellState.clearScreenRequest != 0) {
-        KitBlackScreen();
-        KitPresent();
+        platform::SetDrawBlendMode(platform::BlendMode::None, 255);
+        platform::DrawBox(0, 0, ScreenWidth, ScreenHeight, platform::RgbColour(0, 0, 0), true);
+        platform::PresentBackBuffer();
         ShellState.clearScreenRequest = 0;
     }
 }
@@ -108,20 +115,20 @@ void DrawLayers(GameScene& scene) {
     }
     CurrentScreenState.ApplyTone(true, false);
     CurrentScreenState.ApplyTone(false, true);
-    KitSetSmoothSampling(DrawSamplingMode == 1);
-    KitSetNoBlend();
+    platform::SetDrawSampling(DrawSamplingMode == 1 ? platform::SamplingMode::Bilinear : platform::SamplingMode::Nearest);
+    platform::SetDrawBlendMode(platform::BlendMode::None, 255);
     CurrentScreenState.ApplyFilters(1);
     if (CurrentScreenState.CaptureScreen(1) == 1) ReloadImagesOfFile("<MAP_SCREENSHOT>");
     Trace("DrawPictures(0)");
     DrawPictures(0);
-    KitSetBrightness(255, 255, 255);
+    platform::SetDrawBrightness(255, 255, 255);
     Trace("MessageWindow::Draw");
     scene.messageWindow->Draw();
     Trace("ChoiceWindow::Draw");
     scene.choiceWindow->Draw();
     Trace("DrawPictures(1)");
     DrawPictures(1);
-    KitSetSmoothSampling(false);
+    platform::SetDrawSampling(platform::SamplingMode::Nearest);
     CurrentScreenState.DrawFlash();
     Trace("ShellState::DrawTransition");
     ShellState.DrawTransition();
@@ -135,9 +142,9 @@ void DrawFrame(GameScene& scene) {
     scene.drewLastFrame = 1;
     int64_t drawStart = platform::GetMicros();
     CurrentScreenState.ApplyFilters(0);
-    KitClearDrawTarget();
+    platform::ClearDrawTarget();
     scene.speedAccumulator = 0.0f;
-    KitSetSmoothSampling(false);
+    platform::SetDrawSampling(platform::SamplingMode::Nearest);
     if (ShellState.transitionCapturePending != 0) {
         Trace("ShellState::DrawTransition");
         ShellState.DrawTransition();

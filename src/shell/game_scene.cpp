@@ -2,7 +2,7 @@
 
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
-#include "shell/pending_links.h"
+#include "platform/graphics.h"
 #include "shell/shell_state.h"
 
 GameScene::GameScene() {
@@ -42,7 +42,7 @@ void GameScene::Initialize() { ResetWindows(); }
 void GameScene::ResetWindows() {
     messageWindow->LoadWaitCursorImage();
     choiceWindow->LoadCursorImage();
-    KitCreateMaskScreen();
+    platform::CreateMaskScreen();
     SetMaskScreenUse(0);
 }
 

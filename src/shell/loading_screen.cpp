@@ -8,6 +8,7 @@
 #include "data/text_encoding.h"
 #include "platform/clock.h"
 #include "platform/crt.h"
+#include "platform/graphics.h"
 #include "platform/window.h"
 #include "shell/game_ini.h"
 #include "shell/pending_links.h"
@@ -53,6 +54,20 @@ std::string SoftModeText() { return SoftModeFlag >= 1 ? GetLocalizedText(u"【�
 std::string FillTitle(std::string text) {
     text = ReplaceAll(text, "<TITLE_PLUS>", TheBasicSettings.String(kStringTitlePlus));
     return ReplaceAll(text, "<TITLE>", TheBasicSettings.GameTitle());
+}
+
+int LoadSizedImage(const std::string& path, int& width, int& height) {
+    int image = platform::LoadImage(path);
+    platform::ImageSize size = platform::GetImageSize(image);
+    width = size.width;
+    height = size.height;
+    return image;
+}
+
+// A black box over the whole game screen.
+void DrawBlackVeil(int alpha) {
+    platform::SetDrawBlendMode(platform::BlendMode::Alpha, alpha);
+    platform::DrawBox(0, 0, ScreenWidth, ScreenHeight, platform::RgbColour(0, 0, 0), true);
 }
 
 int RandomValue() {
@@ -123,8 +138,8 @@ void DrawLoadingScreen(int value) {
         platform::CrtSrand(static_cast<uint32_t>(platform::GetTickMs()));
         loading.random = platform::CrtRand();
         loading.randomDrawn = true;
-        KitDeleteImage(loading.background);
-        KitDeleteImage(loading.gauge);
+        platform::DeleteImage(loading.background);
+        platform::DeleteImage(loading.gauge);
         loading.background = loading.gauge = -1;
         loading.backgroundWidth = loading.backgroundHeight = loading.gaugeWidth = loading.gaugeHeight = 0;
         return;
@@ -134,7 +149,7 @@ void DrawLoadingScreen(int value) {
         const std::string& backgroundName = TheBasicSettings.String(kStringLoadingBackground);
         if (!backgroundName.empty()) {
             std::string path = ExpandRandTokens(DataFolder + backgroundName, RandomValue());
-            loading.background = KitLoadImage(path, loading.backgroundWidth, loading.backgroundHeight);
+            loading.background = LoadSizedImage(path, loading.backgroundWidth, loading.backgroundHeight);
             if (loading.background == -1) {
                 missing += platform::FormatText(GetLocalizedText(u"%s が見つかりません"), backgroundName.c_str());
                 missing += "\r\n\r\n";
@@ -145,7 +160,7 @@ void DrawLoadingScreen(int value) {
             std::string path = DataFolder + gaugeName;
             loading.gaugeAdditive = path.find("<LIGHT>") != std::string::npos;
             path = ReplaceAll(path, "<LIGHT>", "");
-            loading.gauge = KitLoadImage(path, loading.gaugeWidth, loading.gaugeHeight);
+            loading.gauge = LoadSizedImage(path, loading.gaugeWidth, loading.gaugeHeight);
             if (loading.gauge == -1) {
                 missing += platform::FormatText(GetLocalizedText(u"%s が見つかりません"), gaugeName.c_str());
                 missing += "\r\n\r\n";
@@ -160,24 +175,27 @@ void DrawLoadingScreen(int value) {
     }
     if (value < -100 || value > 199) return;
     int scale = std::max(1, ScreenScale);
-    KitClearDrawTarget();
-    KitSetAlphaBlend(255);
+    platform::ClearDrawTarget();
+    platform::SetDrawBlendMode(platform::BlendMode::Alpha, 255);
     if (loading.background != -1) {
-        KitDrawStretched(loading.background, 0, 0, loading.backgroundWidth * scale, loading.backgroundHeight * scale);
+        platform::DrawImageStretched(loading.background, 0, 0, loading.backgroundWidth * scale,
+                                     loading.backgroundHeight * scale, true);
     }
     if (loading.gauge != -1 && value >= 0) {
         // Past 100 the picture fades out with the gauge full.
         int shown = loading.gaugeWidth * std::min(value, 100) / 100;
         int x = TheBasicSettings.Word(kWordGaugeX);
         int y = TheBasicSettings.Word(kWordGaugeY);
-        if (loading.gaugeAdditive) KitSetAddBlend(255);
-        KitDrawRegionStretched(loading.gauge, 0, 0, shown, loading.gaugeHeight, x * scale, y * scale,
-                               (x + shown) * scale, (y + loading.gaugeHeight) * scale);
-        KitSetAlphaBlend(255);
+        if (loading.gaugeAdditive) platform::SetDrawBlendMode(platform::BlendMode::Add, 255);
+        if (shown > 0) {
+            platform::DrawImageRegionStretched(loading.gauge, 0, 0, shown, loading.gaugeHeight, x * scale, y * scale,
+                                               (x + shown) * scale, (y + loading.gaugeHeight) * scale, true);
+        }
+        platform::SetDrawBlendMode(platform::BlendMode::Alpha, 255);
     }
     int fades = TheBasicSettings.Byte(kByteLoadingFades);
-    if (value < 0 && (fades & kFadeInBit) != 0) KitDrawBlackVeil(-value * 255 / 100);
-    if (value > 100 && (fades & kFadeOutBit) != 0) KitDrawBlackVeil((value - 100) * 255 / 100);
-    KitSetNoBlend();
+    if (value < 0 && (fades & kFadeInBit) != 0) DrawBlackVeil(-value * 255 / 100);
+    if (value > 100 && (fades & kFadeOutBit) != 0) DrawBlackVeil((value - 100) * 255 / 100);
+    platform::SetDrawBlendMode(platform::BlendMode::None, 255);
     platform::PresentBackBuffer();
 }

@@ -14,13 +14,18 @@
 #include "map/game_player.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
+#include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/input.h"
 #include "platform/window.h"
 #include "shell/debug_log_window.h"
 #include "shell/frame_loop.h"
 #include "shell/frame_update.h"
 #include "shell/game_ini.h"
 #include "shell/game_scene.h"
+#include "shell/input_replay.h"
+#include "shell/input_state.h"
 #include "shell/loading_screen.h"
 #include "shell/midi_library.h"
 #include "shell/pending_links.h"
@@ -65,9 +70,10 @@ void LinkDatabases(Database& database) {
 // Releases the images of the last game (also those of the loading picture) and loads the loading
 // picture again.
 void ReleaseGameImages() {
-    KitDrawOnBackBuffer();
+    platform::SetDrawTarget(platform::kBackBufferTarget);
     ReleaseCachedImages();
-    KitDeleteAllImages();
+    platform::DeleteAllImages();
+    platform::DeleteAllSoftImages();
     MaskScreen::DeleteAll();
 }
 
@@ -85,7 +91,7 @@ bool RebuildGameState(GameScene& scene, bool& titleFirstPass, bool& databasesFir
     DrawSamplingMode = TheBasicSettings.SmoothScaling();
     DrawLoadingScreen(30);
     RunWhenInactive = TheBasicSettings.RunWhileInactive();
-    KitShowMouseCursor(CurrentScreenState.MouseCursorShown != 0);
+    platform::SetMouseCursorVisible(CurrentScreenState.MouseCursorShown != 0);
 
     PendingResetCommonEvents();
     CommonEventNameIndex.clear();
@@ -103,14 +109,14 @@ bool RebuildGameState(GameScene& scene, bool& titleFirstPass, bool& databasesFir
     for (int kind : {kSoundBgm, kSoundBgs, kSoundSe}) SoundManager.Play(kind, -1, 0, 0, -1);
     for (int i = 0; i < 3; ++i) SoundManager.Update();
     DrawLoadingScreen(45);
-    KitDeleteAllSounds();
+    platform::DeleteAllSounds();
     SoundManager = decltype(SoundManager)();
     SoundManager.SetupTables();
     SoundManager.Update();
 
     DrawLoadingScreen(50);
     AbortFrameUpdate = 0;
-    PendingResetInputReplay();
+    PrepareInputReplayForPass();
 
     if (!databasesFirstPass || TestPlay != 0) LoadAllDatabases(false);
     DrawLoadingScreen(55);
@@ -134,7 +140,7 @@ bool RebuildGameState(GameScene& scene, bool& titleFirstPass, bool& databasesFir
     Player.SetGraphic(TheBasicSettings.String(kStringPlayerGraphic));
     CurrentMap = Game_MapState();
     ActivePictures = PictureList();
-    PendingResetInputGlobals();
+    ResetInputGlobals();
     Variables.state = &CurrentScreenState;
 
     DrawLoadingScreen(77);
@@ -192,7 +198,7 @@ int RunOuterLoop(GameScene& scene) {
         if (!firstPass) {
             // Back to the title: the loading picture comes back, fading in.
             ShellState.StateReloadPending = 1;
-            KitDrawOnBackBuffer();
+            platform::SetDrawTarget(platform::kBackBufferTarget);
             DrawLoadingScreen(kLoadingScreenRelease);
             ReleaseGameImages();
             DrawLoadingScreen(kLoadingScreenLoad);
@@ -215,7 +221,11 @@ void ShutDown() {
     if (DebugWindowOpen != 0) DebugLogWindow::Close();
     PendingDownloadWaitForWorker();
     for (const std::string& path : PreloadedArchives) ReleaseArchive(path);
-    KitDeleteEverything();
+    platform::DeleteMaskScreen();
+    platform::DeleteAllImages();
+    platform::DeleteAllSoftImages();
+    PendingDeleteAllFonts();
+    platform::DeleteAllSounds();
     if (MidiEnabled == 1) MidiLibrary::Instance().ClearList();
     WriteGameIni(0, CurrentScreenState.FrameSkipMode);
     platform::WaitMs(100);

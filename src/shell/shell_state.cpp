@@ -9,12 +9,32 @@
 #include "data/paths.h"
 #include "interpreter/event_interpreter.h"
 #include "shell/game_ini.h"
-#include "shell/pending_links.h"
+#include "platform/graphics.h"
+#include "platform/input.h"
+#include "platform/window_modes.h"
 #include "shell/startup_globals.h"
 
 struct ShellState ShellState;
 
 namespace {
+// Deletes an image the record holds (0 and -1 hold none).
+void DeleteHeldImage(int image) {
+    if (image > 0) platform::DeleteImage(image);
+}
+
+// Draws one image over another of the same size, as it is.
+void CopyImage(int from, int to) {
+    if (!platform::IsImage(from) || !platform::IsImage(to)) return;
+    int target = platform::DrawTarget();
+    platform::BlendMode mode = platform::DrawBlendMode();
+    int param = platform::DrawBlendParam();
+    platform::SetDrawTarget(to);
+    platform::SetDrawBlendMode(platform::BlendMode::None, 255);
+    platform::DrawImage(from, 0, 0, false);
+    platform::SetDrawBlendMode(mode, param);
+    platform::SetDrawTarget(target);
+}
+
 // The system database type that lists the rule images of screen transitions (file in field 0).
 constexpr int kTransitionRuleType = 11;
 }  // namespace
@@ -48,20 +68,25 @@ void ShellState::MakeScreenGraphs() {
     // Also called after a window-mode change while the game runs: the frozen screen the player is
     // looking at is carried over into the new image, and the reserved common event stays (the
     // fresh record of each outer-loop pass clears it where a new game needs that).
-    KitDeleteImage(screenCapture);
+    DeleteHeldImage(screenCapture);
     int frozen = frozenCapture;
     // Whole multiples of the scale, as the game screen is drawn.
     int width = ScreenWidth / std::max(1, ScreenScale) * std::max(1, ScreenScale);
     int height = ScreenHeight / std::max(1, ScreenScale) * std::max(1, ScreenScale);
-    screenCapture = KitMakeScreenImage(width, height);
-    frozenCapture = KitMakeScreenImage(width, height);
-    KitCopyImage(frozen, frozenCapture);
-    KitDeleteImage(frozen);
+    screenCapture = platform::MakeScreenImage(width, height, false);
+    frozenCapture = platform::MakeScreenImage(width, height, false);
+    CopyImage(frozen, frozenCapture);
+    DeleteHeldImage(frozen);
 }
 
 void ShellState::ConfineMouse(int mode) {
     if (mode != -1) mouseConfineMode = std::clamp(mode, 0, 1);
-    KitConfineMouse(WindowModeFlag != 0 && mouseConfineMode != 0 && mouseConfineAllowed != 0);
+    if (WindowModeFlag != 0 && mouseConfineMode != 0 && mouseConfineAllowed != 0) {
+        double rate = platform::WindowSizeRate();
+        platform::ConfineMouseToWindow(static_cast<int>(ScreenWidth * rate), static_cast<int>(ScreenHeight * rate));
+    } else {
+        platform::ReleaseMouseConfinement();
+    }
 }
 
 void ShellState::SetMessageWaiter(int state, EventInterpreter* waiter) {
@@ -86,16 +111,16 @@ void ShellState::DeliverChoice(int branch) {
 }
 
 void ShellState::SetTransitionRule(int n, int time, uint8_t flag) {
-    if (ruleImage >= 1 && ruleImage != transitionRuleInUse) KitDeleteImage(ruleImage);
+    if (ruleImage >= 1 && ruleImage != transitionRuleInUse) DeleteHeldImage(ruleImage);
     ruleImage = 0;
     if (n >= 0) {
         transitionRuleFile = DataPath + GetDatabaseString(SystemDatabase, kTransitionRuleType, n, 0);
-        ruleImage = KitLoadBlendImage(transitionRuleFile);
+        ruleImage = platform::LoadImage(transitionRuleFile);
         plainFade = 0;
         transitionTime = time;
         transitionFlag = flag;
     } else if (n == -2) {
-        if (!transitionRuleFile.empty()) ruleImage = KitLoadBlendImage(transitionRuleFile);
+        if (!transitionRuleFile.empty()) ruleImage = platform::LoadImage(transitionRuleFile);
     } else {
         transitionRuleFile.clear();
         plainFade = 1;
@@ -106,29 +131,30 @@ void ShellState::SetTransitionRule(int n, int time, uint8_t flag) {
 
 void ShellState::ReleaseRuleInUse() {
     if (transitionRuleInUse != ruleImage) {
-        KitDeleteImage(transitionRuleInUse);
+        DeleteHeldImage(transitionRuleInUse);
         transitionRuleInUse = -1;
     }
 }
 
 void ShellState::DrawTransition() {
     if (transitionActive == 0) return;
-    KitSetBrightness(255, 255, 255);
+    platform::SetDrawBrightness(255, 255, 255);
     if (transitionDrawLeft >= 0 && transitionTotal > 0) {
         int level = transitionDrawLeft * 255 / transitionTotal;
         if (transitionPlainFadeInUse != 0) {
-            KitSetAlphaBlend(level);
-            KitDrawImage(screenCapture, 0, 0, false);
+            platform::SetDrawBlendMode(platform::BlendMode::Alpha, level);
+            platform::DrawImage(screenCapture, 0, 0, false);
         } else {
-            KitSetAlphaBlend(255);
-            KitDrawRuleBlend(screenCapture, transitionRuleInUse, 255 - level, kTransitionRuleBorder);
+            platform::SetDrawBlendMode(platform::BlendMode::Alpha, 255);
+            platform::DrawImageRuleBlend(screenCapture, 0, 0, transitionRuleInUse, 255 - level, kTransitionRuleBorder,
+                                         false);
         }
-        KitSetNoBlend();
+        platform::SetDrawBlendMode(platform::BlendMode::None, 255);
         return;
     }
     if (transitionCapturePending != 0) {
         transitionCapturePending = 0;
-        KitCaptureDrawTarget(screenCapture, ScreenWidth, ScreenHeight);
+        platform::CaptureDrawTarget(screenCapture, 0, 0, ScreenWidth, ScreenHeight);
         transitionPrepared = 0;
         transitionActive = 1;
         transitionLeft = transitionDrawLeft = transitionTotal;
@@ -147,8 +173,8 @@ void ShellState::StopTransition() {
 }
 
 void ShellState::DrawFrozenScreen() {
-    KitSetNoBlend();
-    KitDrawImage(frozenCapture, 0, 0, false);
+    platform::SetDrawBlendMode(platform::BlendMode::None, 255);
+    platform::DrawImage(frozenCapture, 0, 0, false);
 }
 
 void ShellState::ResetTempSoundEntries() {
@@ -161,5 +187,5 @@ void ShellState::ResetTempSoundEntries() {
 void ShellState::Update() {
     transitionLeft = std::max(kTransitionCounterFloor, transitionLeft - FrameTimeFactor);
     transitionDrawLeft = std::max(kTransitionCounterFloor, transitionLeft - FrameTimeFactor);
-    if (KitWindowActive()) ConfineMouse(-1);
+    if (platform::IsWindowActive()) ConfineMouse(-1);
 }

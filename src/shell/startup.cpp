@@ -18,9 +18,11 @@
 #include "platform/clock.h"
 #include "platform/crt.h"
 #include "platform/files.h"
+#include "platform/graphics.h"
 #include "platform/log_file.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
+#include "platform/window_modes.h"
 #include "shell/debug_log_window.h"
 #include "shell/game_ini.h"
 #include "shell/game_scene.h"
@@ -300,6 +302,8 @@ int RunGame(const std::string& commandLine) {
     if (languageName == "Japanese") SystemLanguage = kLanguageJapanese;
     Log(u"Main 初期化開始\n");
     SetupGamePaths();
+    // Images are game files too: they come from the archives like every other file.
+    platform::SetGameFileReader([](const std::string& path) { return ReadGameFile(path); });
     if (TestPlay != 0 && platform::IsRegularFile(BasePath + kPosErrorStopFile)) PosErrorStopFlags |= 1;
 
     // 8-9: archives.
@@ -338,7 +342,7 @@ int RunGame(const std::string& commandLine) {
         WriteGameIni(0, 0);
         return -1;
     }
-    KitApplyWindowMode(WindowModeFlag);
+    platform::SetFullScreen(WindowModeFlag == 0 || WindowModeFlag == -1);
     UpdateWindowTitle(0);
     DrawLoadingScreen(kLoadingScreenLoad);
     for (int value = kFadeInFirst; value <= 0; value += kFadeInStep) {
