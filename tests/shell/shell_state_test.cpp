@@ -6,7 +6,9 @@
 
 #include "data/database.h"
 #include "interpreter/event_interpreter.h"
+#include "platform/graphics.h"
 #include "shell/startup_globals.h"
+#include "support/fresh_graphics.h"
 
 namespace {
 
@@ -104,6 +106,26 @@ TEST(ShellState, ChoiceReachesTheWaitersBranchSlot) {
     ShellState.SetMessageWaiter(1, &waiter);
     ShellState.ReleaseMessageWaiter();
     EXPECT_FALSE(waiter.windowWait);
+}
+
+TEST(ShellState, RemakingTheScreenImagesKeepsTheFrozenScreenAndTheReservedEvent) {
+    testsupport::FreshGraphics graphics;
+    ShellState = decltype(ShellState)();
+    ScreenWidth = 64;
+    ScreenHeight = 48;
+    ShellState.MakeScreenGraphs();
+    ASSERT_TRUE(platform::IsImage(ShellState.frozenCapture));
+    platform::ReplaceImagePixels(ShellState.frozenCapture, platform::PixelBuffer(64, 48, platform::RgbColour(200, 10, 10)));
+    ShellState.ReservedCommonEvent = 12;
+    // A window-mode change makes the images again while the game shows the frozen screen.
+    ShellState.MakeScreenGraphs();
+    EXPECT_EQ(ShellState.ReservedCommonEvent, 12);
+    platform::PixelBuffer frozen = platform::ReadImagePixels(ShellState.frozenCapture);
+    ASSERT_EQ(frozen.width, 64);
+    EXPECT_EQ(frozen.At(30, 20), platform::RgbColour(200, 10, 10));
+    ScreenWidth = 640;
+    ScreenHeight = 480;
+    ShellState = decltype(ShellState)();
 }
 
 TEST(ShellState, TemporarySoundEntriesAreTheLastTenOfEachType) {

@@ -1,0 +1,165 @@
+// The whole shell run in-process on fixture games: start-up, the outer loop and the frame loop on
+// a virtual clock with scripted input, headless.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "data/basic_settings.h"
+#include "data/paths.h"
+#include "map/game_map_state.h"
+#include "map/game_player.h"
+#include "pictures/screen_state.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "platform/input.h"
+#include "platform/input_keymap.h"
+#include "platform/window.h"
+#include "shell/frame_loop.h"
+#include "shell/game_ini.h"
+#include "shell/game_scene.h"
+#include "shell/loading_screen.h"
+#include "shell/outer_loop.h"
+#include "shell/shell_state.h"
+#include "shell/startup.h"
+#include "shell/startup_globals.h"
+#include "support/game_folder_writer.h"
+#include "support/golden.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+// A fixture game in a temporary folder, started in this process as if the program lay in it.
+class InProcessGame {
+public:
+    explicit InProcessGame(testsupport::GameFolderSpec spec = {}) {
+        // No MIDI: the synthesizer would only slow the test down.
+        spec.settings.byteSettings[BasicSettings::kByteUsesMidi] = 0;
+        EXPECT_TRUE(testsupport::WriteGameFolder(folder.Path(), spec));
+        platform::SetProgramPath(folder / "Game");
+        clock_ = std::make_shared<platform::VirtualClock>(1000000, 5);
+        platform::SetClock(clock_);
+        platform::StartScriptedInput();
+        DataFolder = "Data/";
+        TheBasicSettings = BasicSettings();
+        FrameCounter::Restart();
+    }
+    ~InProcessGame() {
+        FramePassHook = nullptr;
+        platform::StopScriptedInput();
+        platform::SetClock(nullptr);
+        platform::CloseWindow();
+        TheBasicSettings = BasicSettings();
+        ShellState = decltype(ShellState)();
+    }
+
+    // Runs the game; `onPass` sees every frame-loop pass with its number and may end the game.
+    int Run(const std::function<void(int)>& onPass) {
+        int pass = 0;
+        FramePassHook = [&](GameScene&) { onPass(pass++); };
+        return RunGame("");
+    }
+
+    testsupport::TempFolder folder;
+
+private:
+    std::shared_ptr<platform::VirtualClock> clock_;
+};
+
+platform::InputFrame Pressing(int scanCode) {
+    platform::InputFrame frame;
+    frame.Hold(scanCode);
+    return frame;
+}
+
+TEST(GameRun, StartsOnTheStartMapAndEndsWritingGameIni) {
+    InProcessGame game;
+    std::vector<int> maps;
+    int result = game.Run([&](int pass) {
+        maps.push_back(CurrentMap.mapId);
+        if (pass == 5) ShellState.SceneState = kSceneEnd;
+    });
+    EXPECT_EQ(result, kExitSuccess);
+    ASSERT_EQ(maps.size(), 6u);
+    // The first frame transfers to the start map of the system database, at (3, 5) in tiles.
+    EXPECT_EQ(maps[0], 1);
+    EXPECT_EQ(Player.x, 6);
+    EXPECT_EQ(Player.y, 10);
+    EXPECT_EQ(ScreenWidth, 640);
+    EXPECT_EQ(FrameTimeFactor, 1);
+    ShutDown();
+    std::string ini = testsupport::ReadFileText(game.folder / "Game.ini");
+    EXPECT_NE(ini.find("Start=0"), std::string::npos) << ini;
+}
+
+TEST(GameRun, F12GoesBackToTheTitleAndRebuildsTheGameState) {
+    InProcessGame game;
+    std::vector<int> frameNumbers;
+    int passesAfterReset = 0;
+    bool reset = false;
+    int result = game.Run([&](int pass) {
+        frameNumbers.push_back(CurrentScreenState.FrameNumber);
+        if (pass == 1) CurrentMap.mapId = 77;  // a change the rebuild must undo
+        if (pass == 10) {
+            platform::QueueInputFrame(Pressing(platform::scan::kF12));
+            platform::QueueInputFrame(platform::InputFrame{});
+        }
+        if (pass > 11 && CurrentScreenState.FrameNumber == 1) reset = true;
+        if (reset && ++passesAfterReset == 3) ShellState.SceneState = kSceneEnd;
+    });
+    EXPECT_EQ(result, kExitSuccess);
+    ASSERT_TRUE(reset);
+    // The key queued after pass 10 is read by the poll of pass 11 and handled after its update;
+    // the fresh game of the next outer-loop pass counts its frames from 1 again.
+    EXPECT_EQ(frameNumbers[11], 12);
+    EXPECT_EQ(frameNumbers[12], 1);
+    EXPECT_EQ(CurrentMap.mapId, 1);
+    EXPECT_EQ(ShellState.StateReloadPending, 0);
+}
+
+TEST(GameRun, GameSettingsThatWouldDivideByZeroAreClamped) {
+    // A screen scale of 0 and 120 frames per second.
+    testsupport::GameFolderSpec spec;
+    spec.settings.byteSettings[BasicSettings::kByteScreenScale] = 0;
+    spec.settings.byteSettings[BasicSettings::kByteFramesPerSecond] = 120;
+    InProcessGame game(spec);
+    int result = game.Run([&](int pass) {
+        if (pass == 2) ShellState.SceneState = kSceneEnd;
+    });
+    EXPECT_EQ(result, kExitSuccess);
+    EXPECT_EQ(ScreenScale, 1);
+    EXPECT_EQ(ScreenWidth, 640);
+    EXPECT_EQ(FrameTimeFactor, 1);
+}
+
+TEST(GameRun, LoadingScreenAndRunningScreenMatchTheirGoldens) {
+    InProcessGame game;
+    platform::PixelBuffer loading;
+    platform::PixelBuffer running;
+    int result = game.Run([&](int pass) {
+        if (pass == 0) {
+            // The loading picture half way, as the outer loop draws it while it rebuilds.
+            DrawLoadingScreen(kLoadingScreenLoad);
+            DrawLoadingScreen(50);
+            loading = platform::BackBuffer();
+            // Fading in, half way: the same picture under a black veil of alpha 127.
+            DrawLoadingScreen(-50);
+            uint32_t veiled = platform::BackBuffer().At(100, 100);
+            uint32_t clear = loading.At(100, 100);
+            EXPECT_EQ((veiled >> 16) & 0xFF, ((clear >> 16) & 0xFF) * (255 - 127) / 255);
+            EXPECT_EQ(veiled & 0xFF, (clear & 0xFF) * (255 - 127) / 255);
+            DrawLoadingScreen(kLoadingScreenRelease);
+        }
+        if (pass == 3) {
+            running = platform::BackBuffer();
+            ShellState.SceneState = kSceneEnd;
+        }
+    });
+    EXPECT_EQ(result, kExitSuccess);
+    EXPECT_TRUE(testsupport::MatchesGolden(loading, "shell_loading_screen"));
+    EXPECT_TRUE(testsupport::MatchesGolden(running, "shell_running_empty_game"));
+}
+
+}  // namespace
