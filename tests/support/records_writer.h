@@ -1,0 +1,165 @@
+// Writers of the game's record files for tests and the demo game: event commands and move routes,
+// map files, common-event files and import files, and tile-set files, each built byte by byte
+// from the stored layouts (never by the readers under test).
+//
+// Commands, pages and events are described with the runtime's own records and a few helpers
+// that read like the editor's lists:
+//
+//   MapFileSpec map;
+//   map.events = {Event(5, 3, 4, {Page({Command(101, {}, {"Hello"}), Command(0)})}, "Sign")};
+//   map.events[0].pages[0].condition = Conditions({{1000003, ConditionComparison::Equal, 1}});
+//   temp.Write("Data/Map001.mps", AsText(MapFileBytes(map)));
+//
+// Every count is written from the size of its list; tests that need a damaged count patch the
+// bytes (RecordsWriter::PatchI32) or cut them short.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/common_event.h"
+#include "data/event_command.h"
+#include "data/map_data.h"
+#include "data/move_route.h"
+#include "data/tileset.h"
+
+namespace testsupport {
+
+// Little-endian bytes.
+class RecordsWriter {
+public:
+    RecordsWriter& U8(int value);
+    RecordsWriter& I32(int32_t value);
+    RecordsWriter& Raw(std::string_view bytes);
+    RecordsWriter& Append(const std::vector<uint8_t>& bytes);
+    // A data-file string: int32 length counting the NUL, the bytes, the NUL.
+    RecordsWriter& String(std::string_view text);
+    // The 8-bit form of a step text: uint8 length counting the NUL, the bytes, the NUL.
+    RecordsWriter& String8(std::string_view text);
+    // Overwrites an int32 or a byte already written.
+    void PatchI32(size_t offset, int32_t value);
+    void PatchU8(size_t offset, int value);
+
+    size_t Size() const { return bytes_.size(); }
+    const std::vector<uint8_t>& Bytes() const { return bytes_; }
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+// The bytes as a string, for TempFolder::Write.
+std::string AsText(const std::vector<uint8_t>& bytes);
+
+// ---- Describing commands, routes, pages and events ----
+
+// A command: its code, the int arguments after the code, its strings.
+EventCommand Command(int32_t code, std::vector<int32_t> arguments = {}, std::vector<std::string> strings = {},
+                     uint8_t indent = 0);
+// The command with `route` as the route it carries.
+EventCommand WithRoute(EventCommand command, MoveRoute route);
+// One step of a move route.
+MoveCommand Step(uint8_t code, std::vector<int32_t> arguments = {}, std::string text = {});
+// A route of the steps; the other fields keep their defaults.
+MoveRoute Route(std::vector<MoveCommand> steps, uint8_t routeFlags = kRouteSkipBlocked);
+
+// One comparison of a page condition: variable, comparison, value.
+struct VariableCondition {
+    int32_t variable = 0;
+    ConditionComparison comparison = ConditionComparison::Equal;
+    int32_t value = 0;
+};
+// A page condition that uses the given comparisons in order (up to four).
+PageCondition Conditions(std::vector<VariableCondition> conditions, uint8_t startType = 0);
+// A page with the commands; every other field at its default.
+EventPage Page(std::vector<EventCommand> commands);
+// A map event at tile (x, y) with its pages.
+MapEventData Event(int32_t id, int32_t x, int32_t y, std::vector<EventPage> pages, std::string name = {});
+
+// ---- Record layouts ----
+
+void WriteMoveCommand(RecordsWriter& out, const MoveCommand& command);
+// The route in the form that data files and save data share.
+void WriteMoveRoute(RecordsWriter& out, const MoveRoute& route);
+void WriteEventCommand(RecordsWriter& out, const EventCommand& command);
+// An int32 count, then the commands.
+void WriteCommandList(RecordsWriter& out, const std::vector<EventCommand>& commands);
+void WriteEventPage(RecordsWriter& out, const EventPage& page);
+// The event with pages.size() as its page count.
+void WriteMapEvent(RecordsWriter& out, const MapEventData& event);
+
+// ---- Files ----
+
+struct FileHeaderSpec {
+    bool utf8 = true;
+    // Any seed other than 0 makes the readers check the check byte, which the writers compute
+    // over the whole body.
+    std::array<uint8_t, 3> seeds{};
+};
+
+struct MapFileSpec {
+    FileHeaderSpec header;
+    char formatLetter = 'f';
+    std::string text = "Map";
+    int32_t tilesetNumber = 0;
+    int32_t width = 20;
+    int32_t height = 15;
+    // 3 x width x height cells, layer by layer, each layer x outer and y inner; empty writes the
+    // word -1 (no stored tiles).
+    std::vector<int32_t> tiles;
+    std::vector<MapEventData> events;
+};
+// A whole map file: 20-byte plain header, header record, tiles, events, end byte.
+std::vector<uint8_t> MapFileBytes(const MapFileSpec& map);
+// Offset of the header record's width in a map file whose text is `text`.
+size_t MapWidthOffset(std::string_view text);
+
+struct CommonEventSpec {
+    CommonEventRecord record;
+    // Sections written (1 to 5); each is closed by the marker that ends the event after it or
+    // introduces the next one.
+    int sections = 5;
+    // Markers to write in place of the usual ones: entry k follows section k + 1.
+    std::vector<uint8_t> markers;
+    // False leaves out the marker after the last section.
+    bool writeFinalMarker = true;
+    uint8_t startByte = 1;
+};
+// A common event with a name and its commands.
+CommonEventSpec CommonEvent(std::string name, std::vector<EventCommand> commands);
+void WriteCommonEvent(RecordsWriter& out, const CommonEventSpec& event);
+
+struct CommonEventFileSpec {
+    FileHeaderSpec header;
+    uint8_t version = 0x90;
+    std::vector<CommonEventSpec> events;
+    uint8_t trailer = 0x90;
+};
+// "CommonEvent.dat": 10-byte plain header (kind 'C'), version, count, events, trailer.
+std::vector<uint8_t> CommonEventFileBytes(const CommonEventFileSpec& file);
+// An import file: the magic of its text form, count, events.
+std::vector<uint8_t> CommonEventImportBytes(const std::vector<CommonEventSpec>& events, bool utf8 = true);
+
+struct TilesetSpec {
+    std::string name;
+    // As many image names as the format stores (8, 16 or 32); missing ones are written empty.
+    std::vector<std::string> images;
+    std::vector<uint8_t> terrainTags;
+    // Written as one byte each in format 1.
+    std::vector<int32_t> chipFlags;
+    uint8_t marker = 0xFF;
+};
+
+struct TilesetFileSpec {
+    FileHeaderSpec header;
+    // 1 to 4: the version byte 0xCF to 0xD2.
+    int format = 4;
+    std::vector<TilesetSpec> tilesets;
+    uint8_t trailer = 0xCF;
+};
+// "TileSetData.dat": 10-byte plain header (kind 'M'), version, count, tile sets, trailer.
+std::vector<uint8_t> TilesetFileBytes(const TilesetFileSpec& file);
+
+}  // namespace testsupport
