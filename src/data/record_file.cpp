@@ -85,4 +85,11 @@ std::string ReadBoundedString(size_t maxBytes) {
     return text;
 }
 
-std::u16string WideCopy(const std::string& utf8) { return std::u16string(Utf8ToWide(utf8.c_str())); }
+std::u16string WideCopy(const std::string& utf8) {
+    // Most record texts are empty or ASCII, which widen byte by byte; only the others need the
+    // full conversion. Records hold hundreds of texts, so this keeps loading quick.
+    bool ascii = true;
+    for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return std::u16string(utf8.begin(), utf8.end());
+    return std::u16string(Utf8ToWide(utf8.c_str()));
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/data_cursor.h"
 #include "data/text_encoding.h"
 #include "support/records_writer.h"
 #include "support/temp_folder.h"
@@ -22,7 +23,7 @@ struct MapLoad {
 };
 
 MapLoad LoadBytes(MapData& map, const std::vector<uint8_t>& bytes) {
-    TempFolder data;
+    static TempFolder data;
     data.Write("Map001.mps", AsText(bytes));
     testing::internal::CaptureStderr();
     MapLoad result;
@@ -39,13 +40,13 @@ bool IsReset(const MapData& map) {
 }
 
 // A map with a little of everything: tiles, an event with two pages, routes and conditions.
-MapFileSpec RichMap() {
-    MapFileSpec spec;
-    spec.text = "Village";
-    spec.tilesetNumber = 3;
-    spec.width = 2;
-    spec.height = 3;
-    for (int i = 0; i < 3 * 2 * 3; ++i) spec.tiles.push_back(1000 + i);
+MapFileContent RichMap() {
+    MapFileContent content;
+    content.text = "Village";
+    content.tilesetNumber = 3;
+    content.width = 2;
+    content.height = 3;
+    for (int i = 0; i < 3 * 2 * 3; ++i) content.tiles.push_back(1000 + i);
     EventPage first = Page({Command(101, {}, {"Hello"}), Command(0)});
     first.graphicFile = "hero.png";
     first.tileGraphicId = 44;
@@ -61,8 +62,8 @@ MapFileSpec RichMap() {
     second.pageBytes = {9};
     MapEventData event = Event(7, 1, 2, {first, second}, "Sign");
     event.extraBytes = {5, 6};
-    spec.events = {event};
-    return spec;
+    content.events = {event};
+    return content;
 }
 
 TEST(MapData, LoadsHeaderTilesEventsAndPages) {
@@ -116,12 +117,12 @@ TEST(MapData, LoadsHeaderTilesEventsAndPages) {
 }
 
 TEST(MapData, MapWithoutStoredTilesIsEmptyAndReadsItsEventsRightAfter) {
-    MapFileSpec spec;
-    spec.width = 4;
-    spec.height = 5;
-    spec.events = {Event(1, 0, 0, {Page({Command(0)})})};
+    MapFileContent content;
+    content.width = 4;
+    content.height = 5;
+    content.events = {Event(1, 0, 0, {Page({Command(0)})})};
     MapData map;
-    ASSERT_TRUE(LoadBytes(map, MapFileBytes(spec)).loaded);
+    ASSERT_TRUE(LoadBytes(map, MapFileBytes(content)).loaded);
     for (const auto& layer : map.tiles) {
         ASSERT_EQ(layer.size(), 4u);
         for (const auto& column : layer) EXPECT_EQ(column, std::vector<int32_t>(5, kEmptyTileId));
@@ -131,11 +132,11 @@ TEST(MapData, MapWithoutStoredTilesIsEmptyAndReadsItsEventsRightAfter) {
 }
 
 TEST(MapData, EventsAreSortedByIdKeepingTheFileOrderOfEqualIds) {
-    MapFileSpec spec;
-    spec.events = {Event(5, 0, 0, {Page({Command(0)})}, "five"), Event(2, 0, 0, {Page({Command(0)})}, "first two"),
+    MapFileContent content;
+    content.events = {Event(5, 0, 0, {Page({Command(0)})}, "five"), Event(2, 0, 0, {Page({Command(0)})}, "first two"),
                    Event(9, 0, 0, {Page({Command(0)})}, "nine"), Event(2, 0, 0, {Page({Command(0)})}, "second two")};
     MapData map;
-    ASSERT_TRUE(LoadBytes(map, MapFileBytes(spec)).loaded);
+    ASSERT_TRUE(LoadBytes(map, MapFileBytes(content)).loaded);
     std::vector<std::string> names;
     for (const MapEventData& event : map.events) names.push_back(event.name);
     EXPECT_EQ(names, (std::vector<std::string>{"first two", "second two", "five", "nine"}));
@@ -146,12 +147,12 @@ TEST(MapData, EventsAreSortedByIdKeepingTheFileOrderOfEqualIds) {
 }
 
 TEST(MapData, EveryPageCommandListEndsWithItsTerminator) {
-    MapFileSpec spec;
+    MapFileContent content;
     // No stored pages: the default page stays and is ended like the others. No stored commands:
     // the page gets a lone terminator.
-    spec.events = {Event(1, 0, 0, {}), Event(2, 0, 0, {Page({})})};
+    content.events = {Event(1, 0, 0, {}), Event(2, 0, 0, {Page({})})};
     MapData map;
-    ASSERT_TRUE(LoadBytes(map, MapFileBytes(spec)).loaded);
+    ASSERT_TRUE(LoadBytes(map, MapFileBytes(content)).loaded);
     for (const MapEventData& event : map.events) {
         ASSERT_EQ(event.pages.size(), 1u);
         ASSERT_EQ(event.pages[0].commands.size(), 1u);
@@ -236,8 +237,12 @@ TEST(MapData, DamagedFilesAreRefusedWithTheirMessageAndLeaveTheRecordReset) {
     MapData loaded;
     ASSERT_TRUE(LoadBytes(loaded, whole).loaded);
 
-    // Cut short anywhere.
-    for (size_t length = 0; length < whole.size(); ++length) {
+    // Cut short: through the header and the header record byte by byte, then at a stride (writing
+    // files is slow; the events are cut at every byte below).
+    std::vector<size_t> lengths;
+    for (size_t length = 0; length < whole.size(); length += length < 60 ? 1 : 7) lengths.push_back(length);
+    lengths.push_back(whole.size() - 1);
+    for (size_t length : lengths) {
         MapData map;
         map.events.resize(2);
         MapLoad load = LoadBytes(map, std::vector<uint8_t>(whole.begin(), whole.begin() + length));
@@ -247,8 +252,8 @@ TEST(MapData, DamagedFilesAreRefusedWithTheirMessageAndLeaveTheRecordReset) {
     }
 
     // Counts and sizes no file can hold, patched into the whole file.
-    MapFileSpec spec = RichMap();
-    size_t width = MapWidthOffset(spec.text);
+    MapFileContent content = RichMap();
+    size_t width = MapWidthOffset(content.text);
     size_t tiles = width + 12;
     size_t event = tiles + 4 * 18;
     size_t pageCount = event + 1 + 4 + 4 + 4 + 5 + 4 + 4;
@@ -302,44 +307,59 @@ TEST(MapData, DamagedFilesAreRefusedWithTheirMessageAndLeaveTheRecordReset) {
     EXPECT_FALSE(LoadBytes(map, negative.Bytes()).loaded);
 }
 
+TEST(MapData, EventsCutShortAnywhereAreRefused) {
+    RecordsWriter out;
+    WriteMapEvent(out, RichMap().events[0]);
+    const std::vector<uint8_t>& whole = out.Bytes();
+    DataFileCursor.Load(whole);
+    MapEventData complete;
+    ASSERT_TRUE(ReadMapEvent(complete));
+    for (size_t length = 0; length < whole.size(); ++length) {
+        DataFileCursor.Load(std::vector<uint8_t>(whole.begin(), whole.begin() + length));
+        MapEventData event;
+        EXPECT_FALSE(ReadMapEvent(event)) << length;
+        EXPECT_TRUE(DataFileCursor.overrun) << length;
+    }
+}
+
 TEST(MapData, UnknownFormatLettersAreRefused) {
-    MapFileSpec spec;
-    spec.formatLetter = 'g';
+    MapFileContent content;
+    content.formatLetter = 'g';
     MapData map;
     map.events.resize(1);
-    MapLoad load = LoadBytes(map, MapFileBytes(spec));
+    MapLoad load = LoadBytes(map, MapFileBytes(content));
     EXPECT_FALSE(load.loaded);
     EXPECT_NE(load.messages.find("エラー：マップデータ Map001.mps が破損しているか、\r\nマップファイル形式ではありません。"),
               std::string::npos)
         << load.messages;
     EXPECT_TRUE(IsReset(map));
-    spec.formatLetter = 'e';
-    EXPECT_TRUE(LoadBytes(map, MapFileBytes(spec)).loaded);
+    content.formatLetter = 'e';
+    EXPECT_TRUE(LoadBytes(map, MapFileBytes(content)).loaded);
 }
 
 TEST(MapData, TextsAreConvertedAndLimited) {
-    MapFileSpec spec;
-    spec.header.utf8 = false;
+    MapFileContent content;
+    content.header.utf8 = false;
     CodePageSlot = 1;
-    spec.text = "\x82\xA0";
-    spec.events = {Event(1, 0, 0, {Page({Command(0)})}, std::string(600, 'n'))};
+    content.text = "\x82\xA0";
+    content.events = {Event(1, 0, 0, {Page({Command(0)})}, std::string(600, 'n'))};
     MapData map;
-    ASSERT_TRUE(LoadBytes(map, MapFileBytes(spec)).loaded);
+    ASSERT_TRUE(LoadBytes(map, MapFileBytes(content)).loaded);
     EXPECT_EQ(map.header.text, "\xE3\x81\x82");
     EXPECT_EQ(map.events[0].name, std::string(kMaxMapTextBytes, 'n'));
 }
 
 TEST(MapData, CheckByteIsVerifiedWhenTheFileHasSeeds) {
-    MapFileSpec spec = RichMap();
-    spec.header.seeds = {0, 7, 0};
-    std::vector<uint8_t> bytes = MapFileBytes(spec);
+    MapFileContent content = RichMap();
+    content.header.seeds = {0, 7, 0};
+    std::vector<uint8_t> bytes = MapFileBytes(content);
     MapData map;
     EXPECT_TRUE(LoadBytes(map, bytes).loaded);
     bytes[2] = static_cast<uint8_t>(bytes[2] + 1);
     EXPECT_FALSE(LoadBytes(map, bytes).loaded);
     // Without seeds the check byte is not looked at.
-    spec.header.seeds = {0, 0, 0};
-    bytes = MapFileBytes(spec);
+    content.header.seeds = {0, 0, 0};
+    bytes = MapFileBytes(content);
     bytes[2] = 0x55;
     EXPECT_TRUE(LoadBytes(map, bytes).loaded);
 }

@@ -16,17 +16,17 @@ uint8_t BodySum(const std::vector<uint8_t>& file, size_t headerSize) {
     return sum;
 }
 
-bool AnySeed(const FileHeaderSpec& header) { return header.seeds[0] || header.seeds[1] || header.seeds[2]; }
+bool AnySeed(const FileHeaderFields& header) { return header.seeds[0] || header.seeds[1] || header.seeds[2]; }
 
 // Seeds at bytes 0, 3 and 9, the check byte at 2.
-void PutSeedsAndSum(std::vector<uint8_t>& file, const FileHeaderSpec& header, size_t headerSize) {
+void PutSeedsAndSum(std::vector<uint8_t>& file, const FileHeaderFields& header, size_t headerSize) {
     file[0] = header.seeds[0];
     file[3] = header.seeds[1];
     file[9] = header.seeds[2];
     file[2] = AnySeed(header) ? BodySum(file, headerSize) : 0;
 }
 
-std::vector<uint8_t> TenByteFile(const FileHeaderSpec& header, char kind, const RecordsWriter& body) {
+std::vector<uint8_t> TenByteFile(const FileHeaderFields& header, char kind, const RecordsWriter& body) {
     std::vector<uint8_t> file(kTenByteHeader, 0);
     file[1] = 'Z';
     file[4] = 'E';
@@ -221,7 +221,7 @@ void WriteMapEvent(RecordsWriter& out, const MapEventData& event) {
 
 // ---- Files ----
 
-std::vector<uint8_t> MapFileBytes(const MapFileSpec& map) {
+std::vector<uint8_t> MapFileBytes(const MapFileContent& map) {
     std::vector<uint8_t> file(kMapHeader, 0);
     const char* letters = "ZELKM";
     for (size_t i = 0; i < 5; ++i) file[10 + i] = static_cast<uint8_t>(letters[i]);
@@ -244,14 +244,14 @@ std::vector<uint8_t> MapFileBytes(const MapFileSpec& map) {
 
 size_t MapWidthOffset(std::string_view text) { return kMapHeader + 4 + 1 + 4 + text.size() + 1 + 4; }
 
-CommonEventSpec CommonEvent(std::string name, std::vector<EventCommand> commands) {
-    CommonEventSpec spec;
-    spec.record.name = std::move(name);
-    spec.record.commands = std::move(commands);
-    return spec;
+CommonEventEntry CommonEvent(std::string name, std::vector<EventCommand> commands) {
+    CommonEventEntry content;
+    content.record.name = std::move(name);
+    content.record.commands = std::move(commands);
+    return content;
 }
 
-void WriteCommonEvent(RecordsWriter& out, const CommonEventSpec& event) {
+void WriteCommonEvent(RecordsWriter& out, const CommonEventEntry& event) {
     const CommonEventRecord& r = event.record;
     out.U8(event.startByte).I32(r.number).U8(r.trigger).I32(r.conditionVariable).I32(r.conditionValue);
     out.U8(r.settingByteA).U8(r.settingByteB).String(r.name);
@@ -284,41 +284,41 @@ void WriteCommonEvent(RecordsWriter& out, const CommonEventSpec& event) {
     }
 }
 
-std::vector<uint8_t> CommonEventFileBytes(const CommonEventFileSpec& spec) {
+std::vector<uint8_t> CommonEventFileBytes(const CommonEventFileContent& content) {
     RecordsWriter body;
-    body.U8(spec.version).I32(static_cast<int32_t>(spec.events.size()));
-    for (const CommonEventSpec& event : spec.events) WriteCommonEvent(body, event);
-    body.U8(spec.trailer);
-    return TenByteFile(spec.header, 'C', body);
+    body.U8(content.version).I32(static_cast<int32_t>(content.events.size()));
+    for (const CommonEventEntry& event : content.events) WriteCommonEvent(body, event);
+    body.U8(content.trailer);
+    return TenByteFile(content.header, 'C', body);
 }
 
-std::vector<uint8_t> CommonEventImportBytes(const std::vector<CommonEventSpec>& events, bool utf8) {
+std::vector<uint8_t> CommonEventImportBytes(const std::vector<CommonEventEntry>& events, bool utf8) {
     RecordsWriter out;
     out.I32(utf8 ? kCommonImportMagicUtf8 : kCommonImportMagicCodePage).I32(static_cast<int32_t>(events.size()));
-    for (const CommonEventSpec& event : events) WriteCommonEvent(out, event);
+    for (const CommonEventEntry& event : events) WriteCommonEvent(out, event);
     return out.Bytes();
 }
 
-std::vector<uint8_t> TilesetFileBytes(const TilesetFileSpec& spec) {
+std::vector<uint8_t> TilesetFileBytes(const TilesetFileContent& content) {
     static const size_t kStoredImages[] = {8, 8, 16, 32};
     RecordsWriter body;
-    body.U8(0xCE + spec.format).I32(static_cast<int32_t>(spec.tilesets.size()));
-    for (const TilesetSpec& tileset : spec.tilesets) {
+    body.U8(0xCE + content.format).I32(static_cast<int32_t>(content.tilesets.size()));
+    for (const TilesetEntry& tileset : content.tilesets) {
         body.String(tileset.name);
-        for (size_t i = 0; i < kStoredImages[spec.format - 1]; ++i)
+        for (size_t i = 0; i < kStoredImages[content.format - 1]; ++i)
             body.String(i < tileset.images.size() ? tileset.images[i] : std::string());
         body.U8(tileset.marker);
         WriteByteVector(body, tileset.terrainTags);
         body.I32(static_cast<int32_t>(tileset.chipFlags.size()));
         for (int32_t flags : tileset.chipFlags) {
-            if (spec.format == 1)
+            if (content.format == 1)
                 body.U8(flags);
             else
                 body.I32(flags);
         }
     }
-    body.U8(spec.trailer);
-    return TenByteFile(spec.header, 'M', body);
+    body.U8(content.trailer);
+    return TenByteFile(content.header, 'M', body);
 }
 
 }  // namespace testsupport

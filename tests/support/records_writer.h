@@ -5,7 +5,7 @@
 // Commands, pages and events are described with the runtime's own records and a few helpers
 // that read like the editor's lists:
 //
-//   MapFileSpec map;
+//   MapFileContent map;
 //   map.events = {Event(5, 3, 4, {Page({Command(101, {}, {"Hello"}), Command(0)})}, "Sign")};
 //   map.events[0].pages[0].condition = Conditions({{1000003, ConditionComparison::Equal, 1}});
 //   temp.Write("Data/Map001.mps", AsText(MapFileBytes(map)));
@@ -92,15 +92,15 @@ void WriteMapEvent(RecordsWriter& out, const MapEventData& event);
 
 // ---- Files ----
 
-struct FileHeaderSpec {
+struct FileHeaderFields {
     bool utf8 = true;
     // Any seed other than 0 makes the readers check the check byte, which the writers compute
     // over the whole body.
     std::array<uint8_t, 3> seeds{};
 };
 
-struct MapFileSpec {
-    FileHeaderSpec header;
+struct MapFileContent {
+    FileHeaderFields header;
     char formatLetter = 'f';
     std::string text = "Map";
     int32_t tilesetNumber = 0;
@@ -112,11 +112,11 @@ struct MapFileSpec {
     std::vector<MapEventData> events;
 };
 // A whole map file: 20-byte plain header, header record, tiles, events, end byte.
-std::vector<uint8_t> MapFileBytes(const MapFileSpec& map);
+std::vector<uint8_t> MapFileBytes(const MapFileContent& map);
 // Offset of the header record's width in a map file whose text is `text`.
 size_t MapWidthOffset(std::string_view text);
 
-struct CommonEventSpec {
+struct CommonEventEntry {
     CommonEventRecord record;
     // Sections written (1 to 5); each is closed by the marker that ends the event after it or
     // introduces the next one.
@@ -128,21 +128,21 @@ struct CommonEventSpec {
     uint8_t startByte = 1;
 };
 // A common event with a name and its commands.
-CommonEventSpec CommonEvent(std::string name, std::vector<EventCommand> commands);
-void WriteCommonEvent(RecordsWriter& out, const CommonEventSpec& event);
+CommonEventEntry CommonEvent(std::string name, std::vector<EventCommand> commands);
+void WriteCommonEvent(RecordsWriter& out, const CommonEventEntry& event);
 
-struct CommonEventFileSpec {
-    FileHeaderSpec header;
+struct CommonEventFileContent {
+    FileHeaderFields header;
     uint8_t version = 0x90;
-    std::vector<CommonEventSpec> events;
+    std::vector<CommonEventEntry> events;
     uint8_t trailer = 0x90;
 };
 // "CommonEvent.dat": 10-byte plain header (kind 'C'), version, count, events, trailer.
-std::vector<uint8_t> CommonEventFileBytes(const CommonEventFileSpec& file);
+std::vector<uint8_t> CommonEventFileBytes(const CommonEventFileContent& file);
 // An import file: the magic of its text form, count, events.
-std::vector<uint8_t> CommonEventImportBytes(const std::vector<CommonEventSpec>& events, bool utf8 = true);
+std::vector<uint8_t> CommonEventImportBytes(const std::vector<CommonEventEntry>& events, bool utf8 = true);
 
-struct TilesetSpec {
+struct TilesetEntry {
     std::string name;
     // As many image names as the format stores (8, 16 or 32); missing ones are written empty.
     std::vector<std::string> images;
@@ -152,14 +152,14 @@ struct TilesetSpec {
     uint8_t marker = 0xFF;
 };
 
-struct TilesetFileSpec {
-    FileHeaderSpec header;
+struct TilesetFileContent {
+    FileHeaderFields header;
     // 1 to 4: the version byte 0xCF to 0xD2.
     int format = 4;
-    std::vector<TilesetSpec> tilesets;
+    std::vector<TilesetEntry> tilesets;
     uint8_t trailer = 0xCF;
 };
 // "TileSetData.dat": 10-byte plain header (kind 'M'), version, count, tile sets, trailer.
-std::vector<uint8_t> TilesetFileBytes(const TilesetFileSpec& file);
+std::vector<uint8_t> TilesetFileBytes(const TilesetFileContent& file);
 
 }  // namespace testsupport
