@@ -1,5 +1,7 @@
 #include "data/data_cursor.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "data/text_encoding.h"
@@ -28,6 +30,7 @@ void ToLittleEndian(T value, uint8_t* bytes) {
 
 // The text up to its first NUL.
 std::string UpToNul(const uint8_t* bytes, size_t n) {
+    if (n == 0) return {};
     const void* nul = std::memchr(bytes, 0, n);
     return std::string(reinterpret_cast<const char*>(bytes), nul ? static_cast<const uint8_t*>(nul) - bytes : n);
 }
@@ -48,6 +51,11 @@ void DataCursor::Load(std::vector<uint8_t> bytes) {
     buffer = std::move(bytes);
     position = 0;
     overrun = false;
+    // Positions are 32-bit: a file beyond their reach is refused whole rather than misread.
+    if (buffer.size() > static_cast<size_t>(INT32_MAX)) {
+        buffer.clear();
+        overrun = true;
+    }
 }
 
 size_t DataCursor::Remaining() const {
@@ -104,8 +112,13 @@ bool DataCursor::ReadBytes(void* out, size_t n) { return Take(out, n); }
 void DataCursor::Skip(size_t n) { Take(nullptr, n); }
 
 std::string DataCursor::ReadRawString() {
-    int32_t length = ReadInt32();
-    if (overrun || !FitsCount(length, 1)) return {};
+    uint8_t b[4];
+    if (!Take(b, 4)) return {};
+    int32_t length = FromLittleEndian<int32_t>(b);
+    if (!FitsCount(length, 1)) {
+        position -= 4;  // a failed read leaves the position where it was
+        return {};
+    }
     std::string text = UpToNul(buffer.data() + position, static_cast<size_t>(length));
     position += length;
     return text;
@@ -117,6 +130,18 @@ std::string DataCursor::ReadString() {
     return text;
 }
 
+std::string DataCursor::ReadBoundedString(size_t maxBytes) {
+    std::string text = ReadString();
+    text.resize(CutAtCharacter(text, maxBytes));
+    return text;
+}
+
+void DataCursor::StartWriting() {
+    buffer.clear();
+    position = 0;
+    overrun = false;
+}
+
 void DataCursor::WriteBytes(const void* data, size_t n) {
     size_t end = static_cast<size_t>(position) + n;
     if (buffer.size() < end) buffer.resize(end);
@@ -126,10 +151,23 @@ void DataCursor::WriteBytes(const void* data, size_t n) {
 
 void DataCursor::WriteInt8(int8_t value) { WriteBytes(&value, 1); }
 
+void DataCursor::WriteInt16(int16_t value) {
+    uint8_t b[2];
+    ToLittleEndian(value, b);
+    WriteBytes(b, 2);
+}
+
 void DataCursor::WriteInt32(int32_t value) {
     uint8_t b[4];
     ToLittleEndian(value, b);
     WriteBytes(b, 4);
+}
+
+void DataCursor::WriteString(std::string_view text) {
+    text = text.substr(0, std::min(text.find('\0'), text.size()));
+    WriteInt32(static_cast<int32_t>(text.size() + 1));
+    WriteText(text);
+    WriteInt8(0);
 }
 
 // ---- SaveCursor ----
@@ -141,6 +179,19 @@ void SaveCursor::LoadForReading(std::vector<uint8_t> bytes) {
     countOnly = 0;
     overrun = false;
     lastWidth = 0;
+}
+
+size_t SaveCursor::Remaining() const {
+    if (position < 0 || position > size || static_cast<size_t>(size) > buffer.size()) return 0;
+    return static_cast<size_t>(size - position);
+}
+
+bool SaveCursor::FitsCount(int64_t count, int64_t bytesEach) {
+    if (count < 0 || (bytesEach > 0 && count > static_cast<int64_t>(Remaining()) / bytesEach)) {
+        overrun = true;
+        return false;
+    }
+    return true;
 }
 
 void SaveCursor::StartWriting(bool measure, size_t bytes) {
@@ -199,7 +250,7 @@ void SaveCursor::WriteString16(const std::string& text) { PutString(text, 2, 0xF
 void SaveCursor::WriteString32(const std::string& text) { PutString(text, 4, 0x7FFFFFFF); }
 
 bool SaveCursor::Take(void* out, size_t n) {
-    if (position < 0 || position > size || n > static_cast<size_t>(size - position)) {
+    if (n > Remaining()) {
         overrun = true;
         return false;
     }
@@ -236,7 +287,7 @@ bool SaveCursor::ReadInt32(int32_t& out) {
 bool SaveCursor::ReadBytes(void* out, size_t n) { return Take(out, n); }
 
 bool SaveCursor::TakeString(size_t length, bool convert, std::string& out) {
-    if (position < 0 || position > size || length > static_cast<size_t>(size - position)) {
+    if (length > Remaining()) {
         overrun = true;
         return false;
     }
@@ -248,21 +299,25 @@ bool SaveCursor::TakeString(size_t length, bool convert, std::string& out) {
 }
 
 bool SaveCursor::ReadString8(std::string& out) {
+    int32_t start = position;
     uint8_t length = 0;
-    return ReadUint8(length) && TakeString(length, false, out);
+    if (ReadUint8(length) && TakeString(length, false, out)) return true;
+    position = start;  // a failed read leaves the position where it was
+    return false;
 }
 
 bool SaveCursor::ReadString16(std::string& out) {
+    int32_t start = position;
     uint16_t length = 0;
-    return ReadUint16(length) && TakeString(length, true, out);
+    if (ReadUint16(length) && TakeString(length, true, out)) return true;
+    position = start;
+    return false;
 }
 
 bool SaveCursor::ReadString32(std::string& out) {
+    int32_t start = position;
     int32_t length = 0;
-    if (!ReadInt32(length)) return false;
-    if (length < 0) {
-        overrun = true;
-        return false;
-    }
-    return TakeString(static_cast<size_t>(length), true, out);
+    if (ReadInt32(length) && FitsCount(length, 1) && TakeString(static_cast<size_t>(length), true, out)) return true;
+    position = start;
+    return false;
 }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The cursor over a whole game-data file read into memory.
@@ -44,11 +45,21 @@ struct DataCursor {
     std::string ReadString();
     // The same without conversion (texts that are always stored as they are).
     std::string ReadRawString();
+    // ReadString for records that hold a text in a fixed space: the text (after conversion) is
+    // cut at a character boundary to at most `maxBytes` bytes. The position still moves by 4 + L.
+    std::string ReadBoundedString(size_t maxBytes);
 
+    // Starts writing: an empty buffer, position 0 (the settings-file writer works this way).
+    void StartWriting();
     // Writes for files that are made through this cursor; the buffer grows as needed.
     void WriteInt8(int8_t value);
+    void WriteInt16(int16_t value);
     void WriteInt32(int32_t value);
     void WriteBytes(const void* data, size_t n);
+    // The bytes of a text, without a length or a NUL.
+    void WriteText(std::string_view text) { WriteBytes(text.data(), text.size()); }
+    // A data-file string: int32 length including the NUL, the bytes, the NUL.
+    void WriteString(std::string_view text);
 
 private:
     bool Take(void* out, size_t n);
@@ -70,6 +81,12 @@ struct SaveCursor {
 
     // Takes save bytes to read: size set, position 0, flag cleared.
     void LoadForReading(std::vector<uint8_t> bytes);
+    // Bytes left between the position and `size`.
+    size_t Remaining() const;
+    // True when `count` items of at least `bytesEach` bytes can still follow; otherwise (a
+    // negative or too large count) sets `overrun` and returns false. Readers ask it before they
+    // size a list from a count in the data.
+    bool FitsCount(int64_t count, int64_t bytesEach);
     // Starts a writer pass: count-only when `measure`, else into a zeroed buffer of `bytes`.
     void StartWriting(bool measure, size_t bytes = 0);
 

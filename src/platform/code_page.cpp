@@ -2,84 +2,365 @@
 
 #include <iconv.h>
 
-#include <cerrno>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace platform {
 namespace {
 
-std::string IconvName(int codePage) {
-    if (codePage == 0) codePage = kDefaultAnsiCodePage;
-    if (codePage == kCodePageUtf8) return "UTF-8";
-    return "CP" + std::to_string(codePage);
+// A table entry without a character (U+FFFF is a noncharacter that no code page maps).
+constexpr char16_t kNoChar = 0xFFFF;
+// A table entry without bytes (0xFFFF is no valid double-byte code: 0xFF is never a lead byte).
+constexpr uint16_t kNoBytes = 0xFFFF;
+// What Windows writes for a character that a code page lacks.
+constexpr char kDefaultByte = '?';
+constexpr char16_t kUtf8Replacement = 0xFFFD;
+
+struct ByteRange {
+    uint8_t first;
+    uint8_t last;
+};
+
+// A range of end-user-defined double-byte codes that Windows maps, in order, onto consecutive
+// private-use characters. Only trail bytes inside the two trail ranges are counted.
+struct EudcRange {
+    uint16_t first;
+    uint16_t last;
+    char16_t firstChar;
+    ByteRange trails[2];
+};
+
+// A single byte outside the lead-byte ranges that Windows maps although the code page's own
+// table leaves it empty.
+struct ExtraByte {
+    uint8_t byte;
+    char16_t character;
+};
+
+// What a Windows code page does beyond the character table that iconv holds.
+struct CodePageRules {
+    int codePage;
+    std::vector<ByteRange> leadBytes;
+    char16_t defaultChar;  // replaces an undecodable byte sequence
+    std::vector<ExtraByte> extraBytes;
+    std::vector<EudcRange> eudc;
+};
+
+const std::vector<CodePageRules>& KnownRules() {
+    static const std::vector<CodePageRules> rules = {
+        {932,
+         {{0x81, 0x9F}, {0xE0, 0xFC}},
+         0x30FB,
+         {{0x80, 0x0080}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3}},
+         {{0xF040, 0xF9FC, 0xE000, {{0x40, 0x7E}, {0x80, 0xFC}}}}},
+        {936,
+         {{0x81, 0xFE}},
+         u'?',
+         {{0x80, 0x20AC}, {0xFF, 0xF8F5}},
+         {{0xAAA1, 0xAFFE, 0xE000, {{0xA1, 0xFE}, {0xA1, 0xFE}}},
+          {0xF8A1, 0xFEFE, 0xE234, {{0xA1, 0xFE}, {0xA1, 0xFE}}},
+          {0xA140, 0xA7A0, 0xE4C6, {{0x40, 0x7E}, {0x80, 0xA0}}}}},
+        {949,
+         {{0x81, 0xFE}},
+         u'?',
+         {{0x80, 0x0080}, {0xFF, 0xF8F7}},
+         {{0xC9A1, 0xC9FE, 0xE000, {{0xA1, 0xFE}, {0xA1, 0xFE}}},
+          {0xFEA1, 0xFEFE, 0xE05E, {{0xA1, 0xFE}, {0xA1, 0xFE}}}}},
+        {950,
+         {{0x81, 0xFE}},
+         u'?',
+         {{0x80, 0x0080}, {0xFF, 0xF8F8}},
+         {{0xFA40, 0xFEFE, 0xE000, {{0x40, 0x7E}, {0xA1, 0xFE}}},
+          {0x8E40, 0xA0FE, 0xE311, {{0x40, 0x7E}, {0xA1, 0xFE}}},
+          {0x8140, 0x8DFE, 0xEEB8, {{0x40, 0x7E}, {0xA1, 0xFE}}},
+          {0xC6A1, 0xC8FE, 0xF6B1, {{0x40, 0x7E}, {0xA1, 0xFE}}}}},
+        {1252, {}, u'?', {{0x81, 0x0081}, {0x8D, 0x008D}, {0x8F, 0x008F}, {0x90, 0x0090}, {0x9D, 0x009D}}, {}},
+    };
+    return rules;
 }
 
-// Runs iconv over the whole input; on an invalid sequence `onInvalid` decides the replacement
-// and how many input bytes to skip.
-template <typename OnInvalid>
-bool Convert(const std::string& from, const std::string& to, const char* in, size_t inSize, std::string& out,
-             OnInvalid onInvalid) {
-    iconv_t cd = iconv_open(to.c_str(), from.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    std::vector<char> buffer(inSize * 4 + 16);
-    char* src = const_cast<char*>(in);
-    size_t srcLeft = inSize;
-    while (srcLeft > 0) {
-        char* dst = buffer.data();
-        size_t dstLeft = buffer.size();
-        size_t result = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-        out.append(buffer.data(), buffer.size() - dstLeft);
-        if (result != static_cast<size_t>(-1)) break;
-        if (errno == E2BIG) continue;
-        // EILSEQ or EINVAL (cut short at the end): replace and skip.
-        size_t skip = onInvalid(reinterpret_cast<const unsigned char*>(src), srcLeft, out);
-        src += skip;
-        srcLeft -= skip;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    iconv_close(cd);
-    return true;
+// Both directions of one code page, built once from iconv and the rules above.
+struct CodePageTable {
+    bool known = false;  // false: iconv lacks the code page, bytes are taken as Latin-1
+    std::array<bool, 256> lead{};
+    char16_t defaultChar = u'?';
+    // Single byte b at index b; a lead byte l with trail t at (l << 8) | t.
+    std::vector<char16_t> decode;
+    // Per UTF-16 unit: a single byte (<= 0xFF), a lead and trail byte, or kNoBytes.
+    std::vector<uint16_t> encode;
+};
+
+iconv_t OpenIconv(const char* to, const char* from) { return iconv_open(to, from); }
+
+bool IsOpen(iconv_t cd) { return cd != reinterpret_cast<iconv_t>(-1); }
+
+// Decodes one byte sequence that must give exactly one UTF-16 unit.
+char16_t DecodeOne(iconv_t cd, const uint8_t* bytes, size_t count) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* src = reinterpret_cast<char*>(const_cast<uint8_t*>(bytes));
+    size_t srcLeft = count;
+    unsigned char out[8];
+    char* dst = reinterpret_cast<char*>(out);
+    size_t dstLeft = sizeof out;
+    if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1) || srcLeft != 0) return kNoChar;
+    if (sizeof out - dstLeft != 2) return kNoChar;
+    return static_cast<char16_t>(out[0] | (out[1] << 8));
 }
+
+// Encodes one UTF-16 unit into one or two bytes, or kNoBytes.
+uint16_t EncodeOne(iconv_t cd, char16_t unit) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    unsigned char in[2] = {static_cast<unsigned char>(unit & 0xFF), static_cast<unsigned char>(unit >> 8)};
+    char* src = reinterpret_cast<char*>(in);
+    size_t srcLeft = sizeof in;
+    unsigned char out[8];
+    char* dst = reinterpret_cast<char*>(out);
+    size_t dstLeft = sizeof out;
+    if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1) || srcLeft != 0) return kNoBytes;
+    size_t written = sizeof out - dstLeft;
+    if (written == 1) return out[0];
+    if (written == 2) return static_cast<uint16_t>((out[0] << 8) | out[1]);
+    return kNoBytes;
+}
+
+std::unique_ptr<CodePageTable> BuildTable(int codePage) {
+    auto table = std::make_unique<CodePageTable>();
+    const std::string names[] = {"CP" + std::to_string(codePage), "WINDOWS-" + std::to_string(codePage)};
+    std::string name;
+    iconv_t decoder = reinterpret_cast<iconv_t>(-1);
+    for (const auto& candidate : names) {
+        decoder = OpenIconv("UTF-16LE", candidate.c_str());
+        if (IsOpen(decoder)) {
+            name = candidate;
+            break;
+        }
+    }
+    if (!IsOpen(decoder)) return table;
+    iconv_t encoder = OpenIconv(name.c_str(), "UTF-16LE");
+    if (!IsOpen(encoder)) {
+        iconv_close(decoder);
+        return table;
+    }
+    table->known = true;
+
+    const CodePageRules* rules = nullptr;
+    for (const auto& candidate : KnownRules())
+        if (candidate.codePage == codePage) rules = &candidate;
+    if (rules) {
+        table->defaultChar = rules->defaultChar;
+        for (ByteRange range : rules->leadBytes)
+            for (int b = range.first; b <= range.last; ++b) table->lead[b] = true;
+    }
+
+    table->decode.assign(0x10000, kNoChar);
+    for (int b = 0; b < 256; ++b) {
+        uint8_t bytes[2] = {static_cast<uint8_t>(b), 0};
+        if (!table->lead[b]) {
+            table->decode[b] = DecodeOne(decoder, bytes, 1);
+            continue;
+        }
+        for (int t = 0; t < 256; ++t) {
+            bytes[1] = static_cast<uint8_t>(t);
+            table->decode[(b << 8) | t] = DecodeOne(decoder, bytes, 2);
+        }
+    }
+    table->encode.assign(0x10000, kNoBytes);
+    for (int unit = 0; unit < 0x10000; ++unit) {
+        // Surrogates are halves of characters that no code page here holds.
+        if (unit >= 0xD800 && unit <= 0xDFFF) continue;
+        table->encode[unit] = EncodeOne(encoder, static_cast<char16_t>(unit));
+    }
+    iconv_close(decoder);
+    iconv_close(encoder);
+
+    if (!rules) return table;
+    // What iconv leaves empty but Windows maps, in both directions.
+    auto add = [&](uint16_t code, char16_t character) {
+        if (table->decode[code] == kNoChar) table->decode[code] = character;
+        if (table->encode[character] == kNoBytes) table->encode[character] = code;
+    };
+    for (ExtraByte extra : rules->extraBytes) add(extra.byte, extra.character);
+    for (const EudcRange& range : rules->eudc) {
+        char16_t character = range.firstChar;
+        for (int l = range.first >> 8; l <= (range.last >> 8); ++l) {
+            for (int t = 0; t < 256; ++t) {
+                int code = (l << 8) | t;
+                if (code < range.first || code > range.last) continue;
+                bool inTrails = false;
+                for (ByteRange trail : range.trails) inTrails = inTrails || (t >= trail.first && t <= trail.last);
+                if (!inTrails) continue;
+                add(static_cast<uint16_t>(code), character++);
+            }
+        }
+    }
+    return table;
+}
+
+const CodePageTable& TableFor(int codePage) {
+    static std::mutex mutex;
+    static std::map<int, std::unique_ptr<CodePageTable>> tables;
+    std::lock_guard lock(mutex);
+    std::unique_ptr<CodePageTable>& slot = tables[codePage];
+    if (!slot) slot = BuildTable(codePage);
+    return *slot;
+}
+
+// UTF-8 to UTF-16; each maximal invalid subsequence gives one U+FFFD.
+std::u16string DecodeUtf8(std::string_view bytes) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    const size_t n = bytes.size();
+    auto at = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
+    size_t i = 0;
+    while (i < n) {
+        uint8_t b = at(i);
+        if (b < 0x80) {
+            out.push_back(b);
+            ++i;
+            continue;
+        }
+        int need = 0;
+        uint32_t code = 0;
+        uint8_t low = 0x80, high = 0xBF;  // allowed range of the first continuation byte
+        if (b >= 0xC2 && b <= 0xDF) {
+            need = 1;
+            code = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            need = 2;
+            code = b & 0x0F;
+            if (b == 0xE0) low = 0xA0;
+            if (b == 0xED) high = 0x9F;  // no encoded surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            need = 3;
+            code = b & 0x07;
+            if (b == 0xF0) low = 0x90;
+            if (b == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+        } else {
+            out.push_back(kUtf8Replacement);
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        bool complete = true;
+        for (int k = 0; k < need; ++k, ++j) {
+            uint8_t lo = k == 0 ? low : 0x80, hi = k == 0 ? high : 0xBF;
+            if (j >= n || at(j) < lo || at(j) > hi) {
+                complete = false;
+                break;
+            }
+            code = (code << 6) | (at(j) & 0x3F);
+        }
+        i = j;
+        if (!complete) {
+            out.push_back(kUtf8Replacement);
+        } else if (code >= 0x10000) {
+            code -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 | (code >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 | (code & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(code));
+        }
+    }
+    return out;
+}
+
+void AppendUtf8(std::string& out, uint32_t code) {
+    if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+}
+
+// UTF-16 to UTF-8; a surrogate without its partner gives U+FFFD.
+std::string EncodeUtf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            AppendUtf8(out, 0x10000 + ((static_cast<uint32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            AppendUtf8(out, kUtf8Replacement);
+        } else {
+            AppendUtf8(out, c);
+        }
+    }
+    return out;
+}
+
+int EffectiveCodePage(int codePage) { return codePage == 0 ? kDefaultAnsiCodePage : codePage; }
 
 }  // namespace
 
 std::u16string CodePageToUtf16(int codePage, std::string_view bytes) {
-    std::string utf16;
-    auto onInvalid = [](const unsigned char*, size_t, std::string& out) {
-        // An undecodable byte becomes U+FFFD and decoding goes on with the next byte.
-        out.append("\xFD\xFF", 2);
-        return size_t{1};
-    };
-    if (!Convert(IconvName(codePage), "UTF-16LE", bytes.data(), bytes.size(), utf16, onInvalid)) {
-        // An unknown code page: take the bytes as Latin-1 so that nothing is lost.
-        std::u16string latin;
-        for (unsigned char c : bytes) latin.push_back(c);
-        return latin;
+    codePage = EffectiveCodePage(codePage);
+    if (codePage == kCodePageUtf8) return DecodeUtf8(bytes);
+    const CodePageTable& table = TableFor(codePage);
+    std::u16string out;
+    out.reserve(bytes.size());
+    if (!table.known) {
+        for (unsigned char c : bytes) out.push_back(c);
+        return out;
     }
-    std::u16string result(utf16.size() / 2, u'\0');
-    for (size_t i = 0; i < result.size(); ++i)
-        result[i] = static_cast<char16_t>(static_cast<unsigned char>(utf16[2 * i]) |
-                                          (static_cast<unsigned char>(utf16[2 * i + 1]) << 8));
-    return result;
+    const size_t n = bytes.size();
+    for (size_t i = 0; i < n;) {
+        uint8_t b = static_cast<uint8_t>(bytes[i]);
+        char16_t c = kNoChar;
+        if (table.lead[b]) {
+            // A lead byte takes whatever byte follows it; at the end of the text (or before its
+            // terminating NUL) it stands alone and gives the default character.
+            if (i + 1 < n && bytes[i + 1] != '\0') {
+                c = table.decode[(b << 8) | static_cast<uint8_t>(bytes[i + 1])];
+                i += 2;
+            } else {
+                i += 1;
+            }
+        } else {
+            c = table.decode[b];
+            i += 1;
+        }
+        out.push_back(c == kNoChar ? table.defaultChar : c);
+    }
+    return out;
 }
 
 std::string Utf16ToCodePage(int codePage, std::u16string_view text) {
-    std::string bytes;
-    bytes.reserve(text.size() * 2);
-    for (char16_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
+    codePage = EffectiveCodePage(codePage);
+    if (codePage == kCodePageUtf8) return EncodeUtf8(text);
+    const CodePageTable& table = TableFor(codePage);
     std::string out;
-    auto onInvalid = [](const unsigned char* src, size_t left, std::string& result) {
-        result.push_back('?');
-        // Skip a whole surrogate pair as one character.
-        if (left >= 4 && (src[1] & 0xFC) == 0xD8) return size_t{4};
-        return left >= 2 ? size_t{2} : left;
-    };
-    if (!Convert("UTF-16LE", IconvName(codePage), bytes.data(), bytes.size(), out, onInvalid)) {
-        for (char16_t c : text) out.push_back(c < 0x100 ? static_cast<char>(c) : '?');
+    out.reserve(text.size() * 2);
+    for (char16_t c : text) {
+        if (!table.known) {
+            out.push_back(c < 0x100 ? static_cast<char>(c) : kDefaultByte);
+            continue;
+        }
+        uint16_t bytes = table.encode[c];
+        if (bytes == kNoBytes) {
+            out.push_back(kDefaultByte);
+        } else if (bytes > 0xFF) {
+            out.push_back(static_cast<char>(bytes >> 8));
+            out.push_back(static_cast<char>(bytes & 0xFF));
+        } else {
+            out.push_back(static_cast<char>(bytes));
+        }
     }
     return out;
 }

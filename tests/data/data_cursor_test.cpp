@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "data/text_encoding.h"
 
 namespace {
@@ -126,6 +128,117 @@ TEST(SaveDataCursor, LongTextsAreCutToWhatTheirFormHolds) {
     std::string back;
     ASSERT_TRUE(cursor.ReadString8(back));
     EXPECT_EQ(back, kana.substr(0, 252));
+}
+
+// Every read form of the save cursor, given one byte less than it needs: false, the flag set,
+// nothing stored and the position unchanged.
+TEST(SaveDataCursor, EveryReadFormFailsCleanlyOneByteShort) {
+    struct Case {
+        const char* form;
+        std::vector<uint8_t> bytes;  // the item, with its last byte missing
+        std::function<bool(SaveCursor&)> read;
+    };
+    int8_t i8 = 9;
+    uint8_t u8 = 9;
+    int16_t i16 = 9;
+    uint16_t u16 = 9;
+    int32_t i32 = 9;
+    uint8_t run[3] = {9, 9, 9};
+    std::string text = "keep";
+    const Case cases[] = {
+        {"int8", {}, [&](SaveCursor& c) { return c.ReadInt8(i8); }},
+        {"uint8", {}, [&](SaveCursor& c) { return c.ReadUint8(u8); }},
+        {"int16", {1}, [&](SaveCursor& c) { return c.ReadInt16(i16); }},
+        {"uint16", {1}, [&](SaveCursor& c) { return c.ReadUint16(u16); }},
+        {"int32", {1, 2, 3}, [&](SaveCursor& c) { return c.ReadInt32(i32); }},
+        {"run", {1, 2}, [&](SaveCursor& c) { return c.ReadBytes(run, 3); }},
+        {"string8", {3, 'a', 'b'}, [&](SaveCursor& c) { return c.ReadString8(text); }},
+        {"string16", {3, 0, 'a', 'b'}, [&](SaveCursor& c) { return c.ReadString16(text); }},
+        {"string32", {3, 0, 0, 0, 'a', 'b'}, [&](SaveCursor& c) { return c.ReadString32(text); }},
+        {"string32 negative", {0xFF, 0xFF, 0xFF, 0xFF, 'a'}, [&](SaveCursor& c) { return c.ReadString32(text); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        SaveCursor cursor;
+        std::vector<uint8_t> bytes = {0x77};  // one byte before the item
+        bytes.insert(bytes.end(), c.bytes.begin(), c.bytes.end());
+        cursor.LoadForReading(bytes);
+        cursor.position = 1;
+        EXPECT_FALSE(c.read(cursor));
+        EXPECT_TRUE(cursor.overrun);
+        EXPECT_EQ(cursor.position, 1);
+    }
+    EXPECT_EQ(i8, 9);
+    EXPECT_EQ(u8, 9);
+    EXPECT_EQ(i16, 9);
+    EXPECT_EQ(u16, 9);
+    EXPECT_EQ(i32, 9);
+    EXPECT_EQ(run[0], 9);
+    EXPECT_EQ(text, "keep");
+}
+
+TEST(SaveDataCursor, UnsignedFormsAndCountsFromTheData) {
+    SaveCursor cursor;
+    cursor.LoadForReading(Bytes({0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0}));
+    uint8_t u8 = 0;
+    uint16_t u16 = 0;
+    ASSERT_TRUE(cursor.ReadUint8(u8) && cursor.ReadUint16(u16));
+    EXPECT_EQ(u8, 255);
+    EXPECT_EQ(u16, 65535);
+    EXPECT_EQ(cursor.lastWidth, 2);
+    EXPECT_EQ(cursor.Remaining(), 5u);
+    EXPECT_TRUE(cursor.FitsCount(1, 4));
+    EXPECT_TRUE(cursor.FitsCount(5, 1));
+    EXPECT_FALSE(cursor.overrun);
+    EXPECT_FALSE(cursor.FitsCount(2, 4));  // a list the data cannot hold is refused before sizing it
+    EXPECT_TRUE(cursor.overrun);
+    cursor.overrun = false;
+    EXPECT_FALSE(cursor.FitsCount(-1, 1));
+    EXPECT_TRUE(cursor.overrun);
+}
+
+TEST(SaveDataCursor, CodePageSavesConvertTheirStringsButNeverMoveTexts) {
+    SaveCursor cursor;
+    CodePageSlot = 1;
+    // "あ" in code page 932, in the 16-bit, 32-bit and 8-bit forms.
+    cursor.LoadForReading(Bytes({3, 0, 0x82, 0xA0, 0, 3, 0, 0, 0, 0x82, 0xA0, 0, 3, 0x82, 0xA0, 0}));
+    cursor.isUtf8 = 0;
+    std::string s16, s32, s8;
+    ASSERT_TRUE(cursor.ReadString16(s16) && cursor.ReadString32(s32) && cursor.ReadString8(s8));
+    EXPECT_EQ(s16, "\xE3\x81\x82");
+    EXPECT_EQ(s32, "\xE3\x81\x82");
+    EXPECT_EQ(s8, "\x82\xA0");
+    EXPECT_EQ(cursor.lastWidth, 3);
+    EXPECT_EQ(cursor.position, 16);
+}
+
+TEST(DataFileCursor, BoundedStringsAreCutAtACharacter) {
+    DataCursor cursor;
+    cursor.isUtf8 = 1;
+    // "aあい" (7 bytes) into a space of 5 bytes keeps "aあ"; the position moves by the stored length.
+    cursor.Load(Bytes({8, 0, 0, 0, 'a', 0xE3, 0x81, 0x82, 0xE3, 0x81, 0x84, 0, 0x42}));
+    EXPECT_EQ(cursor.ReadBoundedString(5), "a\xE3\x81\x82");
+    EXPECT_EQ(cursor.position, 12);
+    EXPECT_EQ(cursor.ReadUint8(), 0x42);
+}
+
+TEST(DataFileCursor, WritesEveryItemFormLittleEndian) {
+    DataCursor cursor;
+    cursor.StartWriting();
+    cursor.WriteInt8(-1);
+    cursor.WriteInt16(0x1234);
+    cursor.WriteInt32(-2);
+    cursor.WriteString("ab");
+    cursor.WriteText("[x]\r\n");
+    EXPECT_EQ(cursor.buffer, Bytes({0xFF, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 3, 0, 0, 0, 'a', 'b', 0, '[', 'x', ']',
+                                    '\r', '\n'}));
+    EXPECT_EQ(cursor.position, 19);
+    // What was written reads back through the same cursor.
+    cursor.position = 0;
+    EXPECT_EQ(cursor.ReadInt8(), -1);
+    EXPECT_EQ(cursor.ReadUint16(), 0x1234);
+    EXPECT_EQ(cursor.ReadInt32(), -2);
+    EXPECT_EQ(cursor.ReadRawString(), "ab");
 }
 
 }  // namespace

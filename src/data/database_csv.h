@@ -1,0 +1,19 @@
+// Writing the entries of one database type to a CSV file and reading them back.
+// The dialect: UTF-8 with a byte-order mark, a comma after every value, CRLF line ends, strings in
+// double quotes (a quote inside doubled), ints bare. Import also takes code-page text and carries
+// compiled-text control sequences through unchanged.
+#pragma once
+
+#include <string>
+
+#include "data/database.h"
+
+// Writes entries first .. first + count - 1 of type t; false when the file cannot be created.
+bool ExportDatabaseCsv(Database& database, const std::string& path, int t, int first, int count);
+// Reads up to maxRows rows into entries from `first` on; returns the number of rows read (0 when
+// the file is missing). With store false nothing is stored: the rows are only counted.
+int ImportDatabaseCsv(Database& database, const std::string& path, int t, int first, int maxRows, bool store);
+
+// The text the export writes, and the parser the import runs over a file's text.
+std::string BuildDatabaseCsv(Database& database, int t, int first, int count);
+int ParseDatabaseCsv(Database& database, const std::string& text, int t, int first, int maxRows, bool store);

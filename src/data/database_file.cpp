@@ -1,0 +1,307 @@
+// The ".dat" and ".project" files of a database, and part F of save files.
+#include <cstdlib>
+#include <optional>
+
+#include "catalogue/message_catalogue.h"
+#include "data/data_cursor.h"
+#include "data/data_file_header.h"
+#include "data/database.h"
+#include "data/database_access.h"
+#include "data/database_loading.h"
+#include "data/game_files.h"
+#include "data/paths.h"
+#include "data/text_encoding.h"
+#include "platform/crt.h"
+#include "platform/message_box.h"
+#include "platform/window.h"
+#include "text/compiled_text.h"
+
+namespace {
+
+// The generator is seeded with this before the protected block is walked. Its draws are not
+// used; the constant only fixes the generator's state afterwards.
+constexpr uint32_t kProtectedBlockSeed = 0x5A454C4B;
+// Strings of saves older than this hold compiled text of the old form.
+constexpr int32_t kCompiledTextFormatVersion = 125;
+
+// Reads items from whichever cursor the database readers are switched to.
+struct DbReader {
+    bool viaSave = DatabaseViaSaveCursor;
+
+    bool Int32(int32_t& out) {
+        if (viaSave) return SaveDataCursor.ReadInt32(out);
+        out = DataFileCursor.ReadInt32();
+        return !DataFileCursor.overrun;
+    }
+    bool Byte(uint8_t& out) {
+        if (viaSave) return SaveDataCursor.ReadUint8(out);
+        out = DataFileCursor.ReadUint8();
+        return !DataFileCursor.overrun;
+    }
+    bool String(std::string& out) {
+        if (viaSave) {
+            if (!SaveDataCursor.ReadString32(out)) return false;
+            if (SaveFormatVersion < kCompiledTextFormatVersion) out = UpgradeCompiledText(out);
+            return true;
+        }
+        out = DataFileCursor.ReadString();
+        return !DataFileCursor.overrun;
+    }
+    // Whether `count` items of at least `bytesEach` bytes can still follow.
+    bool Fits(int64_t count, int64_t bytesEach) {
+        if (!viaSave) return DataFileCursor.FitsCount(count, bytesEach);
+        const int64_t left = static_cast<int64_t>(SaveDataCursor.size) - SaveDataCursor.position;
+        if (count < 0 || (bytesEach > 0 && count > left / bytesEach)) {
+            SaveDataCursor.overrun = true;
+            return false;
+        }
+        return true;
+    }
+};
+
+bool ReadStrings(DbReader& reader, int32_t count, std::vector<std::string>& out, std::vector<std::u16string>* wide) {
+    // A data-file string takes at least its four length bytes.
+    if (!reader.Fits(count, 4)) return false;
+    out.assign(static_cast<size_t>(count), std::string());
+    for (auto& text : out)
+        if (!reader.String(text)) return false;
+    if (wide) {
+        wide->clear();
+        for (const auto& text : out) wide->push_back(Utf8ToWide(text.c_str()));
+    }
+    return true;
+}
+
+[[noreturn]] void EndForMissingFile(const std::string& path) {
+    platform::ShowMessageBox(
+        GetLocalizedText(u"読み込みエラー"),
+        platform::FormatText(
+            GetLocalizedText(
+                u"データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあるか確認してください"),
+            path.c_str()));
+    platform::CloseWindow();
+    std::exit(1);
+}
+
+void ReportDamaged(const std::string& stem) {
+    platform::ShowMessageBox(
+        "MsgBox", platform::FormatText(
+                      GetLocalizedText(u"データベースファイル\n%sが\n破損しているか、バージョンが古い可能性があります。"),
+                      stem.c_str()));
+}
+
+// Reads the definitions of stem + ".project" into `database`; `xorSeed` deciphers a file that
+// belongs to a protected ".dat". Returns false for a damaged file.
+bool ReadProjectFile(Database& database, const std::string& stem, std::optional<uint8_t> xorSeed) {
+    const std::string path = DataPath + stem + ".project";
+    auto bytes = ReadGameFile(path);
+    if (!bytes) EndForMissingFile(path);
+    if (xorSeed) {
+        platform::CrtSrand(static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(*xorSeed))));
+        for (uint8_t& b : *bytes) b ^= static_cast<uint8_t>(platform::CrtRand() & 0xFF);
+    }
+    const int isUtf8 = DataFileCursor.isUtf8;  // the ".dat" just read decides the encoding
+    DataFileCursor.Load(std::move(*bytes));
+    DataFileCursor.isUtf8 = isUtf8;
+    const int32_t count = DataFileCursor.ReadInt32();
+    // A definition takes at least its name, two counts and its text.
+    if (DataFileCursor.overrun || !DataFileCursor.FitsCount(count, 16)) return false;
+    database.typeDefs.resize(static_cast<size_t>(count));
+    for (DbTypeDef& def : database.typeDefs)
+        if (!ReadDatabaseTypeDefinition(def)) return false;
+    return true;
+}
+
+}  // namespace
+
+bool ReadDatabaseEntry(DbDataEntry& entry, int intCount, int stringCount) {
+    DbReader reader;
+    entry.ints.resize(static_cast<size_t>(intCount));
+    entry.strings.resize(static_cast<size_t>(stringCount));
+    for (int32_t& value : entry.ints)
+        if (!reader.Int32(value)) return false;
+    for (std::string& text : entry.strings)
+        if (!reader.String(text)) return false;
+    return true;
+}
+
+bool ReadDatabaseTypeData(DbDataTable& table) {
+    DbReader reader;
+    int32_t first = 0;
+    int32_t fieldCount = 0;
+    if (!reader.Int32(first)) return false;
+    if (first <= -2) {
+        table.layoutMarker = first;
+        if (!reader.Int32(table.dataNameSource) || !reader.Int32(fieldCount)) return false;
+    } else if (first == -1) {
+        table.layoutMarker = -1;
+        if (!reader.Int32(fieldCount)) return false;
+    } else {
+        fieldCount = first;
+    }
+    if (!reader.Fits(fieldCount, 4)) return false;
+    table.fieldCodes.assign(static_cast<size_t>(fieldCount), 0);
+    for (int32_t& code : table.fieldCodes)
+        if (!reader.Int32(code)) return false;
+    int32_t entryCount = 0;
+    if (!reader.Int32(entryCount)) return false;
+    const int ints = table.IntFieldCount();
+    const int strings = table.StringFieldCount();
+    // Each entry stores four bytes per field at least; an entry without fields still counts one
+    // byte here so that a huge count cannot allocate without bound.
+    if (!reader.Fits(entryCount, std::max<int64_t>(1, 4 * (int64_t{ints} + strings)))) return false;
+    table.entries.assign(static_cast<size_t>(entryCount), DbDataEntry{});
+    for (DbDataEntry& entry : table.entries)
+        if (!ReadDatabaseEntry(entry, ints, strings)) return false;
+    return true;
+}
+
+bool ReadDatabaseTypeDefinition(DbTypeDef& def) {
+    DbReader reader;
+    reader.viaSave = false;
+    if (!reader.String(def.typeName)) return false;
+    def.typeNameW = Utf8ToWide(def.typeName.c_str());
+    int32_t fieldCount = 0;
+    if (!reader.Int32(fieldCount) || !ReadStrings(reader, fieldCount, def.fieldNames, &def.fieldNamesW)) return false;
+    int32_t dataCount = 0;
+    if (!reader.Int32(dataCount) || !ReadStrings(reader, dataCount, def.dataNames, &def.dataNamesW)) return false;
+    const size_t fields = static_cast<size_t>(fieldCount);
+    def.fieldTexts.assign(fields, std::string());
+    def.fieldTextsW.assign(fields, std::u16string());
+    def.fieldTextLists.assign(fields, {});
+    def.fieldTextListsW.assign(fields, {});
+    def.fieldNumberLists.assign(fields, {});
+    def.fieldDefaults.assign(fields, 0);
+    if (!reader.String(def.typeText)) return false;
+    def.typeTextW = Utf8ToWide(def.typeText.c_str());
+
+    // A definition never has more settings, texts, lists or defaults than the record holds: more
+    // means a damaged file.
+    int32_t n = 0;
+    if (DatabaseFileVersion != kDatabaseVersionOldest) {
+        if (!reader.Int32(n) || n < 0 || static_cast<size_t>(n) > DbTypeDef::kMaxFieldSettings) return false;
+        for (int32_t i = 0; i < n; ++i)
+            if (!reader.Byte(def.fieldSettingBytes[static_cast<size_t>(i)])) return false;
+    }
+    if (!reader.Int32(n) || n < 0 || n > fieldCount) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        if (!reader.String(def.fieldTexts[static_cast<size_t>(i)])) return false;
+        def.fieldTextsW[static_cast<size_t>(i)] = Utf8ToWide(def.fieldTexts[static_cast<size_t>(i)].c_str());
+    }
+    if (!reader.Int32(n) || n < 0 || n > fieldCount) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t count = 0;
+        if (!reader.Int32(count) || !ReadStrings(reader, count, def.fieldTextLists[static_cast<size_t>(i)],
+                                                  &def.fieldTextListsW[static_cast<size_t>(i)]))
+            return false;
+    }
+    if (!reader.Int32(n) || n < 0 || n > fieldCount) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t count = 0;
+        if (!reader.Int32(count) || !reader.Fits(count, 4)) return false;
+        auto& list = def.fieldNumberLists[static_cast<size_t>(i)];
+        list.assign(static_cast<size_t>(count), 0);
+        for (int32_t& value : list)
+            if (!reader.Int32(value)) return false;
+    }
+    if (!reader.Int32(n) || n < 0 || n > fieldCount) return false;
+    for (int32_t i = 0; i < n; ++i)
+        if (!reader.Int32(def.fieldDefaults[static_cast<size_t>(i)])) return false;
+    return true;
+}
+
+bool LoadDatabase(Database& database, const std::string& stem) {
+    const std::string path = DataPath + stem + ".dat";
+    auto file = ReadGameFile(path);
+    if (!file) EndForMissingFile(path);
+    DataFileCursor.Load(std::move(*file));
+    DataFileHeader header;
+    if (!OpenDataFile(DataFileCursor, DataFileLayout::Standard, kDataFileKindRecords, header)) {
+        ReportDamaged(stem);
+        return false;
+    }
+    std::optional<uint8_t> protection;
+    if (header.form == DataFileForm::Protected) {
+        // The block's bytes are walked with the generator running beside them: its draws are not
+        // used, but they leave the generator where the format expects it.
+        platform::CrtSrand(kProtectedBlockSeed);
+        for (size_t i = 0; i < header.protectedBlock.size(); ++i) platform::CrtRand();
+        protection = header.protectedBlock.empty() ? uint8_t{0} : header.protectedBlock[0];
+    }
+
+    DatabaseFileVersion = kDatabaseVersionOldest;
+    const int32_t version = DataFileCursor.ReadUint8();
+    if (DataFileCursor.overrun || version < kDatabaseVersionOldest || version > kDatabaseVersionNewest) return false;
+    DatabaseFileVersion = version;
+
+    const int32_t typeCount = DataFileCursor.ReadInt32();
+    // A table takes at least its field count and its entry count.
+    if (DataFileCursor.overrun || !DataFileCursor.FitsCount(typeCount, 8)) {
+        ReportDamaged(stem);
+        return false;
+    }
+    database.tables.resize(static_cast<size_t>(typeCount));
+    for (DbDataTable& table : database.tables) {
+        if (!ReadDatabaseTypeData(table)) {
+            ReportDamaged(stem);
+            return false;
+        }
+    }
+    const int32_t trailer = DataFileCursor.ReadUint8();
+    if (DataFileCursor.overrun || trailer < kDatabaseVersionOldest || trailer > kDatabaseVersionNewest) {
+        ReportDamaged(stem);
+        return false;
+    }
+    CheckDataFileSum(DataFileCursor, header, path);
+
+    if (!ReadProjectFile(database, stem, protection)) {
+        ReportDamaged(stem);
+        return false;
+    }
+    // Every table has a definition, so that reads of defaults and names never miss one.
+    if (database.typeDefs.size() < database.tables.size()) database.typeDefs.resize(database.tables.size());
+    if (protection) database.protectionByte = *protection;
+    return true;
+}
+
+bool Database::ReadSave() {
+    DatabaseViaSaveCursor = true;
+    DbReader reader;
+    uint8_t marker = 0;
+    int32_t typeCount = 0;
+    // A table in a save takes at least its marker, source, field count and entry count.
+    if (!reader.Byte(marker) || !reader.Int32(typeCount) || !reader.Fits(typeCount, 16)) {
+        DatabaseViaSaveCursor = false;
+        return false;
+    }
+    (void)marker;
+    tables.resize(static_cast<size_t>(typeCount));
+    for (DbDataTable& table : tables) {
+        if (!ReadDatabaseTypeData(table)) {
+            DatabaseViaSaveCursor = false;
+            return false;
+        }
+    }
+    DatabaseViaSaveCursor = false;
+
+    // The definitions are the game's, not the save's. The ".project" was enciphered with the
+    // variable database's own protection byte, so that byte deciphers it again.
+    std::optional<uint8_t> seed;
+    if (VariableProtectionByte != 0) seed = VariableProtectionByte;
+    Database definitions;
+    if (ReadProjectFile(definitions, "BasicData/CDataBase", seed)) typeDefs = std::move(definitions.typeDefs);
+
+    if (!tables.empty()) {
+        if (typeDefs.size() > tables.size()) ResizeDatabaseTypes(*this, static_cast<int>(typeDefs.size()));
+        if (typeDefs.size() < tables.size()) typeDefs.resize(tables.size());
+        for (size_t t = 0; t < tables.size() && t < VariableDbFieldKinds.size(); ++t) {
+            const auto& kinds = VariableDbFieldKinds[t];
+            if (kinds.size() > tables[t].fieldCodes.size()) {
+                const std::vector<int32_t> none;
+                ApplyDatabaseFieldKinds(*this, static_cast<int>(t), kinds, static_cast<int>(kinds.size()),
+                                        t < VariableDbFieldDefaults.size() ? VariableDbFieldDefaults[t] : none);
+            }
+        }
+    }
+    return true;
+}

@@ -1,0 +1,254 @@
+#include "data/paths.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "catalogue/message_catalogue.h"
+#include "data/text_encoding.h"
+#include "platform/crt.h"
+#include "platform/files.h"
+#include "platform/message_box.h"
+#include "shell/error_popup.h"
+
+namespace fs = std::filesystem;
+
+std::string BasePath;
+std::string DataFolder = "Data/";
+std::string DataPath;
+std::function<std::string()> ChipNumberErrorPosition;
+
+namespace {
+
+// The folders below the Documents folder that "<<MYGAMES>>" stands for.
+constexpr const char* kMyGamesFolder = "My Games\\";
+// BasePath keeps "\" in its first four characters (a drive such as "C:\") and turns the rest
+// into "/".
+constexpr size_t kDrivePrefixLength = 4;
+// Chip numbers of the tile commands: 0 to 7 are the first autotiles as they are, 8 and above are
+// tile-set tiles (ChipNumber 32 + k), -34 to -11 are the autotiles 31 down to 8.
+constexpr int kFirstTileChipInCommands = 8;
+constexpr int kTileChipOffset = 24;
+constexpr int kLowestAutotileChipInCommands = -34;
+constexpr int kHighestAutotileChipInCommands = -11;
+
+bool EndsWithSeparator(const std::string& path) {
+    return !path.empty() && (path.back() == '/' || path.back() == '\\');
+}
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Makes a real folder and every missing folder above it; false when it cannot.
+bool MakeFolderTree(const std::string& realPath) {
+    std::error_code error;
+    fs::create_directories(realPath, error);
+    platform::ForgetGamePathCache();
+    return platform::IsDirectory(realPath);
+}
+
+// Whether `inner` is `outer` or lies inside it (ASCII case ignored, both ending with "/").
+bool IsSameOrInside(const std::string& inner, const std::string& outer) {
+    if (inner.size() < outer.size()) return false;
+    return CompareFileNamesNoCase(inner.substr(0, outer.size()).c_str(), outer.c_str()) == 0;
+}
+
+// Moves one file (or link) to `target`, replacing a file there.
+bool MoveOneFile(const std::string& source, const std::string& target) {
+    std::error_code error;
+    if (fs::is_directory(fs::symlink_status(target, error))) return false;  // a file cannot replace a folder
+    fs::rename(source, target, error);
+    if (!error) return true;
+    if (error != std::errc::cross_device_link) return false;
+    // Another file system: copy, then delete the original.
+    if (!fs::copy_file(source, target, fs::copy_options::overwrite_existing, error)) return false;
+    fs::remove(source, error);
+    return true;
+}
+
+// Both folders are real paths ending with "/".
+bool MoveContents(const std::string& source, const std::string& target) {
+    if (!platform::IsDirectory(source)) return false;
+    // Moving a folder into itself (or below itself) would never end.
+    if (IsSameOrInside(target, source)) return false;
+    std::error_code error;
+    fs::create_directory(target, error);
+    std::vector<std::string> names = platform::ListFolder(source);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        if (name.empty() || name[0] == '.') continue;
+        const std::string from = source + name;
+        // An existing entry of another letter case is the one that gets replaced.
+        const std::string to = platform::ResolveGamePath(target + name);
+        if (fs::is_directory(fs::symlink_status(from, error))) {
+            if (!MoveContents(from + "/", to + "/")) return false;
+            fs::remove(from, error);  // fails, silently, when something stayed behind
+        } else if (!MoveOneFile(from, to)) {
+            return false;
+        }
+    }
+    platform::ForgetGamePathCache();
+    return true;
+}
+
+}  // namespace
+
+std::u16string GetExeFolderW() { return Utf8ToWide(GetExeFolder().c_str()); }
+
+std::string GetExeFolder() {
+    std::string folder = platform::ProgramFolder();
+    if (!EndsWithSeparator(folder)) folder += '/';
+    return folder;
+}
+
+void SetupGamePaths() {
+    BasePath = GetExeFolder();
+    for (size_t i = kDrivePrefixLength; i < BasePath.size(); ++i)
+        if (BasePath[i] == '\\') BasePath[i] = '/';
+    DataPath = BasePath + DataFolder;
+}
+
+std::string AbsoluteGamePath(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return platform::ResolveGamePath(path);
+    return platform::ResolveGamePath(BasePath + path);
+}
+
+std::string ExpandMyGamesPath(const std::string& path, const std::string& gameTitle, int mode) {
+    const std::string marker = kMyGamesMarker;
+    const std::string documents = path.compare(0, marker.size(), marker) == 0 ? platform::DocumentsFolder() : "";
+    if (!documents.empty()) {
+        // Written the way the game's own system writes it; the backslashes are separators to
+        // every file access here (ResolveGamePath).
+        std::string folder = documents + "\\" + kMyGamesFolder;
+        if (!gameTitle.empty()) folder += ReplaceAll(ReplaceAll(gameTitle, "\\", ""), "/", "") + "\\";
+        switch (mode) {
+            case 0: return ReplaceAll(path, marker, folder);
+            case 1: return folder;
+            case 2: return ReplaceAll(path, marker, "");
+            case 4: return "1";
+            default: return "";
+        }
+    }
+    switch (mode) {
+        case 0:
+        case 2: return path;
+        case 1: return GetExeFolder();
+        default: return "";
+    }
+}
+
+bool IsSafeRelativePath(std::string path, int /*unused*/) {
+    // Absolute paths ("/", "\", "//", "\\" in front) and parent steps anywhere, a bare ".."
+    // included, lead out of the game folder.
+    if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return false;
+    if (path.find("..") != std::string::npos) return false;
+    for (const char* refused : {":", "%", ".\\", "./"})
+        if (path.find(refused) != std::string::npos) return false;
+    return true;
+}
+
+bool IsVideoFileName(std::string fileName) {
+    if (fileName.size() < 4 || fileName[fileName.size() - 4] != '.') return false;
+    std::string extension = fileName.substr(fileName.size() - 3);
+    for (char& c : extension) c = FoldAscii(c);
+    return extension == "avi" || extension == "mp4" || extension == "mpg" || extension == "ogv";
+}
+
+std::string CreatePathDirectories(std::string path, std::string baseFolder) {
+    // A path with a drive ("C:\") is absolute and not ours to create; so is one inside the
+    // Documents folder, which an expanded "<<MYGAMES>>" path names on this system.
+    if (path.find(":\\") != std::string::npos) return "";
+    path = ReplaceAll(path, "\\", "/");
+    if (!path.empty() && path[0] == '/' && IsSameOrInside(path, platform::DocumentsFolder() + "/")) return "";
+    path = ReplaceAll(path, "..", "");
+    baseFolder = ReplaceAll(baseFolder, "//", "/");
+    // The base folder comes first: the per-game Documents folder does not exist before the
+    // game's first write into it.
+    MakeFolderTree(AbsoluteGamePath(baseFolder));
+    size_t i = 0;
+    if (path.size() >= 2) {
+        size_t slash;
+        while ((slash = path.find('/', i)) != std::string::npos) {
+            baseFolder += path.substr(i, slash - i) + "/";
+            std::error_code error;
+            fs::create_directory(AbsoluteGamePath(baseFolder), error);
+            i = slash + 1;
+        }
+        platform::ForgetGamePathCache();
+    }
+    return path.substr(i);
+}
+
+bool WriteTextFile(const char* text, const std::string& path) {
+    const char* bytes = text ? text : "";
+    if (platform::WriteFileBytes(AbsoluteGamePath(path), bytes, std::strlen(bytes))) return true;
+    std::string format = GetLocalizedText(u"%sに書き込めませんでした。\r\nアクセス権限などをご確認下さい。");
+    std::string caption = GetLocalizedText(u"書き込みエラー");
+    platform::ShowMessageBox(caption, platform::FormatText(format.c_str(), path.c_str()));
+    return false;
+}
+
+void DeleteErrorLog() {
+    std::error_code error;
+    fs::remove(AbsoluteGamePath(kErrorLogFileName), error);
+    platform::ForgetGamePathCache();
+}
+
+void AppendErrorLog(const char* line) {
+    // A log that cannot be opened is left as it is: it may hold the earlier errors.
+    std::FILE* file = std::fopen(AbsoluteGamePath(kErrorLogFileName).c_str(), "ab");
+    if (!file) return;
+    std::fputs(line ? line : "", file);
+    std::fputs("\r\n", file);
+    std::fclose(file);
+}
+
+bool MoveDirectoryContents(const char* source, const char* target) {
+    if (!source || !target) return false;
+    std::string from = source;
+    std::string to = target;
+    if (!EndsWithSeparator(from)) from += '/';
+    if (!EndsWithSeparator(to)) to += '/';
+    if (CompareFileNamesNoCase(from.c_str(), to.c_str()) == 0) return false;
+    return MoveContents(AbsoluteGamePath(from) + "/", AbsoluteGamePath(to) + "/");
+}
+
+int CompareFileNamesNoCase(const char* a, const char* b) {
+    // UTF-8 names: bytes of multi-byte characters are never ASCII letters, so folding bytes is
+    // safe.
+    for (;; ++a, ++b) {
+        unsigned char x = static_cast<unsigned char>(FoldAscii(*a));
+        unsigned char y = static_cast<unsigned char>(FoldAscii(*b));
+        if (x != y) return x < y ? -1 : 1;
+        if (x == 0) return 0;
+    }
+}
+
+void ApplyDownloadedFiles() {
+    // The download folder's path stays in UTF-8: that is how names are stored on this system.
+    if (DataPath.empty()) return;
+    const std::string download = DataPath + kDownloadFolderName;
+    const std::string realDownload = AbsoluteGamePath(download);
+    if (!platform::IsDirectory(realDownload)) return;
+    const std::string dataFolder = DataPath.substr(0, DataPath.size() - 1);
+    MoveDirectoryContents(download.c_str(), dataFolder.c_str());
+    std::error_code error;
+    fs::remove(realDownload, error);  // fails, silently, when something stayed behind
+    platform::ForgetGamePathCache();
+}
+
+int ConvertChipNumber(int chipNumber) {
+    if (chipNumber >= kFirstTileChipInCommands) {
+        // Wraps like the 32-bit addition of the game's own system, without overflowing here.
+        return static_cast<int>(static_cast<uint32_t>(chipNumber) + kTileChipOffset);
+    }
+    if (chipNumber >= 0) return chipNumber;
+    if (chipNumber >= kLowestAutotileChipInCommands && chipNumber <= kHighestAutotileChipInCommands)
+        return -3 - chipNumber;
+    std::string number = platform::FormatText(GetLocalizedText(u"変換しようとしたチップ番号 [%d]"), chipNumber);
+    std::string message = GetLocalizedText(u"チップ番号変換に失敗しました、開発者に連絡してください");
+    ShowErrorPopup(true, number, message, ChipNumberErrorPosition ? ChipNumberErrorPosition() : std::string());
+    return 0;
+}

@@ -1,0 +1,72 @@
+// The program's folders, the paths that events may name, and the file helpers shared by the
+// readers and writers of the game.
+//
+// The process's current folder is never changed (the download worker runs beside the main
+// thread): what the game calls "the current folder" is always the game folder, BasePath, and
+// every relative path is made absolute against it (AbsoluteGamePath). Game paths use "\" or "/"
+// and any letter case; they are resolved with platform::ResolveGamePath. File names are UTF-8
+// bytes on this system, also where the game's own system used its ANSI code page.
+#pragma once
+
+#include <functional>
+#include <string>
+
+// The program's folder (UTF-8), ending with "/". Set once at start.
+extern std::string BasePath;
+// The data folder relative to BasePath: "Data/" unless the command line names another.
+extern std::string DataFolder;
+// BasePath followed by DataFolder.
+extern std::string DataPath;
+
+// The marker that stands for the per-game folder below the user's Documents folder.
+inline constexpr const char* kMyGamesMarker = "<<MYGAMES>>";
+// The error log in the game folder.
+inline constexpr const char* kErrorLogFileName = "Game_ErrorLog.txt";
+// The folder inside the data folder whose files replace the game's files at the next start.
+inline constexpr const char* kDownloadFolderName = "_NetDownloadData";
+
+// The program's folder ending with a separator, as UTF-16.
+std::u16string GetExeFolderW();
+// The program's folder ending with a separator (UTF-8).
+std::string GetExeFolder();
+// Sets BasePath from the program's folder and DataPath from it and DataFolder.
+void SetupGamePaths();
+// The real path of a game path: relative ones lie in the game folder (BasePath).
+std::string AbsoluteGamePath(const std::string& path);
+
+// Expands a path that begins with "<<MYGAMES>>" to "<Documents>\My Games\<title>\...".
+// Mode 0: the path with the marker replaced; 1: the folder; 2: the path without the marker;
+// 4: "1" for such a path. Without the marker: modes 0 and 2 give the path, 1 the program's folder,
+// and every other mode gives "".
+std::string ExpandMyGamesPath(const std::string& path, const std::string& gameTitle, int mode);
+// Whether an event may use the path: relative, no parent step, no drive, no "%", no "./".
+// The number is passed by the callers and does not change the answer.
+bool IsSafeRelativePath(std::string path, int unused = 0);
+// Whether the file name ends in ".avi", ".mp4", ".mpg" or ".ogv" (any letter case).
+bool IsVideoFileName(std::string fileName);
+// Creates the folders that `path` names below `baseFolder` (and the base folder itself) and
+// returns the path's last component, the file name. A drive path or an absolute path creates
+// nothing and gives "".
+std::string CreatePathDirectories(std::string path, std::string baseFolder);
+// Writes the text (without its NUL) to the file, replacing it. On failure a message box says so
+// and the result is false.
+bool WriteTextFile(const char* text, const std::string& path);
+// Deletes the error log (start-up does this once).
+void DeleteErrorLog();
+// Appends one line and "\r\n" to the error log.
+void AppendErrorLog(const char* line);
+// Moves everything in `source` (except names beginning with ".") into `target`, replacing files
+// of the same name and removing emptied subfolders. False for a missing source, a source that is
+// the target, or the first move that fails.
+bool MoveDirectoryContents(const char* source, const char* target);
+// Compares file names ignoring the case of ASCII letters: 0 when equal, else the sign of the
+// first difference.
+int CompareFileNamesNoCase(const char* a, const char* b);
+// Moves the files waiting in the data folder's download folder into the data folder.
+void ApplyDownloadedFiles();
+// The ChipNumber of a chip number in the tile commands' numbering; a number that has none is
+// reported through the error popup and gives 0.
+int ConvertChipNumber(int chipNumber);
+// The running command's position for the error line of ConvertChipNumber. The event
+// interpreter installs it; until then the line is empty.
+extern std::function<std::string()> ChipNumberErrorPosition;

@@ -1,0 +1,275 @@
+#include "platform/audio_decoder.h"
+
+#include <sndfile.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace platform::audio_detail {
+namespace {
+
+// Files with more channels than this are taken as damaged (it bounds the scratch buffer).
+constexpr int kMaxChannels = 64;
+// Frames decoded per call into the libsndfile scratch buffer.
+constexpr int kScratchFrames = 1024;
+// A Vorbis stream with more interruptions than this in one read is given up as damaged.
+constexpr int kMaxHolesPerRead = 64;
+
+int16_t FloatToS16(float v) {
+    float scaled = std::floor(v * 32768.0f + 0.5f);
+    if (scaled > 32767.0f) return 32767;
+    if (scaled < -32768.0f) return -32768;
+    return static_cast<int16_t>(scaled);
+}
+
+bool FormatInRange(const PcmFormat& f) {
+    return f.channels >= 1 && f.channels <= kMaxChannels && f.rate >= kMinSampleRate && f.rate <= kMaxSampleRate &&
+           f.frames >= 0;
+}
+
+// A read position over a shared file image, for the decoders' I/O callbacks.
+struct MemoryFile {
+    SoundImage image;
+    size_t pos = 0;
+
+    size_t Size() const { return image->size(); }
+    size_t Read(void* out, size_t bytes) {
+        size_t n = std::min(bytes, Size() - pos);
+        if (n > 0) std::memcpy(out, image->data() + pos, n);
+        pos += n;
+        return n;
+    }
+    // Moves to `offset` from `whence`; false (and no move) outside the image.
+    bool Seek(int64_t offset, int whence) {
+        int64_t base = whence == SEEK_CUR ? static_cast<int64_t>(pos)
+                       : whence == SEEK_END ? static_cast<int64_t>(Size())
+                                            : 0;
+        int64_t target = base + offset;
+        if (target < 0 || target > static_cast<int64_t>(Size())) return false;
+        pos = static_cast<size_t>(target);
+        return true;
+    }
+};
+
+// --- Ogg Vorbis -----------------------------------------------------------------------------
+
+size_t VorbisRead(void* out, size_t size, size_t count, void* source) {
+    if (size == 0) return 0;
+    return static_cast<MemoryFile*>(source)->Read(out, size * count) / size;
+}
+int VorbisSeek(void* source, ogg_int64_t offset, int whence) {
+    return static_cast<MemoryFile*>(source)->Seek(offset, whence) ? 0 : -1;
+}
+long VorbisTell(void* source) { return static_cast<long>(static_cast<MemoryFile*>(source)->pos); }
+
+class VorbisReader final : public PcmReader {
+public:
+    ~VorbisReader() override {
+        if (open_) ov_clear(&file_);
+    }
+
+    bool Open(const SoundImage& image) {
+        memory_.image = image;
+        ov_callbacks callbacks{VorbisRead, VorbisSeek, nullptr, VorbisTell};
+        if (ov_open_callbacks(&memory_, &file_, nullptr, 0, callbacks) != 0) return false;
+        open_ = true;
+        vorbis_info* info = ov_info(&file_, -1);
+        ogg_int64_t total = ov_pcm_total(&file_, -1);
+        if (info == nullptr || total < 0) return false;
+        format_ = {info->channels, static_cast<int>(info->rate), total};
+        return FormatInRange(format_);
+    }
+
+    int ReadStereo(int16_t* out, int frames) override {
+        int done = 0;
+        int holes = 0;
+        while (done < frames && !atEnd_) {
+            float** pcm = nullptr;
+            int bitstream = 0;
+            long n = ov_read_float(&file_, &pcm, frames - done, &bitstream);
+            if (n == OV_HOLE && ++holes <= kMaxHolesPerRead) continue;
+            if (n <= 0) {
+                atEnd_ = true;
+                break;
+            }
+            // Chained streams may change the channel count from one link to the next.
+            vorbis_info* info = ov_info(&file_, bitstream);
+            bool stereo = info != nullptr && info->channels > 1;
+            for (long i = 0; i < n; ++i) {
+                out[2 * (done + i)] = FloatToS16(pcm[0][i]);
+                out[2 * (done + i) + 1] = FloatToS16(stereo ? pcm[1][i] : pcm[0][i]);
+            }
+            done += static_cast<int>(n);
+        }
+        return done;
+    }
+
+    bool Seek(int64_t frame) override {
+        if (frame >= format_.frames) {
+            atEnd_ = true;
+            return frame == format_.frames;
+        }
+        if (frame < 0 || ov_pcm_seek(&file_, frame) != 0) return false;
+        atEnd_ = false;
+        return true;
+    }
+
+private:
+    MemoryFile memory_;
+    OggVorbis_File file_{};
+    bool open_ = false;
+    bool atEnd_ = false;
+};
+
+// --- libsndfile -----------------------------------------------------------------------------
+
+sf_count_t SndLength(void* source) { return static_cast<sf_count_t>(static_cast<MemoryFile*>(source)->Size()); }
+sf_count_t SndSeek(sf_count_t offset, int whence, void* source) {
+    auto* file = static_cast<MemoryFile*>(source);
+    if (!file->Seek(offset, whence)) return -1;
+    return static_cast<sf_count_t>(file->pos);
+}
+sf_count_t SndRead(void* out, sf_count_t count, void* source) {
+    if (count <= 0) return 0;
+    return static_cast<sf_count_t>(static_cast<MemoryFile*>(source)->Read(out, static_cast<size_t>(count)));
+}
+sf_count_t SndWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t SndTell(void* source) { return static_cast<sf_count_t>(static_cast<MemoryFile*>(source)->pos); }
+
+class SndfileReader final : public PcmReader {
+public:
+    ~SndfileReader() override {
+        if (file_ != nullptr) sf_close(file_);
+    }
+
+    bool Open(const SoundImage& image) {
+        memory_.image = image;
+        SF_VIRTUAL_IO io{SndLength, SndSeek, SndRead, SndWrite, SndTell};
+        SF_INFO info{};
+        file_ = sf_open_virtual(&io, SFM_READ, &info, &memory_);
+        if (file_ == nullptr) return false;
+        format_ = {info.channels, info.samplerate, info.frames};
+        if (format_.channels < 1 || format_.channels > kMaxChannels) return false;
+        scratch_.resize(static_cast<size_t>(kScratchFrames) * static_cast<size_t>(format_.channels));
+        // Some formats (MP3 among them) may not know their length up front: count it once.
+        if (format_.frames <= 0 || format_.frames == SF_COUNT_MAX) {
+            int64_t counted = 0;
+            while (true) {
+                sf_count_t n = sf_readf_short(file_, scratch_.data(), kScratchFrames);
+                if (n <= 0) break;
+                counted += n;
+            }
+            format_.frames = counted;
+            if (sf_seek(file_, 0, SEEK_SET) < 0) return false;
+        }
+        return FormatInRange(format_);
+    }
+
+    int ReadStereo(int16_t* out, int frames) override {
+        int done = 0;
+        const int channels = format_.channels;
+        while (done < frames && !atEnd_) {
+            int want = std::min(frames - done, kScratchFrames);
+            sf_count_t n = sf_readf_short(file_, scratch_.data(), want);
+            if (n <= 0) {
+                atEnd_ = true;
+                break;
+            }
+            for (sf_count_t i = 0; i < n; ++i) {
+                const int16_t* in = scratch_.data() + i * channels;
+                out[2 * (done + i)] = in[0];
+                out[2 * (done + i) + 1] = channels > 1 ? in[1] : in[0];
+            }
+            done += static_cast<int>(n);
+        }
+        return done;
+    }
+
+    bool Seek(int64_t frame) override {
+        if (frame >= format_.frames) {
+            atEnd_ = true;
+            return frame == format_.frames;
+        }
+        if (frame < 0 || sf_seek(file_, frame, SEEK_SET) < 0) return false;
+        atEnd_ = false;
+        return true;
+    }
+
+private:
+    MemoryFile memory_;
+    SNDFILE* file_ = nullptr;
+    std::vector<int16_t> scratch_;
+    bool atEnd_ = false;
+};
+
+// --- Decoded frames ------------------------------------------------------------------------
+
+class MemoryPcmReader final : public PcmReader {
+public:
+    MemoryPcmReader(const StereoPcm& pcm, int rate) : pcm_(pcm) {
+        format_ = {2, rate, static_cast<int64_t>(pcm->size() / 2)};
+    }
+
+    int ReadStereo(int16_t* out, int frames) override {
+        int64_t n = std::min<int64_t>(frames, format_.frames - pos_);
+        if (n <= 0) return 0;
+        std::memcpy(out, pcm_->data() + pos_ * 2, static_cast<size_t>(n) * 2 * sizeof(int16_t));
+        pos_ += n;
+        return static_cast<int>(n);
+    }
+
+    bool Seek(int64_t frame) override {
+        if (frame < 0 || frame > format_.frames) return false;
+        pos_ = frame;
+        return true;
+    }
+
+private:
+    StereoPcm pcm_;
+    int64_t pos_ = 0;
+};
+
+bool StartsWith(const SoundImage& image, const char* magic) {
+    size_t n = std::strlen(magic);
+    return image->size() >= n && std::memcmp(image->data(), magic, n) == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<PcmReader> OpenPcmReader(const SoundImage& image) {
+    if (!image || image->empty()) return nullptr;
+    if (StartsWith(image, "OggS")) {
+        auto vorbis = std::make_unique<VorbisReader>();
+        if (vorbis->Open(image)) return vorbis;
+        // Not Vorbis inside (Opus, FLAC): libsndfile may still know it.
+    }
+    auto snd = std::make_unique<SndfileReader>();
+    if (snd->Open(image)) return snd;
+    return nullptr;
+}
+
+std::unique_ptr<PcmReader> OpenMemoryPcmReader(const StereoPcm& pcm, int rate) {
+    return std::make_unique<MemoryPcmReader>(pcm, rate);
+}
+
+StereoPcm DecodeAll(PcmReader& reader) {
+    constexpr int kChunk = 4096;
+    auto pcm = std::make_shared<std::vector<int16_t>>();
+    if (reader.Format().frames <= kMaxDecodedFrames) pcm->reserve(static_cast<size_t>(reader.Format().frames) * 2);
+    int64_t total = 0;
+    while (true) {
+        pcm->resize(static_cast<size_t>(total + kChunk) * 2);
+        int n = reader.ReadStereo(pcm->data() + total * 2, kChunk);
+        total += n;
+        if (total > kMaxDecodedFrames) return nullptr;
+        if (n < kChunk) break;
+    }
+    pcm->resize(static_cast<size_t>(total) * 2);
+    pcm->shrink_to_fit();
+    return pcm;
+}
+
+}  // namespace platform::audio_detail

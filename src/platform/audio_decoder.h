@@ -1,0 +1,53 @@
+// Decoders that turn a sound file held in memory into 16-bit stereo frames.
+// Ogg Vorbis goes through libvorbisfile, whose seeks land on the exact sample (loop points
+// depend on that); WAV, MP3, FLAC and whatever else libsndfile reads go through libsndfile.
+// Every reader delivers interleaved stereo: a mono file is copied to both channels at full level
+// and a file with more than two channels keeps its first two.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace platform::audio_detail {
+
+// Frames per second and the number of frames of a decoded sound (channels as in the file).
+struct PcmFormat {
+    int channels = 0;
+    int rate = 0;
+    int64_t frames = 0;
+};
+
+// One cursor over one sound. Not thread-safe; the audio lock guards every use.
+class PcmReader {
+public:
+    virtual ~PcmReader() = default;
+    const PcmFormat& Format() const { return format_; }
+    // Reads up to `frames` frames as interleaved stereo into `out`; fewer only at the end.
+    virtual int ReadStereo(int16_t* out, int frames) = 0;
+    // Moves the cursor to `frame` (0..frames); false when the decoder cannot get there.
+    virtual bool Seek(int64_t frame) = 0;
+
+protected:
+    PcmFormat format_;
+};
+
+using SoundImage = std::shared_ptr<const std::vector<uint8_t>>;
+using StereoPcm = std::shared_ptr<const std::vector<int16_t>>;
+
+// Opens a decoder over a file image (shared, so that several cursors can read one image).
+// Null when no decoder recognises the bytes or the format is out of range.
+std::unique_ptr<PcmReader> OpenPcmReader(const SoundImage& image);
+// A cursor over frames that were decoded before (interleaved stereo).
+std::unique_ptr<PcmReader> OpenMemoryPcmReader(const StereoPcm& pcm, int rate);
+// Decodes everything that `reader` has left; null when the sound is longer than
+// kMaxDecodedFrames (a sound that long must be streamed instead).
+StereoPcm DecodeAll(PcmReader& reader);
+
+// About 25 minutes at 44.1 kHz: a bound on what one decoded sound may allocate.
+constexpr int64_t kMaxDecodedFrames = int64_t{1} << 26;
+// Sampling rates outside this range are taken as damaged files.
+constexpr int kMinSampleRate = 1000;
+constexpr int kMaxSampleRate = 384000;
+
+}  // namespace platform::audio_detail

@@ -1,0 +1,372 @@
+#include "platform/midi_player.h"
+
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/audio_device.h"
+#include "platform/files.h"
+#include "platform/midi_file.h"
+
+namespace platform {
+namespace {
+
+// The synthesizer renders at this rate whatever the output's; OpenAL converts if they differ.
+constexpr int kSynthRate = 44100;
+// FluidSynth's own default of 0.2 is quiet next to sampled music; 0.5 leaves headroom for a
+// full General MIDI arrangement without clipping.
+constexpr double kSynthGain = 0.5;
+// Frames per queued buffer: four of them hold about 93 ms, so tempo changes are heard soon.
+constexpr int kMidiBufferFrames = 1024;
+constexpr float kMinTempo = 0.01f;
+constexpr float kMaxTempo = 100.0f;
+constexpr int kMinAttenuation = -127;
+// Channel 10 of General MIDI (9 counted from 0) holds drums, whose keys are instruments.
+constexpr int kDrumChannel = 9;
+constexpr int kMaxKeyShift = 127;
+
+const char* const kSoundFontCandidates[] = {
+    "/usr/share/sounds/sf2/TimGM6mb.sf2",
+    "/usr/share/sounds/sf2/default-GM.sf2",
+    "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+    "/usr/share/soundfonts/default.sf2",
+};
+
+struct SettingsDeleter {
+    void operator()(fluid_settings_t* settings) const { delete_fluid_settings(settings); }
+};
+struct SynthDeleter {
+    void operator()(fluid_synth_t* synth) const { delete_fluid_synth(synth); }
+};
+
+bool IsNoteEvent(const MidiEvent& e) {
+    uint8_t kind = e.status & 0xF0;
+    return kind == 0x80 || kind == 0x90 || kind == 0xA0;
+}
+
+int32_t ClampToInt32(double value) {
+    if (!(value > std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+    if (value >= std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(value);
+}
+
+void QuietLibraryLog() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Warnings about soundfont details are not ours to show; errors still reach stderr.
+        fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+        fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+        fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+    });
+}
+
+}  // namespace
+
+std::string FindSoundFont() {
+    if (const char* chosen = std::getenv("GAME_SOUNDFONT")) return chosen;
+    for (const char* path : kSoundFontCandidates) {
+        if (IsRegularFile(path)) return path;
+    }
+    return "";
+}
+
+struct MidiPlayer::Impl final : audio_detail::PumpClient {
+    std::unique_ptr<fluid_settings_t, SettingsDeleter> settings;
+    std::unique_ptr<fluid_synth_t, SynthDeleter> synth;  // after settings: deleted first
+    bool deviceOpen = false;
+    std::map<int, std::shared_ptr<const MidiSong>> list;
+
+    MidiPlayerState state = MidiPlayerState::Stopped;
+    std::shared_ptr<const MidiSong> song;  // the piece playing or paused
+    int listId = 0;
+    bool loop = false;
+    int keyShift = 0;
+    size_t next = 0;          // the next event to dispatch
+    double songMicros = 0;    // where the synthesizer has rendered up to
+    int loopCount = 0;
+    float tempo = 1.0f;
+    int attenuation = 0;
+    audio_detail::AudioStream stream;
+    std::vector<float> scratch = std::vector<float>(2 * kMidiDispatchFrames);
+
+    void Pump() override {
+        if (state != MidiPlayerState::Playing) return;
+        if (!stream.Service(Filler())) Stop();
+    }
+
+    void DeviceClosing() override { Stop(); }
+
+    audio_detail::StreamFiller Filler() {
+        return [this](int16_t* out, int frames, std::vector<audio_detail::Segment>& segments) {
+            return Fill(out, frames, segments);
+        };
+    }
+
+    float Gain() const {
+        double level = (attenuation - kMinAttenuation) / static_cast<double>(-kMinAttenuation);
+        return static_cast<float>(level * level);
+    }
+
+    void Dispatch(const MidiEvent& e) {
+        fluid_synth_t* s = synth.get();
+        int channel = e.status & 0x0F;
+        int key = e.data1;
+        if (IsNoteEvent(e) && channel != kDrumChannel) {
+            key += keyShift;
+            if (key < 0 || key > 127) return;  // shifted off the keyboard: not played
+        }
+        switch (e.status & 0xF0) {
+            case 0x80: fluid_synth_noteoff(s, channel, key); break;
+            case 0x90:
+                if (e.data2 == 0)
+                    fluid_synth_noteoff(s, channel, key);
+                else
+                    fluid_synth_noteon(s, channel, key, e.data2);
+                break;
+            case 0xA0: fluid_synth_key_pressure(s, channel, key, e.data2); break;
+            case 0xB0: fluid_synth_cc(s, channel, e.data1, e.data2); break;
+            case 0xC0: fluid_synth_program_change(s, channel, e.data1); break;
+            case 0xD0: fluid_synth_channel_pressure(s, channel, e.data1); break;
+            case 0xE0: fluid_synth_pitch_bend(s, channel, e.data1 | (e.data2 << 7)); break;
+            case 0xF0:
+                if (e.sysexLength > 0)
+                    fluid_synth_sysex(s, reinterpret_cast<const char*>(song->sysex.data() + e.sysexOffset),
+                                      static_cast<int>(e.sysexLength), nullptr, nullptr, nullptr, 0);
+                break;
+            default: break;
+        }
+    }
+
+    // Silences the synthesizer and brings every channel to the state the piece has at `micros`:
+    // programs, controllers and pitch bends as they stand there, and the notes still held there
+    // struck again, so that a long chord heard across the seek point is not lost.
+    void SeekTo(double micros) {
+        fluid_synth_system_reset(synth.get());
+        std::array<std::array<uint8_t, 128>, 16> held{};  // velocity by channel and key
+        next = 0;
+        while (next < song->events.size() && song->events[next].micros < micros) {
+            const MidiEvent& e = song->events[next++];
+            uint8_t kind = e.status & 0xF0;
+            if (kind == 0x90 || kind == 0x80)
+                held[e.status & 0x0F][e.data1] = kind == 0x90 ? e.data2 : 0;
+            else if (kind != 0xA0)
+                Dispatch(e);
+        }
+        for (uint8_t channel = 0; channel < 16; ++channel) {
+            for (uint8_t key = 0; key < 128; ++key) {
+                if (held[channel][key] > 0) Dispatch(MidiEvent{0, 0, static_cast<uint8_t>(0x90 | channel), key,
+                                                               held[channel][key], 0, 0});
+            }
+        }
+        songMicros = micros;
+    }
+
+    int Fill(int16_t* out, int frames, std::vector<audio_detail::Segment>& segments) {
+        const MidiSong& piece = *song;
+        const double step = 1e6 / kSynthRate * tempo;
+        const bool canLoop = loop && piece.lengthMicros > 0;
+        segments.push_back({0, songMicros, step});
+        int written = 0;
+        while (written < frames) {
+            if (songMicros >= piece.lengthMicros) {
+                if (!canLoop) break;
+                songMicros = std::fmod(songMicros, piece.lengthMicros);
+                next = 0;
+                fluid_synth_all_notes_off(synth.get(), -1);
+                ++loopCount;
+                segments.push_back({written, songMicros, step});
+            }
+            while (next < piece.events.size() && piece.events[next].micros <= songMicros) Dispatch(piece.events[next++]);
+            int n = std::min(kMidiDispatchFrames, frames - written);
+            fluid_synth_write_float(synth.get(), n, scratch.data(), 0, 2, scratch.data(), 1, 2);
+            for (int i = 0; i < 2 * n; ++i) {
+                float v = std::clamp(scratch[static_cast<size_t>(i)] * 32768.0f, -32768.0f, 32767.0f);
+                out[2 * written + i] = static_cast<int16_t>(std::lrint(v));
+            }
+            written += n;
+            songMicros += n * step;
+        }
+        return written;
+    }
+
+    double PositionMicros() const {
+        if (state == MidiPlayerState::Stopped) return 0;
+        std::optional<double> heard = stream.Position();
+        return heard ? *heard : songMicros;
+    }
+
+    void Stop() {
+        stream.Close();
+        if (synth) fluid_synth_all_sounds_off(synth.get(), -1);
+        state = MidiPlayerState::Stopped;
+        song.reset();
+        listId = 0;
+    }
+};
+
+MidiPlayer::MidiPlayer() : impl_(std::make_unique<Impl>()) {
+    std::lock_guard<std::mutex> lock(audio_detail::AudioLock());
+    audio_detail::AddPumpClient(impl_.get());
+}
+
+MidiPlayer::~MidiPlayer() {
+    std::lock_guard<std::mutex> lock(audio_detail::AudioLock());
+    audio_detail::RemovePumpClient(impl_.get());
+    impl_->Stop();
+}
+
+bool MidiPlayer::LoadSoundFont(const std::string& path) {
+    std::lock_guard<std::mutex> lock(audio_detail::AudioLock());
+    if (impl_->synth) return true;
+    if (path.empty()) return false;
+    QuietLibraryLog();
+    std::unique_ptr<fluid_settings_t, SettingsDeleter> settings(new_fluid_settings());
+    if (!settings) return false;
+    fluid_settings_setnum(settings.get(), "synth.sample-rate", kSynthRate);
+    fluid_settings_setnum(settings.get(), "synth.gain", kSynthGain);
+    // Every call already happens under the audio lock.
+    fluid_settings_setint(settings.get(), "synth.threadsafe-api", 0);
+    std::unique_ptr<fluid_synth_t, SynthDeleter> synth(new_fluid_synth(settings.get()));
+    if (!synth || fluid_synth_sfload(synth.get(), path.c_str(), 1) == FLUID_FAILED) return false;
+    impl_->settings = std::move(settings);
+    impl_->synth = std::move(synth);
+    return true;
+}
+
+int MidiPlayer::OpenDevice(int) {
+    std::lock_guard<std::mutex> lock(audio_detail::AudioLock());
+    if (!impl_->synth) return kMidiErrorNoSoundFont;
+    impl_->deviceOpen = true;
+    return kMidiOk;
+}
+
+int MidiPlayer::Play(int options, int listId, int seekMs, int keyShift) {
+    std::lock_guard<std::mutex> lock(audio_detail::AudioLock());
+    Impl& p = *impl_;
+    if (!p.synth) return kMidiErrorNoSoundFont;
+    if (!p.deviceOpen) return kMidiErrorDeviceClosed;
+    auto item = p.list.find(listId);
+    if (item == p.list.end()) return kMidiErrorNoItem;
+    p.Stop();
+    if (!p.stream.Open(kSynthRate, kMidiBufferFrames)) return kMidiErrorNoOutput;
+    p.song = item->second;
+    p.listId = listId;
+    p.loop = (options & kMidiPlayLoop) != 0;
+    p.keyShift = std::clamp(keyShift, -kMaxKeyShift, kMaxKeyShift);
+    p.loopCount = 0;
+    double start = std::max(seekMs, 0) * 1000.0;
+    if (p.loop && p.song->lengthMicros > 0) start = std::fmod(start, p.song->lengthMicros);
+    p.SeekTo(start);
+    p.stream.SetGain(p.Gain());
+    p.stream.Refill(p.Filler());
+    p.stream.Play();
+    p.state = MidiPlayerState::Playing;
+    return kMidiOk;
+}
+
+int MidiPlayer::Stop() {
+    std::lock_guard<std::mutex> lock(audio_detail::AudioLock());
+    impl_->Stop();
+    return kMidiOk;
+}
+
+int MidiPlayer::Pause() {
+    std::lock_guard<std::mutex> lock(audio_detail::AudioLock());
+    if (impl_->state == MidiPlayerState::Playing) {
+        impl_->stream.Pause();
+        impl_->state = MidiPlayerState::Paused;
+    }
+    return kMidiOk;
+}
+
+int MidiPlayer::Restart() {
+    std::lock_guard<std::mutex> lock(audio_detail::AudioLock());
+    if (impl_->state == MidiPlayerState::Paused) {
+        impl_->stream.Play();
+        impl_->state = MidiPlayerState::Playing;
+    }
+    return kMidiOk;
+}
+
+int MidiPlayer::SetMasterTempo(float tempo) {
+    std::lock_guard<std::mutex> lock(audio_detail::AudioLock());
+    if (!(tempo > 0)) return kMidiErrorBadArgument;  // also refuses NaN
+    impl_->tempo = std::clamp(tempo, kMinTempo, kMaxTempo);
+    return kMidiOk;
+}
+
+int MidiPlayer::SetMasterVolume(int attenuation) {
+    std::lock_guard<std::mutex> lock(audio_detail::AudioLock());
+    impl_->attenuation = std::clamp(attenuation, kMinAttenuation, 0);
+    impl_->stream.SetGain(impl_->Gain());
+    return kMidiOk;
+}
+
+int MidiPlayer::GetPlayerStatus(void* buffer, int size) {
+    std::lock_guard<std::mutex> lock(audio_detail::AudioLock());
+    if (buffer == nullptr || size < 0) return kMidiErrorBadArgument;
+    const Impl& p = *impl_;
+    MidiPlayerStatus status;
+    status.state = static_cast<int32_t>(p.state);
+    if (p.state != MidiPlayerState::Stopped && p.song) {
+        double micros = p.PositionMicros();
+        status.listId = p.listId;
+        status.positionMs = ClampToInt32(std::floor(micros / 1000));
+        status.positionTick = ClampToInt32(static_cast<double>(p.song->TickAt(micros)));
+        status.loopCount = p.loopCount;
+    }
+    std::memcpy(buffer, &status, std::min<size_t>(static_cast<size_t>(size), sizeof status));
+    return kMidiOk;
+}
+
+int MidiPlayer::AddListFromMemory(const void* image, int size, int, int listId) {
+    if (image == nullptr || size <= 0) return kMidiErrorBadArgument;
+    std::optional<MidiSong> song = ParseMidiFile(static_cast<const uint8_t*>(image), static_cast<size_t>(size));
+    if (!song) return kMidiErrorBadData;
+    auto shared = std::make_shared<const MidiSong>(std::move(*song));
+    std::lock_guard<std::mutex> lock(audio_detail::AudioLock());
+    impl_->list[listId] = std::move(shared);
+    return kMidiOk;
+}
+
+int MidiPlayer::DeleteListItem(int listId) {
+    std::lock_guard<std::mutex> lock(audio_detail::AudioLock());
+    return impl_->list.erase(listId) > 0 ? kMidiOk : kMidiErrorNoItem;
+}
+
+int MidiPlayer::ClearList() {
+    std::lock_guard<std::mutex> lock(audio_detail::AudioLock());
+    impl_->list.clear();
+    return kMidiOk;
+}
+
+int MidiPlayer::GetSmfInformation(void* buffer, int size, int listId) {
+    std::lock_guard<std::mutex> lock(audio_detail::AudioLock());
+    if (buffer == nullptr || size < 0) return kMidiErrorBadArgument;
+    auto item = impl_->list.find(listId);
+    if (item == impl_->list.end()) return kMidiErrorNoItem;
+    const MidiSong& song = *item->second;
+    SmfInformation info;
+    info.format = song.format;
+    info.lengthMs = ClampToInt32(std::floor(song.lengthMicros / 1000));
+    info.totalTicks = ClampToInt32(static_cast<double>(song.totalTicks));
+    info.timeBase = song.ticksPerQuarter;
+    info.trackCount = song.trackCount;
+    info.firstTempo = static_cast<int32_t>(song.firstTempo);
+    info.noteCount = song.noteCount;
+    info.channelMask = static_cast<int32_t>(song.channelMask);
+    std::memcpy(buffer, &info, std::min<size_t>(static_cast<size_t>(size), sizeof info));
+    return kMidiOk;
+}
+
+}  // namespace platform

@@ -1,0 +1,96 @@
+#include "data/database_csv.h"
+
+#include <gtest/gtest.h>
+
+#include "data/database_access.h"
+#include "data/text_encoding.h"
+#include "shell/error_popup.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+// A type with the fields int, int, string and `rows` entries.
+Database MakeDatabase(int rows) {
+    Database db;
+    db.kind = 0;
+    db.tables.resize(1);
+    db.typeDefs.resize(1);
+    db.tables[0].fieldCodes = {1000, 1001, 2000};
+    db.tables[0].entries.assign(static_cast<size_t>(rows), DbDataEntry{{0, 0}, {""}, {}});
+    db.typeDefs[0].fieldNames = {"HP", "MP", "Name"};
+    return db;
+}
+
+TEST(DatabaseCsv, ExportWritesTheDialectByteForByte) {
+    Database db = MakeDatabase(1);
+    db.tables[0].fieldCodes = {1000, 2000};
+    db.tables[0].entries[0] = DbDataEntry{{12}, {"Ann"}, {}};
+    db.typeDefs[0].fieldNames = {"HP", "Name"};
+    EXPECT_EQ(BuildDatabaseCsv(db, 0, 0, 1), "\xEF\xBB\xBF\"HP\",\"Name\",\r\n12,\"Ann\",\r\n");
+}
+
+TEST(DatabaseCsv, RoundTripKeepsQuotesCommasAndLineBreaks) {
+    testsupport::TempFolder tmp;
+    Database db = MakeDatabase(3);
+    const std::vector<std::string> texts = {"say \"hi\"", "a,b", "line\r\nbreak"};
+    for (int d = 0; d < 3; ++d) {
+        SetDatabaseInt(db, 0, d, 0, d * 10 - 5);
+        SetDatabaseInt(db, 0, d, 1, d);
+        SetDatabaseString(db, 0, d, 2, texts[d]);
+    }
+    ASSERT_TRUE(ExportDatabaseCsv(db, tmp / "out.csv", 0, 0, 3));
+    Database back = MakeDatabase(3);
+    EXPECT_EQ(ImportDatabaseCsv(back, tmp / "out.csv", 0, 0, 100, true), 3);
+    for (int d = 0; d < 3; ++d) {
+        EXPECT_EQ(GetDatabaseInt(back, 0, d, 0), d * 10 - 5);
+        EXPECT_EQ(GetDatabaseString(back, 0, d, 2), texts[d]);
+    }
+}
+
+TEST(DatabaseCsv, ParserCases) {
+    struct Case {
+        std::string text;
+        int maxRows;
+        int rows;
+        std::vector<std::pair<int32_t, int32_t>> ints;
+        std::vector<std::string> strings;
+    } cases[] = {
+        {"h\n5,,\"x\",\n", 10, 1, {{5, 0}}, {"x"}},
+        {"h\n1,2,\"a\"\"b\",\n", 10, 1, {{1, 2}}, {"a\"b"}},
+        {"h\n1,2,\"a\nb\",\n", 10, 1, {{1, 2}}, {"a\r\nb"}},
+        {"h\n1,2,x", 10, 1, {{1, 2}}, {"x"}},                      // last row without a line end
+        {"h\n1,,,\n2,,,\n3,,,\n4,,,\n5,,,\n", 2, 2, {{1, 0}, {2, 0}, {0, 0}}, {"", "", ""}},
+        {"h\n1,2,\"\x01\x04,\"\nz\",\n", 10, 1, {{1, 2}}, {"\x01\x04,\"\nz"}},  // control sequence kept whole
+        {"no header line end", 10, 0, {{0, 0}}, {""}},
+        {"h\n7,8,\"cut\x01\x09", 10, 1, {{7, 8}}, {""}},           // a sequence cut by the end of the text
+        {"h\n\"q\"junk,4,s,9,9\n", 10, 1, {{0, 4}}, {"s"}},        // bytes after a closing quote and extra columns
+    };
+    for (const Case& c : cases) {
+        Database db = MakeDatabase(3);
+        EXPECT_EQ(ParseDatabaseCsv(db, c.text, 0, 0, c.maxRows, true), c.rows) << c.text;
+        for (size_t d = 0; d < c.ints.size(); ++d) {
+            EXPECT_EQ(GetDatabaseInt(db, 0, static_cast<int>(d), 0), c.ints[d].first) << c.text;
+            EXPECT_EQ(GetDatabaseInt(db, 0, static_cast<int>(d), 1), c.ints[d].second) << c.text;
+            EXPECT_EQ(GetDatabaseString(db, 0, static_cast<int>(d), 2), c.strings[d]) << c.text;
+        }
+    }
+}
+
+TEST(DatabaseCsv, CountingOnlyAndCodePageText) {
+    Database db = MakeDatabase(2);
+    EXPECT_EQ(ParseDatabaseCsv(db, "h\n1,2,\"a\",\n3,4,\"b\",\n", 0, 0, 10, false), 2);
+    EXPECT_EQ(GetDatabaseInt(db, 0, 0, 0), 0);  // nothing stored
+    CodePageSlot = 1;
+    // "あ" in code page 932, no byte-order mark: not UTF-8, so converted.
+    EXPECT_EQ(ParseDatabaseCsv(db, "h\n1,2,\"\x82\xA0\",\n", 0, 0, 10, true), 1);
+    EXPECT_EQ(GetDatabaseString(db, 0, 0, 2), "\xE3\x81\x82");
+}
+
+TEST(DatabaseCsv, MissingImportFileIsReported) {
+    ErrorPopupHistory().clear();
+    Database db = MakeDatabase(1);
+    EXPECT_EQ(ImportDatabaseCsv(db, "/nonexistent/x.csv", 0, 0, 10, true), 0);
+    EXPECT_EQ(ErrorPopupHistory().size(), 1u);
+}
+
+}  // namespace

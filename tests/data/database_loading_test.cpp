@@ -1,0 +1,75 @@
+#include "data/database_loading.h"
+
+#include <gtest/gtest.h>
+
+#include "data/paths.h"
+#include "support/database_writer.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using testsupport::DbFileSpec;
+using testsupport::DbTypeSpec;
+
+TEST(DatabaseLoading, LoadsAllThreeAddsSoundEntriesAndIndexesNames) {
+    testsupport::TempFolder tmp;
+    std::string oldDataPath = DataPath;
+    DataPath = tmp.Path() + "/Data/";
+    auto write = [&](const std::string& stem, const DbFileSpec& spec) {
+        auto dat = testsupport::DatabaseDatFile(spec);
+        auto project = testsupport::DatabaseProjectFile(spec);
+        tmp.Write("Data/BasicData/" + stem + ".dat", dat.data(), dat.size());
+        tmp.Write("Data/BasicData/" + stem + ".project", project.data(), project.size());
+    };
+    DbTypeSpec type;
+    type.name = "Same";
+    type.fields = {{"Value", false}, {"Value", false}};
+    type.dataNames = {"x", "y", "x"};
+    type.entries = {{{1, 2}, {}}, {{3, 4}, {}}, {{5, 6}, {}}};
+    DbFileSpec spec;
+    spec.types = {type, type, type, type};
+    write("SysDataBase", spec);
+    write("DataBase", spec);
+    write("CDataBase", spec);
+
+    LoadAllDatabases(false);
+    BuildDatabaseNameIndexes();
+    EXPECT_EQ(SystemDatabase.kind, 2);
+    EXPECT_EQ(UserDatabase.kind, 0);
+    EXPECT_EQ(VariableDatabase.kind, 1);
+    EXPECT_EQ(SystemDatabase.DataCount(0), 3);
+    for (int t = 1; t <= 3; ++t) EXPECT_EQ(SystemDatabase.DataCount(t), 3 + kTemporarySoundEntries);
+    EXPECT_EQ(VariableDbDataCounts, (std::vector<int32_t>{3, 3, 3, 3}));
+
+    // A repeated name maps to its lowest number.
+    EXPECT_EQ(DatabaseTypeIndexByName[2]["Same"], 0);
+    EXPECT_EQ(DatabaseDataIndexByName[0][1]["x"], 0);
+    EXPECT_EQ(DatabaseDataIndexByName[0][1]["y"], 1);
+    EXPECT_EQ(DatabaseFieldIndexByName[1][3]["Value"], 0);
+
+    // Skipping the variable database keeps it and its recorded layout.
+    VariableDatabase.tables.pop_back();
+    LoadAllDatabases(true);
+    EXPECT_EQ(VariableDatabase.TypeCount(), 3);
+    EXPECT_EQ(VariableDbDataCounts.size(), 4u);
+    DataPath = oldDataPath;
+}
+
+TEST(DatabaseLoading, ShiftDataIndex) {
+    DatabaseDataIndexByName[0].assign(1, {});
+    auto& names = DatabaseDataIndexByName[0][0];
+    for (int d = 0; d < 10; ++d) names["n" + std::to_string(d)] = d;
+    ShiftDatabaseDataIndex(0, 0, 5, -3);
+    EXPECT_EQ(names["n4"], 4);
+    EXPECT_EQ(names["n5"], -1);
+    EXPECT_EQ(names["n7"], -1);
+    EXPECT_EQ(names["n8"], 5);
+    for (int d = 0; d < 10; ++d) names["n" + std::to_string(d)] = d;
+    ShiftDatabaseDataIndex(0, 0, 5, 2);
+    EXPECT_EQ(names["n4"], 4);
+    EXPECT_EQ(names["n5"], 7);
+    ShiftDatabaseDataIndex(0, 9, 0, 1);  // no such type: nothing happens
+    ShiftDatabaseDataIndex(3, 0, 0, 1);
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+#include "data/database.h"
+
+#include <gtest/gtest.h>
+
+#include "data/data_cursor.h"
+#include "data/database_access.h"
+#include "data/database_loading.h"
+#include "data/paths.h"
+#include "support/database_writer.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using testsupport::DbFileSpec;
+using testsupport::DbTypeSpec;
+using testsupport::TempFolder;
+
+DbTypeSpec HeroType() {
+    DbTypeSpec type;
+    type.name = "Hero";
+    type.fields = {{"HP", false, 10}, {"Name", true}, {"MP", false, 3}};
+    type.dataNames = {"first", "second"};
+    type.entries = {{{100, 5}, {"Ann"}}, {{200, 6}, {"Bob"}}};
+    return type;
+}
+
+class DatabaseFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        oldDataPath_ = DataPath;
+        DataPath = tmp_.Path() + "/Data/";
+    }
+    void TearDown() override { DataPath = oldDataPath_; }
+
+    void WritePair(const std::string& stem, const DbFileSpec& spec) {
+        auto dat = testsupport::DatabaseDatFile(spec);
+        auto project = testsupport::DatabaseProjectFile(spec);
+        tmp_.Write("Data/" + stem + ".dat", dat.data(), dat.size());
+        tmp_.Write("Data/" + stem + ".project", project.data(), project.size());
+    }
+
+    TempFolder tmp_;
+    std::string oldDataPath_;
+};
+
+TEST_F(DatabaseFileTest, LoadsPlainAndProtectedPairs) {
+    for (bool protectedForm : {false, true}) {
+        DbFileSpec spec;
+        spec.types = {HeroType()};
+        spec.protectedForm = protectedForm;
+        spec.seeds = {17, 99, protectedForm ? uint8_t{5} : uint8_t{0}};
+        WritePair("BasicData/DataBase", spec);
+        Database db;
+        db.kind = 0;
+        ASSERT_TRUE(LoadDatabase(db, "BasicData/DataBase")) << protectedForm;
+        ASSERT_EQ(db.TypeCount(), 1);
+        EXPECT_EQ(db.TypeName(0), "Hero");
+        EXPECT_EQ(db.FieldName(0, 1), "Name");
+        EXPECT_EQ(db.DataName(0, 1, 0), "second");
+        EXPECT_EQ(db.tables[0].fieldCodes, (std::vector<int32_t>{1000, 2000, 1001}));
+        EXPECT_EQ(GetDatabaseInt(db, 0, 1, 2), 6);
+        EXPECT_EQ(GetDatabaseString(db, 0, 0, 1), "Ann");
+        EXPECT_EQ(db.typeDefs[0].fieldDefaults, (std::vector<int32_t>{10, 0, 3}));
+        EXPECT_EQ(db.typeDefs[0].fieldSettingBytes[2], 2);
+        EXPECT_EQ(db.protectionByte, protectedForm ? 0x35 : 0);
+        EXPECT_EQ(DatabaseFileVersion, 0xC2);
+    }
+}
+
+TEST_F(DatabaseFileTest, TableLayoutsByTheirFirstWord) {
+    DbFileSpec spec;
+    DbTypeSpec older = HeroType();
+    older.layout = 0;  // the field count stands alone
+    DbTypeSpec minusOne = HeroType();
+    minusOne.layout = -1;
+    DbTypeSpec current = HeroType();
+    current.layout = -3;
+    current.dataNameSource = 1;
+    spec.types = {older, minusOne, current};
+    WritePair("BasicData/DataBase", spec);
+    Database db;
+    ASSERT_TRUE(LoadDatabase(db, "BasicData/DataBase"));
+    EXPECT_EQ(db.tables[0].layoutMarker, -2);  // kept from the default
+    EXPECT_EQ(db.tables[0].dataNameSource, 0);
+    EXPECT_EQ(db.tables[1].layoutMarker, -1);
+    EXPECT_EQ(db.tables[2].layoutMarker, -3);
+    EXPECT_EQ(db.tables[2].dataNameSource, 1);
+    EXPECT_EQ(db.DataName(2, 1, 0), "Bob");  // names from string field 0
+    for (int t = 0; t < 3; ++t) EXPECT_EQ(GetDatabaseInt(db, t, 0, 0), 100);
+}
+
+TEST_F(DatabaseFileTest, OldestVersionHasNoFieldSettingBytes) {
+    DbFileSpec spec;
+    spec.types = {HeroType()};
+    spec.version = 0xC0;
+    spec.trailer = 0xC0;
+    WritePair("BasicData/DataBase", spec);
+    Database db;
+    ASSERT_TRUE(LoadDatabase(db, "BasicData/DataBase"));
+    EXPECT_EQ(db.typeDefs[0].fieldDefaults, (std::vector<int32_t>{10, 0, 3}));
+    EXPECT_EQ(db.typeDefs[0].fieldSettingBytes[2], 0);
+}
+
+TEST_F(DatabaseFileTest, BadVersionAndDamagedFilesFailCleanly) {
+    DbFileSpec spec;
+    spec.types = {HeroType()};
+    spec.version = 0xB0;
+    WritePair("BasicData/DataBase", spec);
+    Database db;
+    EXPECT_FALSE(LoadDatabase(db, "BasicData/DataBase"));
+
+    spec.version = 0xC2;
+    spec.trailer = 0x00;
+    WritePair("BasicData/DataBase", spec);
+    EXPECT_FALSE(LoadDatabase(db, "BasicData/DataBase"));
+
+    // Cut short anywhere inside the tables, and a huge entry count: never read past the file.
+    spec.trailer = 0xC2;
+    auto full = testsupport::DatabaseDatFile(spec);
+    auto project = testsupport::DatabaseProjectFile(spec);
+    tmp_.Write("Data/BasicData/DataBase.project", project.data(), project.size());
+    for (size_t cut = 10; cut < full.size(); cut += 3) {
+        tmp_.Write("Data/BasicData/DataBase.dat", full.data(), cut);
+        Database damaged;
+        EXPECT_FALSE(LoadDatabase(damaged, "BasicData/DataBase")) << cut;
+    }
+    auto huge = full;
+    // The entry count of the only table: header, version, type count, marker, source, field
+    // count and three codes come first.
+    const size_t entryCountAt = 10 + 1 + 4 + 4 + 4 + 4 + 12;
+    huge[entryCountAt + 3] = 0x7F;
+    tmp_.Write("Data/BasicData/DataBase.dat", huge.data(), huge.size());
+    Database damaged;
+    EXPECT_FALSE(LoadDatabase(damaged, "BasicData/DataBase"));
+
+    // A ".project" cut short, and one with more defaults than fields.
+    tmp_.Write("Data/BasicData/DataBase.dat", full.data(), full.size());
+    for (size_t cut = 0; cut < project.size(); cut += 5) {
+        tmp_.Write("Data/BasicData/DataBase.project", project.data(), cut);
+        Database cutProject;
+        EXPECT_FALSE(LoadDatabase(cutProject, "BasicData/DataBase")) << cut;
+    }
+}
+
+TEST_F(DatabaseFileTest, MissingFileEndsTheProgram) {
+    Database db;
+    EXPECT_EXIT(LoadDatabase(db, "BasicData/Nothing"), ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(DatabaseFileTest, SavePartFRoundTripBringsOldSavesUpToTheGameLayout) {
+    // The game as it is now: the variable database's type has two more int fields than the save.
+    DbFileSpec now;
+    DbTypeSpec type = HeroType();
+    type.fields.push_back({"Gold", false, 50});
+    type.fields.push_back({"Level", false, 1});
+    for (auto& e : type.entries) {
+        e.ints.push_back(0);
+        e.ints.push_back(0);
+    }
+    now.types = {type};
+    now.protectedForm = true;
+    now.protectionByte = 0x91;
+    WritePair("BasicData/CDataBase", now);
+    DbFileSpec others;
+    others.types = {HeroType()};
+    WritePair("BasicData/DataBase", others);
+    WritePair("BasicData/SysDataBase", others);
+    LoadAllDatabases(false);
+    ASSERT_EQ(VariableDbFieldKinds.size(), 1u);
+    EXPECT_EQ(VariableDbFieldKinds[0], (std::vector<int32_t>{1, 2, 1, 1, 1}));
+
+    // A save written before the two fields were added.
+    Database old;
+    ASSERT_TRUE(LoadDatabase(old, "BasicData/DataBase"));
+    SetDatabaseString(old, 0, 1, 1, "Saved");
+    SaveDataCursor.StartWriting(true);
+    old.WriteSave();
+    const int32_t size = SaveDataCursor.position;
+    SaveDataCursor.StartWriting(false, static_cast<size_t>(size));
+    old.WriteSave();
+    EXPECT_EQ(SaveDataCursor.position, size);
+
+    SaveDataCursor.LoadForReading(SaveDataCursor.buffer);
+    SaveFormatVersion = 142;
+    ASSERT_TRUE(VariableDatabase.ReadSave());
+    EXPECT_FALSE(SaveDataCursor.overrun);
+    EXPECT_EQ(GetDatabaseString(VariableDatabase, 0, 1, 1), "Saved");
+    EXPECT_EQ(VariableDatabase.FieldCount(0), 5);
+    EXPECT_EQ(GetDatabaseInt(VariableDatabase, 0, 0, 3), 50);
+    EXPECT_EQ(GetDatabaseInt(VariableDatabase, 0, 1, 4), 1);
+    EXPECT_EQ(VariableDatabase.FieldName(0, 3), "Gold");  // definitions deciphered with the right byte
+
+    // A save cut short fails with the overrun flag.
+    auto bytes = SaveDataCursor.buffer;
+    bytes.resize(bytes.size() - 2);
+    SaveDataCursor.LoadForReading(bytes);
+    EXPECT_FALSE(VariableDatabase.ReadSave());
+    EXPECT_TRUE(SaveDataCursor.overrun);
+    EXPECT_FALSE(DatabaseViaSaveCursor);
+}
+
+TEST(ApplyDatabaseFieldKinds, RenumbersCodesAndExtendsEntries) {
+    Database db;
+    db.tables.resize(1);
+    db.typeDefs.resize(1);
+    db.tables[0].fieldCodes = {1000, 2000};
+    db.tables[0].entries = {DbDataEntry{{7}, {"a"}, {}}};
+    ApplyDatabaseFieldKinds(db, 0, {2, 1, 1, 2}, 4, {0, 0, 42, 0});
+    EXPECT_EQ(db.tables[0].fieldCodes, (std::vector<int32_t>{2000, 1000, 1001, 2001}));
+    EXPECT_EQ(db.tables[0].entries[0].ints, (std::vector<int32_t>{7, 42}));
+    EXPECT_EQ(db.tables[0].entries[0].strings, (std::vector<std::string>{"a", ""}));
+    EXPECT_EQ(db.typeDefs[0].fieldNames.size(), 4u);
+}
+
+}  // namespace

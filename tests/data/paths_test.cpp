@@ -1,0 +1,264 @@
+#include "data/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/files.h"
+#include "shell/error_popup.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadFileText;
+using testsupport::TempFolder;
+
+// A game folder in a temporary tree and a home folder whose Documents folder is known; the
+// globals and the environment are put back afterwards.
+class Paths : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedHome_ = std::getenv("HOME") ? std::getenv("HOME") : "";
+        if (const char* config = std::getenv("XDG_CONFIG_HOME")) savedConfig_ = config;
+        ::setenv("HOME", home_.Path().c_str(), 1);
+        ::unsetenv("XDG_CONFIG_HOME");
+        documents_ = home_.Path() + "/Documents";
+        BasePath = game_.Path() + "/";
+        DataFolder = "Data/";
+        DataPath = BasePath + DataFolder;
+    }
+    void TearDown() override {
+        ::setenv("HOME", savedHome_.c_str(), 1);
+        if (!savedConfig_.empty()) ::setenv("XDG_CONFIG_HOME", savedConfig_.c_str(), 1);
+        BasePath.clear();
+        DataPath.clear();
+        ChipNumberErrorPosition = nullptr;
+        ErrorPopupHistory().clear();
+    }
+
+    TempFolder game_;
+    TempFolder home_;
+    std::string documents_;
+    std::string savedHome_;
+    std::string savedConfig_;
+};
+
+TEST_F(Paths, ProgramFolderGivesBaseAndDataPath) {
+    platform::SetProgramPath("/opt/games/Some Game/Game");
+    EXPECT_EQ(GetExeFolder(), "/opt/games/Some Game/");
+    EXPECT_EQ(GetExeFolderW(), u"/opt/games/Some Game/");
+    DataFolder = "Other/";
+    SetupGamePaths();
+    EXPECT_EQ(BasePath, "/opt/games/Some Game/");
+    EXPECT_EQ(DataPath, "/opt/games/Some Game/Other/");
+    platform::SetProgramPath("");
+}
+
+TEST_F(Paths, ExpandMyGamesPathByMode) {
+    const std::string folder = documents_ + "\\My Games\\Title Two\\";
+    struct Case {
+        std::string path;
+        std::string title;
+        int mode;
+        std::string expected;
+    } cases[] = {
+        // The title loses its slashes and backslashes.
+        {"<<MYGAMES>>Save/", "Ti/tle\\ Two", 0, folder + "Save/"},
+        {"<<MYGAMES>>Save/", "Ti/tle\\ Two", 1, folder},
+        {"<<MYGAMES>>Save/", "Ti/tle\\ Two", 2, "Save/"},
+        {"<<MYGAMES>>Save/", "Ti/tle\\ Two", 4, "1"},
+        {"<<MYGAMES>>Save/", "Ti/tle\\ Two", 3, ""},
+        {"<<MYGAMES>>a<<MYGAMES>>", "T", 0, documents_ + "\\My Games\\T\\a" + documents_ + "\\My Games\\T\\"},
+        {"<<MYGAMES>>x", "", 1, documents_ + "\\My Games\\"},
+        // Without the marker at the very start nothing is expanded.
+        {"Save/<<MYGAMES>>", "T", 0, "Save/<<MYGAMES>>"},
+        {"Save/<<MYGAMES>>", "T", 2, "Save/<<MYGAMES>>"},
+        {"Save/<<MYGAMES>>", "T", 4, ""},
+        {"Save/x", "T", 1, GetExeFolder()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExpandMyGamesPath(c.path, c.title, c.mode), c.expected) << c.path << " mode " << c.mode;
+}
+
+TEST_F(Paths, IsSafeRelativePathRefusesWaysOutOfTheGameFolder) {
+    struct Case {
+        const char* path;
+        bool safe;
+    } cases[] = {
+        {"Save/SaveData", true},
+        {"Save\\Sub\\a.txt", true},
+        {"file.txt", true},
+        {"C:\\Windows\\x", false},
+        {"Save/../../x", false},
+        {"a..b", false},
+        {"100%.txt", false},
+        {"\\\\server\\share", false},
+        {"//server/share", false},
+        {"../x", false},
+        {"..\\x", false},
+        {"./x", false},
+        {"Save/.\\x", false},
+        // Refused here although the parent-step rule starts at index 1: an absolute path and a
+        // bare parent step.
+        {"/etc/passwd", false},
+        {"\\x", false},
+        {"..", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsSafeRelativePath(c.path, 0), c.safe) << c.path;
+}
+
+TEST_F(Paths, IsVideoFileNameChecksTheExtension) {
+    struct Case {
+        const char* name;
+        bool video;
+    } cases[] = {
+        {"a.avi", true}, {"Movie.MP4", true}, {"x.Mpg", true}, {".ogv", true}, {"a.ogg", false},
+        {"avi", false},  {"aavi", false},     {"a.mp4 ", false}, {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsVideoFileName(c.name), c.video) << c.name;
+}
+
+TEST_F(Paths, CreatePathDirectoriesMakesTheFoldersBelowTheBase) {
+    EXPECT_EQ(CreatePathDirectories("Save\\Sub\\file.sav", BasePath), "file.sav");
+    EXPECT_TRUE(platform::IsDirectory(game_ / "Save/Sub"));
+
+    EXPECT_EQ(CreatePathDirectories("plain.txt", BasePath), "plain.txt");
+    EXPECT_EQ(platform::ListFolder(game_.Path()).size(), 1u);
+
+    // Parent steps are removed, so the folders stay below the base.
+    EXPECT_EQ(CreatePathDirectories("..\\..\\up\\f.txt", BasePath), "f.txt");
+    EXPECT_TRUE(platform::IsDirectory(game_ / "up"));
+    EXPECT_FALSE(fs::exists(fs::path(game_.Path()).parent_path() / "up"));
+
+    // An existing folder of another letter case is used, not doubled.
+    EXPECT_EQ(CreatePathDirectories("SAVE/sub/g.sav", BasePath), "g.sav");
+    EXPECT_FALSE(fs::exists(game_ / "SAVE"));
+
+    // Drive paths and expanded Documents paths are absolute: nothing is created.
+    EXPECT_EQ(CreatePathDirectories("C:\\x\\f", BasePath), "");
+    EXPECT_EQ(CreatePathDirectories(ExpandMyGamesPath("<<MYGAMES>>S/f", "T", 0), BasePath), "");
+    EXPECT_FALSE(fs::exists(documents_));
+    EXPECT_FALSE(fs::exists(game_ / "C:"));
+}
+
+TEST_F(Paths, WritingBelowMyGamesCreatesThePerGameFolder) {
+    const std::string path = "<<MYGAMES>>shots/a.jpg";
+    std::string base = ExpandMyGamesPath(path, "Game", 1);
+    std::string relative = ExpandMyGamesPath(path, "Game", 2);
+    EXPECT_EQ(CreatePathDirectories(relative, base), "a.jpg");
+    EXPECT_TRUE(platform::IsDirectory(documents_ + "/My Games/Game/shots"));
+    ASSERT_TRUE(WriteTextFile("shot", base + relative));
+    EXPECT_EQ(ReadFileText(documents_ + "/My Games/Game/shots/a.jpg"), "shot");
+    EXPECT_EQ(ReadFileText(platform::ResolveGamePath(ExpandMyGamesPath(path, "Game", 0))), "shot");
+}
+
+TEST_F(Paths, WriteTextFileWritesInTheGameFolderOrFails) {
+    EXPECT_TRUE(WriteTextFile("line1\nline2", "DebugLog.txt"));
+    EXPECT_EQ(ReadFileText(game_ / "DebugLog.txt"), "line1\nline2");
+    EXPECT_TRUE(WriteTextFile("new", "DebugLog.txt"));
+    EXPECT_EQ(ReadFileText(game_ / "DebugLog.txt"), "new");
+    EXPECT_FALSE(WriteTextFile("x", "missing/folder/file.txt"));
+}
+
+TEST_F(Paths, ErrorLogAppendsLinesAndIsDeleted) {
+    AppendErrorLog("first");
+    AppendErrorLog("second");
+    EXPECT_EQ(ReadFileText(game_ / "Game_ErrorLog.txt"), "first\r\nsecond\r\n");
+    DeleteErrorLog();
+    EXPECT_FALSE(fs::exists(game_ / "Game_ErrorLog.txt"));
+    DeleteErrorLog();  // nothing to delete: no error
+}
+
+TEST_F(Paths, ErrorLogThatCannotBeOpenedIsKept) {
+    // A folder in the log's place cannot be opened for appending; it must survive with its
+    // content.
+    game_.Write("Game_ErrorLog.txt/kept.txt", "earlier");
+    AppendErrorLog("line");
+    EXPECT_EQ(ReadFileText(game_ / "Game_ErrorLog.txt/kept.txt"), "earlier");
+}
+
+TEST_F(Paths, DownloadedFilesReplaceTheGameFiles) {
+    game_.Write("Data/BasicData/Game.dat", "old settings");
+    game_.Write("Data/MapData/Map001.mps", "old map");
+    game_.Write("Data/Picture/keep.png", "untouched");
+    game_.Write("Data/_NetDownloadData/BasicData/Game.dat", "new settings");
+    game_.Write("Data/_NetDownloadData/mapdata/map001.mps", "new map");  // another letter case
+    game_.Write("Data/_NetDownloadData/New/Deep/file.txt", "new file");
+    game_.Write("Data/_NetDownloadData/top.txt", "top");
+
+    ApplyDownloadedFiles();
+
+    EXPECT_EQ(ReadFileText(game_ / "Data/BasicData/Game.dat"), "new settings");
+    EXPECT_EQ(ReadFileText(game_ / "Data/MapData/Map001.mps"), "new map");
+    EXPECT_FALSE(fs::exists(game_ / "Data/mapdata"));
+    EXPECT_EQ(ReadFileText(game_ / "Data/Picture/keep.png"), "untouched");
+    EXPECT_EQ(ReadFileText(game_ / "Data/New/Deep/file.txt"), "new file");
+    EXPECT_EQ(ReadFileText(game_ / "Data/top.txt"), "top");
+    EXPECT_FALSE(fs::exists(game_ / "Data/_NetDownloadData"));
+}
+
+TEST_F(Paths, DownloadFolderWithLeftoversStaysForTheNextStart) {
+    game_.Write("Data/_NetDownloadData/.hidden", "skipped");
+    game_.Write("Data/_NetDownloadData/a.txt", "moved");
+    ApplyDownloadedFiles();
+    EXPECT_EQ(ReadFileText(game_ / "Data/a.txt"), "moved");
+    EXPECT_EQ(ReadFileText(game_ / "Data/_NetDownloadData/.hidden"), "skipped");
+
+    // A file that would replace a folder fails the move and leaves the rest in place.
+    game_.Write("Data/_NetDownloadData/Folder", "a file");
+    game_.Write("Data/Folder/inside.txt", "kept");
+    game_.Write("Data/_NetDownloadData/zz.txt", "later");
+    ApplyDownloadedFiles();
+    EXPECT_EQ(ReadFileText(game_ / "Data/Folder/inside.txt"), "kept");
+    EXPECT_EQ(ReadFileText(game_ / "Data/_NetDownloadData/zz.txt"), "later");
+}
+
+TEST_F(Paths, MoveDirectoryContentsRefusesBadFolders) {
+    game_.Write("src/a.txt", "a");
+    EXPECT_FALSE(MoveDirectoryContents(nullptr, (game_ / "dst").c_str()));
+    EXPECT_FALSE(MoveDirectoryContents((game_ / "missing").c_str(), (game_ / "dst").c_str()));
+    EXPECT_FALSE(MoveDirectoryContents((game_ / "src").c_str(), (game_ / "SRC/").c_str()));
+    // Into a folder of its own: refused instead of recursing without end.
+    EXPECT_FALSE(MoveDirectoryContents((game_ / "src").c_str(), (game_ / "src/inner").c_str()));
+    EXPECT_EQ(ReadFileText(game_ / "src/a.txt"), "a");
+    EXPECT_TRUE(MoveDirectoryContents((game_ / "src").c_str(), (game_ / "dst").c_str()));
+    EXPECT_EQ(ReadFileText(game_ / "dst/a.txt"), "a");
+    EXPECT_FALSE(fs::exists(game_ / "src/a.txt"));
+}
+
+TEST_F(Paths, CompareFileNamesNoCaseIgnoresAsciiCase) {
+    EXPECT_EQ(CompareFileNamesNoCase("Data/Map.MPS", "data/map.mps"), 0);
+    EXPECT_EQ(CompareFileNamesNoCase("ゲーム/A", "ゲーム/a"), 0);
+    EXPECT_LT(CompareFileNamesNoCase("a", "b"), 0);
+    EXPECT_GT(CompareFileNamesNoCase("ab", "a"), 0);
+}
+
+TEST_F(Paths, ConvertChipNumberMapsTheCommandNumbering) {
+    ChipNumberErrorPosition = [] { return std::string("[position]"); };
+    struct Case {
+        int number;
+        int chip;
+        bool reported;
+    } cases[] = {
+        {0, 0, false},   {7, 7, false},    {8, 32, false},   {100, 124, false},
+        {-11, 8, false}, {-34, 31, false}, {-20, 17, false}, {-10, 0, true},
+        {-1, 0, true},   {-35, 0, true},   {INT_MIN, 0, true},
+        {INT_MAX, INT_MIN + 23, false},  // wraps as a 32-bit addition, without overflowing
+    };
+    for (const Case& c : cases) {
+        ErrorPopupHistory().clear();
+        EXPECT_EQ(ConvertChipNumber(c.number), c.chip) << c.number;
+        EXPECT_EQ(ErrorPopupHistory().size(), c.reported ? 1u : 0u) << c.number;
+    }
+    ErrorPopupHistory().clear();
+    ConvertChipNumber(-10);
+    ASSERT_EQ(ErrorPopupHistory().size(), 1u);
+    EXPECT_EQ(ErrorPopupHistory()[0],
+              "変換しようとしたチップ番号 [-10]\nチップ番号変換に失敗しました、開発者に連絡してください\n[position]");
+}
+
+}  // namespace

@@ -1,0 +1,420 @@
+#include "platform/audio.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/sound_writers.h"
+
+namespace {
+
+using platform::SoundLoadMode;
+using platform::SoundPlayMode;
+using platform::SoundVolumeCurve;
+using testsupport::SineTone;
+
+constexpr int kRate = 44100;
+
+class Audio : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(platform::InitAudioLoopback(kRate)); }
+    void TearDown() override {
+        platform::ShutdownAudio();
+        platform::SetSoundVolumeCurve(SoundVolumeCurve::Current);
+    }
+
+    static std::vector<float> Render(int frames) {
+        std::vector<float> out(static_cast<size_t>(frames) * 2);
+        EXPECT_TRUE(platform::RenderAudio(out.data(), frames));
+        return out;
+    }
+
+    static int Load(const std::string& bytes, SoundLoadMode mode, int voices = 1) {
+        int handle = platform::LoadSoundFromMemory(bytes.data(), bytes.size(), mode, voices);
+        EXPECT_GT(handle, 0);
+        return handle;
+    }
+
+    // A mono file holding one constant level (in 16-bit units): easy to read back exactly.
+    static std::string LevelWav(int16_t level, int frames, int rate = kRate) {
+        return testsupport::WavFile(std::vector<int16_t>(static_cast<size_t>(frames), level), 1, rate);
+    }
+};
+
+// The sample-accurate loop: what is heard after the loop end continues from the loop start,
+// with not one frame lost or repeated. A 2 kHz tone moves 0.28 of its amplitude per frame, so a
+// wrap one frame early or late shows far above the codec's own error.
+struct LoopCase {
+    const char* name;
+    bool ogg;
+    SoundLoadMode mode;
+};
+
+class AudioLoop : public Audio, public ::testing::WithParamInterface<LoopCase> {};
+
+TEST_P(AudioLoop, WrapsFromLoopEndToLoopStartAtTheExactFrame) {
+    constexpr int kFrames = 60000;
+    constexpr int64_t kLoopStart = 10000;
+    constexpr int64_t kLoopLength = 20000;
+    constexpr double kFrequency = 2000;
+    constexpr double kAmplitude = 0.5;
+    std::vector<int16_t> tone = SineTone(kFrames, kFrequency, kRate, kAmplitude);
+    std::string file = GetParam().ogg ? testsupport::OggVorbisFile(tone, 1, kRate,
+                                                                   {"LOOPSTART=10000", "LOOPLENGTH=20000"})
+                                      : testsupport::WavFile(tone, 1, kRate);
+    int sound = Load(file, GetParam().mode);
+    ASSERT_EQ(platform::GetSoundLengthSamples(sound), kFrames);
+    ASSERT_TRUE(platform::SetSoundLoopStartSamples(sound, kLoopStart));
+    ASSERT_TRUE(platform::SetSoundLoopEndSamples(sound, kLoopStart + kLoopLength));
+    ASSERT_TRUE(platform::PlaySound(sound, SoundPlayMode::Loop));
+
+    constexpr int kRendered = 75000;  // wraps at 30000 and at 50000, then runs to 15000 + 10000
+    std::vector<float> out = Render(kRendered);
+    auto source = [&](int64_t heard) {
+        int64_t frame = heard < kLoopStart + kLoopLength ? heard : kLoopStart + (heard - kLoopStart) % kLoopLength;
+        return tone[static_cast<size_t>(frame)] / 32768.0;
+    };
+    // Root-mean-square difference around each wrap, with the heard frames shifted by `shift`.
+    auto errorAround = [&](int64_t wrap, int shift) {
+        double sum = 0;
+        int count = 0;
+        for (int64_t k = wrap - 200; k < wrap + 200; ++k) {
+            double d = out[static_cast<size_t>(2 * k)] - source(k + shift);
+            sum += d * d;
+            ++count;
+        }
+        return std::sqrt(sum / count);
+    };
+    const double tolerance = GetParam().ogg ? 0.01 : 1e-6;
+    for (int64_t wrap : {int64_t{30000}, int64_t{50000}}) {
+        SCOPED_TRACE(wrap);
+        EXPECT_LT(errorAround(wrap, 0), tolerance);
+        EXPECT_GT(errorAround(wrap, 1), 0.05);
+        EXPECT_GT(errorAround(wrap, -1), 0.05);
+    }
+    // Both channels carry the mono file at its full level.
+    EXPECT_NEAR(out[2 * 1000], source(1000), tolerance * 5);
+    EXPECT_EQ(out[2 * 1000], out[2 * 1000 + 1]);
+    EXPECT_EQ(platform::GetSoundPositionSamples(sound), kLoopStart + (kRendered - kLoopStart) % kLoopLength);
+    EXPECT_TRUE(platform::IsSoundPlaying(sound));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, AudioLoop,
+                         ::testing::Values(LoopCase{"OggStreamed", true, SoundLoadMode::Stream},
+                                           LoopCase{"OggDecoded", true, SoundLoadMode::Decode},
+                                           LoopCase{"WavStreamed", false, SoundLoadMode::Stream},
+                                           LoopCase{"WavDecoded", false, SoundLoadMode::Decode}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Audio, LoopPointsInMillisecondsUseTheFileRate) {
+    int sound = Load(LevelWav(1000, 22050, 22050), SoundLoadMode::Stream);
+    ASSERT_TRUE(platform::SetSoundLoopStartMs(sound, 250));
+    ASSERT_TRUE(platform::SetSoundLoopEndMs(sound, 750));
+    EXPECT_EQ(platform::GetSoundLoopStartSamples(sound), 5512);
+    EXPECT_EQ(platform::GetSoundLoopEndSamples(sound), 16537);
+    EXPECT_EQ(platform::GetSoundLengthMs(sound), 1000);
+    EXPECT_EQ(platform::GetSoundFrequency(sound), 22050);
+}
+
+// Volume: the rendered level is the file's level times the curve's gain, on both channels of a
+// mono file (OpenAL alone would give 0.596 of it).
+struct VolumeCase {
+    SoundVolumeCurve curve;
+    int volume;
+    double gain;
+};
+
+class AudioVolume : public Audio, public ::testing::WithParamInterface<VolumeCase> {};
+
+TEST_P(AudioVolume, ScalesTheRenderedLevelAsTheCurveSays) {
+    constexpr int16_t kLevel = 16000;
+    platform::SetSoundVolumeCurve(GetParam().curve);
+    int sound = Load(LevelWav(kLevel, 20000), SoundLoadMode::Decode);
+    ASSERT_TRUE(platform::SetSoundVolume(sound, GetParam().volume));
+    ASSERT_TRUE(platform::PlaySound(sound, SoundPlayMode::Loop));
+    std::vector<float> out = Render(4096);
+    double expected = kLevel / 32768.0 * GetParam().gain;
+    EXPECT_NEAR(out[2 * 2000], expected, 1e-5);
+    EXPECT_NEAR(out[2 * 2000 + 1], expected, 1e-5);
+    EXPECT_NEAR(platform::SoundVolumeGain(GetParam().volume, GetParam().curve), GetParam().gain, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Curves, AudioVolume,
+    ::testing::Values(VolumeCase{SoundVolumeCurve::Current, 255, 1.0},
+                      VolumeCase{SoundVolumeCurve::Current, 250, (250 / 255.0) * (250 / 255.0)},
+                      VolumeCase{SoundVolumeCurve::Current, 125, (125 / 255.0) * (125 / 255.0)},
+                      VolumeCase{SoundVolumeCurve::Current, 0, 0.0},
+                      VolumeCase{SoundVolumeCurve::Current, 400, 1.0},  // clamped to full
+                      VolumeCase{SoundVolumeCurve::Older, 100, 1.0}, VolumeCase{SoundVolumeCurve::Older, 50, 0.5},
+                      VolumeCase{SoundVolumeCurve::Older, 25, 0.25}, VolumeCase{SoundVolumeCurve::Older, 250, 1.0}));
+
+TEST_F(Audio, VolumeAndCurveChangesReachAPlayingSound) {
+    constexpr int16_t kLevel = 16000;
+    int sound = Load(LevelWav(kLevel, 20000), SoundLoadMode::Stream);
+    ASSERT_TRUE(platform::PlaySound(sound, SoundPlayMode::Loop));
+    Render(1000);
+    platform::SetSoundVolume(sound, 100);
+    std::vector<float> out = Render(2000);
+    EXPECT_NEAR(out[2 * 1500], kLevel / 32768.0 * (100 / 255.0) * (100 / 255.0), 1e-5);
+    platform::SetSoundVolumeCurve(SoundVolumeCurve::Older);
+    out = Render(2000);
+    EXPECT_NEAR(out[2 * 1500], kLevel / 32768.0, 1e-5);
+    EXPECT_EQ(platform::GetSoundVolume(sound), 100);
+}
+
+// Pitch: the frequency in Hz sets the playback rate. A 441 Hz tone in a file at `fileRate`
+// crosses zero upward 441 × frequency / fileRate times a second, and the position runs as fast.
+struct PitchCase {
+    int fileRate;
+    int frequency;  // 0: the file's own
+    int crossingsPerSecond;
+};
+
+class AudioPitch : public Audio, public ::testing::WithParamInterface<PitchCase> {};
+
+TEST_P(AudioPitch, FrequencyChangesPitchAndSpeed) {
+    const PitchCase& c = GetParam();
+    int sound = Load(testsupport::WavFile(SineTone(c.fileRate * 4, 441, c.fileRate, 0.5), 1, c.fileRate),
+                     SoundLoadMode::Stream);
+    ASSERT_TRUE(platform::SetSoundFrequency(sound, c.frequency));
+    EXPECT_EQ(platform::GetSoundFrequency(sound), c.frequency > 0 ? c.frequency : c.fileRate);
+    ASSERT_TRUE(platform::PlaySound(sound, SoundPlayMode::Once));
+    std::vector<float> out = Render(kRate);
+    EXPECT_NEAR(testsupport::RisingZeroCrossings(out, 0), c.crossingsPerSecond, 2);
+    double speed = static_cast<double>(c.frequency > 0 ? c.frequency : c.fileRate) / c.fileRate;
+    EXPECT_NEAR(static_cast<double>(platform::GetSoundPositionSamples(sound)), speed * c.fileRate, 2);
+    // The level survives the resampling.
+    EXPECT_NEAR(testsupport::Rms(out, 0, 1000), 0.5 / std::sqrt(2.0), 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, AudioPitch,
+                         ::testing::Values(PitchCase{44100, 0, 441}, PitchCase{44100, 88200, 882},
+                                           PitchCase{44100, 22050, 220}, PitchCase{44100, 55125, 551},
+                                           PitchCase{22050, 0, 441}, PitchCase{22050, 44100, 882}));
+
+TEST_F(Audio, FrequencyBelowOneRestoresTheFileRate) {
+    int sound = Load(LevelWav(100, 1000, 32000), SoundLoadMode::Decode);
+    platform::SetSoundFrequency(sound, 48000);
+    EXPECT_EQ(platform::GetSoundFrequency(sound), 48000);
+    platform::SetSoundFrequency(sound, -1);
+    EXPECT_EQ(platform::GetSoundFrequency(sound), 32000);
+}
+
+TEST_F(Audio, SeekStopAndResumeKeepThePosition) {
+    std::vector<int16_t> ramp(kRate);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>(i % 30000);
+    int sound = Load(testsupport::WavFile(ramp, 1, kRate), SoundLoadMode::Stream);
+    EXPECT_EQ(platform::GetSoundLengthMs(sound), 1000);
+    ASSERT_TRUE(platform::SetSoundPositionMs(sound, 500));
+    EXPECT_EQ(platform::GetSoundPositionSamples(sound), 22050);
+    ASSERT_TRUE(platform::PlaySound(sound, SoundPlayMode::Loop, false));
+    std::vector<float> out = Render(1000);
+    EXPECT_EQ(out[0], ramp[22050] / 32768.0f);
+    EXPECT_EQ(out[2 * 999], ramp[23049] / 32768.0f);
+    EXPECT_EQ(platform::GetSoundPositionSamples(sound), 23050);
+
+    ASSERT_TRUE(platform::StopSound(sound));
+    EXPECT_FALSE(platform::IsSoundPlaying(sound));
+    EXPECT_EQ(Render(100)[0], 0.0f);
+    EXPECT_EQ(platform::GetSoundPositionSamples(sound), 23050);
+    ASSERT_TRUE(platform::PlaySound(sound, SoundPlayMode::Loop, false));
+    EXPECT_EQ(Render(1)[0], ramp[23050] / 32768.0f);
+
+    // A seek while playing moves what is heard at once.
+    ASSERT_TRUE(platform::SetSoundPositionSamples(sound, 100));
+    EXPECT_EQ(Render(1)[0], ramp[100] / 32768.0f);
+    // Play from the top rewinds.
+    ASSERT_TRUE(platform::PlaySound(sound, SoundPlayMode::Loop));
+    EXPECT_EQ(Render(2)[2], ramp[1] / 32768.0f);
+}
+
+TEST_F(Audio, PlayOnceEndsAndComesBackToTheTop) {
+    int sound = Load(LevelWav(3000, 5000), SoundLoadMode::Decode);
+    ASSERT_TRUE(platform::PlaySound(sound, SoundPlayMode::Once));
+    std::vector<float> out = Render(6000);
+    EXPECT_NEAR(out[2 * 4999], 3000 / 32768.0, 1e-6);
+    EXPECT_EQ(out[2 * 5000], 0.0f);
+    EXPECT_FALSE(platform::IsSoundPlaying(sound));
+    EXPECT_EQ(platform::GetSoundPositionSamples(sound), 0);
+    // Switching a playing sound to looped lets it run past its end.
+    ASSERT_TRUE(platform::PlaySound(sound, SoundPlayMode::Once));
+    Render(100);
+    ASSERT_TRUE(platform::PlaySound(sound, SoundPlayMode::Loop, false));
+    out = Render(12000);
+    EXPECT_NEAR(out[2 * 11000], 3000 / 32768.0, 1e-6);
+}
+
+// Decoded sounds overlap up to their voice count; a play beyond it restarts the oldest voice.
+struct VoiceCase {
+    int voices;
+    int plays;
+    int heardCopies;
+};
+
+class AudioVoices : public Audio, public ::testing::WithParamInterface<VoiceCase> {};
+
+TEST_P(AudioVoices, PlaysFromTheTopOverlapUpToTheVoiceCount) {
+    constexpr int16_t kLevel = 2000;
+    int sound = Load(LevelWav(kLevel, 40000), SoundLoadMode::Decode, GetParam().voices);
+    for (int i = 0; i < GetParam().plays; ++i) {
+        ASSERT_TRUE(platform::PlaySound(sound, SoundPlayMode::Once));
+        Render(100);
+    }
+    std::vector<float> out = Render(100);
+    EXPECT_NEAR(out[0], GetParam().heardCopies * kLevel / 32768.0, 1e-5);
+    ASSERT_TRUE(platform::StopSound(sound));
+    EXPECT_EQ(Render(10)[0], 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, AudioVoices,
+                         ::testing::Values(VoiceCase{1, 2, 1}, VoiceCase{3, 2, 2}, VoiceCase{3, 3, 3},
+                                           VoiceCase{3, 5, 3}));
+
+TEST_F(Audio, StreamedSoundsRestartInsteadOfOverlapping) {
+    int sound = Load(LevelWav(2000, 40000), SoundLoadMode::Stream, 3);
+    platform::PlaySound(sound, SoundPlayMode::Once);
+    Render(100);
+    platform::PlaySound(sound, SoundPlayMode::Once);
+    EXPECT_NEAR(Render(1)[0], 2000 / 32768.0, 1e-6);
+    EXPECT_EQ(platform::GetSoundPositionSamples(sound), 1);
+}
+
+TEST_F(Audio, PanLowersTheOtherSideAtOnce) {
+    constexpr int16_t kLevel = 12000;
+    int sound = Load(LevelWav(kLevel, 40000), SoundLoadMode::Decode);
+    ASSERT_TRUE(platform::PlaySound(sound, SoundPlayMode::Loop));
+    Render(500);
+    ASSERT_TRUE(platform::SetSoundPan(sound, 51));  // right: the left keeps 204/255
+    std::vector<float> out = Render(10);
+    EXPECT_NEAR(out[0], std::lround(kLevel * 204 / 255.0) / 32768.0, 1e-6);
+    EXPECT_NEAR(out[1], kLevel / 32768.0, 1e-6);
+    ASSERT_TRUE(platform::SetSoundPan(sound, -255));
+    out = Render(10);
+    EXPECT_NEAR(out[0], kLevel / 32768.0, 1e-6);
+    EXPECT_EQ(out[1], 0.0f);
+    EXPECT_EQ(platform::GetSoundPan(sound), -255);
+}
+
+TEST_F(Audio, HandlesAreNeverZeroAndStaleHandlesDoNothing) {
+    std::string wav = LevelWav(1000, 1000);
+    int first = Load(wav, SoundLoadMode::Decode);
+    EXPECT_NE(first, 0);
+    EXPECT_NE(first, -1);
+    EXPECT_TRUE(platform::DeleteSound(first));
+    EXPECT_FALSE(platform::DeleteSound(first));  // a second delete does nothing
+    int second = Load(wav, SoundLoadMode::Decode);  // takes the freed slot with a new generation
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(platform::DeleteSound(first));
+    EXPECT_FALSE(platform::PlaySound(first, SoundPlayMode::Once));
+    EXPECT_EQ(platform::GetSoundFrequency(first), -1);
+    EXPECT_TRUE(platform::IsSoundHandle(second));
+
+    int copy = platform::DuplicateSound(second, 1);
+    ASSERT_GT(copy, 0);
+    EXPECT_EQ(platform::GetSoundLengthSamples(copy), 1000);
+    EXPECT_TRUE(platform::DeleteSound(second));
+    EXPECT_TRUE(platform::PlaySound(copy, SoundPlayMode::Once));  // the data lives on in the copy
+    EXPECT_NEAR(Render(1)[0], 1000 / 32768.0, 1e-6);
+    EXPECT_EQ(platform::DuplicateSound(second, 1), -1);
+
+    platform::DeleteAllSounds();
+    EXPECT_FALSE(platform::IsSoundHandle(copy));
+    EXPECT_FALSE(platform::DeleteSound(0));
+    EXPECT_FALSE(platform::DeleteSound(-1));
+}
+
+TEST_F(Audio, DamagedOrUnknownDataGivesMinusOne) {
+    std::string wav = LevelWav(1000, 1000);
+    const std::vector<std::string> bad = {
+        "", "not a sound at all", wav.substr(0, 30), "OggS" + std::string(100, '\0'),
+        testsupport::WavFile(std::vector<int16_t>(10, 0), 1, 10),  // a rate no sound card has
+    };
+    for (const std::string& bytes : bad) {
+        EXPECT_EQ(platform::LoadSoundFromMemory(bytes.data(), bytes.size(), SoundLoadMode::Stream), -1);
+        EXPECT_EQ(platform::LoadSoundFromMemory(bytes.data(), bytes.size(), SoundLoadMode::Decode), -1);
+    }
+    EXPECT_EQ(platform::LoadSoundFromMemory(nullptr, 10, SoundLoadMode::Decode), -1);
+}
+
+TEST_F(Audio, ReadsEightBitAndStereoFiles) {
+    // 8-bit WAV is unsigned around 128: 192 is +64/128 of full scale.
+    int eight = Load(testsupport::Wav8File(std::vector<uint8_t>(2000, 192), 1, 8000), SoundLoadMode::Decode);
+    EXPECT_EQ(platform::GetSoundFrequency(eight), 8000);
+    EXPECT_EQ(platform::GetSoundLengthSamples(eight), 2000);
+    ASSERT_TRUE(platform::PlaySound(eight, SoundPlayMode::Once));
+    EXPECT_NEAR(Render(1000)[2 * 500], 0.5, 1e-3);
+    platform::StopSound(eight);
+    // Stereo keeps its sides apart.
+    std::vector<int16_t> stereo;
+    for (int i = 0; i < 3000; ++i) {
+        stereo.push_back(5000);
+        stereo.push_back(-7000);
+    }
+    int both = Load(testsupport::OggVorbisFile(stereo, 2, kRate, {}), SoundLoadMode::Stream);
+    ASSERT_TRUE(platform::PlaySound(both, SoundPlayMode::Once));
+    std::vector<float> out = Render(2000);
+    EXPECT_NEAR(out[2 * 1000], 5000 / 32768.0, 0.01);
+    EXPECT_NEAR(out[2 * 1000 + 1], -7000 / 32768.0, 0.01);
+}
+
+TEST_F(Audio, LongStreamsPlayWithoutGaps) {
+    constexpr int kSeconds = 5;
+    std::vector<int16_t> tone = SineTone(kRate * kSeconds, 441, kRate, 0.5, 2);
+    int sound = Load(testsupport::OggVorbisFile(tone, 2, kRate, {}, 0.5f), SoundLoadMode::Stream);
+    ASSERT_TRUE(platform::PlaySound(sound, SoundPlayMode::Once));
+    std::vector<float> out = Render(kRate * kSeconds + 1000);
+    EXPECT_NEAR(testsupport::RisingZeroCrossings(out, 1, 0, kRate * kSeconds), 441 * kSeconds, 2);
+    for (int second = 0; second < kSeconds; ++second)
+        EXPECT_NEAR(testsupport::Rms(out, 0, second * kRate + 100, kRate - 200), 0.5 / std::sqrt(2.0), 0.01);
+    EXPECT_FALSE(platform::IsSoundPlaying(sound));
+}
+
+// Without a sound card the null device plays in real time, so sounds still end on time.
+TEST(AudioDevice, NullDevicePlaysSilentlyWithRealTiming) {
+    ASSERT_TRUE(platform::InitAudio());
+    EXPECT_TRUE(platform::IsAudioOpen());
+    EXPECT_GT(platform::AudioSampleRate(), 0);
+    std::vector<float> none(2);
+    EXPECT_FALSE(platform::RenderAudio(none.data(), 1));  // not a loopback device
+    std::string wav = testsupport::WavFile(SineTone(kRate / 10, 441, kRate, 0.5), 1, kRate);
+    int sound = platform::LoadSoundFromMemory(wav.data(), wav.size(), SoundLoadMode::Stream);
+    ASSERT_TRUE(platform::PlaySound(sound, SoundPlayMode::Once));
+    EXPECT_TRUE(platform::IsSoundPlaying(sound));
+    auto start = std::chrono::steady_clock::now();
+    while (platform::IsSoundPlaying(sound) && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(platform::IsSoundPlaying(sound));
+    EXPECT_GE(took, std::chrono::milliseconds(60));
+    platform::ShutdownAudio();
+    EXPECT_FALSE(platform::IsAudioOpen());
+    EXPECT_FALSE(platform::IsSoundHandle(sound));
+}
+
+// With no output chosen, the default device is tried first and the null device taken when it
+// does not open (as on this test machine). OpenAL fixes its choice once per process, so the
+// check runs in a fresh child process with the choice left open.
+TEST(AudioDevice, OpensSomeOutputWhenNoneIsChosen) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        unsetenv("ALSOFT_DRIVERS");
+        bool opened = platform::InitAudio() && platform::IsAudioOpen() && platform::AudioSampleRate() > 0;
+        platform::ShutdownAudio();
+        _exit(opened ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace

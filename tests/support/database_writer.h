@@ -1,0 +1,52 @@
+// Builds database ".dat" / ".project" pairs byte by byte, in the plain or the protected form.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct DbFieldSpec {
+    std::string name;
+    bool isString = false;
+    int32_t defaultValue = 0;
+};
+
+struct DbEntrySpec {
+    std::vector<int32_t> ints;
+    std::vector<std::string> strings;
+};
+
+struct DbTypeSpec {
+    std::string name;
+    std::vector<DbFieldSpec> fields;
+    std::vector<std::string> dataNames;
+    std::vector<DbEntrySpec> entries;
+    int32_t dataNameSource = 0;
+    // The table's first word: -2 (marker and source follow), -1, or 0 for the oldest layout
+    // where the field count stands alone.
+    int32_t layout = -2;
+};
+
+struct DbFileSpec {
+    std::vector<DbTypeSpec> types;
+    uint8_t version = 0xC2;
+    uint8_t trailer = 0xC2;
+    bool utf8 = true;
+    // All zero: no scrambling of a plain file and no check.
+    std::array<uint8_t, 3> seeds{};
+    bool protectedForm = false;
+    // First byte of the protected block: deciphers the ".project".
+    uint8_t protectionByte = 0x35;
+};
+
+// The records of the ".dat" after the header (and the protected block).
+std::vector<uint8_t> DatabaseDatBody(const DbFileSpec& spec);
+// The whole ".dat" file.
+std::vector<uint8_t> DatabaseDatFile(const DbFileSpec& spec);
+// The ".project" file, enciphered when the spec is protected.
+std::vector<uint8_t> DatabaseProjectFile(const DbFileSpec& spec);
+
+}  // namespace testsupport

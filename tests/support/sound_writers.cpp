@@ -1,0 +1,226 @@
+#include "support/sound_writers.h"
+
+#include <vorbis/vorbisenc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+namespace testsupport {
+namespace {
+
+void PutLe(std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+void PutBe(std::string& out, uint32_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+std::string WavBytes(const std::string& data, int channels, int rate, int bits) {
+    std::string out = "RIFF";
+    PutLe(out, static_cast<uint32_t>(36 + data.size()), 4);
+    out += "WAVEfmt ";
+    PutLe(out, 16, 4);
+    PutLe(out, 1, 2);  // PCM
+    PutLe(out, static_cast<uint32_t>(channels), 2);
+    PutLe(out, static_cast<uint32_t>(rate), 4);
+    int blockAlign = channels * bits / 8;
+    PutLe(out, static_cast<uint32_t>(rate * blockAlign), 4);
+    PutLe(out, static_cast<uint32_t>(blockAlign), 2);
+    PutLe(out, static_cast<uint32_t>(bits), 2);
+    out += "data";
+    PutLe(out, static_cast<uint32_t>(data.size()), 4);
+    out += data;
+    return out;
+}
+
+size_t EndFrame(const std::vector<float>& stereo, size_t first, size_t frames) {
+    size_t total = stereo.size() / 2;
+    return frames == SIZE_MAX ? total : std::min(total, first + frames);
+}
+
+}  // namespace
+
+double SineAt(int64_t frame, double frequency, int rate, double amplitude) {
+    return amplitude * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(frame) / rate);
+}
+
+std::vector<int16_t> SineTone(int frames, double frequency, int rate, double amplitude, int channels) {
+    std::vector<int16_t> samples;
+    samples.reserve(static_cast<size_t>(frames) * static_cast<size_t>(channels));
+    for (int i = 0; i < frames; ++i) {
+        auto value = static_cast<int16_t>(std::lround(SineAt(i, frequency, rate, amplitude) * 32767.0));
+        for (int c = 0; c < channels; ++c) samples.push_back(value);
+    }
+    return samples;
+}
+
+std::string WavFile(const std::vector<int16_t>& samples, int channels, int rate) {
+    std::string data;
+    for (int16_t s : samples) PutLe(data, static_cast<uint16_t>(s), 2);
+    return WavBytes(data, channels, rate, 16);
+}
+
+std::string Wav8File(const std::vector<uint8_t>& samples, int channels, int rate) {
+    return WavBytes(std::string(samples.begin(), samples.end()), channels, rate, 8);
+}
+
+std::string OggVorbisFile(const std::vector<int16_t>& samples, int channels, int rate,
+                          const std::vector<std::string>& comments, float quality) {
+    vorbis_info info;
+    vorbis_info_init(&info);
+    if (vorbis_encode_init_vbr(&info, channels, rate, quality) != 0) {
+        vorbis_info_clear(&info);
+        throw std::runtime_error("vorbis encoder refused the format");
+    }
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    for (const std::string& line : comments) vorbis_comment_add(&comment, line.c_str());
+    vorbis_dsp_state dsp;
+    vorbis_block block;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 0x5EED);
+
+    std::string out;
+    auto writePages = [&](bool flush) {
+        ogg_page page;
+        while (flush ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) {
+            out.append(reinterpret_cast<const char*>(page.header), static_cast<size_t>(page.header_len));
+            out.append(reinterpret_cast<const char*>(page.body), static_cast<size_t>(page.body_len));
+        }
+    };
+
+    ogg_packet header, commentHeader, codebooks;
+    vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codebooks);
+    ogg_stream_packetin(&stream, &header);
+    ogg_stream_packetin(&stream, &commentHeader);
+    ogg_stream_packetin(&stream, &codebooks);
+    writePages(true);  // audio starts on a fresh page
+
+    constexpr int kChunk = 1024;
+    size_t frames = samples.size() / static_cast<size_t>(channels);
+    size_t done = 0;
+    bool finished = false;
+    while (!finished) {
+        int n = static_cast<int>(std::min<size_t>(kChunk, frames - done));
+        if (n > 0) {
+            float** buffer = vorbis_analysis_buffer(&dsp, n);
+            for (int i = 0; i < n; ++i) {
+                for (int c = 0; c < channels; ++c)
+                    buffer[c][i] = samples[(done + static_cast<size_t>(i)) * static_cast<size_t>(channels) +
+                                           static_cast<size_t>(c)] /
+                                   32768.0f;
+            }
+            vorbis_analysis_wrote(&dsp, n);
+            done += static_cast<size_t>(n);
+        } else {
+            vorbis_analysis_wrote(&dsp, 0);  // end of stream
+        }
+        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
+                ogg_stream_packetin(&stream, &packet);
+                writePages(false);
+                if (packet.e_o_s) finished = true;
+            }
+        }
+    }
+    writePages(true);
+
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return out;
+}
+
+// --- MIDI -----------------------------------------------------------------------------------
+
+std::string MidiVarLen(uint32_t value) {
+    std::string out;
+    out.push_back(static_cast<char>(value & 0x7F));
+    while ((value >>= 7) != 0) out.insert(out.begin(), static_cast<char>(0x80 | (value & 0x7F)));
+    return out;
+}
+
+void MidiTrackWriter::Delta(uint32_t delta) { bytes_ += MidiVarLen(delta); }
+
+MidiTrackWriter& MidiTrackWriter::Raw(uint32_t delta, std::initializer_list<uint8_t> bytes) {
+    Delta(delta);
+    for (uint8_t b : bytes) bytes_.push_back(static_cast<char>(b));
+    return *this;
+}
+
+MidiTrackWriter& MidiTrackWriter::NoteOn(uint32_t delta, int channel, int key, int velocity) {
+    return Raw(delta, {static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(key), static_cast<uint8_t>(velocity)});
+}
+
+MidiTrackWriter& MidiTrackWriter::NoteOff(uint32_t delta, int channel, int key) {
+    return Raw(delta, {static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(key), 0x40});
+}
+
+MidiTrackWriter& MidiTrackWriter::Program(uint32_t delta, int channel, int program) {
+    return Raw(delta, {static_cast<uint8_t>(0xC0 | channel), static_cast<uint8_t>(program)});
+}
+
+MidiTrackWriter& MidiTrackWriter::Tempo(uint32_t delta, uint32_t microsPerQuarter) {
+    return Raw(delta, {0xFF, 0x51, 0x03, static_cast<uint8_t>(microsPerQuarter >> 16),
+                       static_cast<uint8_t>(microsPerQuarter >> 8), static_cast<uint8_t>(microsPerQuarter)});
+}
+
+MidiTrackWriter& MidiTrackWriter::EndOfTrack(uint32_t delta) { return Raw(delta, {0xFF, 0x2F, 0x00}); }
+
+std::string MidiFile(int format, int division, const std::vector<MidiTrackWriter>& tracks) {
+    std::string out = "MThd";
+    PutBe(out, 6, 4);
+    PutBe(out, static_cast<uint32_t>(format), 2);
+    PutBe(out, static_cast<uint32_t>(tracks.size()), 2);
+    PutBe(out, static_cast<uint32_t>(division), 2);
+    for (const MidiTrackWriter& track : tracks) {
+        out += "MTrk";
+        PutBe(out, static_cast<uint32_t>(track.Bytes().size()), 4);
+        out += track.Bytes();
+    }
+    return out;
+}
+
+// --- Measurements ---------------------------------------------------------------------------
+
+double Rms(const std::vector<float>& stereo, int channel, size_t firstFrame, size_t frames) {
+    size_t end = EndFrame(stereo, firstFrame, frames);
+    if (end <= firstFrame) return 0;
+    double sum = 0;
+    for (size_t i = firstFrame; i < end; ++i) {
+        double v = stereo[2 * i + static_cast<size_t>(channel)];
+        sum += v * v;
+    }
+    return std::sqrt(sum / static_cast<double>(end - firstFrame));
+}
+
+double Peak(const std::vector<float>& stereo, int channel, size_t firstFrame, size_t frames) {
+    size_t end = EndFrame(stereo, firstFrame, frames);
+    double peak = 0;
+    for (size_t i = firstFrame; i < end; ++i)
+        peak = std::max(peak, static_cast<double>(std::fabs(stereo[2 * i + static_cast<size_t>(channel)])));
+    return peak;
+}
+
+int RisingZeroCrossings(const std::vector<float>& stereo, int channel, size_t firstFrame, size_t frames) {
+    size_t end = EndFrame(stereo, firstFrame, frames);
+    int count = 0;
+    for (size_t i = firstFrame + 1; i < end; ++i) {
+        float before = stereo[2 * (i - 1) + static_cast<size_t>(channel)];
+        float now = stereo[2 * i + static_cast<size_t>(channel)];
+        if (before < 0 && now >= 0) ++count;
+    }
+    return count;
+}
+
+}  // namespace testsupport
