@@ -5,7 +5,9 @@
 #include "catalogue/message_catalogue.h"
 #include "data/data_cursor.h"
 #include "data/game_files.h"
-#include "data/record_file.h"
+#include "data/data_file_header.h"
+#include "data/paths.h"
+#include "data/text_encoding.h"
 #include "platform/crt.h"
 #include "platform/message_box.h"
 
@@ -74,7 +76,7 @@ bool ReadStrings(std::vector<std::string>& list, size_t maxBytes) {
     int32_t count = 0;
     if (!ReadCount(count, 4)) return false;
     EnlargeTo(list, count);
-    for (int32_t i = 0; i < count; ++i) list[static_cast<size_t>(i)] = ReadBoundedString(maxBytes);
+    for (int32_t i = 0; i < count; ++i) list[static_cast<size_t>(i)] = DataFileCursor.ReadBoundedString(maxBytes);
     return !DataFileCursor.overrun;
 }
 
@@ -88,7 +90,7 @@ bool ReadInts(std::vector<int32_t>& list) {
 
 void CopyWide(const std::vector<std::string>& texts, std::vector<std::u16string>& wide) {
     wide.resize(texts.size());
-    for (size_t i = 0; i < texts.size(); ++i) wide[i] = WideCopy(texts[i]);
+    for (size_t i = 0; i < texts.size(); ++i) wide[i] = Utf8ToWide(texts[i].c_str());
 }
 
 // The sections after the first, each introduced by the marker that ends the one before.
@@ -112,20 +114,20 @@ bool ReadSection2(CommonEventRecord& record) {
 
 bool ReadSection3(CommonEventRecord& record) {
     record.extraNumber = DataFileCursor.ReadInt32();
-    for (std::string& text : record.selfVariableTexts) text = ReadBoundedString(kMaxSelfVariableTextBytes);
+    for (std::string& text : record.selfVariableTexts) text = DataFileCursor.ReadBoundedString(kMaxSelfVariableTextBytes);
     CopyWide(record.selfVariableTexts, record.wideSelfVariableTexts);
     return !DataFileCursor.overrun;
 }
 
 bool ReadSection4(CommonEventRecord& record) {
-    record.extraText = ReadBoundedString(kMaxCommonExtraTextBytes);
-    record.wideExtraText = WideCopy(record.extraText);
+    record.extraText = DataFileCursor.ReadBoundedString(kMaxCommonExtraTextBytes);
+    record.wideExtraText = Utf8ToWide(record.extraText.c_str());
     return !DataFileCursor.overrun;
 }
 
 bool ReadSection5(CommonEventRecord& record) {
-    record.extraText2 = ReadBoundedString(kMaxCommonExtraTextBytes);
-    record.wideExtraText2 = WideCopy(record.extraText2);
+    record.extraText2 = DataFileCursor.ReadBoundedString(kMaxCommonExtraTextBytes);
+    record.wideExtraText2 = Utf8ToWide(record.extraText2.c_str());
     record.returnSelfVariable = DataFileCursor.ReadInt32();
     return !DataFileCursor.overrun;
 }
@@ -175,8 +177,8 @@ bool ReadCommonEvent(CommonEventRecord& record) {
     record.conditionValue = cursor.ReadInt32();
     record.settingByteA = cursor.ReadUint8();
     record.settingByteB = cursor.ReadUint8();
-    record.name = ReadBoundedString(kMaxCommonTextBytes);
-    record.wideName = WideCopy(record.name);
+    record.name = DataFileCursor.ReadBoundedString(kMaxCommonTextBytes);
+    record.wideName = Utf8ToWide(record.name.c_str());
     int32_t commandCount = cursor.ReadInt32();
     if (cursor.overrun || !ReadEventCommandList(record.commands, commandCount)) return false;
     int32_t byteCount = 0;
@@ -184,8 +186,8 @@ bool ReadCommonEvent(CommonEventRecord& record) {
     EnlargeTo(record.byteList, byteCount);
     if (!cursor.ReadBytes(record.byteList.data(), static_cast<size_t>(byteCount))) return false;
     if (byteCount > 0) {
-        record.byteListText = ReadBoundedString(kMaxCommonTextBytes);
-        record.wideByteListText = WideCopy(record.byteListText);
+        record.byteListText = DataFileCursor.ReadBoundedString(kMaxCommonTextBytes);
+        record.wideByteListText = Utf8ToWide(record.byteListText.c_str());
     }
 
     // Marker 1 reads section 2 for any value but 0 and the end marker.
@@ -226,16 +228,17 @@ void EnsureCommonEventListNotEmpty() {
     if (CommonEventList.events.empty()) CommonEventList.events.emplace_back();
 }
 
-bool LoadCommonEvents(const std::string& name, const std::string& dataPath) {
-    std::string path = dataPath + name;
+bool LoadCommonEvents(const std::string& name) {
+    std::string path = DataPath + name;
     std::optional<std::vector<uint8_t>> file = ReadGameFile(path);
     if (!file) {
         platform::ShowMessageBox(GetLocalizedText(u"読み込みエラー"),
                                  GetLocalizedText(u"コモンイベントデータの読み込みに失敗しました"));
         return false;
     }
-    RecordFileHeader header;
-    if (!ReadTenByteHeader(*file, 'C', header) || !OpenRecordFileBody(std::move(*file), header)) {
+    DataFileCursor.Load(std::move(*file));
+    DataFileHeader header;
+    if (!OpenDataFile(DataFileCursor, DataFileLayout::Standard, kDataFileKindCommonEvents, header)) {
         DataFileCursor.Load({});
         ShowDamagedFile(path);
         return false;
@@ -256,9 +259,10 @@ bool LoadCommonEvents(const std::string& name, const std::string& dataPath) {
     uint8_t trailer = DataFileCursor.ReadUint8();
     read = read && !DataFileCursor.overrun;
     bool trailerValid = OneOf(kCommonTrailers, trailer);
-    bool checked = !read || !trailerValid || VerifyRecordFileCheckSum(header);
+    // A failed check sum renames the file and ends the program.
+    if (read && trailerValid) CheckDataFileSum(DataFileCursor, header, path);
     DataFileCursor.Load({});
-    if (!read || !checked) {
+    if (!read) {
         ShowDamagedFile(path);
         return false;
     }

@@ -85,10 +85,10 @@ struct CommonEventTable {
 // The game's common events; reset by assigning a fresh CommonEventTable.
 extern CommonEventTable CommonEventList;
 
-// Loads `dataPath` + `name` into CommonEventList (the callers pass "BasicData/CommonEvent.dat").
+// Loads DataPath + `name` into CommonEventList (the callers pass "BasicData/CommonEvent.dat").
 // A missing or damaged file is shown in a message box; a wrong version or trailer byte gives
-// false without a message.
-bool LoadCommonEvents(const std::string& name, const std::string& dataPath);
+// false without a message; a failed check sum renames the file and ends the program.
+bool LoadCommonEvents(const std::string& name);
 // Reads one common event from DataFileCursor; false when the event is damaged. Sections that the
 // file does not hold keep the values the record had.
 bool ReadCommonEvent(CommonEventRecord& record);

@@ -5,7 +5,9 @@
 #include "catalogue/message_catalogue.h"
 #include "data/data_cursor.h"
 #include "data/game_files.h"
-#include "data/record_file.h"
+#include "data/data_file_header.h"
+#include "data/paths.h"
+#include "data/text_encoding.h"
 #include "platform/crt.h"
 #include "platform/message_box.h"
 
@@ -111,7 +113,7 @@ void ResetMap(MapData& map) {
 
 }  // namespace
 
-MapHeader::MapHeader() : text(GetLocalizedText(u"なし")), wideText(WideCopy(text)) {}
+MapHeader::MapHeader() : text(GetLocalizedText(u"なし")), wideText(Utf8ToWide(text.c_str())) {}
 
 void MapData::ResetLayers() {
     // A header that did not come through the reader may hold any size: keep the layers empty
@@ -140,8 +142,8 @@ bool PageCondition::IsMet(int32_t eventId, const NumberVariableReader& readVaria
 }
 
 bool ReadMapHeader(MapHeader& header) {
-    header.text = ReadBoundedString(kMaxMapTextBytes);
-    header.wideText = WideCopy(header.text);
+    header.text = DataFileCursor.ReadBoundedString(kMaxMapTextBytes);
+    header.wideText = Utf8ToWide(header.text.c_str());
     header.tilesetNumber = DataFileCursor.ReadInt32();
     header.width = DataFileCursor.ReadInt32();
     header.height = DataFileCursor.ReadInt32();
@@ -158,8 +160,8 @@ bool ReadMapEventHead(MapEventData& event) {
     DataFileCursor.Skip(1);
     DataFileCursor.Skip(4);
     event.id = DataFileCursor.ReadInt32();
-    event.name = ReadBoundedString(kMaxMapTextBytes);
-    event.wideName = WideCopy(event.name);
+    event.name = DataFileCursor.ReadBoundedString(kMaxMapTextBytes);
+    event.wideName = Utf8ToWide(event.name.c_str());
     event.x = DataFileCursor.ReadInt32();
     event.y = DataFileCursor.ReadInt32();
     event.pageCount = DataFileCursor.ReadInt32();
@@ -190,8 +192,8 @@ bool ReadEventPageHead(EventPage& page) {
     DataCursor& cursor = DataFileCursor;
     cursor.Skip(1);
     page.tileGraphicId = cursor.ReadInt32();
-    page.graphicFile = ReadBoundedString(kMaxMapTextBytes);
-    page.wideGraphicFile = WideCopy(page.graphicFile);
+    page.graphicFile = DataFileCursor.ReadBoundedString(kMaxMapTextBytes);
+    page.wideGraphicFile = Utf8ToWide(page.graphicFile.c_str());
     page.direction = cursor.ReadUint8();
     page.pattern = cursor.ReadUint8();
     page.opacity = cursor.ReadUint8();
@@ -214,8 +216,8 @@ bool ReadEventPage(EventPage& page) {
     return !DataFileCursor.overrun;
 }
 
-bool LoadMapFile(MapData& map, const std::string& name, const std::string& dataPath) {
-    std::string path = dataPath + name;
+bool LoadMapFile(MapData& map, const std::string& name) {
+    std::string path = DataPath + name;
     std::optional<std::vector<uint8_t>> file;
     if (!name.empty()) file = ReadGameFile(path);
     if (!file) {
@@ -226,9 +228,11 @@ bool LoadMapFile(MapData& map, const std::string& name, const std::string& dataP
         return false;
     }
     ResetMap(map);
-    RecordFileHeader header;
-    bool read = ReadMapFileHeader(*file, header) && OpenRecordFileBody(std::move(*file), header) &&
-                ReadMapBody(map) && VerifyRecordFileCheckSum(header);
+    DataFileCursor.Load(std::move(*file));
+    DataFileHeader header;
+    bool read = OpenDataFile(DataFileCursor, DataFileLayout::Map, kDataFileKindRecords, header) && ReadMapBody(map);
+    // A failed check sum renames the file and ends the program.
+    if (read) CheckDataFileSum(DataFileCursor, header, path);
     DataFileCursor.Load({});
     if (!read) {
         ResetMap(map);

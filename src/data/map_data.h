@@ -96,9 +96,10 @@ struct MapData {
     int FindEventIndex(int32_t id) const;
 };
 
-// Loads `dataPath` + `name` (the data folder ends with "/"). Failures are shown in a message box
-// and give false: a missing file leaves the record as it was; a damaged file leaves it reset.
-bool LoadMapFile(MapData& map, const std::string& name, const std::string& dataPath);
+// Loads DataPath + `name`. Failures are shown in a message box and give false: a missing file
+// leaves the record as it was; a damaged file leaves it reset. A file whose check sum fails is
+// renamed and ends the program.
+bool LoadMapFile(MapData& map, const std::string& name);
 
 // Record readers on DataFileCursor; each gives false when the file is damaged.
 bool ReadMapHeader(MapHeader& header);

@@ -5,7 +5,9 @@
 #include "catalogue/message_catalogue.h"
 #include "data/data_cursor.h"
 #include "data/game_files.h"
-#include "data/record_file.h"
+#include "data/data_file_header.h"
+#include "data/paths.h"
+#include "data/text_encoding.h"
 #include "platform/message_box.h"
 
 int TilesetFormat = 4;
@@ -60,12 +62,12 @@ TilesetRecord::TilesetRecord() {
 
 bool ReadTileset(TilesetRecord& record) {
     DataCursor& cursor = DataFileCursor;
-    record.name = ReadBoundedString(kMaxTilesetTextBytes);
-    record.wideName = WideCopy(record.name);
+    record.name = DataFileCursor.ReadBoundedString(kMaxTilesetTextBytes);
+    record.wideName = Utf8ToWide(record.name.c_str());
     size_t stored = StoredImageCount(TilesetFormat);
     for (size_t i = 0; i < kTilesetImageCount; ++i) {
-        record.imageFiles[i] = i < stored ? ReadBoundedString(kMaxTilesetTextBytes) : std::string();
-        record.wideImageFiles[i] = WideCopy(record.imageFiles[i]);
+        record.imageFiles[i] = i < stored ? DataFileCursor.ReadBoundedString(kMaxTilesetTextBytes) : std::string();
+        record.wideImageFiles[i] = Utf8ToWide(record.imageFiles[i].c_str());
     }
     uint8_t marker = cursor.ReadUint8();
     if (cursor.overrun) return false;
@@ -96,11 +98,13 @@ bool ReadTileset(TilesetRecord& record) {
     return true;
 }
 
-bool LoadTilesets(TilesetList& list, const std::string& dataPath) {
-    std::optional<std::vector<uint8_t>> file = ReadGameFile(dataPath + kTilesetFileName);
+bool LoadTilesets(TilesetList& list) {
+    std::string path = DataPath + kTilesetFileName;
+    std::optional<std::vector<uint8_t>> file = ReadGameFile(path);
     if (!file) return false;
-    RecordFileHeader header;
-    if (!ReadTenByteHeader(*file, 'M', header) || !OpenRecordFileBody(std::move(*file), header)) {
+    DataFileCursor.Load(std::move(*file));
+    DataFileHeader header;
+    if (!OpenDataFile(DataFileCursor, DataFileLayout::Standard, kDataFileKindRecords, header)) {
         DataFileCursor.Load({});
         ShowTilesetFileFailure();
         return false;
@@ -125,7 +129,9 @@ bool LoadTilesets(TilesetList& list, const std::string& dataPath) {
         }
     }
     uint8_t trailer = DataFileCursor.ReadUint8();
-    read = read && !DataFileCursor.overrun && trailer == kTilesetTrailer && VerifyRecordFileCheckSum(header);
+    read = read && !DataFileCursor.overrun && trailer == kTilesetTrailer;
+    // A failed check sum renames the file and ends the program.
+    if (read) CheckDataFileSum(DataFileCursor, header, path);
     DataFileCursor.Load({});
     if (!read) {
         ShowTilesetFileFailure();

@@ -42,10 +42,11 @@ extern int TilesetFormat;
 // The file the tile sets lie in, inside the data folder.
 inline constexpr const char* kTilesetFileName = "BasicData/TileSetData.dat";
 
-// Loads `dataPath` + "BasicData/TileSetData.dat" into `list`. A missing file or an unknown version
-// gives false silently; a bad trailer or a damaged file shows a message and gives false. The list
-// changes only when the whole file was read.
-bool LoadTilesets(TilesetList& list, const std::string& dataPath);
+// Loads DataPath + "BasicData/TileSetData.dat" into `list`. A missing file or an unknown version
+// gives false silently; a bad trailer or a damaged file shows a message and gives false; a failed
+// check sum renames the file and ends the program. The list changes only when the whole file was
+// read.
+bool LoadTilesets(TilesetList& list);
 // Reads one tile set from DataFileCursor in the layout of TilesetFormat and widens the tables of
 // older formats; false when the file is damaged.
 bool ReadTileset(TilesetRecord& record);

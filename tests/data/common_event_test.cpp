@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data/data_cursor.h"
+#include "data/paths.h"
 #include "data/text_encoding.h"
 #include "support/records_writer.h"
 #include "support/temp_folder.h"
@@ -10,6 +11,13 @@
 namespace {
 
 using namespace testsupport;
+
+// Points DataPath at a folder for the length of a scope.
+struct DataPathScope {
+    std::string old = DataPath;
+    explicit DataPathScope(const std::string& path) { DataPath = path; }
+    ~DataPathScope() { DataPath = old; }
+};
 
 const char* const kMarkerCaption = "[読み込み失敗]";
 const char* const kDamagedCaption = "[Error]";
@@ -33,7 +41,8 @@ Load LoadBytes(const std::vector<uint8_t>& bytes, bool freshList = true) {
     data.Write(kFileName, AsText(bytes));
     testing::internal::CaptureStderr();
     Load result;
-    result.loaded = LoadCommonEvents(kFileName, data.Path() + "/");
+    DataPathScope scope(data.Path() + "/");
+    result.loaded = LoadCommonEvents(kFileName);
     result.messages = testing::internal::GetCapturedStderr();
     return result;
 }
@@ -192,6 +201,19 @@ TEST(CommonEvents, SectionMarkersEndTheEventIntroduceTheNextSectionOrAreReported
     EXPECT_EQ(CommonEventList[0].extraText, "x1");
 }
 
+TEST(CommonEvents, EveryHeaderFormLoads) {
+    for (HeaderForm form : {HeaderForm::Plain, HeaderForm::Protected, HeaderForm::Scrambled}) {
+        CommonEventFileContent file;
+        file.header.form = form;
+        file.header.seeds = {0x12, 0x34, 0x56};
+        file.events = {MarkedEvent(), CommonEvent("Second", {Command(0)})};
+        Load load = LoadBytes(CommonEventFileBytes(file));
+        ASSERT_TRUE(load.loaded) << static_cast<int>(form) << load.messages;
+        EXPECT_EQ(CommonEventList[1].name, "Second");
+        EXPECT_EQ(SectionsRead(CommonEventList[0]), 5);
+    }
+}
+
 TEST(CommonEvents, VersionAndTrailerBytes) {
     struct Case {
         uint8_t version;
@@ -221,7 +243,8 @@ TEST(CommonEvents, VersionAndTrailerBytes) {
 TEST(CommonEvents, MissingAndDamagedFilesAreReported) {
     TempFolder empty;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(LoadCommonEvents(kFileName, empty.Path() + "/"));
+    DataPathScope scope(empty.Path() + "/");
+    EXPECT_FALSE(LoadCommonEvents(kFileName));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[読み込みエラー]\nコモンイベントデータの読み込みに失敗しました\n");
 
     // Cut short: byte by byte through the header and the start of the first event, then at a
@@ -259,21 +282,21 @@ TEST(CommonEvents, MissingAndDamagedFilesAreReported) {
         {"name longer than the file", 31, 3, 0x7FFFFFFF},
     };
     for (const Patch& p : patches) {
-        RecordsWriter out;
-        out.Append(whole);
+        ByteWriter out;
+        out.Bytes(whole);
         // The offset holds what the writer put there.
         ASSERT_EQ(static_cast<int32_t>(whole.at(p.offset)), p.stored) << p.what;
-        out.PatchI32(p.offset, p.value);
-        Load load = LoadBytes(out.Bytes());
+        out.PatchInt32(p.offset, p.value);
+        Load load = LoadBytes(out.Data());
         EXPECT_FALSE(load.loaded) << p.what;
         EXPECT_EQ(Count(load.messages, kDamagedCaption), 1u) << p.what;
     }
 }
 
 TEST(CommonEvents, EventsCutShortAnywhereAreRefused) {
-    RecordsWriter out;
+    ByteWriter out;
     WriteCommonEvent(out, MarkedEvent());
-    const std::vector<uint8_t>& whole = out.Bytes();
+    const std::vector<uint8_t>& whole = out.Data();
     DataFileCursor.Load(whole);
     CommonEventRecord complete;
     ASSERT_TRUE(ReadCommonEvent(complete));
@@ -390,15 +413,15 @@ TEST(CommonEvents, ImportAppendsEventsOrLeavesTheListAlone) {
     // Failures: the list stays as it was.
     std::vector<uint8_t> whole = CommonEventImportBytes(events);
     std::vector<std::pair<std::string, std::vector<uint8_t>>> bad;
-    RecordsWriter wrongMagic;
-    wrongMagic.Append(whole).PatchI32(0, 0x030C386E);
-    bad.push_back({"wrong magic", wrongMagic.Bytes()});
-    RecordsWriter hugeCount;
-    hugeCount.Append(whole).PatchI32(4, 0x7FFFFFFF);
-    bad.push_back({"huge count", hugeCount.Bytes()});
-    RecordsWriter negativeCount;
-    negativeCount.Append(whole).PatchI32(4, -3);
-    bad.push_back({"negative count", negativeCount.Bytes()});
+    ByteWriter wrongMagic;
+    wrongMagic.Bytes(whole).PatchInt32(0, 0x030C386E);
+    bad.push_back({"wrong magic", wrongMagic.Data()});
+    ByteWriter hugeCount;
+    hugeCount.Bytes(whole).PatchInt32(4, 0x7FFFFFFF);
+    bad.push_back({"huge count", hugeCount.Data()});
+    ByteWriter negativeCount;
+    negativeCount.Bytes(whole).PatchInt32(4, -3);
+    bad.push_back({"negative count", negativeCount.Data()});
     for (size_t length = 0; length < whole.size(); length += length < 40 ? 1 : 19)
         bad.push_back({"cut at " + std::to_string(length), std::vector<uint8_t>(whole.begin(), whole.begin() + length)});
     bad.push_back({"last byte missing", std::vector<uint8_t>(whole.begin(), whole.end() - 1)});

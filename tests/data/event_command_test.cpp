@@ -9,7 +9,7 @@
 namespace {
 
 using testsupport::Command;
-using testsupport::RecordsWriter;
+using testsupport::ByteWriter;
 using testsupport::Route;
 using testsupport::Step;
 using testsupport::WithRoute;
@@ -17,9 +17,9 @@ using testsupport::WriteCommandList;
 using testsupport::WriteEventCommand;
 
 std::vector<uint8_t> CommandBytes(const EventCommand& command) {
-    RecordsWriter out;
+    ByteWriter out;
     WriteEventCommand(out, command);
-    return out.Bytes();
+    return out.Data();
 }
 
 TEST(EventCommand, SmallestCommandTakesEightBytes) {
@@ -56,9 +56,9 @@ TEST(EventCommand, FileRoundTripIsByteExact) {
 }
 
 TEST(EventCommand, StringsOfCodePageFilesAreConverted) {
-    RecordsWriter out;
-    out.U8(1).I32(101).U8(0).U8(1).String("\x82\xA0").U8(0);
-    DataFileCursor.Load(out.Bytes());
+    ByteWriter out;
+    out.Int8(1).Int32(101).Int8(0).Int8(1).String("\x82\xA0").Int8(0);
+    DataFileCursor.Load(out.Data());
     DataFileCursor.isUtf8 = 0;
     CodePageSlot = 1;
     EventCommand command;
@@ -74,21 +74,21 @@ TEST(EventCommand, DamagedCommandsAreRefused) {
         std::vector<uint8_t> bytes;
     };
     auto bytes = [](auto build) {
-        RecordsWriter out;
+        ByteWriter out;
         build(out);
-        return out.Bytes();
+        return out.Data();
     };
     const Case cases[] = {
-        {"no arguments", bytes([](RecordsWriter& o) { o.U8(0).U8(0).U8(0).U8(0); })},
-        {"negative argument count", bytes([](RecordsWriter& o) { o.U8(0x80).I32(1).U8(0).U8(0).U8(0); })},
-        {"arguments beyond the end", bytes([](RecordsWriter& o) { o.U8(127).I32(1).U8(0).U8(0).U8(0); })},
-        {"negative string count", bytes([](RecordsWriter& o) { o.U8(1).I32(1).U8(0).U8(0xFF).U8(0); })},
-        {"strings beyond the end", bytes([](RecordsWriter& o) { o.U8(1).I32(1).U8(0).U8(100).I32(1).U8(0).U8(0); })},
-        {"string length beyond the end", bytes([](RecordsWriter& o) { o.U8(1).I32(1).U8(0).U8(1).I32(0x7FFFFFFF).U8(0); })},
-        {"negative string length", bytes([](RecordsWriter& o) { o.U8(1).I32(1).U8(0).U8(1).I32(-2).U8(0); })},
-        {"negative route flag", bytes([](RecordsWriter& o) { o.U8(1).I32(1).U8(0).U8(0).U8(0xFF); })},
+        {"no arguments", bytes([](ByteWriter& o) { o.Int8(0).Int8(0).Int8(0).Int8(0); })},
+        {"negative argument count", bytes([](ByteWriter& o) { o.Int8(0x80).Int32(1).Int8(0).Int8(0).Int8(0); })},
+        {"arguments beyond the end", bytes([](ByteWriter& o) { o.Int8(127).Int32(1).Int8(0).Int8(0).Int8(0); })},
+        {"negative string count", bytes([](ByteWriter& o) { o.Int8(1).Int32(1).Int8(0).Int8(0xFF).Int8(0); })},
+        {"strings beyond the end", bytes([](ByteWriter& o) { o.Int8(1).Int32(1).Int8(0).Int8(100).Int32(1).Int8(0).Int8(0); })},
+        {"string length beyond the end", bytes([](ByteWriter& o) { o.Int8(1).Int32(1).Int8(0).Int8(1).Int32(0x7FFFFFFF).Int8(0); })},
+        {"negative string length", bytes([](ByteWriter& o) { o.Int8(1).Int32(1).Int8(0).Int8(1).Int32(-2).Int8(0); })},
+        {"negative route flag", bytes([](ByteWriter& o) { o.Int8(1).Int32(1).Int8(0).Int8(0).Int8(0xFF); })},
         {"route with a huge step count",
-         bytes([](RecordsWriter& o) { o.U8(1).I32(201).U8(0).U8(0).U8(1).U8(3).U8(3).U8(3).U8(0).U8(3).U8(2).I32(60000); })},
+         bytes([](ByteWriter& o) { o.Int8(1).Int32(201).Int8(0).Int8(0).Int8(1).Int8(3).Int8(3).Int8(3).Int8(0).Int8(3).Int8(2).Int32(60000); })},
     };
     for (const Case& c : cases) {
         DataFileCursor.Load(c.bytes);
@@ -116,9 +116,9 @@ TEST(EventCommand, EveryCommandListEndsWithItsTerminator) {
         {{}, 1},                                    // no commands: one terminator is added
     };
     for (const Case& c : cases) {
-        RecordsWriter out;
+        ByteWriter out;
         WriteCommandList(out, c.stored);
-        DataFileCursor.Load(out.Bytes());
+        DataFileCursor.Load(out.Data());
         int32_t count = DataFileCursor.ReadInt32();
         std::vector<EventCommand> list{Command(55), Command(56), Command(57)};
         ASSERT_TRUE(ReadEventCommandList(list, count));
@@ -130,9 +130,9 @@ TEST(EventCommand, EveryCommandListEndsWithItsTerminator) {
     }
     // Counts the file cannot hold are refused before anything is allocated.
     for (int32_t count : {-1, 0x7FFFFFFF, 2}) {
-        RecordsWriter out;
+        ByteWriter out;
         WriteEventCommand(out, Command(1));
-        DataFileCursor.Load(out.Bytes());
+        DataFileCursor.Load(out.Data());
         std::vector<EventCommand> list;
         EXPECT_FALSE(ReadEventCommandList(list, count)) << count;
         EXPECT_TRUE(DataFileCursor.overrun);

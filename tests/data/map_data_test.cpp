@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "data/data_cursor.h"
+#include "data/paths.h"
+#include "platform/files.h"
 #include "data/text_encoding.h"
 #include "support/records_writer.h"
 #include "support/temp_folder.h"
@@ -12,6 +14,13 @@
 namespace {
 
 using namespace testsupport;
+
+// Points DataPath at a folder for the length of a scope.
+struct DataPathScope {
+    std::string old = DataPath;
+    explicit DataPathScope(const std::string& path) { DataPath = path; }
+    ~DataPathScope() { DataPath = old; }
+};
 
 const char* const kDamagedCaption = "[マップ移動エラー]";
 const char* const kMissingCaption = "[読み込みエラー]";
@@ -27,7 +36,8 @@ MapLoad LoadBytes(MapData& map, const std::vector<uint8_t>& bytes) {
     data.Write("Map001.mps", AsText(bytes));
     testing::internal::CaptureStderr();
     MapLoad result;
-    result.loaded = LoadMapFile(map, "Map001.mps", data.Path() + "/");
+    DataPathScope scope(data.Path() + "/");
+    result.loaded = LoadMapFile(map, "Map001.mps");
     result.messages = testing::internal::GetCapturedStderr();
     return result;
 }
@@ -222,8 +232,9 @@ TEST(MapData, MissingFilesAreReportedAndLeaveTheRecordAlone) {
     MapData map;
     map.header.text = "kept";
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(LoadMapFile(map, "", data.Path() + "/"));
-    EXPECT_FALSE(LoadMapFile(map, "Nowhere.mps", data.Path() + "/"));
+    DataPathScope scope(data.Path() + "/");
+    EXPECT_FALSE(LoadMapFile(map, ""));
+    EXPECT_FALSE(LoadMapFile(map, "Nowhere.mps"));
     std::string messages = testing::internal::GetCapturedStderr();
     EXPECT_NE(messages.find(std::string(kMissingCaption) + "\nマップファイル名が設定されていないマップに移動しようとしました。"),
               std::string::npos)
@@ -285,12 +296,12 @@ TEST(MapData, DamagedFilesAreRefusedWithTheirMessageAndLeaveTheRecordReset) {
         {"route step count beyond the end", routeCount, 60000},
     };
     for (const Patch& p : patches) {
-        RecordsWriter out;
-        out.Append(whole);
-        out.PatchI32(p.offset, p.value);
-        if (p.offset == width && p.value == 5000) out.PatchI32(width + 4, 5000);
+        ByteWriter out;
+        out.Bytes(whole);
+        out.PatchInt32(p.offset, p.value);
+        if (p.offset == width && p.value == 5000) out.PatchInt32(width + 4, 5000);
         MapData map;
-        MapLoad load = LoadBytes(map, out.Bytes());
+        MapLoad load = LoadBytes(map, out.Data());
         EXPECT_FALSE(load.loaded) << p.what;
         EXPECT_NE(load.messages.find(kDamagedCaption), std::string::npos) << p.what;
         EXPECT_TRUE(IsReset(map)) << p.what;
@@ -300,17 +311,17 @@ TEST(MapData, DamagedFilesAreRefusedWithTheirMessageAndLeaveTheRecordReset) {
     EXPECT_EQ(whole.at(commandCount), 2);
 
     // A command count of zero in a page is no damage (it ends with a terminator), a negative one is.
-    RecordsWriter negative;
-    negative.Append(whole);
-    negative.PatchI32(commandCount, -1);
+    ByteWriter negative;
+    negative.Bytes(whole);
+    negative.PatchInt32(commandCount, -1);
     MapData map;
-    EXPECT_FALSE(LoadBytes(map, negative.Bytes()).loaded);
+    EXPECT_FALSE(LoadBytes(map, negative.Data()).loaded);
 }
 
 TEST(MapData, EventsCutShortAnywhereAreRefused) {
-    RecordsWriter out;
+    ByteWriter out;
     WriteMapEvent(out, RichMap().events[0]);
-    const std::vector<uint8_t>& whole = out.Bytes();
+    const std::vector<uint8_t>& whole = out.Data();
     DataFileCursor.Load(whole);
     MapEventData complete;
     ASSERT_TRUE(ReadMapEvent(complete));
@@ -349,19 +360,29 @@ TEST(MapData, TextsAreConvertedAndLimited) {
     EXPECT_EQ(map.events[0].name, std::string(kMaxMapTextBytes, 'n'));
 }
 
-TEST(MapData, CheckByteIsVerifiedWhenTheFileHasSeeds) {
+TEST(MapData, ScrambledFilesAreReadAndTheirCheckSumVerified) {
     MapFileContent content = RichMap();
+    content.header.form = HeaderForm::Scrambled;
+    content.header.seeds = {0x31, 0, 0xC4};
+    MapData map;
+    ASSERT_TRUE(LoadBytes(map, MapFileBytes(content)).loaded);
+    EXPECT_EQ(map.events.at(0).pages.at(0).graphicFile, "hero.png");
+    // Without seeds the check byte is not looked at.
+    content.header.form = HeaderForm::Plain;
+    content.header.seeds = {0, 0, 0};
+    content.header.checksum = 0x55;
+    EXPECT_TRUE(LoadBytes(map, MapFileBytes(content)).loaded);
+
+    // A wrong check byte: the file is renamed and the program ends.
+    content.header.form = HeaderForm::Scrambled;
     content.header.seeds = {0, 7, 0};
     std::vector<uint8_t> bytes = MapFileBytes(content);
-    MapData map;
-    EXPECT_TRUE(LoadBytes(map, bytes).loaded);
     bytes[2] = static_cast<uint8_t>(bytes[2] + 1);
-    EXPECT_FALSE(LoadBytes(map, bytes).loaded);
-    // Without seeds the check byte is not looked at.
-    content.header.seeds = {0, 0, 0};
-    bytes = MapFileBytes(content);
-    bytes[2] = 0x55;
-    EXPECT_TRUE(LoadBytes(map, bytes).loaded);
+    TempFolder data;
+    data.Write("Map002.mps", AsText(bytes));
+    DataPathScope scope(data.Path() + "/");
+    EXPECT_EXIT(LoadMapFile(map, "Map002.mps"), testing::ExitedWithCode(1), "");
+    EXPECT_TRUE(platform::IsRegularFile(data / "Map002.mps.broken"));
 }
 
 }  // namespace

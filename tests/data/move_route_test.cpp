@@ -8,15 +8,15 @@
 
 namespace {
 
-using testsupport::RecordsWriter;
+using testsupport::ByteWriter;
 using testsupport::Route;
 using testsupport::Step;
 using testsupport::WriteMoveRoute;
 
 std::vector<uint8_t> RouteBytes(const MoveRoute& route) {
-    RecordsWriter out;
+    ByteWriter out;
     WriteMoveRoute(out, route);
-    return out.Bytes();
+    return out.Data();
 }
 
 // Writes the route through MoveRoute::WriteSave after a measuring pass; the measured size must
@@ -32,9 +32,9 @@ std::vector<uint8_t> SavedBytes(const MoveRoute& route) {
 }
 
 TEST(MoveRoute, TakesTheSixStoredBytesInTheirOrderAndNamesTheOptionBits) {
-    RecordsWriter out;
-    out.U8(3).U8(4).U8(5).U8(1).U8(0x21).U8(1).I32(0);
-    DataFileCursor.Load(out.Bytes());
+    ByteWriter out;
+    out.Int8(3).Int8(4).Int8(5).Int8(1).Int8(0x21).Int8(1).Int32(0);
+    DataFileCursor.Load(out.Data());
     MoveRoute route;
     route.commands.resize(2);
     ASSERT_TRUE(ReadMoveRoute(route, false));
@@ -91,10 +91,10 @@ TEST(MoveRoute, SaveRoundTripIsByteExact) {
 
 TEST(MoveRoute, StepTextsAreTakenAsStoredInDataFiles) {
     // Step texts are never converted, even in a file whose text is in the game's code page.
-    RecordsWriter out;
-    out.U8(40).U8(0).U8(4).Raw("\x82\xA0" "a").U8(0);
-    out.U8(41).U8(0).U8(0);  // length 0: an empty text
-    DataFileCursor.Load(out.Bytes());
+    ByteWriter out;
+    out.Int8(40).Int8(0).Int8(4).Bytes("\x82\xA0" "a").Int8(0);
+    out.Int8(41).Int8(0).Int8(0);  // length 0: an empty text
+    DataFileCursor.Load(out.Data());
     DataFileCursor.isUtf8 = 0;
     MoveCommand step;
     ASSERT_TRUE(ReadMoveCommand(step, false));
@@ -140,13 +140,13 @@ TEST(MoveRoute, StepCountsAreCheckedOnBothCursors) {
         {3, 2, false},               // one step short
     };
     for (const Case& c : cases) {
-        RecordsWriter out;
-        out.U8(3).U8(3).U8(3).U8(0).U8(3).U8(2).I32(c.count);
-        for (size_t i = 0; i < c.stepsStored; ++i) out.U8(1).U8(0).U8(0);
+        ByteWriter out;
+        out.Int8(3).Int8(3).Int8(3).Int8(0).Int8(3).Int8(2).Int32(c.count);
+        for (size_t i = 0; i < c.stepsStored; ++i) out.Int8(1).Int8(0).Int8(0);
         for (bool fromSave : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.count << (fromSave ? " save" : " file"));
-            DataFileCursor.Load(out.Bytes());
-            SaveDataCursor.LoadForReading(out.Bytes());
+            DataFileCursor.Load(out.Data());
+            SaveDataCursor.LoadForReading(out.Data());
             MoveRoute route;
             route.commands = {Step(9)};
             EXPECT_EQ(ReadMoveRoute(route, fromSave), c.readable);

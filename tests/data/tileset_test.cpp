@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data/data_cursor.h"
+#include "data/paths.h"
 #include "data/text_encoding.h"
 #include "support/records_writer.h"
 #include "support/temp_folder.h"
@@ -10,6 +11,13 @@
 namespace {
 
 using namespace testsupport;
+
+// Points DataPath at a folder for the length of a scope.
+struct DataPathScope {
+    std::string old = DataPath;
+    explicit DataPathScope(const std::string& path) { DataPath = path; }
+    ~DataPathScope() { DataPath = old; }
+};
 
 const char* const kFileFailureCaption = "[ファイル読み込みエラー]";
 const char* const kMarkerMessage = "[]\nタイルセットのロードに失敗しました、ファイル破損の可能性があります";
@@ -24,7 +32,8 @@ Load LoadBytes(TilesetList& list, const std::vector<uint8_t>& bytes) {
     data.Write(kTilesetFileName, AsText(bytes));
     testing::internal::CaptureStderr();
     Load result;
-    result.loaded = LoadTilesets(list, data.Path() + "/");
+    DataPathScope scope(data.Path() + "/");
+    result.loaded = LoadTilesets(list);
     result.messages = testing::internal::GetCapturedStderr();
     return result;
 }
@@ -137,6 +146,21 @@ TEST(TilesetList, TablesShorterThanTheGapArePaddedBeforeWidening) {
     }
 }
 
+TEST(TilesetList, EveryHeaderFormLoads) {
+    for (HeaderForm form : {HeaderForm::Plain, HeaderForm::Protected, HeaderForm::Scrambled}) {
+        TilesetFileContent file;
+        file.header.form = form;
+        file.header.seeds = {0x12, 0, 0x56};
+        file.tilesets = {NamedTileset(32, {1, 2}, {3, 4}), NamedTileset(32, {5}, {6})};
+        TilesetList list;
+        Load load = LoadBytes(list, TilesetFileBytes(file));
+        ASSERT_TRUE(load.loaded) << static_cast<int>(form) << load.messages;
+        ASSERT_EQ(list.Count(), 2);
+        EXPECT_EQ(list.tilesets[1].imageFiles[31], "image31");
+        EXPECT_EQ(list.tilesets[1].chipFlags, std::vector<int32_t>{6});
+    }
+}
+
 TEST(TilesetList, VersionTrailerAndMarker) {
     struct Case {
         const char* what;
@@ -178,7 +202,8 @@ TEST(TilesetList, VersionTrailerAndMarker) {
     TempFolder empty;
     TilesetList list;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(LoadTilesets(list, empty.Path() + "/"));
+    DataPathScope scope(empty.Path() + "/");
+    EXPECT_FALSE(LoadTilesets(list));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     // No tile sets at all.
     ASSERT_TRUE(LoadBytes(list, TilesetFileBytes(TilesetFileContent())).loaded);
@@ -224,11 +249,11 @@ TEST(TilesetList, DamagedFilesAreReportedAndLeaveTheListAlone) {
     };
     for (const Patch& p : patches) {
         ASSERT_EQ(static_cast<int32_t>(whole.at(p.offset)), p.stored) << p.what;
-        RecordsWriter out;
-        out.Append(whole);
-        out.PatchI32(p.offset, p.value);
+        ByteWriter out;
+        out.Bytes(whole);
+        out.PatchInt32(p.offset, p.value);
         TilesetList list;
-        Load load = LoadBytes(list, out.Bytes());
+        Load load = LoadBytes(list, out.Data());
         EXPECT_FALSE(load.loaded) << p.what;
         EXPECT_NE(load.messages.find(kFileFailureCaption), std::string::npos) << p.what;
         EXPECT_EQ(list.Count(), 1) << p.what;

@@ -11,7 +11,8 @@
 //   temp.Write("Data/Map001.mps", AsText(MapFileBytes(map)));
 //
 // Every count is written from the size of its list; tests that need a damaged count patch the
-// bytes (RecordsWriter::PatchI32) or cut them short.
+// bytes (ByteWriter::PatchInt32) or cut them short. Each file takes the header options of the
+// shared data-file writer (form, seeds, UTF-8 mark); its layout and kind letter are set here.
 #pragma once
 
 #include <array>
@@ -25,33 +26,9 @@
 #include "data/map_data.h"
 #include "data/move_route.h"
 #include "data/tileset.h"
+#include "support/data_file_writer.h"
 
 namespace testsupport {
-
-// Little-endian bytes.
-class RecordsWriter {
-public:
-    RecordsWriter& U8(int value);
-    RecordsWriter& I32(int32_t value);
-    RecordsWriter& Raw(std::string_view bytes);
-    RecordsWriter& Append(const std::vector<uint8_t>& bytes);
-    // A data-file string: int32 length counting the NUL, the bytes, the NUL.
-    RecordsWriter& String(std::string_view text);
-    // The 8-bit form of a step text: uint8 length counting the NUL, the bytes, the NUL.
-    RecordsWriter& String8(std::string_view text);
-    // Overwrites an int32 or a byte already written.
-    void PatchI32(size_t offset, int32_t value);
-    void PatchU8(size_t offset, int value);
-
-    size_t Size() const { return bytes_.size(); }
-    const std::vector<uint8_t>& Bytes() const { return bytes_; }
-
-private:
-    std::vector<uint8_t> bytes_;
-};
-
-// The bytes as a string, for TempFolder::Write.
-std::string AsText(const std::vector<uint8_t>& bytes);
 
 // ---- Describing commands, routes, pages and events ----
 
@@ -80,27 +57,20 @@ MapEventData Event(int32_t id, int32_t x, int32_t y, std::vector<EventPage> page
 
 // ---- Record layouts ----
 
-void WriteMoveCommand(RecordsWriter& out, const MoveCommand& command);
+void WriteMoveCommand(ByteWriter& out, const MoveCommand& command);
 // The route in the form that data files and save data share.
-void WriteMoveRoute(RecordsWriter& out, const MoveRoute& route);
-void WriteEventCommand(RecordsWriter& out, const EventCommand& command);
+void WriteMoveRoute(ByteWriter& out, const MoveRoute& route);
+void WriteEventCommand(ByteWriter& out, const EventCommand& command);
 // An int32 count, then the commands.
-void WriteCommandList(RecordsWriter& out, const std::vector<EventCommand>& commands);
-void WriteEventPage(RecordsWriter& out, const EventPage& page);
+void WriteCommandList(ByteWriter& out, const std::vector<EventCommand>& commands);
+void WriteEventPage(ByteWriter& out, const EventPage& page);
 // The event with pages.size() as its page count.
-void WriteMapEvent(RecordsWriter& out, const MapEventData& event);
+void WriteMapEvent(ByteWriter& out, const MapEventData& event);
 
 // ---- Files ----
 
-struct FileHeaderFields {
-    bool utf8 = true;
-    // Any seed other than 0 makes the readers check the check byte, which the writers compute
-    // over the whole body.
-    std::array<uint8_t, 3> seeds{};
-};
-
 struct MapFileContent {
-    FileHeaderFields header;
+    DataFileOptions header;
     char formatLetter = 'f';
     std::string text = "Map";
     int32_t tilesetNumber = 0;
@@ -111,7 +81,7 @@ struct MapFileContent {
     std::vector<int32_t> tiles;
     std::vector<MapEventData> events;
 };
-// A whole map file: 20-byte plain header, header record, tiles, events, end byte.
+// A whole map file: 20-byte header, header record, tiles, events, end byte.
 std::vector<uint8_t> MapFileBytes(const MapFileContent& map);
 // Offset of the header record's width in a map file whose text is `text`.
 size_t MapWidthOffset(std::string_view text);
@@ -129,15 +99,15 @@ struct CommonEventEntry {
 };
 // A common event with a name and its commands.
 CommonEventEntry CommonEvent(std::string name, std::vector<EventCommand> commands);
-void WriteCommonEvent(RecordsWriter& out, const CommonEventEntry& event);
+void WriteCommonEvent(ByteWriter& out, const CommonEventEntry& event);
 
 struct CommonEventFileContent {
-    FileHeaderFields header;
+    DataFileOptions header;
     uint8_t version = 0x90;
     std::vector<CommonEventEntry> events;
     uint8_t trailer = 0x90;
 };
-// "CommonEvent.dat": 10-byte plain header (kind 'C'), version, count, events, trailer.
+// "CommonEvent.dat": 10-byte header (kind 'C'), version, count, events, trailer.
 std::vector<uint8_t> CommonEventFileBytes(const CommonEventFileContent& file);
 // An import file: the magic of its text form, count, events.
 std::vector<uint8_t> CommonEventImportBytes(const std::vector<CommonEventEntry>& events, bool utf8 = true);
@@ -153,13 +123,13 @@ struct TilesetEntry {
 };
 
 struct TilesetFileContent {
-    FileHeaderFields header;
+    DataFileOptions header;
     // 1 to 4: the version byte 0xCF to 0xD2.
     int format = 4;
     std::vector<TilesetEntry> tilesets;
     uint8_t trailer = 0xCF;
 };
-// "TileSetData.dat": 10-byte plain header (kind 'M'), version, count, tile sets, trailer.
+// "TileSetData.dat": 10-byte header (kind 'M'), version, count, tile sets, trailer.
 std::vector<uint8_t> TilesetFileBytes(const TilesetFileContent& file);
 
 }  // namespace testsupport
