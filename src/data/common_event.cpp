@@ -4,8 +4,8 @@
 
 #include "catalogue/message_catalogue.h"
 #include "data/data_cursor.h"
-#include "data/game_files.h"
 #include "data/data_file_header.h"
+#include "data/game_files.h"
 #include "data/paths.h"
 #include "data/text_encoding.h"
 #include "platform/crt.h"
@@ -270,7 +270,8 @@ bool LoadCommonEvents(const std::string& name) {
 }
 
 int ImportCommonEvents(const std::string& path, int32_t firstNumber) {
-    std::optional<std::vector<uint8_t>> file = ReadGameFile(path);
+    // Relative to the game folder, not the data folder.
+    std::optional<std::vector<uint8_t>> file = ReadGameFile(AbsoluteGamePath(path));
     if (!file) return -1;
     DataFileCursor.Load(std::move(*file));
     int32_t magic = DataFileCursor.ReadInt32();

@@ -92,7 +92,7 @@ bool LoadCommonEvents(const std::string& name);
 // Reads one common event from DataFileCursor; false when the event is damaged. Sections that the
 // file does not hold keep the values the record had.
 bool ReadCommonEvent(CommonEventRecord& record);
-// Reads the events of an import file (a path used as given) into the records from `firstNumber`
+// Reads the events of an import file (a path in the game folder, or absolute) into the records from `firstNumber`
 // on, growing the list when it is shorter. The number of events read, or -1 when the file does
 // not open, its magic is wrong or it is damaged; the list is then left as it was.
 int ImportCommonEvents(const std::string& path, int32_t firstNumber);

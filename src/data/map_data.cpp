@@ -4,8 +4,8 @@
 
 #include "catalogue/message_catalogue.h"
 #include "data/data_cursor.h"
-#include "data/game_files.h"
 #include "data/data_file_header.h"
+#include "data/game_files.h"
 #include "data/paths.h"
 #include "data/text_encoding.h"
 #include "platform/crt.h"
@@ -33,12 +33,8 @@ constexpr int32_t kThisEventPropertyLast = 9199999;
 constexpr int32_t kEventSelfBase = 1000000;
 constexpr int32_t kEventPropertyBase = 9100000;
 
-void ShowMapMessage(const std::string& caption, const std::string& text, platform::MessageBoxButtons buttons) {
-    platform::ShowMessageBox(caption, text, buttons);
-}
-
 void ShowDamagedMap(const std::string& name) {
-    ShowMapMessage(GetLocalizedText(u"マップ移動エラー"),
+    platform::ShowMessageBox(GetLocalizedText(u"マップ移動エラー"),
                    platform::FormatText(GetLocalizedText(u"エラー：マップデータ %s が破損しているか、\r\n"
                                                          u"マップファイル形式ではありません。"),
                                         name.c_str()),
@@ -224,7 +220,7 @@ bool LoadMapFile(MapData& map, const std::string& name) {
         std::string text = name.empty()
                                ? std::string(GetLocalizedText(u"マップファイル名が設定されていないマップに移動しようとしました。"))
                                : platform::FormatText(GetLocalizedText(u"マップファイル %s がありません"), path.c_str());
-        ShowMapMessage(GetLocalizedText(u"読み込みエラー"), text, platform::MessageBoxButtons::OkCancel);
+        platform::ShowMessageBox(GetLocalizedText(u"読み込みエラー"), text, platform::MessageBoxButtons::OkCancel);
         return false;
     }
     ResetMap(map);

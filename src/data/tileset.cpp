@@ -4,8 +4,8 @@
 
 #include "catalogue/message_catalogue.h"
 #include "data/data_cursor.h"
-#include "data/game_files.h"
 #include "data/data_file_header.h"
+#include "data/game_files.h"
 #include "data/paths.h"
 #include "data/text_encoding.h"
 #include "platform/message_box.h"
