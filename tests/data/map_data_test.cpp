@@ -8,19 +8,13 @@
 #include "data/paths.h"
 #include "platform/files.h"
 #include "data/text_encoding.h"
+#include "support/data_path_scope.h"
 #include "support/records_writer.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 using namespace testsupport;
-
-// Points DataPath at a folder for the length of a scope.
-struct DataPathScope {
-    std::string old = DataPath;
-    explicit DataPathScope(const std::string& path) { DataPath = path; }
-    ~DataPathScope() { DataPath = old; }
-};
 
 const char* const kDamagedCaption = "[マップ移動エラー]";
 const char* const kMissingCaption = "[読み込みエラー]";

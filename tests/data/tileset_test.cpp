@@ -5,19 +5,13 @@
 #include "data/data_cursor.h"
 #include "data/paths.h"
 #include "data/text_encoding.h"
+#include "support/data_path_scope.h"
 #include "support/records_writer.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 using namespace testsupport;
-
-// Points DataPath at a folder for the length of a scope.
-struct DataPathScope {
-    std::string old = DataPath;
-    explicit DataPathScope(const std::string& path) { DataPath = path; }
-    ~DataPathScope() { DataPath = old; }
-};
 
 const char* const kFileFailureCaption = "[ファイル読み込みエラー]";
 const char* const kMarkerMessage = "[]\nタイルセットのロードに失敗しました、ファイル破損の可能性があります";
