@@ -115,8 +115,11 @@ std::string ProgramFolder() {
                 if (end == std::string::npos) end = list.size();
                 std::string folder = list.substr(start, end - start);
                 if (folder.empty()) folder = ".";
-                if (::access((folder + "/" + path).c_str(), X_OK) == 0) {
-                    path = folder + "/" + path;
+                std::string candidate = folder;
+                candidate += '/';
+                candidate += path;
+                if (::access(candidate.c_str(), X_OK) == 0) {
+                    path = std::move(candidate);
                     break;
                 }
                 start = end + 1;

@@ -2,6 +2,7 @@
 // The back buffer, off-screen images and decoded files all use this layout.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -6,6 +6,7 @@
 #include "platform/crt.h"
 #include "shell/game_random.h"
 #include "catalogue/message_catalogue.h"
+#include "data/data_cursor.h"
 #include "shell/error_popup.h"
 
 uint8_t ReplayPlaybackOn = 0;
@@ -95,12 +96,14 @@ void InputReplay::PlayFrame(uint8_t& up, uint8_t& down, uint8_t& left, uint8_t& 
     ++framesPlayed;
 }
 
-bool InputReplay::WriteSave(SaveByteWriter& cursor) const {
+bool InputReplay::WriteSave() const {
+    SaveCursor& cursor = SaveDataCursor;
     cursor.WriteUint8(0);
     return true;
 }
 
-bool InputReplay::ReadSave(SaveByteReader& cursor) {
+bool InputReplay::ReadSave() {
+    SaveCursor& cursor = SaveDataCursor;
     uint8_t flag = 0;
     if (!cursor.ReadUint8(flag)) return false;
     pendingFlags = 0;
@@ -114,8 +117,8 @@ bool InputReplay::ReadSave(SaveByteReader& cursor) {
     if (!cursor.ReadInt32(count)) return false;
     // The count comes from a file: it must fit the bytes that are there. Nothing is reserved for
     // it; the vectors grow only with pairs actually read.
-    if (count < 0 || count > cursor.Remaining() / kSmallestPairBytes) {
-        cursor.SetOverrun();
+    if (count < 0 || static_cast<size_t>(count) > cursor.Remaining() / kSmallestPairBytes) {
+        cursor.overrun = true;
         return false;
     }
     for (int32_t i = 0; i < count; ++i) {

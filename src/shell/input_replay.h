@@ -13,24 +13,6 @@
 
 // The save-data cursor as part G writes and reads it.
 // replaced by SaveDataCursor when the save-data cursor lands
-class SaveByteWriter {
-public:
-    virtual ~SaveByteWriter() = default;
-    virtual void WriteUint8(uint8_t value) = 0;
-    virtual void WriteInt32(int32_t value) = 0;
-};
-class SaveByteReader {
-public:
-    virtual ~SaveByteReader() = default;
-    // False (and the overrun flag set) when the data ends before the item.
-    virtual bool ReadUint8(uint8_t& value) = 0;
-    virtual bool ReadInt32(int32_t& value) = 0;
-    // Bytes left before the end of the data.
-    virtual int64_t Remaining() const = 0;
-    // Marks the save data as damaged (the overrun flag), for a count that cannot be right.
-    virtual void SetOverrun() = 0;
-};
-
 // Codes of the record.
 constexpr uint8_t kReplaySpentRun = 0;      // a run that playback has used up
 constexpr uint8_t kReplayLongestRun = 240;  // codes 1..240: a run of that many frames
@@ -57,10 +39,10 @@ public:
                    uint8_t& sub, uint8_t& fourth);
 
     // Part G of a save: the flag 0 alone, so saves carry no replay.
-    bool WriteSave(SaveByteWriter& cursor) const;
+    bool WriteSave() const;
     // Reads part G in either form; a record read with flag 0 is empty. False when the data ends early
     // or its count cannot fit the data (the cursor's overrun flag is then set).
-    bool ReadSave(SaveByteReader& cursor);
+    bool ReadSave();
 
     // The value of the first seed mark, which playback seeds the generator with.
     std::optional<uint32_t> FirstSeed() const;

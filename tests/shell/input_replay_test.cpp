@@ -2,52 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 
+#include "data/data_cursor.h"
 #include "shell/game_random.h"
 #include "support/replay_part_writer.h"
 
 namespace {
 
 using testsupport::ReplayPair;
-
-// The save cursor over bytes in memory, with its sticky overrun flag.
-class BytesReader : public SaveByteReader {
-public:
-    explicit BytesReader(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
-    bool ReadUint8(uint8_t& value) override { return Read(&value, 1); }
-    bool ReadInt32(int32_t& value) override {
-        uint8_t b[4];
-        if (!Read(b, 4)) return false;
-        value = static_cast<int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24);
-        return true;
-    }
-    int64_t Remaining() const override { return static_cast<int64_t>(bytes_.size() - position_); }
-    void SetOverrun() override { overrun = true; }
-    bool overrun = false;
-
-private:
-    bool Read(uint8_t* out, size_t n) {
-        if (position_ + n > bytes_.size()) {
-            overrun = true;
-            return false;
-        }
-        std::memcpy(out, bytes_.data() + position_, n);
-        position_ += n;
-        return true;
-    }
-    std::vector<uint8_t> bytes_;
-    size_t position_ = 0;
-};
-
-class BytesWriter : public SaveByteWriter {
-public:
-    void WriteUint8(uint8_t value) override { bytes.push_back(value); }
-    void WriteInt32(int32_t value) override {
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i)));
-    }
-    std::vector<uint8_t> bytes;
-};
 
 struct Flags {
     uint8_t up = 0, down = 0, left = 0, right = 0, decide = 0, cancel = 0, sub = 0, fourth = 0;
@@ -139,26 +101,26 @@ TEST_F(InputReplayTest, SeedChecksOnlyReportAndPlayGoesOn) {
 TEST_F(InputReplayTest, SavesCarryNoReplay) {
     InputReplay replay;
     for (int i = 0; i < 10; ++i) replay.RecordFrame(i & 1, false, false, false, false, false, false, false);
-    BytesWriter writer;
-    ASSERT_TRUE(replay.WriteSave(writer));
-    EXPECT_EQ(writer.bytes, std::vector<uint8_t>{0});
+    SaveDataCursor.StartWriting(false, 0);
+    ASSERT_TRUE(replay.WriteSave());
+    EXPECT_EQ(SaveDataCursor.buffer, std::vector<uint8_t>{0});
 
-    BytesReader reader(writer.bytes);
-    ASSERT_TRUE(replay.ReadSave(reader));
+    SaveDataCursor.LoadForReading(SaveDataCursor.buffer);
+    ASSERT_TRUE(replay.ReadSave());
     EXPECT_TRUE(replay.codes.empty());
     EXPECT_TRUE(replay.values.empty());
     EXPECT_EQ(replay.pendingRun, 0);
-    EXPECT_FALSE(reader.overrun);
+    EXPECT_FALSE(SaveDataCursor.overrun);
 }
 
 TEST_F(InputReplayTest, ReadsTheFullFormWithWideValuesForMarks) {
     InputReplay replay;
-    BytesReader reader(testsupport::ReplayPartBytes(
+    SaveDataCursor.LoadForReading(testsupport::ReplayPartBytes(
         {{kReplaySeedMark, -5}, {3, kReplayUp | kReplayFourth}, {kReplaySeedCheck, 0x12345678}, {240, 0}}));
-    ASSERT_TRUE(replay.ReadSave(reader));
+    ASSERT_TRUE(replay.ReadSave());
     EXPECT_EQ(replay.codes, (std::vector<uint8_t>{kReplaySeedMark, 3, kReplaySeedCheck, 240}));
     EXPECT_EQ(replay.values, (std::vector<int32_t>{-5, kReplayUp | kReplayFourth, 0x12345678, 0}));
-    EXPECT_EQ(reader.Remaining(), 0);
+    EXPECT_EQ(SaveDataCursor.Remaining(), 0u);
     EXPECT_EQ(replay.FirstSeed(), static_cast<uint32_t>(-5));
 }
 
@@ -182,9 +144,9 @@ TEST_F(InputReplayTest, RefusesCountsThatTheDataCannotHold) {
     };
     for (const Case& c : cases) {
         InputReplay replay;
-        BytesReader reader(c.bytes);
-        EXPECT_FALSE(replay.ReadSave(reader)) << c.what;
-        EXPECT_TRUE(reader.overrun) << c.what;
+        SaveDataCursor.LoadForReading(c.bytes);
+        EXPECT_FALSE(replay.ReadSave()) << c.what;
+        EXPECT_TRUE(SaveDataCursor.overrun) << c.what;
         EXPECT_LE(replay.codes.size(), 2u) << c.what;
     }
 }

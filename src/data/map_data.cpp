@@ -1,0 +1,239 @@
+#include "data/map_data.h"
+
+#include <algorithm>
+
+#include "catalogue/message_catalogue.h"
+#include "data/data_cursor.h"
+#include "data/data_file_header.h"
+#include "data/game_files.h"
+#include "data/paths.h"
+#include "data/text_encoding.h"
+#include "platform/crt.h"
+#include "platform/message_box.h"
+
+namespace {
+
+// Format letters of the map files the runtime reads.
+constexpr uint8_t kMapFormatLetters[] = {'e', 'f'};
+// The tile word that says the file stores no tiles.
+constexpr int32_t kNoStoredTiles = -1;
+// Bytes of a stored page condition: start type, four condition bytes, four variables, four values.
+constexpr size_t kPageConditionBytes = 37;
+// The smallest stored event and page (no pages, no commands, empty texts and byte lists), by
+// which counts are checked against the bytes that remain before anything is allocated.
+constexpr int64_t kMinMapEventBytes = 1 + 4 + 4 + 4 + 4 + 4 + 4 + 4 + 1;
+constexpr int64_t kMinEventPageBytes = 1 + 4 + 4 + 4 + kPageConditionBytes + 6 + 4 + 4 + 4 + 1;
+
+// Bands of variable numbers that a page condition rebases to its own event.
+constexpr int32_t kThisEventSelfFirst = 1000000;
+constexpr int32_t kThisEventSelfLast = 1199999;
+constexpr int32_t kThisEventSelfValueFirst = 1100000;
+constexpr int32_t kThisEventPropertyFirst = 9190000;
+constexpr int32_t kThisEventPropertyLast = 9199999;
+constexpr int32_t kEventSelfBase = 1000000;
+constexpr int32_t kEventPropertyBase = 9100000;
+
+void ShowDamagedMap(const std::string& name) {
+    platform::ShowMessageBox(GetLocalizedText(u"マップ移動エラー"),
+                   platform::FormatText(GetLocalizedText(u"エラー：マップデータ %s が破損しているか、\r\n"
+                                                         u"マップファイル形式ではありません。"),
+                                        name.c_str()),
+                   platform::MessageBoxButtons::Ok);
+}
+
+// Bytes such as extraBytes and pageBytes: enlarged to the stored count, filled from index 0,
+// never shortened.
+bool ReadByteVector(std::vector<uint8_t>& bytes) {
+    int32_t count = DataFileCursor.ReadInt32();
+    if (DataFileCursor.overrun || !DataFileCursor.FitsCount(count, 1)) return false;
+    if (bytes.size() < static_cast<size_t>(count)) bytes.resize(static_cast<size_t>(count));
+    return DataFileCursor.ReadBytes(bytes.data(), static_cast<size_t>(count));
+}
+
+// A variable number of this event's band moved to the event's own slots (the event id times 10
+// plus the last digit). Computed in 64 bits: the id comes from the file and may be large.
+int32_t Rebase(int32_t number, int32_t selfFirst, int32_t eventId) {
+    if (number >= selfFirst && number <= kThisEventSelfLast)
+        return static_cast<int32_t>(kEventSelfBase + int64_t{eventId} * 10 + number % 10);
+    if (number >= kThisEventPropertyFirst && number <= kThisEventPropertyLast)
+        return static_cast<int32_t>(kEventPropertyBase + int64_t{eventId} * 10 + number % 10);
+    return number;
+}
+
+bool ValidMapSize(int32_t width, int32_t height) {
+    return width >= 1 && height >= 1 && width <= kMaxMapSide && height <= kMaxMapSide &&
+           int64_t{width} * height <= kMaxMapCells;
+}
+
+bool ReadTiles(MapData& map) {
+    int32_t first = DataFileCursor.ReadInt32();
+    if (DataFileCursor.overrun) return false;
+    if (first == kNoStoredTiles) return true;
+    DataFileCursor.position -= 4;
+    int64_t cells = int64_t{kMapLayerCount} * map.header.width * map.header.height;
+    if (!DataFileCursor.FitsCount(cells, 4)) return false;
+    for (auto& layer : map.tiles)
+        for (auto& column : layer)
+            for (int32_t& cell : column) cell = DataFileCursor.ReadInt32();
+    return !DataFileCursor.overrun;
+}
+
+bool ReadMapBody(MapData& map) {
+    DataFileCursor.Skip(4);
+    uint8_t letter = DataFileCursor.ReadUint8();
+    if (DataFileCursor.overrun ||
+        std::find(std::begin(kMapFormatLetters), std::end(kMapFormatLetters), letter) == std::end(kMapFormatLetters))
+        return false;
+    if (!ReadMapHeader(map.header)) return false;
+    map.ResetLayers();
+    if (!ReadTiles(map)) return false;
+    int32_t count = map.header.eventCount;
+    if (count < 0 || !DataFileCursor.FitsCount(count, kMinMapEventBytes)) return false;
+    // Events are appended one by one, each backed by its bytes, and sorted once at the end; a
+    // stable sort keeps events with equal ids in their file order.
+    for (int32_t i = 0; i < count; ++i) {
+        map.events.emplace_back();
+        if (!ReadMapEvent(map.events.back())) return false;
+    }
+    std::stable_sort(map.events.begin(), map.events.end(),
+                     [](const MapEventData& a, const MapEventData& b) { return a.id < b.id; });
+    DataFileCursor.Skip(1);
+    return !DataFileCursor.overrun;
+}
+
+void ResetMap(MapData& map) {
+    map.header = MapHeader();
+    map.ResetLayers();
+    map.events.clear();
+}
+
+}  // namespace
+
+MapHeader::MapHeader() : text(GetLocalizedText(u"なし")), wideText(Utf8ToWide(text.c_str())) {}
+
+void MapData::ResetLayers() {
+    // A header that did not come through the reader may hold any size: keep the layers empty
+    // rather than allocate from it.
+    bool valid = ValidMapSize(header.width, header.height);
+    size_t width = valid ? static_cast<size_t>(header.width) : 0;
+    size_t height = valid ? static_cast<size_t>(header.height) : 0;
+    for (auto& layer : tiles) layer.assign(width, std::vector<int32_t>(height, kEmptyTileId));
+}
+
+int MapData::FindEventIndex(int32_t id) const {
+    for (size_t i = 0; i < events.size(); ++i)
+        if (events[i].id == id) return static_cast<int>(i);
+    return -1;
+}
+
+bool PageCondition::IsMet(int32_t eventId, const NumberVariableReader& readVariable) const {
+    for (size_t i = 0; i < conditionBytes.size(); ++i) {
+        if ((conditionBytes[i] & 1) == 0) return true;
+        // The variable side rebases the whole self band, the value side only its upper part.
+        int32_t a = readVariable(Rebase(variables[i], kThisEventSelfFirst, eventId));
+        int32_t b = readVariable(Rebase(values[i], kThisEventSelfValueFirst, eventId));
+        if (!ComparisonHolds(conditionBytes[i] >> 4, a, b, values[i])) return false;
+    }
+    return true;
+}
+
+bool ReadMapHeader(MapHeader& header) {
+    header.text = DataFileCursor.ReadBoundedString(kMaxMapTextBytes);
+    header.wideText = Utf8ToWide(header.text.c_str());
+    header.tilesetNumber = DataFileCursor.ReadInt32();
+    header.width = DataFileCursor.ReadInt32();
+    header.height = DataFileCursor.ReadInt32();
+    header.eventCount = DataFileCursor.ReadInt32();
+    if (DataFileCursor.overrun) return false;
+    if (!ValidMapSize(header.width, header.height)) {
+        DataFileCursor.Fail();
+        return false;
+    }
+    return true;
+}
+
+bool ReadMapEventHead(MapEventData& event) {
+    DataFileCursor.Skip(1);
+    DataFileCursor.Skip(4);
+    event.id = DataFileCursor.ReadInt32();
+    event.name = DataFileCursor.ReadBoundedString(kMaxMapTextBytes);
+    event.wideName = Utf8ToWide(event.name.c_str());
+    event.x = DataFileCursor.ReadInt32();
+    event.y = DataFileCursor.ReadInt32();
+    event.pageCount = DataFileCursor.ReadInt32();
+    if (DataFileCursor.overrun) return false;
+    return ReadByteVector(event.extraBytes);
+}
+
+bool ReadMapEvent(MapEventData& event) {
+    if (!ReadMapEventHead(event)) return false;
+    int32_t count = event.pageCount;
+    if (count < 0 || !DataFileCursor.FitsCount(count, kMinEventPageBytes)) {
+        DataFileCursor.Fail();
+        return false;
+    }
+    if (event.pages.empty()) event.pages.emplace_back();
+    // The first page goes into the record's own page, each further one into a new page. Without
+    // stored pages the default page stays, ended like every other command list.
+    if (count == 0) TerminateCommandList(event.pages.front().commands);
+    for (int32_t i = 0; i < count; ++i) {
+        if (i > 0) event.pages.emplace_back();
+        if (!ReadEventPage(event.pages[static_cast<size_t>(i)])) return false;
+    }
+    DataFileCursor.Skip(1);
+    return !DataFileCursor.overrun;
+}
+
+bool ReadEventPageHead(EventPage& page) {
+    DataCursor& cursor = DataFileCursor;
+    cursor.Skip(1);
+    page.tileGraphicId = cursor.ReadInt32();
+    page.graphicFile = DataFileCursor.ReadBoundedString(kMaxMapTextBytes);
+    page.wideGraphicFile = Utf8ToWide(page.graphicFile.c_str());
+    page.direction = cursor.ReadUint8();
+    page.pattern = cursor.ReadUint8();
+    page.opacity = cursor.ReadUint8();
+    page.blendMode = cursor.ReadUint8();
+    PageCondition& condition = page.condition;
+    condition.startType = cursor.ReadUint8();
+    for (uint8_t& b : condition.conditionBytes) b = cursor.ReadUint8();
+    for (int32_t& v : condition.variables) v = cursor.ReadInt32();
+    for (int32_t& v : condition.values) v = cursor.ReadInt32();
+    if (cursor.overrun) return false;
+    return ReadMoveRoute(page.route, false);
+}
+
+bool ReadEventPage(EventPage& page) {
+    if (!ReadEventPageHead(page)) return false;
+    page.commandCount = DataFileCursor.ReadInt32();
+    if (DataFileCursor.overrun || !ReadEventCommandList(page.commands, page.commandCount)) return false;
+    if (!ReadByteVector(page.pageBytes)) return false;
+    DataFileCursor.Skip(1);
+    return !DataFileCursor.overrun;
+}
+
+bool LoadMapFile(MapData& map, const std::string& name) {
+    std::string path = DataPath + name;
+    std::optional<std::vector<uint8_t>> file;
+    if (!name.empty()) file = ReadGameFile(path);
+    if (!file) {
+        std::string text = name.empty()
+                               ? std::string(GetLocalizedText(u"マップファイル名が設定されていないマップに移動しようとしました。"))
+                               : platform::FormatText(GetLocalizedText(u"マップファイル %s がありません"), path.c_str());
+        platform::ShowMessageBox(GetLocalizedText(u"読み込みエラー"), text, platform::MessageBoxButtons::OkCancel);
+        return false;
+    }
+    ResetMap(map);
+    DataFileCursor.Load(std::move(*file));
+    DataFileHeader header;
+    bool read = OpenDataFile(DataFileCursor, DataFileLayout::Map, kDataFileKindRecords, header) && ReadMapBody(map);
+    // A failed check sum renames the file and ends the program.
+    if (read) CheckDataFileSum(DataFileCursor, header, path);
+    DataFileCursor.Load({});
+    if (!read) {
+        ResetMap(map);
+        ShowDamagedMap(name);
+        return false;
+    }
+    return true;
+}
