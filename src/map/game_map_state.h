@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "interpreter/common_event_runner.h"
+#include "data/tileset.h"
 #include "map/game_event.h"
 
 struct Game_MapState {
@@ -19,6 +20,8 @@ struct Game_MapState {
     std::vector<Game_Event> events;
     // The parallel common events, run in this order after the main interpreter.
     std::vector<CommonEventRunner> runners;
+    // All tile sets of the game.
+    TilesetList tilesets;
 
     // One frame of the map: refresh, scroll, shake, zoom and the events.
     void Update();

@@ -1,6 +1,7 @@
 #include "shell/frame_update.h"
 
 #include "data/basic_settings.h"
+#include "data/common_event.h"
 #include "data/database.h"
 #include "interpreter/variable_store.h"
 #include "map/game_map_state.h"
@@ -12,6 +13,7 @@
 #include "platform/window.h"
 #include "shell/debug_log_window.h"
 #include "shell/game_scene.h"
+#include "shell/outer_loop.h"
 #include "shell/pending_links.h"
 #include "shell/shell_state.h"
 #include "shell/sound_manager.h"
@@ -52,7 +54,8 @@ void RunResetPass(GameScene& scene) {
     VariableDatabase.systemDatabase = &SystemDatabase;
     VariableDatabase.userDatabase = &UserDatabase;
     VariableDatabase.variableDatabase = &VariableDatabase;
-    PendingReloadCommonEvents();
+    EnsureCommonEventListNotEmpty();
+    LoadCommonEvents(kCommonEventFile);
     Variables.CompileCommonEventLists();
     if (ShellState.tilesOmitted != 0) CurrentMap.ReloadTiles(CurrentMap.mapId);
     CurrentScreenState.mainInterpreter.Reset(true);

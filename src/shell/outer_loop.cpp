@@ -4,6 +4,7 @@
 
 #include "catalogue/message_catalogue.h"
 #include "data/basic_settings.h"
+#include "data/common_event.h"
 #include "data/database.h"
 #include "data/database_access.h"
 #include "data/database_loading.h"
@@ -93,15 +94,15 @@ bool RebuildGameState(GameScene& scene, bool& titleFirstPass, bool& databasesFir
     RunWhenInactive = TheBasicSettings.RunWhileInactive();
     platform::SetMouseCursorVisible(CurrentScreenState.MouseCursorShown != 0);
 
-    PendingResetCommonEvents();
     CommonEventNameIndex.clear();
+    CommonEventList = CommonEventTable();
     DrawLoadingScreen(33);
-    if (!PendingLoadCommonEvents()) return false;
+    if (!LoadCommonEvents(kCommonEventFile)) return false;
     DrawLoadingScreen(37);
     CommonEventNameIndex.clear();
-    std::vector<std::string> names = PendingCommonEventNames();
-    for (size_t number = 0; number < names.size(); ++number) {
-        if (!names[number].empty()) CommonEventNameIndex[names[number]] = static_cast<int>(number);
+    for (size_t number = 0; number < CommonEventList.size(); ++number) {
+        const std::string& name = CommonEventList[number].name;
+        if (!name.empty()) CommonEventNameIndex[name] = static_cast<int>(number);
     }
 
     DrawLoadingScreen(40);
@@ -160,7 +161,7 @@ bool RebuildGameState(GameScene& scene, bool& titleFirstPass, bool& databasesFir
                                  GetDatabaseInt(SystemDatabase, kStartPositionType, 0, 2) * kHalfTilesPerTile};
 
     ShellState.MakeScreenGraphs();
-    PendingLoadTilesets();
+    LoadTilesets(CurrentMap.tilesets);
     DrawLoadingScreen(85);
     if (TestPlay != 0) {
         BuildDatabaseNameIndexes();

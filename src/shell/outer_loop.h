@@ -19,6 +19,8 @@ extern std::map<std::string, int> CommonEventNameIndex;
 // The system database entry that names the start map and position (type 7, data 0: fields 0 map,
 // 1 x and 2 y in tiles).
 inline constexpr int kStartPositionType = 7;
+// The common events inside the data folder.
+inline constexpr const char* kCommonEventFile = "BasicData/CommonEvent.dat";
 
 // Runs passes until the game ends. Returns kExitSuccess, or kExitFailure when the common events
 // could not be loaded. The caller destroys the scene and shuts down.

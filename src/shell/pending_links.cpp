@@ -30,12 +30,6 @@ bool PendingAddFontFile(const std::string& path) {
 void PendingRemoveAddedFonts() {}
 void PendingDeleteAllFonts() {}
 
-void PendingResetCommonEvents() {}
-bool PendingLoadCommonEvents() { return true; }
-std::vector<std::string> PendingCommonEventNames() { return {}; }
-void PendingReloadCommonEvents() {}
-void PendingLoadTilesets() {}
-
 void PendingResetSaveManager() {}
 void PendingFlushDirtySaves() {}
 void PendingDownloadPoll() {}

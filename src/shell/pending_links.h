@@ -1,7 +1,6 @@
-// Links from the shell to parts that are being built beside it: fonts and text drawing, the
-// common-event and tile-set files, the save manager, downloads, the test-play overlay and the
-// music a save restores. Each link goes once its part is in the tree; until then it does what an
-// empty game would need (nothing drawn, no common events, nothing to save).
+// Links from the shell to parts that are being built beside it: fonts and text drawing, the save
+// manager, downloads, the test-play overlay and the music a save restores. Each link goes once
+// its part is in the tree; until then it does what an empty game needs (no text, nothing to save).
 #pragma once
 
 #include <string>
@@ -16,13 +15,6 @@ void KitDrawNotice(int x, int y, int fontSize, const std::string& text);
 bool PendingAddFontFile(const std::string& path);
 void PendingRemoveAddedFonts();
 void PendingDeleteAllFonts();
-
-// Common events and tile sets.
-void PendingResetCommonEvents();
-bool PendingLoadCommonEvents();
-std::vector<std::string> PendingCommonEventNames();
-void PendingReloadCommonEvents();
-void PendingLoadTilesets();
 
 // Saves, downloads, the test-play overlay, music after a load.
 void PendingResetSaveManager();

@@ -134,6 +134,18 @@ TEST(GameRun, GameSettingsThatWouldDivideByZeroAreClamped) {
     EXPECT_EQ(FrameTimeFactor, 1);
 }
 
+TEST(GameRun, CommonEventsThatDoNotLoadEndTheGameWithAFailure) {
+    InProcessGame game;
+    // A version byte the reader does not know: the loader answers false.
+    std::string file = testsupport::ReadFileText(game.folder / "Data/BasicData/CommonEvent.dat");
+    ASSERT_GT(file.size(), 10u);
+    file[10] = '\x42';
+    game.folder.Write("Data/BasicData/CommonEvent.dat", file);
+    int passes = 0;
+    EXPECT_EQ(game.Run([&](int) { ++passes; }), kExitFailure);
+    EXPECT_EQ(passes, 0);
+}
+
 TEST(GameRun, LoadingScreenAndRunningScreenMatchTheirGoldens) {
     InProcessGame game;
     platform::PixelBuffer loading;

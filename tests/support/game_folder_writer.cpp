@@ -7,6 +7,7 @@
 #include "platform/pixel_buffer.h"
 #include "platform/png_file.h"
 #include "support/database_writer.h"
+#include "support/records_writer.h"
 
 namespace testsupport {
 
@@ -20,6 +21,15 @@ constexpr size_t kWordGaugeY = 20;
 // System database types the runtime reads by number.
 constexpr int kSystemTypeCount = 14;
 constexpr int kStartPositionType = 7;
+constexpr int kMapType = 0;
+// The demo's one map, its tile set image and the size of that image in tiles.
+constexpr const char* kMapFile = "MapData/Map001.mps";
+constexpr const char* kTilesetImage = "MapChip/DemoTiles.png";
+constexpr int kTilesAcross = 8;
+constexpr int kTilesDown = 2;
+constexpr int kTilePixels = 32;
+constexpr int kMapWidth = 20;
+constexpr int kMapHeight = 15;
 constexpr int kFirstSoundType = 1;
 constexpr int kLastSoundType = 3;
 
@@ -77,6 +87,38 @@ platform::PixelBuffer LoadingGauge(int width, int height) {
     return image;
 }
 
+// Two rows of plain coloured tiles with a darker edge: grass, water, sand, stone and so on.
+platform::PixelBuffer TilesetImage() {
+    static const uint32_t kColours[] = {
+        platform::RgbColour(60, 140, 60),   platform::RgbColour(40, 90, 170),  platform::RgbColour(200, 180, 120),
+        platform::RgbColour(120, 120, 120), platform::RgbColour(90, 60, 30),   platform::RgbColour(230, 230, 230),
+        platform::RgbColour(160, 60, 60),   platform::RgbColour(70, 70, 140),
+    };
+    platform::PixelBuffer image(kTilesAcross * kTilePixels, kTilesDown * kTilePixels);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            int tile = (y / kTilePixels) * kTilesAcross + x / kTilePixels;
+            uint32_t colour = kColours[tile % 8];
+            bool edge = x % kTilePixels == 0 || y % kTilePixels == 0;
+            if (edge || tile >= kTilesAcross) colour = (colour >> 1) & 0xFF7F7F7Fu;
+            image.At(x, y) = colour | 0xFF000000u;
+        }
+    }
+    return image;
+}
+
+// A field of the first tile with a border of the fourth, on the lowest layer.
+std::vector<int32_t> MapTiles() {
+    std::vector<int32_t> tiles(static_cast<size_t>(3 * kMapWidth * kMapHeight), 0);
+    for (int x = 0; x < kMapWidth; ++x) {
+        for (int y = 0; y < kMapHeight; ++y) {
+            bool border = x == 0 || y == 0 || x == kMapWidth - 1 || y == kMapHeight - 1;
+            tiles[static_cast<size_t>(x * kMapHeight + y)] = border ? 3 : 0;
+        }
+    }
+    return tiles;
+}
+
 }  // namespace
 
 bool WriteGameFolder(const std::string& gameFolder, const GameFolderSpec& spec) {
@@ -101,7 +143,14 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderSpec& spec) 
 
     DbFileSpec system;
     for (int t = 0; t < kSystemTypeCount; ++t) {
-        if (t == kStartPositionType) {
+        if (t == kMapType) {
+            DbTypeSpec maps;
+            maps.name = "Maps";
+            maps.fields = {{"File", true, 0}, {"BGM", false, -1}, {"BGS", false, -1}, {"Loop", false, 0}};
+            maps.dataNames = {"None", "Start map"};
+            maps.entries = {{{-1, -1, 0}, {""}}, {{-1, -1, 0}, {kMapFile}}};
+            system.types.push_back(maps);
+        } else if (t == kStartPositionType) {
             system.types.push_back(IntType("Start", {"Map", "X", "Y"}, {spec.startMap, spec.startX, spec.startY}));
         } else if (t >= kFirstSoundType && t <= kLastSoundType) {
             system.types.push_back(SoundType("Sound " + std::to_string(t)));
@@ -116,6 +165,27 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderSpec& spec) 
     DbFileSpec variable;
     variable.types.push_back(IntType("Party", {"Level"}, {1}));
     ok &= WriteDatabase(data + "BasicData/CDataBase", variable);
+
+    CommonEventFileContent commonEvents;
+    commonEvents.events = {CommonEvent("Start", {Command(0)})};
+    ok &= WriteBytes(data + "BasicData/CommonEvent.dat", CommonEventFileBytes(commonEvents));
+    TilesetFileContent tilesets;
+    TilesetEntry tileset;
+    tileset.name = "Demo tiles";
+    tileset.images = {kTilesetImage};
+    tileset.terrainTags.assign(32 + kTilesAcross * kTilesDown, 0);
+    tileset.chipFlags.assign(32 + kTilesAcross * kTilesDown, 0);
+    tilesets.tilesets = {tileset};
+    ok &= WriteBytes(data + "BasicData/TileSetData.dat", TilesetFileBytes(tilesets));
+    std::error_code error;
+    std::filesystem::create_directories(data + "MapChip", error);
+    ok &= platform::SavePng(data + kTilesetImage, TilesetImage());
+    MapFileContent map;
+    map.text = "Start map";
+    map.width = kMapWidth;
+    map.height = kMapHeight;
+    map.tiles = MapTiles();
+    ok &= WriteBytes(data + kMapFile, MapFileBytes(map));
     return ok;
 }
 

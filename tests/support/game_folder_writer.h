@@ -1,5 +1,6 @@
 // Writes a whole game folder (a "Data" folder beside where the program runs): "Game.dat", the
-// three databases with the start map and position, and the loading-screen images it generates.
+// three databases with the start map and position, "CommonEvent.dat", "TileSetData.dat", one map
+// file, and the images it generates (loading picture, gauge, tile set).
 // The end-to-end tests start the program on such folders, and the demo-game builder writes the
 // demo game with it.
 #pragma once
