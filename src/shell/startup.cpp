@@ -263,6 +263,16 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
     return tokens;
 }
 
+void ReadCommandLineTokens(const std::vector<std::string>& tokens, int& testPlay, std::string& dataFolder) {
+    for (int i = 0; i < kExaminedTokens && i < static_cast<int>(tokens.size()); ++i) {
+        if (tokens[i] == kTestPlayToken) testPlay = 1;
+        if (tokens[i] == kDataFolderToken) {
+            dataFolder = (i + 1 < static_cast<int>(tokens.size()) ? tokens[i + 1] : "") + "/";
+            ++i;
+        }
+    }
+}
+
 std::string QuerySystemLanguageName() {
     static const std::pair<const char*, const char*> kLanguages[] = {
         {"ja", "Japanese"}, {"en", "English"}, {"ko", "Korean"}, {"zh", "Chinese"},
@@ -288,13 +298,7 @@ int RunGame(const std::string& commandLine) {
     TestPlay = 0;
     EngineVersion = kProgramVersionMajor * 100 + kProgramVersionMinor / 10;
     std::vector<std::string> tokens = SplitCommandLine(commandLine);
-    for (int i = 0; i < kExaminedTokens && i < static_cast<int>(tokens.size()); ++i) {
-        if (tokens[i] == kTestPlayToken) TestPlay = 1;
-        if (tokens[i] == kDataFolderToken) {
-            DataFolder = (i + 1 < static_cast<int>(tokens.size()) ? tokens[i + 1] : "") + "/";
-            ++i;
-        }
-    }
+    ReadCommandLineTokens(tokens, TestPlay, DataFolder);
     // 3-7: log, language, folders.
     if (TestPlay != 0) platform::EnableLogFile(platform::ProgramFolder() + "/" + kLogFileName);
     SystemLanguage = kLanguageEnglish;

@@ -44,6 +44,9 @@ extern std::string StartClipboardText;
 
 // The blank-separated tokens of the command line (at most 50, each cut to 255 bytes).
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
+// Reads the tokens that start-up acts on among the first 40: "Test_Of_Main" sets testPlay to 1,
+// "-f" and the next token make the data folder (that token followed by "/").
+void ReadCommandLineTokens(const std::vector<std::string>& tokens, int& testPlay, std::string& dataFolder);
 // The English name of the system's language from the locale environment.
 std::string QuerySystemLanguageName();
 
