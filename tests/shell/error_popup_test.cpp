@@ -4,7 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "data/paths.h"
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/input.h"
+#include "platform/input_keymap.h"
+#include "platform/window.h"
+#include "shell/input_state.h"
 #include "shell/debug_log_window.h"
 #include "shell/shell_state.h"
 #include "support/temp_folder.h"
@@ -63,6 +71,65 @@ TEST(ErrorPopup, ShowsAndLogsNothingWhileTheGameStateIsRebuilt) {
         ASSERT_EQ(ErrorPopupHistory().size(), 1u);
         EXPECT_EQ(ErrorPopupHistory()[0], "one\ntwo\nthree");
     }
+}
+
+// The popup over an open (headless) window with scripted input.
+class PopupWindow {
+public:
+    PopupWindow() {
+        platform::OpenWindow(640, 480, 32);
+        platform::SetDrawTarget(platform::kBackBufferTarget);
+        platform::BackBuffer().Fill(platform::RgbColour(0, 0, 0));
+        platform::StartScriptedInput();
+        clock_ = std::make_shared<platform::VirtualClock>(0, 5);
+        platform::SetClock(clock_);
+    }
+    ~PopupWindow() {
+        platform::SetClock(nullptr);
+        platform::StopScriptedInput();
+        platform::CloseWindow();
+    }
+
+private:
+    std::shared_ptr<platform::VirtualClock> clock_;
+};
+
+TEST(ErrorPopup, DrawsItsBandAndWaitsForTheDecideKey) {
+    PopupGame game;
+    PopupWindow window;
+    // Two polls without a key, then the decide key (Z) is pressed.
+    platform::QueueInputFrame(platform::InputFrame{});
+    platform::QueueInputFrame(platform::InputFrame{});
+    platform::QueueInputFrame(platform::InputFrame{}.Hold(platform::scan::kZ));
+    ShowErrorPopup(false, "one", "two", "three");
+    EXPECT_EQ(platform::QueuedInputFrames(), 0u);
+    EXPECT_EQ(ShellState.SceneState, kSceneRunning);
+    // The translucent dark green band from y 192 to 288 over the black screen.
+    EXPECT_EQ(platform::BackBuffer().At(5, 191), platform::RgbColour(0, 0, 0));
+    uint32_t band = platform::BackBuffer().At(5, 250);
+    EXPECT_EQ((band >> 16) & 0xFF, 0u);
+    EXPECT_EQ((band >> 8) & 0xFF, 50u * 240 / 255);
+}
+
+TEST(ErrorPopup, HoldingTheDecideKeyClosesItAfterElevenPolls) {
+    PopupGame game;
+    PopupWindow window;
+    // Held from before the popup opened: no new press, so only the held count closes it.
+    platform::SetInputFrame(platform::InputFrame{}.Hold(platform::scan::kZ));
+    TheInputState.Poll();
+    for (int i = 0; i < 20; ++i) platform::QueueInputFrame(platform::InputFrame{}.Hold(platform::scan::kZ));
+    ShowErrorPopup(false, "one", "", "");
+    EXPECT_EQ(platform::QueuedInputFrames(), 20u - (kPopupHeldPollsToClose + 1));
+}
+
+TEST(ErrorPopup, ClosingTheWindowWhileItWaitsEndsTheGame) {
+    PopupGame game;
+    PopupWindow window;
+    platform::QuitAfterPumps(6);
+    ShowErrorPopup(false, "one", "", "");
+    EXPECT_EQ(ShellState.SceneState, kSceneEnd);
+    EXPECT_EQ(ShellState.FrameCommandCount, kFrameCommandLimit);
+    platform::QuitAfterPumps(0);
 }
 
 TEST(ErrorPopup, LongLinesAreCutAtACharacterBoundary) {
