@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data/paths.h"
+#include "support/data_path_scope.h"
 #include "support/database_writer.h"
 #include "support/temp_folder.h"
 
@@ -13,8 +13,7 @@ using testsupport::DbTypeSpec;
 
 TEST(DatabaseLoading, LoadsAllThreeAddsSoundEntriesAndIndexesNames) {
     testsupport::TempFolder tmp;
-    std::string oldDataPath = DataPath;
-    DataPath = tmp.Path() + "/Data/";
+    testsupport::DataPathScope dataPath(tmp.Path() + "/Data/");
     auto write = [&](const std::string& stem, const DbFileSpec& spec) {
         auto dat = testsupport::DatabaseDatFile(spec);
         auto project = testsupport::DatabaseProjectFile(spec);
@@ -52,7 +51,6 @@ TEST(DatabaseLoading, LoadsAllThreeAddsSoundEntriesAndIndexesNames) {
     LoadAllDatabases(true);
     EXPECT_EQ(VariableDatabase.TypeCount(), 3);
     EXPECT_EQ(VariableDbDataCounts.size(), 4u);
-    DataPath = oldDataPath;
 }
 
 TEST(DatabaseLoading, ShiftDataIndex) {

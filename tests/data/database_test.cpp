@@ -5,7 +5,7 @@
 #include "data/data_cursor.h"
 #include "data/database_access.h"
 #include "data/database_loading.h"
-#include "data/paths.h"
+#include "support/data_path_scope.h"
 #include "support/database_writer.h"
 #include "support/temp_folder.h"
 
@@ -26,11 +26,6 @@ DbTypeSpec HeroType() {
 
 class DatabaseFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        oldDataPath_ = DataPath;
-        DataPath = tmp_.Path() + "/Data/";
-    }
-    void TearDown() override { DataPath = oldDataPath_; }
 
     void WritePair(const std::string& stem, const DbFileSpec& spec) {
         auto dat = testsupport::DatabaseDatFile(spec);
@@ -40,7 +35,7 @@ protected:
     }
 
     TempFolder tmp_;
-    std::string oldDataPath_;
+    testsupport::DataPathScope dataPath_{tmp_.Path() + "/Data/"};
 };
 
 TEST_F(DatabaseFileTest, LoadsPlainAndProtectedPairs) {
