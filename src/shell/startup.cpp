@@ -14,6 +14,7 @@
 #include "data/game_files.h"
 #include "data/paths.h"
 #include "pictures/screen_state.h"
+#include "platform/audio.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/crt.h"
@@ -46,6 +47,7 @@ namespace {
 constexpr const char* kErrorCaption = "Error!";
 constexpr const char* kLogFileName = "Log.txt";
 constexpr const char* kPosErrorStopFile = "Game_PosErrorStop.txt";
+constexpr int kOlderVolumeCurveVersion = 210;
 // Byte settings that start-up raises to at least this value.
 constexpr int kMinimumRaisedSetting = 4;
 constexpr size_t kRaisedSettings[] = {15, 16};
@@ -320,6 +322,10 @@ int RunGame(const std::string& commandLine) {
 
     // 10-12: basic settings and screen.
     TheBasicSettings.Load(BasePath + DataFolder + "BasicData/Game.dat", true);
+    // Games of data version 210 and earlier give their volumes for the older volume curve.
+    platform::SetSoundVolumeCurve(TheBasicSettings.DataVersion() <= kOlderVolumeCurveVersion
+                                      ? platform::SoundVolumeCurve::Older
+                                      : platform::SoundVolumeCurve::Current);
     SystemLocaleLanguageName = languageName;
     MidiEnabled = 1;
     for (size_t index : kRaisedSettings) {
@@ -334,6 +340,8 @@ int RunGame(const std::string& commandLine) {
     CurrentScreenState.SetDefaults();
     int start = 0;
     ReadGameIni(start, SoftModeFlag, WindowModeFlag, SEandBGM, FrameSkipSetting);
+    // "Display_Number" counts displays from 1; 0 takes the display under the mouse pointer.
+    platform::SelectDisplay(Display_Number > 0 ? Display_Number - 1 : -1);
     if (start == 1) {
         WindowModeFlag = 1;
         platform::ShowMessageBox(
