@@ -5,4 +5,6 @@ int ResetPassUpdating = 0;
 
 void Game_MapState::Update() {}
 
-void Game_MapState::ReloadTiles(int id) { (void)id; }
+void Game_MapState::ReloadTiles(int id) {
+    (void)id;
+}

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "interpreter/common_event_runner.h"
 #include "data/tileset.h"
+#include "interpreter/common_event_runner.h"
 #include "map/game_event.h"
 
 struct Game_MapState {

@@ -2,16 +2,24 @@
 
 PictureList ActivePictures;
 
-void PictureList::Clear(bool withCaches) { (void)withCaches; }
+void PictureList::Clear(bool withCaches) {
+    (void)withCaches;
+}
 
 void UpdatePictures() {}
 
-void DrawPictures(int band) { (void)band; }
+void DrawPictures(int band) {
+    (void)band;
+}
 
 void ReleaseCachedImages() {}
 
-void ReloadImagesOfFile(const std::string& fileKey) { (void)fileKey; }
+void ReloadImagesOfFile(const std::string& fileKey) {
+    (void)fileKey;
+}
 
-void SetMaskScreenUse(int use) { (void)use; }
+void SetMaskScreenUse(int use) {
+    (void)use;
+}
 
 void MaskScreen::DeleteAll() {}

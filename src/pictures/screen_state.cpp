@@ -14,7 +14,9 @@ void ScreenState::ApplyTone(bool additive, bool reset, int* brightnessOut) {
 
 void ScreenState::DrawFlash() {}
 
-void ScreenState::ApplyFilters(int stage) { (void)stage; }
+void ScreenState::ApplyFilters(int stage) {
+    (void)stage;
+}
 
 int ScreenState::CaptureScreen(int mode) {
     (void)mode;

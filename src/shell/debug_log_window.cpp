@@ -9,6 +9,10 @@ void DebugLogWindow::Open() {
     DebugLogChanged = 1;
 }
 
-void DebugLogWindow::Refresh() { DebugLogChanged = 0; }
+void DebugLogWindow::Refresh() {
+    DebugLogChanged = 0;
+}
 
-void DebugLogWindow::Close() { DebugWindowOpen = 0; }
+void DebugLogWindow::Close() {
+    DebugWindowOpen = 0;
+}

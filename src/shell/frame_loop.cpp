@@ -8,9 +8,9 @@
 #include "platform/window.h"
 #include "shell/game_ini.h"
 #include "shell/game_scene.h"
-#include "shell/midi_library.h"
 #include "shell/input_replay.h"
 #include "shell/input_state.h"
+#include "shell/midi_library.h"
 #include "shell/shell_state.h"
 #include "shell/sound_manager.h"
 #include "shell/startup_globals.h"
@@ -70,7 +70,9 @@ void Tick(bool countFrame) {
         counter.started = true;
         counter.slotStart = counter.secondStart = now;
     }
-    auto since = [now](int start) { return static_cast<int>(static_cast<uint32_t>(now) - static_cast<uint32_t>(start)); };
+    auto since = [now](int start) {
+        return static_cast<int>(static_cast<uint32_t>(now) - static_cast<uint32_t>(start));
+    };
     if (countFrame) {
         ++counter.count;
         if (since(counter.slotStart) >= kSlotMs) {
@@ -84,15 +86,17 @@ void Tick(bool countFrame) {
     if (passed >= kSecondMs) {
         int seconds = passed / kSecondMs;
         CurrentScreenState.PlayTimeSeconds += seconds;
-        counter.secondStart = static_cast<int>(static_cast<uint32_t>(counter.secondStart) +
-                                               static_cast<uint32_t>(seconds) * kSecondMs);
+        counter.secondStart =
+            static_cast<int>(static_cast<uint32_t>(counter.secondStart) + static_cast<uint32_t>(seconds) * kSecondMs);
     }
     ShellState.PlayTimeSecondStart = counter.secondStart;
     CurrentScreenState.PlayTimeMsInSecond = since(counter.secondStart);
     CurrentScreenState.MeasuredFps = counter.slots[0] + counter.slots[1];
 }
 
-void Restart() { counter = CounterState(); }
+void Restart() {
+    counter = CounterState();
+}
 
 }  // namespace FrameCounter
 

@@ -118,7 +118,8 @@ void DrawLayers(GameScene& scene) {
     }
     CurrentScreenState.ApplyTone(true, false);
     CurrentScreenState.ApplyTone(false, true);
-    platform::SetDrawSampling(DrawSamplingMode == 1 ? platform::SamplingMode::Bilinear : platform::SamplingMode::Nearest);
+    platform::SetDrawSampling(DrawSamplingMode == 1 ? platform::SamplingMode::Bilinear
+                                                    : platform::SamplingMode::Nearest);
     platform::SetDrawBlendMode(platform::BlendMode::None, 255);
     CurrentScreenState.ApplyFilters(1);
     if (CurrentScreenState.CaptureScreen(1) == 1) ReloadImagesOfFile("<MAP_SCREENSHOT>");

@@ -11,7 +11,9 @@ GameScene::GameScene() {
     stateCallbacks[1] = [this] { RunGameState(); };
 }
 
-GameScene::~GameScene() { DestroyParts(); }
+GameScene::~GameScene() {
+    DestroyParts();
+}
 
 void GameScene::ConstructParts() {
     mapView.emplace();
@@ -37,7 +39,9 @@ void GameScene::DestroyParts() {
     mapView.reset();
 }
 
-void GameScene::Initialize() { ResetWindows(); }
+void GameScene::Initialize() {
+    ResetWindows();
+}
 
 void GameScene::ResetWindows() {
     messageWindow->LoadWaitCursorImage();
@@ -51,4 +55,6 @@ void GameScene::DispatchState() {
     if (state >= 0 && state < static_cast<int>(stateCallbacks.size())) stateCallbacks[state]();
 }
 
-void GameScene::RunGameState() { RunLoop(); }
+void GameScene::RunGameState() {
+    RunLoop();
+}

@@ -49,7 +49,9 @@ LoadingScreen loading;
 // Once a loading title shows the gauge, every later stage shows it.
 bool titleGaugeOn = false;
 
-std::string SoftModeText() { return SoftModeFlag >= 1 ? GetLocalizedText(u"【ソフトウェアモード】") : ""; }
+std::string SoftModeText() {
+    return SoftModeFlag >= 1 ? GetLocalizedText(u"【ソフトウェアモード】") : "";
+}
 
 std::string FillTitle(std::string text) {
     text = ReplaceAll(text, "<TITLE_PLUS>", TheBasicSettings.String(kStringTitlePlus));
@@ -120,7 +122,7 @@ std::string ExpandRandTokens(std::string path, int r) {
         // A token whose number is not a number leaves the path as it is from here on.
         std::string number = path.substr(at + kOpen.size(), close - at - kOpen.size());
         bool digits = !number.empty() && std::all_of(number.begin() + (number[0] == '-' ? 1 : 0), number.end(),
-                                                      [](char c) { return c >= '0' && c <= '9'; });
+                                                     [](char c) { return c >= '0' && c <= '9'; });
         if (!digits || number == "-") {
             from = at + kOpen.size();
             continue;

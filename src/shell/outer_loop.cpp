@@ -3,12 +3,12 @@
 #include <cstdlib>
 
 #include "catalogue/message_catalogue.h"
+#include "data/archive_layer.h"
 #include "data/basic_settings.h"
 #include "data/common_event.h"
 #include "data/database.h"
 #include "data/database_access.h"
 #include "data/database_loading.h"
-#include "data/archive_layer.h"
 #include "data/paths.h"
 #include "interpreter/variable_store.h"
 #include "map/game_map_state.h"

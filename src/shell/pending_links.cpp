@@ -16,7 +16,9 @@ void KitSetDefaultFont(const std::string& name, int size, int type, int thicknes
     (void)type;
     (void)thickness;
 }
-void KitSetDefaultFontSize(int size) { (void)size; }
+void KitSetDefaultFontSize(int size) {
+    (void)size;
+}
 void KitDrawNotice(int x, int y, int fontSize, const std::string& text) {
     (void)x;
     (void)y;

@@ -8,10 +8,10 @@
 #include "data/database_loading.h"
 #include "data/paths.h"
 #include "interpreter/event_interpreter.h"
-#include "shell/game_ini.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/window_modes.h"
+#include "shell/game_ini.h"
 #include "shell/startup_globals.h"
 
 struct ShellState ShellState;
@@ -39,7 +39,9 @@ void CopyImage(int from, int to) {
 constexpr int kTransitionRuleType = 11;
 }  // namespace
 
-ShellState::ShellState() { Reset(); }
+ShellState::ShellState() {
+    Reset();
+}
 
 void ShellState::Reset() {
     messageText.clear();
@@ -59,7 +61,8 @@ void ShellState::Reset() {
     lastChoice = -1;
     messageCloseRequest = 0;
     choiceCloseRequest = 0;
-    olderBehaviour = TheBasicSettings.DataVersion() <= kOlderTextBehaviourVersion ? std::array<int, 2>{1, -1} : std::array<int, 2>{0, 0};
+    olderBehaviour = TheBasicSettings.DataVersion() <= kOlderTextBehaviourVersion ? std::array<int, 2>{1, -1}
+                                                                                  : std::array<int, 2>{0, 0};
     systemValues = {0, 0};
     MapVisibleRange.fill(kDrawCacheUnset);
 }

@@ -72,7 +72,9 @@ constexpr int kGeneration1000 = 1000;
 constexpr size_t kKeyBufferBytes = 64;
 constexpr int kDiscardedDraws = 16;
 
-void ShowStartupMessage(const char* caption, const std::string& text) { platform::ShowMessageBox(caption, text); }
+void ShowStartupMessage(const char* caption, const std::string& text) {
+    platform::ShowMessageBox(caption, text);
+}
 
 void Log(const char16_t* text) {
     if (TestPlay != 0) platform::WriteLog(GetLocalizedText(text));
@@ -101,15 +103,19 @@ bool ChooseArchiveKey() {
     int result = ProbeArchive(singleArchive);
     std::string probedPath = singleArchive;
     if (result == -1) {
-        ShowStartupMessage(kErrorCaption,
-                           platform::FormatText(GetLocalizedText(u"以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"),
-                                                (BasePath + DataFolder).c_str()));
+        ShowStartupMessage(
+            kErrorCaption,
+            platform::FormatText(
+                GetLocalizedText(u"以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"),
+                (BasePath + DataFolder).c_str()));
         return false;
     }
     if (result == -3) {
-        ShowStartupMessage(kErrorCaption,
-                           platform::FormatText(GetLocalizedText(u"以下のゲームデータの読み込みに失敗しました。起動を中止します。\r\n\r\n %s"),
-                                                singleArchive.c_str()));
+        ShowStartupMessage(
+            kErrorCaption,
+            platform::FormatText(
+                GetLocalizedText(u"以下のゲームデータの読み込みに失敗しました。起動を中止します。\r\n\r\n %s"),
+                singleArchive.c_str()));
         return false;
     }
     std::string dataFolderKey;
@@ -130,21 +136,26 @@ bool ChooseArchiveKey() {
                     ShowStartupMessage(
                         kErrorCaption,
                         platform::FormatText(
-                            GetLocalizedText(u"以下の2つの暗号化データの種類が異なります。\r\n暗号化のバージョンが統一されていなければデータを読み込むことはできません。\r\n起動を中断します。\r\n\r\n %s\r\n\r\n %s"),
+                            GetLocalizedText(
+                                u"以下の2つの暗号化データの種類が異なります。\r\n暗号化のバージョンが統一されていなけれ"
+                                u"ばデータを読み込むことはできません。\r\n起動を中断します。\r\n\r\n %s\r\n\r\n %s"),
                             firstName.c_str(), (DataPath + name).c_str()));
                     return false;
                 }
             } else if (probe == -3) {
                 ShowStartupMessage(
                     kErrorCaption,
-                    platform::FormatText(GetLocalizedText(u"以下の暗号化データは、現在の Game.exe では\r\n動作させられない未知のバージョンのため読み込めません。\r\n起動を中断します。\r\n\r\n %s"),
+                    platform::FormatText(GetLocalizedText(u"以下の暗号化データは、現在の Game.exe "
+                                                          u"では\r\n動作させられない未知のバージョンのため読み込めませ"
+                                                          u"ん。\r\n起動を中断します。\r\n\r\n %s"),
                                          (DataPath + name).c_str()));
                 return false;
             } else if (probe == 9) {
-                ShowStartupMessage(
-                    kErrorCaption,
-                    platform::FormatText(GetLocalizedText(u"以下の暗号化データは、古すぎるフォーマットのため\r\n読み込むことができませんでした。\r\n起動を中断します。\r\n\r\n %s"),
-                                         (DataPath + name).c_str()));
+                ShowStartupMessage(kErrorCaption,
+                                   platform::FormatText(
+                                       GetLocalizedText(u"以下の暗号化データは、古すぎるフォーマットのため\r\n読み込む"
+                                                        u"ことができませんでした。\r\n起動を中断します。\r\n\r\n %s"),
+                                       (DataPath + name).c_str()));
                 return false;
             }
             result = probe;
@@ -166,10 +177,11 @@ bool ChooseArchiveKey() {
             break;
         case -2:
         case 9:
-            ShowStartupMessage(
-                kErrorCaption,
-                platform::FormatText(GetLocalizedText(u"以下のゲームデータが古すぎるバージョンで読み込めないか、\r\nゲームデータと認識できませんでした。起動を中止します。\r\n\r\n %s"),
-                                     probedPath.c_str()));
+            ShowStartupMessage(kErrorCaption,
+                               platform::FormatText(
+                                   GetLocalizedText(u"以下のゲームデータが古すぎるバージョンで読み込めないか、\r\nゲー"
+                                                    u"ムデータと認識できませんでした。起動を中止します。\r\n\r\n %s"),
+                                   probedPath.c_str()));
             return false;
         default:
             break;
@@ -277,7 +289,7 @@ void ReadCommandLineTokens(const std::vector<std::string>& tokens, int& testPlay
 
 std::string QuerySystemLanguageName() {
     static const std::pair<const char*, const char*> kLanguages[] = {
-        {"ja", "Japanese"}, {"en", "English"}, {"ko", "Korean"}, {"zh", "Chinese"},
+        {"ja", "Japanese"}, {"en", "English"}, {"ko", "Korean"},  {"zh", "Chinese"},
         {"de", "German"},   {"fr", "French"},  {"es", "Spanish"}, {"it", "Italian"},
     };
     std::string locale;
@@ -310,9 +322,8 @@ int RunGame(const std::string& commandLine) {
     SetupGamePaths();
     // Images are game files too: they come from the archives like every other file. Relative
     // names lie in the game folder, whatever folder the program was started from.
-    platform::SetGameFileReader([](const std::string& path) {
-        return ReadGameFile(!path.empty() && path[0] == '/' ? path : BasePath + path);
-    });
+    platform::SetGameFileReader(
+        [](const std::string& path) { return ReadGameFile(!path.empty() && path[0] == '/' ? path : BasePath + path); });
     if (TestPlay != 0 && platform::IsRegularFile(BasePath + kPosErrorStopFile)) PosErrorStopFlags |= 1;
 
     // 8-9: archives.
@@ -329,7 +340,8 @@ int RunGame(const std::string& commandLine) {
     SystemLocaleLanguageName = languageName;
     MidiEnabled = 1;
     for (size_t index : kRaisedSettings) {
-        if (index < TheBasicSettings.byteSettings.size() && TheBasicSettings.byteSettings[index] < kMinimumRaisedSetting) {
+        if (index < TheBasicSettings.byteSettings.size() &&
+            TheBasicSettings.byteSettings[index] < kMinimumRaisedSetting) {
             TheBasicSettings.byteSettings[index] = kMinimumRaisedSetting;
         }
     }
@@ -346,14 +358,19 @@ int RunGame(const std::string& commandLine) {
         WindowModeFlag = 1;
         platform::ShowMessageBox(
             GetLocalizedText(u"起動中です、初期化処理を行っています"),
-            GetLocalizedText(u"前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、以下のどちらかをお試しください。\r\n\r\n-「Config」を起動し「グラフィック表示モード」を「ソフトウェアモード」にする。\r\n\r\n- または「Game.ini」を開き「SoftModeFlag」の行を「SoftModeFlag=1」に書き替える。"));
+            GetLocalizedText(u"前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、以"
+                             u"下のどちらかをお試しください。\r\n\r\n-"
+                             u"「Config」を起動し「グラフィック表示モード」を「ソフトウェアモード」にする。\r\n\r\n- "
+                             u"または「Game.ini」を開き「SoftModeFlag」の行を「SoftModeFlag=1」に書き替える。"));
     }
     if (SoftModeFlag != 1) WriteGameIni(1, 0);
     UpdateWindowTitle(-1);
     if (!platform::OpenWindow(ScreenWidth, ScreenHeight, kColourDepth)) {
         platform::ShowMessageBox(
             GetLocalizedText(u"エラー"),
-            GetLocalizedText(u"起動に失敗しました。\r\nすでにGame.exeが実行されている可能性があります。\r\n\r\n※タスクバー上にもGameを確認できない場合は、\r\n　Ctrl+Alt+Delの「タスクマネージャ」からGameプロセスを切ってください。"));
+            GetLocalizedText(u"起動に失敗しました。\r\nすでにGame."
+                             u"exeが実行されている可能性があります。\r\n\r\n※タスクバー上にもGameを確認できない場合は、"
+                             u"\r\n　Ctrl+Alt+Delの「タスクマネージャ」からGameプロセスを切ってください。"));
         WriteGameIni(0, 0);
         return -1;
     }

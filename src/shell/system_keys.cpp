@@ -1,16 +1,16 @@
 #include "shell/system_keys.h"
 
+#include "data/basic_settings.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
+#include "platform/graphics.h"
 #include "platform/window.h"
 #include "shell/frame_loop.h"
-#include "data/basic_settings.h"
-#include "platform/graphics.h"
 #include "shell/game_ini.h"
 #include "shell/input_state.h"
 #include "shell/pending_links.h"
-#include "shell/startup_globals.h"
 #include "shell/shell_state.h"
+#include "shell/startup_globals.h"
 #include "text/font_manager.h"
 
 int F12ResetFlag = 0;

@@ -8,6 +8,8 @@ void ChoiceWindow::Update() {}
 
 void ChoiceWindow::Draw() {}
 
-void ChoiceWindow::Close() { ShellState.choiceText.clear(); }
+void ChoiceWindow::Close() {
+    ShellState.choiceText.clear();
+}
 
 void ChoiceWindow::LoadCursorImage() {}

@@ -1,10 +1,9 @@
 #include "shell/error_popup.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "data/paths.h"
 #include "platform/clock.h"
@@ -12,8 +11,8 @@
 #include "platform/input.h"
 #include "platform/input_keymap.h"
 #include "platform/window.h"
-#include "shell/input_state.h"
 #include "shell/debug_log_window.h"
+#include "shell/input_state.h"
 #include "shell/shell_state.h"
 #include "support/temp_folder.h"
 

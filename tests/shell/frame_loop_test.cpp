@@ -1,9 +1,9 @@
 #include "shell/frame_loop.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "map/game_map_state.h"
 #include "pictures/screen_state.h"
@@ -63,7 +63,9 @@ private:
 };
 
 // Length of pass i in microseconds.
-int64_t Length(const std::vector<Pass>& passes, size_t i) { return passes[i + 1].startUs - passes[i].startUs; }
+int64_t Length(const std::vector<Pass>& passes, size_t i) {
+    return passes[i + 1].startUs - passes[i].startUs;
+}
 
 TEST(FrameLoop, SixtyFrameGameDrawsEveryPassAndSettlesOnTheMicrosecondSpin) {
     PacedLoop loop(1);

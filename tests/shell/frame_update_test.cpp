@@ -1,10 +1,10 @@
 #include "shell/frame_update.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "data/basic_settings.h"
 #include "map/game_map_state.h"
@@ -44,8 +44,12 @@ public:
     std::vector<std::string> trace;
 };
 
-const std::vector<std::string> kDrawSteps = {"Draw",           "MapView::Draw",     "DrawPictures(0)",
-                                             "MessageWindow::Draw", "ChoiceWindow::Draw", "DrawPictures(1)",
+const std::vector<std::string> kDrawSteps = {"Draw",
+                                             "MapView::Draw",
+                                             "DrawPictures(0)",
+                                             "MessageWindow::Draw",
+                                             "ChoiceWindow::Draw",
+                                             "DrawPictures(1)",
                                              "ShellState::DrawTransition"};
 
 std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -55,20 +59,20 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
 
 TEST(FrameUpdate, NewerGamesMoveThePlayerAndPanoramaBeforeTheInterpreters) {
     RecordedFrame frame(231);
-    std::vector<std::string> update = {"Game_MapState::Update", "Game_Player::Update(0,1)", "MapView::UpdateLayers",
-                                       "Download::Poll",        "EventInterpreter::Run",    "CommonEventRunner::Run",
-                                       "Game_Player::Update(1,0)", "ChoiceWindow::Update",  "MessageWindow::Update",
-                                       "UpdatePictures",        "SoundManager::Update",     "ShellState::Update",
-                                       "ScreenState::Update",   "FlushDirtySaves"};
+    std::vector<std::string> update = {"Game_MapState::Update",    "Game_Player::Update(0,1)", "MapView::UpdateLayers",
+                                       "Download::Poll",           "EventInterpreter::Run",    "CommonEventRunner::Run",
+                                       "Game_Player::Update(1,0)", "ChoiceWindow::Update",     "MessageWindow::Update",
+                                       "UpdatePictures",           "SoundManager::Update",     "ShellState::Update",
+                                       "ScreenState::Update",      "FlushDirtySaves"};
     EXPECT_EQ(frame.Run(true), Join(update, kDrawSteps));
 }
 
 TEST(FrameUpdate, OlderGamesRunTheInterpretersFirstAndThePanoramaAfterThePictures) {
     RecordedFrame frame(230);
-    std::vector<std::string> update = {"Game_MapState::Update", "EventInterpreter::Run",  "CommonEventRunner::Run",
-                                       "Game_Player::Update(1,1)", "ChoiceWindow::Update", "MessageWindow::Update",
-                                       "UpdatePictures",        "SoundManager::Update",   "ShellState::Update",
-                                       "ScreenState::Update",   "MapView::UpdateLayers",  "Download::Poll",
+    std::vector<std::string> update = {"Game_MapState::Update",    "EventInterpreter::Run", "CommonEventRunner::Run",
+                                       "Game_Player::Update(1,1)", "ChoiceWindow::Update",  "MessageWindow::Update",
+                                       "UpdatePictures",           "SoundManager::Update",  "ShellState::Update",
+                                       "ScreenState::Update",      "MapView::UpdateLayers", "Download::Poll",
                                        "FlushDirtySaves"};
     EXPECT_EQ(frame.Run(true), Join(update, kDrawSteps));
 }

@@ -1,4 +1,5 @@
 // The built program started headless on fixture games.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -6,8 +7,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "data/archive_keys.h"
 #include "support/archive_writer.h"
@@ -28,8 +27,10 @@ Outcome RunGameIn(const testsupport::TempFolder& folder, int pumps, const std::s
     std::error_code error;
     std::filesystem::remove(link, error);
     std::filesystem::create_symlink(GAME_EXECUTABLE, link);
-    std::string command = "cd '" + folder.Path() + "' && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy LANG=ja_JP.UTF-8 LC_ALL= LC_MESSAGES= " +
-                          "GAME_TEST_FRAMES=" + std::to_string(pumps) + " ./Game " + arguments + " 2>&1";
+    std::string command =
+        "cd '" + folder.Path() +
+        "' && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy LANG=ja_JP.UTF-8 LC_ALL= LC_MESSAGES= " +
+        "GAME_TEST_FRAMES=" + std::to_string(pumps) + " ./Game " + arguments + " 2>&1";
     Outcome run{-1, ""};
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return run;
@@ -61,9 +62,9 @@ TEST(GameProgram, MissingDataFolderStopsWithItsMessage) {
 
 TEST(GameProgram, DataFolderFromTheCommandLine) {
     testsupport::TempFolder folder;
-    testsupport::GameFolderSpec spec;
-    spec.dataFolder = "Other";
-    ASSERT_TRUE(testsupport::WriteGameFolder(folder.Path(), spec));
+    testsupport::GameFolderContent content;
+    content.dataFolder = "Other";
+    ASSERT_TRUE(testsupport::WriteGameFolder(folder.Path(), content));
     EXPECT_EQ(RunGameIn(folder, 300, "-f Other").exitCode, 0);
     EXPECT_EQ(RunGameIn(folder, 50).exitCode, 1);
 }

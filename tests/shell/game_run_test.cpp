@@ -1,10 +1,10 @@
 // The whole shell run in-process on fixture games: start-up, the outer loop and the frame loop on
 // a virtual clock with scripted input, headless.
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "data/basic_settings.h"
 #include "data/paths.h"
@@ -34,10 +34,10 @@ namespace {
 // A fixture game in a temporary folder, started in this process as if the program lay in it.
 class InProcessGame {
 public:
-    explicit InProcessGame(testsupport::GameFolderSpec spec = {}) {
+    explicit InProcessGame(testsupport::GameFolderContent content = {}) {
         // No MIDI: the synthesizer would only slow the test down.
-        spec.settings.byteSettings[BasicSettings::kByteUsesMidi] = 0;
-        EXPECT_TRUE(testsupport::WriteGameFolder(folder.Path(), spec));
+        content.settings.byteSettings[BasicSettings::kByteUsesMidi] = 0;
+        EXPECT_TRUE(testsupport::WriteGameFolder(folder.Path(), content));
         platform::SetProgramPath(folder / "Game");
         clock_ = std::make_shared<platform::VirtualClock>(1000000, 5);
         platform::SetClock(clock_);
@@ -121,10 +121,10 @@ TEST(GameRun, F12GoesBackToTheTitleAndRebuildsTheGameState) {
 
 TEST(GameRun, GameSettingsThatWouldDivideByZeroAreClamped) {
     // A screen scale of 0 and 120 frames per second.
-    testsupport::GameFolderSpec spec;
-    spec.settings.byteSettings[BasicSettings::kByteScreenScale] = 0;
-    spec.settings.byteSettings[BasicSettings::kByteFramesPerSecond] = 120;
-    InProcessGame game(spec);
+    testsupport::GameFolderContent content;
+    content.settings.byteSettings[BasicSettings::kByteScreenScale] = 0;
+    content.settings.byteSettings[BasicSettings::kByteFramesPerSecond] = 120;
+    InProcessGame game(content);
     int result = game.Run([&](int pass) {
         if (pass == 2) ShellState.SceneState = kSceneEnd;
     });

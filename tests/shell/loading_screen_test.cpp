@@ -1,8 +1,8 @@
 #include "shell/loading_screen.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "catalogue/message_catalogue.h"
 #include "data/basic_settings.h"
@@ -18,10 +18,10 @@ TEST(LoadingScreen, RandTokensPickOneOfNNumberedFiles) {
         std::string expanded;
     };
     const Case cases[] = {
-        {"Data/bg<RAND3>.png", 7, "Data/bg2.png"},   // 7 mod 3 + 1
+        {"Data/bg<RAND3>.png", 7, "Data/bg2.png"},            // 7 mod 3 + 1
         {"Data/bg<RAND3>_<RAND2>.png", 7, "Data/bg2_2.png"},  // one r for every token
-        {"Data/bg<RAND0>.png", 7, "Data/bg1.png"},   // 0 counts as 1: no remainder by zero
-        {"Data/bg<RAND-4>.png", 7, "Data/bg1.png"},  // so does a negative number
+        {"Data/bg<RAND0>.png", 7, "Data/bg1.png"},            // 0 counts as 1: no remainder by zero
+        {"Data/bg<RAND-4>.png", 7, "Data/bg1.png"},           // so does a negative number
         {"Data/bg<RANDx>.png", 7, "Data/bg<RANDx>.png"},
         {"Data/bg<RAND3.png", 7, "Data/bg<RAND3.png"},
         {"Data/bg.png", 7, "Data/bg.png"},

@@ -1,8 +1,8 @@
 #include "shell/shell_state.h"
 
-#include <vector>
-
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "data/database.h"
 #include "interpreter/event_interpreter.h"
@@ -115,7 +115,8 @@ TEST(ShellState, RemakingTheScreenImagesKeepsTheFrozenScreenAndTheReservedEvent)
     ScreenHeight = 48;
     ShellState.MakeScreenGraphs();
     ASSERT_TRUE(platform::IsImage(ShellState.frozenCapture));
-    platform::ReplaceImagePixels(ShellState.frozenCapture, platform::PixelBuffer(64, 48, platform::RgbColour(200, 10, 10)));
+    platform::ReplaceImagePixels(ShellState.frozenCapture,
+                                 platform::PixelBuffer(64, 48, platform::RgbColour(200, 10, 10)));
     ShellState.ReservedCommonEvent = 12;
     // A window-mode change makes the images again while the game shows the frozen screen.
     ShellState.MakeScreenGraphs();

@@ -1,9 +1,9 @@
 #include "shell/startup.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -19,8 +19,8 @@ TEST(Startup, CommandLineTokens) {
         {"", 0, "Data/"},
         {"Test_Of_Main", 1, "Data/"},
         {"  -f   Game2  Test_Of_Main ", 1, "Game2/"},
-        {"Test_Of_Main -f", 1, "/"},  // "-f" as the last token gives "/"
-        {"-f Test_Of_Main", 0, "Test_Of_Main/"},  // the folder token is skipped
+        {"Test_Of_Main -f", 1, "/"},                         // "-f" as the last token gives "/"
+        {"-f Test_Of_Main", 0, "Test_Of_Main/"},             // the folder token is skipped
         {fortyBlanks + "Test_Of_Main -f Late", 0, "Data/"},  // beyond the 40th: not looked at
     };
     for (const Case& c : cases) {

@@ -39,11 +39,13 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     return platform::WriteFileBytes(path, bytes.data(), bytes.size());
 }
 
-bool WriteDatabase(const std::string& stem, const DbFileSpec& spec) {
-    return WriteBytes(stem + ".dat", DatabaseDatFile(spec)) && WriteBytes(stem + ".project", DatabaseProjectFile(spec));
+bool WriteDatabase(const std::string& stem, const DbFileSpec& database) {
+    return WriteBytes(stem + ".dat", DatabaseDatFile(database)) &&
+           WriteBytes(stem + ".project", DatabaseProjectFile(database));
 }
 
-DbTypeSpec IntType(const std::string& name, const std::vector<std::string>& fields, const std::vector<int32_t>& values) {
+DbTypeSpec IntType(const std::string& name, const std::vector<std::string>& fields,
+                   const std::vector<int32_t>& values) {
     DbTypeSpec type;
     type.name = name;
     for (const std::string& field : fields) type.fields.push_back({field, false, 0});
@@ -90,8 +92,8 @@ platform::PixelBuffer LoadingGauge(int width, int height) {
 // Two rows of plain coloured tiles with a darker edge: grass, water, sand, stone and so on.
 platform::PixelBuffer TilesetImage() {
     static const uint32_t kColours[] = {
-        platform::RgbColour(60, 140, 60),   platform::RgbColour(40, 90, 170),  platform::RgbColour(200, 180, 120),
-        platform::RgbColour(120, 120, 120), platform::RgbColour(90, 60, 30),   platform::RgbColour(230, 230, 230),
+        platform::RgbColour(60, 140, 60),   platform::RgbColour(40, 90, 170), platform::RgbColour(200, 180, 120),
+        platform::RgbColour(120, 120, 120), platform::RgbColour(90, 60, 30),  platform::RgbColour(230, 230, 230),
         platform::RgbColour(160, 60, 60),   platform::RgbColour(70, 70, 140),
     };
     platform::PixelBuffer image(kTilesAcross * kTilePixels, kTilesDown * kTilePixels);
@@ -121,12 +123,12 @@ std::vector<int32_t> MapTiles() {
 
 }  // namespace
 
-bool WriteGameFolder(const std::string& gameFolder, const GameFolderSpec& spec) {
-    std::string data = gameFolder + "/" + spec.dataFolder + "/";
-    GameDatContents settings = spec.settings;
-    settings.stringSettings[0] = spec.title;
+bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& content) {
+    std::string data = gameFolder + "/" + content.dataFolder + "/";
+    GameDatContents settings = content.settings;
+    settings.stringSettings[0] = content.title;
     bool ok = true;
-    if (spec.loadingImages) {
+    if (content.loadingImages) {
         constexpr int kGaugeWidth = 400;
         constexpr int kGaugeHeight = 16;
         settings.stringSettings[kStringLoadingBackground] = "Loading.png";
@@ -151,7 +153,8 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderSpec& spec) 
             maps.entries = {{{-1, -1, 0}, {""}}, {{-1, -1, 0}, {kMapFile}}};
             system.types.push_back(maps);
         } else if (t == kStartPositionType) {
-            system.types.push_back(IntType("Start", {"Map", "X", "Y"}, {spec.startMap, spec.startX, spec.startY}));
+            system.types.push_back(
+                IntType("Start", {"Map", "X", "Y"}, {content.startMap, content.startX, content.startY}));
         } else if (t >= kFirstSoundType && t <= kLastSoundType) {
             system.types.push_back(SoundType("Sound " + std::to_string(t)));
         } else {

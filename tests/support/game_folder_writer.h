@@ -11,7 +11,7 @@
 
 namespace testsupport {
 
-struct GameFolderSpec {
+struct GameFolderContent {
     // The basic settings as stored; DefaultGameDat with the title below by default.
     GameDatContents settings = DefaultGameDat();
     std::string title = "Demo Game";
@@ -27,6 +27,6 @@ struct GameFolderSpec {
 
 // Writes the game into `gameFolder` (created when missing). Returns false when a file could not
 // be written.
-bool WriteGameFolder(const std::string& gameFolder, const GameFolderSpec& spec);
+bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& content);
 
 }  // namespace testsupport

@@ -19,9 +19,9 @@ int main(int argc, char** argv) {
     std::string folder = argv[1];
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    testsupport::GameFolderSpec spec;
-    spec.title = "Demo Game";
-    if (!testsupport::WriteGameFolder(folder, spec)) {
+    testsupport::GameFolderContent content;
+    content.title = "Demo Game";
+    if (!testsupport::WriteGameFolder(folder, content)) {
         std::fprintf(stderr, "build_demo_game: cannot write the game into %s\n", folder.c_str());
         return 1;
     }
