@@ -1,12 +1,30 @@
-// The one error display while the game runs: the lines over the game screen until the player
-// confirms, each also appended to the error log.
+// The one error display while the game runs: a band with up to three lines over the game screen
+// until the player confirms, each line also appended to the error log "Game_ErrorLog.txt".
+// Nothing is shown or logged while the game state is being rebuilt (SceneState 0 or less, or a
+// reload pending). Closing the window while the popup waits ends the program.
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // Shows up to three UTF-8 lines (unused ones empty); flushSaves writes pending save files first.
 void ShowErrorPopup(bool flushSaves, std::string line1, std::string line2, std::string line3);
 
-// Every popup shown since the last clear, its three lines joined by "\n" (tests read it).
+// Every call since the last clear, its three lines joined by "\n", whether or not the popup could
+// show (tests read it).
 std::vector<std::string>& ErrorPopupHistory();
+
+// The popup's font: the catalogue's name for "Meiryo", size 11.
+void SetErrorPopupFont();
+
+// A line too wide for the screen is shown as two halves: cut near the middle of its bytes, at
+// the start of a UTF-8 character so that no character is torn apart.
+std::pair<std::string, std::string> SplitPopupLine(const std::string& line);
+
+// The line with the program's folder cut out: `anywhere` removes everything up to and including
+// its first occurrence, otherwise only a folder at the very start is removed.
+std::string CutProgramFolder(const std::string& line, bool anywhere);
+
+// Polls of the wait in a row with the decide key or the left button held that close the popup.
+inline constexpr int kPopupHeldPollsToClose = 10;

@@ -1,0 +1,3 @@
+#include "map/game_event.h"
+
+void Game_Event::ApplyTextInputColors() {}

@@ -1,0 +1,15 @@
+// The player character with its five followers; one instance, Player.
+//
+// Minimal for now: the update does nothing.
+#pragma once
+
+#include "map/game_character.h"
+
+class Game_Player : public Game_Character {
+public:
+    // One frame of the player: `inputStep` reads input and starts moves, `moveStep` moves and
+    // triggers events. Newer games run the two steps apart, older ones together.
+    void Update(int inputStep, int moveStep);
+};
+
+extern Game_Player Player;

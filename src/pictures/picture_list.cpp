@@ -1,0 +1,17 @@
+#include "pictures/picture_list.h"
+
+PictureList ActivePictures;
+
+void PictureList::Clear(bool withCaches) { (void)withCaches; }
+
+void UpdatePictures() {}
+
+void DrawPictures(int band) { (void)band; }
+
+void ReleaseCachedImages() {}
+
+void ReloadImagesOfFile(const std::string& fileKey) { (void)fileKey; }
+
+void SetMaskScreenUse(int use) { (void)use; }
+
+void MaskScreen::DeleteAll() {}

@@ -1,0 +1,68 @@
+// The saved screen and system state: frame and play-time counters, the speed factor, the current
+// music, the screen tone, flash, filters and captures, and the main interpreter; one live
+// instance, CurrentScreenState.
+//
+// Minimal for now: the fields the game shell reads and writes, and operations that draw nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "interpreter/event_interpreter.h"
+
+struct ScreenState {
+    // The interpreter of triggered map events, autorun common events and the reserved event.
+    EventInterpreter mainInterpreter;
+
+    // Frames since the game started, modulo 10,000,000 (system variable 28).
+    int32_t FrameNumber = 0;
+    // Whole seconds of play (system variable 29) and the milliseconds within the running second.
+    int32_t PlayTimeSeconds = 0;
+    int32_t PlayTimeMsInSecond = 0;
+    // Frames counted in the last two half seconds.
+    int32_t MeasuredFps = 0;
+    // Frame-skip mode 0..2 (system variable 33).
+    int32_t FrameSkipMode = 0;
+    uint8_t MouseCursorShown = 1;
+    // Entry ids of the playing BGM and BGS (-1 none, -3 played by file name) and their files.
+    int32_t currentBgmId = -1;
+    int32_t currentBgsId = -1;
+    std::string currentBgmFile;
+    std::string currentBgsFile;
+    // Volume, pitch and loop start of the entries that started the current BGM and BGS.
+    int32_t currentBgmVolume = 0;
+    int32_t currentBgmPitch = 0;
+    int32_t currentBgmLoopStart = 0;
+    int32_t currentBgsVolume = 0;
+    int32_t currentBgsPitch = 0;
+    int32_t currentBgsLoopStart = 0;
+    // 0 makes the frame update draw the frozen screen image in place of the map (not saved).
+    uint8_t mapShown = 1;
+    // 1 selects the chip-image drawing of the map (system variable 121).
+    int32_t mapDrawMode = 0;
+    // Default font size of messages (system variable 8).
+    int32_t messageFontSize = 18;
+
+    // Sets the defaults of the record's settings.
+    void SetDefaults();
+    // The game speed factor: 1.0, 0.5 or 0.25 by frame-skip mode.
+    float SpeedFactor() const { return speedFactor; }
+    void SetSpeedFactor(float factor) { speedFactor = factor; }
+    // One frame of tone, flash and filter changes.
+    void Update();
+    // Tone over the drawing: brightness from the negative components, or (additive) the positive
+    // components added over the screen, or (reset) full brightness again.
+    void ApplyTone(bool additive, bool reset, int* brightnessOut = nullptr);
+    // Draws the running flash over the whole screen.
+    void DrawFlash();
+    // Stage 0 chooses the draw target, 1 applies the map-stage filters, 2 the picture-stage
+    // filters and brings the filter screen to the back buffer.
+    void ApplyFilters(int stage);
+    // Mode 1 captures the map screenshot when one is due (answers 1 when it captured).
+    int CaptureScreen(int mode);
+
+private:
+    float speedFactor = 1.0f;
+};
+
+extern ScreenState CurrentScreenState;

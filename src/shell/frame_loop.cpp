@@ -1,0 +1,198 @@
+#include "shell/frame_loop.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "pictures/screen_state.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+#include "shell/game_ini.h"
+#include "shell/game_scene.h"
+#include "shell/pending_links.h"
+#include "shell/shell_state.h"
+#include "shell/sound_manager.h"
+#include "shell/startup_globals.h"
+#include "shell/system_keys.h"
+
+std::function<void(GameScene&)> FramePassHook;
+
+namespace {
+
+// The kit's wait: a wait of 0 returns at once.
+void KitWait(int ms) {
+    if (ms > 0) platform::WaitMs(ms);
+}
+
+// The speed factor of each frame-skip mode: a frame is drawn when the sum reaches 1.
+constexpr float kSpeedFactors[] = {1.0f, 0.5f, 0.25f};
+
+// Milliseconds between two readings of the 32-bit tick, correct across its wrap.
+int TickSince(int startMs) {
+    return static_cast<int>(static_cast<uint32_t>(platform::GetTickMs()) - static_cast<uint32_t>(startMs));
+}
+
+void ShiftIn(std::array<int, 3>& recent, int newest) {
+    recent[2] = recent[1];
+    recent[1] = recent[0];
+    recent[0] = newest;
+}
+
+}  // namespace
+
+void ApplyFrameSkip(int mode) {
+    mode = std::clamp(mode, 0, 2);
+    CurrentScreenState.SetSpeedFactor(kSpeedFactors[mode]);
+    CurrentScreenState.FrameSkipMode = mode;
+    FrameSkipSetting = mode;
+}
+
+namespace FrameCounter {
+namespace {
+struct CounterState {
+    bool started = false;
+    int count = 0;
+    std::array<int, 2> slots{0, 0};
+    int slotIndex = 0;
+    int slotStart = 0;
+    int secondStart = 0;
+};
+CounterState counter;
+// Half-second slots: two of them make a second's count.
+constexpr int kSlotMs = 500;
+constexpr int kSecondMs = 1000;
+}  // namespace
+
+void Tick(bool countFrame) {
+    int now = platform::GetTickMs();
+    if (!counter.started) {
+        counter.started = true;
+        counter.slotStart = counter.secondStart = now;
+    }
+    auto since = [now](int start) { return static_cast<int>(static_cast<uint32_t>(now) - static_cast<uint32_t>(start)); };
+    if (countFrame) {
+        ++counter.count;
+        if (since(counter.slotStart) >= kSlotMs) {
+            counter.slots[counter.slotIndex] = counter.count;
+            counter.slotIndex = (counter.slotIndex + 1) % 2;
+            counter.count = 0;
+            counter.slotStart = now;
+        }
+    }
+    int passed = since(counter.secondStart);
+    if (passed >= kSecondMs) {
+        int seconds = passed / kSecondMs;
+        CurrentScreenState.PlayTimeSeconds += seconds;
+        counter.secondStart = static_cast<int>(static_cast<uint32_t>(counter.secondStart) +
+                                               static_cast<uint32_t>(seconds) * kSecondMs);
+    }
+    ShellState.PlayTimeSecondStart = counter.secondStart;
+    CurrentScreenState.PlayTimeMsInSecond = since(counter.secondStart);
+    CurrentScreenState.MeasuredFps = counter.slots[0] + counter.slots[1];
+}
+
+void Restart() { counter = CounterState(); }
+
+}  // namespace FrameCounter
+
+void GameScene::RunLoop() {
+    speedAccumulator = 0.0f;
+    frameStartMs = platform::GetTickMs();
+    mapView->Reset();
+    int factor = std::max(1, FrameTimeFactor);
+    normalFrameMs = targetFrameMs = static_cast<int>(factor * kStepMs + 0.5);
+    threeFrameBudgetMs = static_cast<int>(factor * kStepMs * 3 + 0.5);
+    recentFrameMs = {normalFrameMs, normalFrameMs, normalFrameMs};
+    platform::PumpMessages();
+    PendingInputWaitFrame();
+
+    int debt = 0;       // ms behind time
+    int skipCount = 0;  // passes in a row that skipped drawing
+    for (;;) {
+        if (!platform::PumpMessages()) return;
+        drawThisFrame = 0;
+        speedAccumulator += CurrentScreenState.SpeedFactor();
+        int& extraWait = ShellState.ExtraFrameWait;
+        if (CurrentScreenState.MeasuredFps >= kMicrosecondModeFps) {
+            ShiftIn(recentFrameMs, TickSince(frameStartMs));
+            debt = 0;
+            KitWait(std::max(0, extraWait - recentFrameMs[0] + kCoarseWaitMs));
+            while (platform::PumpMessages() && platform::GetMicros() - frameStartUs <= kSpinFrameMicros) {
+            }
+            extraWait = 0;
+            if (speedAccumulator >= 1.0f) drawThisFrame = 1;
+        } else {
+            int elapsed = TickSince(frameStartMs);
+            int late = elapsed - targetFrameMs;
+            // After a skipped frame only this pass's own lateness counts: the debt may even turn
+            // negative, which lets this pass draw.
+            debt = drewLastFrame == 0 ? late : debt + std::max(0, late);
+            ShiftIn(recentFrameMs, elapsed);
+            if (debt > 0) {
+                ++skipCount;
+                drawThisFrame = 0;
+                if (skipCount > 1) {
+                    if (speedAccumulator >= 1.0f) drawThisFrame = 1;
+                    skipCount = 0;
+                    debt = 0;
+                }
+                if (extraWait >= 1) {
+                    if (extraWait >= debt) {
+                        extraWait -= debt;
+                        debt = 0;
+                        KitWait(extraWait);
+                        extraWait = 0;
+                    } else {
+                        debt -= extraWait;
+                        extraWait = 0;
+                    }
+                }
+            } else {
+                if (drewLastFrame == 1) {
+                    int w = std::max(0, threeFrameBudgetMs - (recentFrameMs[0] + recentFrameMs[1] + recentFrameMs[2]));
+                    KitWait(w);
+                    recentFrameMs[0] += w;
+                    extraWait = std::max(0, extraWait - w);
+                }
+                if (speedAccumulator >= 1.0f) drawThisFrame = 1;
+                skipCount = 0;
+                if (extraWait >= 1) {
+                    KitWait(extraWait);
+                    extraWait = 0;
+                }
+            }
+        }
+
+        frameStartMs = platform::GetTickMs();
+        frameStartUs = platform::GetMicros();
+        if (drewLastFrame == 1) platform::PresentBackBuffer();
+        PendingInputPoll();
+        if (PendingReplayEnded()) {
+            PendingClearReplayEnd();
+            ShellState.SceneState = kSceneTitle;
+            messageWindow->Close();
+            choiceWindow->Close();
+            return;
+        }
+        std::copy_backward(ShellState.FrameUpdateTimes.begin(), ShellState.FrameUpdateTimes.end() - 1,
+                           ShellState.FrameUpdateTimes.end());
+        ShellState.FrameUpdateTimes[0] = platform::GetMicros();
+        UpdateFrame();
+        if (FramePassHook) FramePassHook(*this);
+        if (ShellState.SceneState == kSceneEnd) return;
+        HandleSystemKeys();
+        FrameCounter::Tick(true);
+        if (ShellState.SceneState != kSceneRunning) {
+            messageWindow->Close();
+            choiceWindow->Close();
+            PendingMidiStop();
+            SoundManager.StopSe();
+            SoundManager.ReleaseUnused();
+            return;
+        }
+        targetFrameMs = normalFrameMs;
+        if (PendingReplayPlaying()) {
+            if (PendingReplayDecideHeld()) targetFrameMs = PendingReplaySubHeld() ? kReplayFastestFrameMs : kReplayFastFrameMs;
+            if (PendingReplayCancelPressed()) PendingSetReplayEnded();
+        }
+    }
+}

@@ -1,0 +1,210 @@
+#include "shell/frame_update.h"
+
+#include "data/basic_settings.h"
+#include "interpreter/variable_store.h"
+#include "map/game_map_state.h"
+#include "map/game_player.h"
+#include "pictures/picture_list.h"
+#include "pictures/screen_state.h"
+#include "platform/clock.h"
+#include "shell/debug_log_window.h"
+#include "shell/game_scene.h"
+#include "shell/pending_links.h"
+#include "shell/shell_state.h"
+#include "shell/sound_manager.h"
+
+uint8_t AbortFrameUpdate = 0;
+int DrawSamplingMode = 0;
+std::vector<std::string>* FrameUpdateTrace = nullptr;
+
+namespace {
+
+void Trace(const char* step) {
+    if (FrameUpdateTrace != nullptr) FrameUpdateTrace->emplace_back(step);
+}
+
+// System variable that holds the keyboard-entry state (1 open, 0 confirmed, -1 cancelled).
+constexpr int kKeyEntryStateVariable = 39;
+// The fade of the music that a reset pass starts again, in frames.
+constexpr int kRestoredMusicFadeFrames = 20;
+
+// After a save was applied or the data reloaded: windows, caches, music, common events and the
+// map are brought in line with the new state before the frame goes on.
+void RunResetPass(GameScene& scene) {
+    Trace("ResetPass");
+    ShellState.keyEntryOpen = 0;
+    WriteSystemNumber(kKeyEntryStateVariable, -1);
+    scene.choiceWindow->Close();
+    ReleaseCachedImages();
+    scene.mapView->Reset();
+    scene.choiceWindow->LoadCursorImage();
+    scene.messageWindow->Close();
+    scene.messageWindow->LoadWaitCursorImage();
+    ShellState.StateReloadPending = 0;
+    AbortFrameUpdate = 0;
+    PendingRestoreMusicAfterLoad();
+    SoundManager.Play(kSoundBgm, CurrentScreenState.currentBgmId, kRestoredMusicFadeFrames, 0, -1);
+    SoundManager.Play(kSoundBgs, CurrentScreenState.currentBgsId, kRestoredMusicFadeFrames, 0, -1);
+    PendingLinkDatabases();
+    PendingReloadCommonEvents();
+    Variables.CompileCommonEventLists();
+    if (ShellState.tilesOmitted != 0) CurrentMap.ReloadTiles(CurrentMap.mapId);
+    CurrentScreenState.mainInterpreter.Reset(true);
+    ResetPassUpdating = 1;
+    CurrentMap.Update();
+    ResetPassUpdating = 0;
+    if (ShellState.clearScreenRequest != 0) {
+        KitBlackScreen();
+        KitPresent();
+        ShellState.clearScreenRequest = 0;
+    }
+}
+
+// True when the update must stop after the parallel common events: a load happened in this frame,
+// a reload of the game state is pending, or the program ends.
+bool EarlyStop() {
+    if (AbortFrameUpdate != 0 || ShellState.StateReloadPending != 0 || ShellState.SceneState == kSceneEnd) {
+        Trace("EarlyStop");
+        return true;
+    }
+    return false;
+}
+
+void RunInterpreters() {
+    Trace("EventInterpreter::Run");
+    CurrentScreenState.mainInterpreter.Run();
+    Trace("CommonEventRunner::Run");
+    for (CommonEventRunner& runner : CurrentMap.runners) runner.Run();
+}
+
+void UpdateWindowsAndEffects(GameScene& scene) {
+    if (ShellState.transferPending != 0) {
+        Trace("GameScene::TransferMap");
+        scene.TransferMap();
+    }
+    Trace("ChoiceWindow::Update");
+    scene.choiceWindow->Update();
+    Trace("MessageWindow::Update");
+    scene.messageWindow->Update();
+    Trace("UpdatePictures");
+    UpdatePictures();
+    Trace("SoundManager::Update");
+    SoundManager.Update();
+    Trace("ShellState::Update");
+    ShellState.Update();
+    Trace("ScreenState::Update");
+    CurrentScreenState.Update();
+}
+
+// The frame's layers, bottom to top.
+void DrawLayers(GameScene& scene) {
+    CurrentScreenState.ApplyTone(false, false);
+    if (CurrentScreenState.mapShown != 0) {
+        Trace("MapView::Draw");
+        scene.mapView->Draw();
+    } else {
+        Trace("ShellState::DrawFrozenScreen");
+        ShellState.DrawFrozenScreen();
+    }
+    CurrentScreenState.ApplyTone(true, false);
+    CurrentScreenState.ApplyTone(false, true);
+    KitSetSmoothSampling(DrawSamplingMode == 1);
+    KitSetNoBlend();
+    CurrentScreenState.ApplyFilters(1);
+    if (CurrentScreenState.CaptureScreen(1) == 1) ReloadImagesOfFile("<MAP_SCREENSHOT>");
+    Trace("DrawPictures(0)");
+    DrawPictures(0);
+    KitSetBrightness(255, 255, 255);
+    Trace("MessageWindow::Draw");
+    scene.messageWindow->Draw();
+    Trace("ChoiceWindow::Draw");
+    scene.choiceWindow->Draw();
+    Trace("DrawPictures(1)");
+    DrawPictures(1);
+    KitSetSmoothSampling(false);
+    CurrentScreenState.DrawFlash();
+    Trace("ShellState::DrawTransition");
+    ShellState.DrawTransition();
+    CurrentScreenState.mainInterpreter.ApplyTextInputColors();
+    for (Game_Event& event : CurrentMap.events) event.ApplyTextInputColors();
+    for (CommonEventRunner& runner : CurrentMap.runners) runner.ApplyTextInputColors();
+}
+
+void DrawFrame(GameScene& scene) {
+    Trace("Draw");
+    scene.drewLastFrame = 1;
+    int64_t drawStart = platform::GetMicros();
+    CurrentScreenState.ApplyFilters(0);
+    KitClearDrawTarget();
+    scene.speedAccumulator = 0.0f;
+    KitSetSmoothSampling(false);
+    if (ShellState.transitionCapturePending != 0) {
+        Trace("ShellState::DrawTransition");
+        ShellState.DrawTransition();
+    } else {
+        DrawLayers(scene);
+    }
+    PendingUpdateTitleAndOverlays();
+    CurrentScreenState.ApplyFilters(2);
+    ShellState.EventSpriteRefreshPending = 0;
+    ShellState.lastDrawMicroseconds = platform::GetMicros() - drawStart;
+}
+
+}  // namespace
+
+void GameScene::UpdateFrame() {
+    if (CurrentMap.mapId == -1) {
+        Trace("GameScene::TransferMap");
+        TransferMap();
+    }
+    if (ShellState.SceneState == kSceneEnd) return;
+    if (ShellState.StateReloadPending != 0) RunResetPass(*this);
+    // A loaded save may hold any number here: count in 64 bits so that the wrap cannot overflow.
+    CurrentScreenState.FrameNumber =
+        static_cast<int32_t>((static_cast<int64_t>(CurrentScreenState.FrameNumber) + 1) % kFrameNumberModulus);
+    if (ShellState.TileImageReloadPending != 0) {
+        ShellState.TileImageReloadPending = 0;
+        mapView->tileRenderer.BuildPriorities();
+        if (CurrentScreenState.mapDrawMode == 1) mapView->tileRenderer.LoadTileImages();
+    }
+
+    if (TheBasicSettings.DataVersion() > kSplitPlayerUpdateVersion) {
+        Trace("Game_MapState::Update");
+        CurrentMap.Update();
+        Trace("Game_Player::Update(0,1)");
+        Player.Update(0, 1);
+        Trace("MapView::UpdateLayers");
+        mapView->UpdateLayers();
+        Trace("Download::Poll");
+        PendingDownloadPoll();
+        RunInterpreters();
+        if (EarlyStop()) return;
+        Trace("Game_Player::Update(1,0)");
+        Player.Update(1, 0);
+        UpdateWindowsAndEffects(*this);
+    } else {
+        Trace("Game_MapState::Update");
+        CurrentMap.Update();
+        RunInterpreters();
+        if (EarlyStop()) return;
+        Trace("Game_Player::Update(1,1)");
+        Player.Update(1, 1);
+        UpdateWindowsAndEffects(*this);
+        Trace("MapView::UpdateLayers");
+        mapView->UpdateLayers();
+        Trace("Download::Poll");
+        PendingDownloadPoll();
+    }
+
+    Trace("FlushDirtySaves");
+    PendingFlushDirtySaves();
+    ShellState.FrameUpdateTimes[0] = platform::GetMicros() - ShellState.FrameUpdateTimes[0];
+    // Quarter pixels to pixels, truncated toward zero as the map view expects.
+    mapView->pixelX = CurrentMap.displayX / 4;
+    mapView->pixelY = CurrentMap.displayY / 4;
+    if (ShellState.EventSpriteRefreshPending != 0) mapView->RefreshEventSprites();
+
+    drewLastFrame = 0;
+    if (drawThisFrame == 1 && ShellState.transitionPrepared == 0) DrawFrame(*this);
+    if (DebugLogChanged != 0) DebugLogWindow::Refresh();
+}

@@ -1,0 +1,9 @@
+#include "text/font_manager.h"
+
+FontManager GameFonts;
+
+void FontManager::ChooseDefaultFont() {}
+
+void FontManager::ClearCache() {}
+
+void LoadIconList() {}

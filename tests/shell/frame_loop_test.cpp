@@ -1,0 +1,172 @@
+#include "shell/frame_loop.h"
+
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "map/game_map_state.h"
+#include "pictures/screen_state.h"
+#include "platform/clock.h"
+#include "shell/game_ini.h"
+#include "shell/game_scene.h"
+#include "shell/shell_state.h"
+#include "shell/startup_globals.h"
+
+namespace {
+
+// One pass of the frame loop as the tests see it.
+struct Pass {
+    int64_t startUs;  // when the pass began its frame (after pacing)
+    bool drew;
+};
+
+// Runs the frame loop on a virtual clock for `passes` passes. `onPass` runs after each pass's
+// update with the pass index and may let time pass or ask for extra waiting.
+class PacedLoop {
+public:
+    explicit PacedLoop(int frameTimeFactor, int frameSkipMode = 0) {
+        clock_ = std::make_shared<platform::VirtualClock>(1000000, 1);
+        platform::SetClock(clock_);
+        FrameTimeFactor = frameTimeFactor;
+        CurrentScreenState = ScreenState();
+        ShellState = decltype(ShellState)();
+        CurrentMap = Game_MapState();
+        ApplyFrameSkip(frameSkipMode);
+        FrameCounter::Restart();
+    }
+    ~PacedLoop() {
+        FramePassHook = nullptr;
+        platform::SetClock(nullptr);
+        FrameTimeFactor = 1;
+        ApplyFrameSkip(0);
+    }
+
+    std::vector<Pass> Run(int passes, const std::function<void(int)>& onPass = {}) {
+        std::vector<Pass> result;
+        GameScene scene;
+        ShellState.SceneState = kSceneRunning;
+        FramePassHook = [&](GameScene& s) {
+            int index = static_cast<int>(result.size());
+            result.push_back({s.frameStartUs, s.drewLastFrame == 1});
+            if (onPass) onPass(index);
+            if (index + 1 >= passes) ShellState.SceneState = kSceneEnd;
+        };
+        scene.RunLoop();
+        return result;
+    }
+
+    platform::VirtualClock& Clock() { return *clock_; }
+
+private:
+    std::shared_ptr<platform::VirtualClock> clock_;
+};
+
+// Length of pass i in microseconds.
+int64_t Length(const std::vector<Pass>& passes, size_t i) { return passes[i + 1].startUs - passes[i].startUs; }
+
+TEST(FrameLoop, SixtyFrameGameDrawsEveryPassAndSettlesOnTheMicrosecondSpin) {
+    PacedLoop loop(1);
+    auto passes = loop.Run(240);
+    for (const Pass& pass : passes) EXPECT_TRUE(pass.drew);
+    // The first second paces in milliseconds against the budget of three passes (50 ms); once two
+    // half-second slots have counted 54 frames or more every pass lasts just over 16,650 us.
+    EXPECT_GE(CurrentScreenState.MeasuredFps, kMicrosecondModeFps);
+    for (size_t i = 150; i + 1 < passes.size(); ++i) {
+        EXPECT_GT(Length(passes, i), kSpinFrameMicros) << i;
+        EXPECT_LT(Length(passes, i), kSpinFrameMicros + 100) << i;
+    }
+    for (size_t i = 1; i < 30; ++i) {
+        int64_t three = Length(passes, i) + Length(passes, i + 1) + Length(passes, i + 2);
+        EXPECT_GE(three, 49000) << i;
+        EXPECT_LE(three, 51000) << i;
+    }
+}
+
+TEST(FrameLoop, FrameSkipModesDrawEverySecondAndEveryFourthPass) {
+    struct Case {
+        int mode;
+        int every;
+    };
+    for (Case c : {Case{1, 2}, Case{2, 4}}) {
+        PacedLoop loop(1, c.mode);
+        auto passes = loop.Run(200);
+        for (size_t i = 0; i < passes.size(); ++i) {
+            EXPECT_EQ(passes[i].drew, (i + 1) % c.every == 0) << "mode " << c.mode << " pass " << i;
+        }
+    }
+}
+
+TEST(FrameLoop, LatePassSkipsItsDrawingButNeverTwoInARow) {
+    // A 30-frame game stays in the millisecond mode; its target is 33 ms a pass.
+    PacedLoop loop(2);
+    // The first pass leaves a credit of up to one target (its own lateness, negative) that later
+    // lateness eats first, so these updates are well behind: 100 ms against a 33 ms target.
+    constexpr int kLateUs = 100000;
+    auto passes = loop.Run(60, [&](int i) {
+        if (i == 20 || i == 40 || i == 41) loop.Clock().Advance(kLateUs);
+    });
+    std::vector<int> skipped;
+    for (size_t i = 0; i < passes.size(); ++i) {
+        if (!passes[i].drew) skipped.push_back(static_cast<int>(i));
+    }
+    // Pass 21 follows the late pass 20 and skips its drawing; pass 22 is on time again. Passes 40
+    // and 41 are both late: 41 skips, 42 must draw although it is late too.
+    EXPECT_EQ(skipped, (std::vector<int>{21, 41}));
+    EXPECT_LT(CurrentScreenState.MeasuredFps, kMicrosecondModeFps);
+}
+
+TEST(FrameLoop, ExtraFrameWaitLengthensOnePassInBothModes) {
+    struct Case {
+        int factor;
+        int askAtPass;
+        int64_t minUs;
+        int64_t maxUs;
+    };
+    // Millisecond mode: the pacing wait counts towards the 500 ms. Microsecond mode: the 500 ms
+    // come before the 16,650 us spin.
+    for (Case c : {Case{2, 10, 499000, 502000}, Case{1, 150, 516000, 517500}}) {
+        PacedLoop loop(c.factor);
+        auto passes = loop.Run(c.askAtPass + 5, [&](int i) {
+            if (i == c.askAtPass) ShellState.ExtraFrameWait = 500;
+        });
+        int64_t length = Length(passes, c.askAtPass);
+        EXPECT_GE(length, c.minUs) << "factor " << c.factor;
+        EXPECT_LE(length, c.maxUs) << "factor " << c.factor;
+        EXPECT_EQ(ShellState.ExtraFrameWait, 0);
+        EXPECT_LT(Length(passes, c.askAtPass + 1), 40000);
+    }
+}
+
+TEST(FrameLoop, ApplyFrameSkipClampsTheMode) {
+    struct Case {
+        int given;
+        int mode;
+        float factor;
+    };
+    for (Case c : {Case{7, 2, 0.25f}, Case{-3, 0, 1.0f}, Case{1, 1, 0.5f}}) {
+        ApplyFrameSkip(c.given);
+        EXPECT_EQ(CurrentScreenState.FrameSkipMode, c.mode);
+        EXPECT_EQ(FrameSkipSetting, c.mode);
+        EXPECT_EQ(CurrentScreenState.SpeedFactor(), c.factor);
+    }
+    ApplyFrameSkip(0);
+}
+
+TEST(FrameLoop, FrameCounterAddsWholeSecondsOfPlayTime) {
+    auto clock = std::make_shared<platform::VirtualClock>(5000000, 0);
+    platform::SetClock(clock);
+    CurrentScreenState = ScreenState();
+    FrameCounter::Restart();
+    FrameCounter::Tick(true);
+    clock->Advance(2300000);
+    FrameCounter::Tick(true);
+    EXPECT_EQ(CurrentScreenState.PlayTimeSeconds, 2);
+    EXPECT_EQ(CurrentScreenState.PlayTimeMsInSecond, 300);
+    EXPECT_EQ(ShellState.PlayTimeSecondStart, 7000);
+    // The slot that ended held two frames.
+    EXPECT_EQ(CurrentScreenState.MeasuredFps, 2);
+    platform::SetClock(nullptr);
+}
+
+}  // namespace
