@@ -9,9 +9,8 @@ constexpr int64_t kMicrosPerMs = 1000;
 
 // Constant so that the table is ready before any other global is constructed.
 constexpr SoundKit kPlatformSoundKit{
-    .loadSound = [](const void* data, size_t size, platform::SoundLoadMode mode, int voices) {
-        return platform::LoadSoundFromMemory(data, size, mode, voices);
-    },
+    .loadSound = [](const void* data, size_t size, platform::SoundLoadMode mode,
+                    int voices) { return platform::LoadSoundFromMemory(data, size, mode, voices); },
     .duplicateSound = [](int handle, int voices) { return platform::DuplicateSound(handle, voices); },
     .deleteSound = [](int handle) { return platform::DeleteSound(handle); },
     .deleteAllSounds = [] { platform::DeleteAllSounds(); },
@@ -40,6 +39,8 @@ constexpr SoundKit kPlatformSoundKit{
 
 }  // namespace
 
-SoundKit PlatformSoundKit() { return kPlatformSoundKit; }
+SoundKit PlatformSoundKit() {
+    return kPlatformSoundKit;
+}
 
 SoundKit ActiveSoundKit = kPlatformSoundKit;

@@ -1,8 +1,8 @@
 #include "shell/sound_loading.h"
 
 #include <algorithm>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
@@ -31,7 +31,9 @@ constexpr std::string_view kLoopLengthTag = "LOOPLENGTH=";
 constexpr size_t kMidiSuffixWindow = 5;
 
 // The caption of most loading errors.
-std::string SoundReadErrorCaption() { return GetLocalizedText(u"音声ファイル読み込みエラー"); }
+std::string SoundReadErrorCaption() {
+    return GetLocalizedText(u"音声ファイル読み込みエラー");
+}
 
 bool ContainsAny(std::string_view text, std::initializer_list<std::string_view> needles, size_t from = 0) {
     if (from > text.size()) from = text.size();
@@ -53,7 +55,9 @@ std::string SoundEntryFile(int kind, int id) {
     return GetDatabaseString(SystemDatabase, SoundType(kind), id, kSoundFieldFile);
 }
 
-int32_t SoundEntryInt(int kind, int id, int field) { return GetDatabaseInt(SystemDatabase, SoundType(kind), id, field); }
+int32_t SoundEntryInt(int kind, int id, int field) {
+    return GetDatabaseInt(SystemDatabase, SoundType(kind), id, field);
+}
 
 int32_t SoundEntryPercent(int kind, int id, int field) {
     const int32_t value = SoundEntryInt(kind, id, field);
@@ -66,9 +70,13 @@ bool HasMidiSuffix(const std::string& name) {
     return ContainsAny(name, {".mid", ".MID"}, from);
 }
 
-bool ContainsMidiName(const std::string& name) { return ContainsAny(name, {".mid", ".MID"}); }
+bool ContainsMidiName(const std::string& name) {
+    return ContainsAny(name, {".mid", ".MID"});
+}
 
-bool LooksLikeImagePath(const std::string& path) { return ContainsAny(path, {".png", ".PNG", ".jpg", ".JPG"}); }
+bool LooksLikeImagePath(const std::string& path) {
+    return ContainsAny(path, {".png", ".PNG", ".jpg", ".JPG"});
+}
 
 LoopTags FindLoopTags(const uint8_t* image, size_t size) {
     LoopTags tags;
@@ -95,8 +103,8 @@ LoopTags FindLoopTags(const uint8_t* image, size_t size) {
 
 int32_t ScalePercent(int64_t value, int64_t percent) {
     const int64_t scaled = value * percent / 100;
-    return static_cast<int32_t>(std::clamp<int64_t>(scaled, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(scaled, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 int32_t SaturateToInt(double value) {
@@ -166,14 +174,14 @@ bool SoundManager::LoadDbSound(int kind, int id) {
         if (name.empty())
             ReportSoundError(
                 platform::FormatText(
-                    GetLocalizedText(
-                        u"ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d のファイル名を読み込もうとしましたが空欄です。ファイル名を設定してください。"),
+                    GetLocalizedText(u"ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d "
+                                     u"のファイル名を読み込もうとしましたが空欄です。ファイル名を設定してください。"),
                     type, id),
                 SoundReadErrorCaption());
         else
-            ReportSoundError(platform::FormatText(GetLocalizedText(u"ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d:%s が見つかりません"), type, id,
-                                                  name.c_str()),
-                             SoundReadErrorCaption());
+            ReportSoundError(
+                platform::FormatText(GetLocalizedText(u"ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d:%s が見つかりません"), type, id, name.c_str()),
+                SoundReadErrorCaption());
         return false;
     }
     if (kind == kSoundBgs && ContainsMidiName(name)) {
@@ -207,14 +215,13 @@ void SoundManager::LoadFile(int kind, int tempId, const std::string& fileName) {
     if (!midi && cache.count(key) != 0) return;
 
     if (LooksLikeImagePath(key))
-        ReportSoundError(platform::FormatText(GetLocalizedText(u"ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」は画像ファイルの可能性があります"),
-                                              key.c_str()),
-                         GetLocalizedText(u"音声ファイル読み込みエラー\u3000強制終了の可能性があります"));
+        ReportSoundError(
+            platform::FormatText(GetLocalizedText(u"ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」は画像ファイルの可能性があります"), key.c_str()),
+            GetLocalizedText(u"音声ファイル読み込みエラー\u3000強制終了の可能性があります"));
     const auto image = ReadGameFile(DataPath + fileName);
     if (!image) {
-        ReportSoundError(
-            platform::FormatText(GetLocalizedText(u"ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」が見つかりません\n"), key.c_str()),
-            SoundReadErrorCaption());
+        ReportSoundError(platform::FormatText(GetLocalizedText(u"ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」が見つかりません\n"), key.c_str()),
+                         SoundReadErrorCaption());
         return;
     }
     const SoundKit& kit = ActiveSoundKit;
@@ -281,9 +288,9 @@ int SoundManager::PlayFile(int kind, int fade, int loopStart, int volume, int pi
 
     ScreenState& screen = CurrentScreenState;
     const SoundKit& kit = ActiveSoundKit;
-    const bool sameAsCurrent = kind == kSoundBgm
-                                   ? (currentIsMidi ? name == screen.currentBgmFile : handle != 0 && handle == currentBgm)
-                                   : kind == kSoundBgs && handle != 0 && handle == currentBgs;
+    const bool sameAsCurrent =
+        kind == kSoundBgm ? (currentIsMidi ? name == screen.currentBgmFile : handle != 0 && handle == currentBgm)
+                          : kind == kSoundBgs && handle != 0 && handle == currentBgs;
     if (sameAsCurrent) {
         const int steps = std::max(1, std::min(fade, INT_MAX - 1) + 1);
         if (kind == kSoundBgm) {
@@ -486,9 +493,8 @@ void SoundManager::Preload() {
 }
 
 void SoundManager::SetupTables() {
-    bgmIsMidi.assign(static_cast<size_t>(std::max(0, SystemDatabase.DataCount(SoundType(kSoundBgm)))) +
-                         kBgmMidiTableSpare,
-                     0);
+    bgmIsMidi.assign(
+        static_cast<size_t>(std::max(0, SystemDatabase.DataCount(SoundType(kSoundBgm)))) + kBgmMidiTableSpare, 0);
     volumeFactor = kVolumeFactorCurrent;
 }
 

@@ -25,7 +25,9 @@ inline constexpr int kBgmMidiTableSpare = 20;
 inline constexpr int kMidiSettleMs = 1;
 
 // The system database type of a sound kind.
-inline int SoundType(int kind) { return kind + 1; }
+inline int SoundType(int kind) {
+    return kind + 1;
+}
 // The fields of an entry, read through the database getters (which report a missing cell).
 std::string SoundEntryFile(int kind, int id);
 int32_t SoundEntryInt(int kind, int id, int field);

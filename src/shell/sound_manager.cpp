@@ -33,11 +33,15 @@ constexpr int kMidiCurveKnee = -110;
 constexpr int kMaxFadeFrames = INT_MAX - 1;
 
 // Frames one update moves the fades and delays on (start-up keeps FrameTimeFactor at 1 or more).
-int FrameStep() { return std::max(1, FrameTimeFactor); }
+int FrameStep() {
+    return std::max(1, FrameTimeFactor);
+}
 
 // A fade or delay read from a variable may be negative: that counts as none (a fade of -1 would
 // leave a fade of 0 steps to divide by).
-int ClampFrames(int frames) { return std::clamp(frames, 0, kMaxFadeFrames); }
+int ClampFrames(int frames) {
+    return std::clamp(frames, 0, kMaxFadeFrames);
+}
 
 }  // namespace
 
@@ -49,7 +53,9 @@ int MidiVolumeCurve(int value) {
     return value <= 0 ? value / 2 : value;
 }
 
-SoundManager::~SoundManager() { ActiveSoundKit.deleteAllSounds(); }
+SoundManager::~SoundManager() {
+    ActiveSoundKit.deleteAllSounds();
+}
 
 bool SoundManager::KindAllowed(int kind) {
     if (kind == kSoundSe) return SEandBGM == kSoundGateSeOnly || SEandBGM == kSoundGateAll;
@@ -71,9 +77,15 @@ void SoundManager::Play(int kind, int id, int fadeOrDelay, int startPosition, in
     if (!preloaded) Preload();
     const int frames = ClampFrames(fadeOrDelay);
     switch (kind) {
-        case kSoundBgm: PlayBgm(id, frames, startPosition); break;
-        case kSoundBgs: PlayBgs(id, frames, startPosition); break;
-        default: PlaySe(id, frames, seTag); break;
+        case kSoundBgm:
+            PlayBgm(id, frames, startPosition);
+            break;
+        case kSoundBgs:
+            PlayBgs(id, frames, startPosition);
+            break;
+        default:
+            PlaySe(id, frames, seTag);
+            break;
     }
 }
 

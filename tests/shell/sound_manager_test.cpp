@@ -38,9 +38,9 @@ TEST(SoundManager, TheSEandBGMSettingGatesEachKindButMusicIdsAreStillRecorded) {
         bool sounds;
     };
     const Case cases[] = {
-        {0, kSoundBgm, false}, {1, kSoundBgm, false}, {2, kSoundBgm, true},  {3, kSoundBgm, true},
-        {0, kSoundBgs, false}, {1, kSoundBgs, false}, {2, kSoundBgs, true},  {3, kSoundBgs, true},
-        {0, kSoundSe, false},  {1, kSoundSe, true},   {2, kSoundSe, false},  {3, kSoundSe, true},
+        {0, kSoundBgm, false}, {1, kSoundBgm, false}, {2, kSoundBgm, true}, {3, kSoundBgm, true},
+        {0, kSoundBgs, false}, {1, kSoundBgs, false}, {2, kSoundBgs, true}, {3, kSoundBgs, true},
+        {0, kSoundSe, false},  {1, kSoundSe, true},   {2, kSoundSe, false}, {3, kSoundSe, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "gate " << c.gate << " kind " << c.kind);
@@ -153,7 +153,8 @@ TEST(SoundManager, PlayingTheCurrentBgmAgainGoesOnAndAStartPositionSeeks) {
 
     SoundManager.Play(kSoundBgm, 1, 10, 1500, 0);
     const std::string h = std::to_string(a);
-    EXPECT_EQ(game.kit.calls, (std::vector<std::string>{"stop " + h, "seek " + h + " 1500", "play " + h + " loop resume"}));
+    EXPECT_EQ(game.kit.calls,
+              (std::vector<std::string>{"stop " + h, "seek " + h + " 1500", "play " + h + " loop resume"}));
 }
 
 TEST(SoundManager, BgmLoopAndPitchComeFromTheEntryOrTheFileTags) {
@@ -164,9 +165,13 @@ TEST(SoundManager, BgmLoopAndPitchComeFromTheEntryOrTheFileTags) {
         std::vector<std::string> calls;  // after "load 1 stream 3"; handle 1
     };
     const Case cases[] = {
-        {"LOOPSTART=44100 LOOPLENGTH=88200", 0, 0,
+        {"LOOPSTART=44100 LOOPLENGTH=88200",
+         0,
+         0,
          {"loopStart 1 44100", "loopEnd 1 132300", "freq 1 -1", "volume 1 0", "play 1 loop top"}},
-        {"LOOPSTART=44100 LOOPLENGTH=88200", 1500, 120,
+        {"LOOPSTART=44100 LOOPLENGTH=88200",
+         1500,
+         120,
          {"loopStartMs 1 1500", "freq 1 52920", "volume 1 0", "play 1 loop top"}},
         {"no tags", 0, 50, {"loopStartMs 1 0", "freq 1 22050", "volume 1 0", "play 1 loop top"}},
     };
@@ -273,8 +278,12 @@ TEST(SoundManager, SeVolumeAndPitchFollowTheEntryTheMasterVolumeAndTheVolumeFact
         int frequency;
     };
     const Case cases[] = {
-        {300, 0, 100, 0, 250, -1},   {300, 50, 100, 150, 125, 66150}, {300, 50, 1, 0, 2, -1},
-        {300, 0, 60, 0, 150, -1},    {210, 80, 100, 0, 80, -1},       {211, 80, 100, 0, 200, -1},
+        {300, 0, 100, 0, 250, -1},
+        {300, 50, 100, 150, 125, 66150},
+        {300, 50, 1, 0, 2, -1},
+        {300, 0, 60, 0, 150, -1},
+        {210, 80, 100, 0, 80, -1},
+        {211, 80, 100, 0, 200, -1},
         {300, 100, 2000000000, 0, 2147483647, -1},
     };
     for (const Case& c : cases) {
@@ -375,9 +384,8 @@ TEST(SoundManager, MidiVolumeCurveSoftensTheLowRangeByDataVersion) {
         int in;
         int out;
     };
-    const Case cases[] = {{300, 0, 0},     {300, -100, -100}, {300, -110, -110}, {300, -120, -115},
-                          {300, -139, -125}, {211, -127, -119}, {210, -127, -63}, {210, -1, 0},
-                          {210, 0, 0},     {210, 10, 10}};
+    const Case cases[] = {{300, 0, 0},       {300, -100, -100}, {300, -110, -110}, {300, -120, -115}, {300, -139, -125},
+                          {211, -127, -119}, {210, -127, -63},  {210, -1, 0},      {210, 0, 0},       {210, 10, 10}};
     for (const Case& c : cases) {
         SoundTestGame game(5, c.dataVersion);
         EXPECT_EQ(MidiVolumeCurve(c.in), c.out) << c.dataVersion << " " << c.in;
@@ -395,8 +403,8 @@ protected:
 
 TEST_F(SoundManagerMidi, AMidiEntryPlaysThroughTheMidiPlayer) {
     SoundManager.Play(kSoundBgm, 2, 0, 250, 0);
-    EXPECT_EQ(game.kit.calls, (std::vector<std::string>{"midiAdd 3", "midiVolume -127", "midiTempo 1.50",
-                                                        "midiPlay 3 250 24"}));
+    EXPECT_EQ(game.kit.calls,
+              (std::vector<std::string>{"midiAdd 3", "midiVolume -127", "midiTempo 1.50", "midiPlay 3 250 24"}));
     EXPECT_EQ(SoundManager.BgmMidiFlag(2), 1);
     EXPECT_EQ(SoundManager.midiListId, 3);
     EXPECT_EQ(CurrentScreenState.currentBgmFile, "BGM/theme.mid");

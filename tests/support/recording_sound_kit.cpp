@@ -10,9 +10,13 @@ RecordingSoundKit* RecordingSoundKit::current = nullptr;
 
 namespace {
 
-RecordingSoundKit& Kit() { return *RecordingSoundKit::current; }
+RecordingSoundKit& Kit() {
+    return *RecordingSoundKit::current;
+}
 
-void Log(const std::string& text) { Kit().calls.push_back(text); }
+void Log(const std::string& text) {
+    Kit().calls.push_back(text);
+}
 
 std::string Text(const char* format, auto... values) {
     char buffer[128];

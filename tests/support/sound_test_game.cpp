@@ -91,8 +91,8 @@ void SoundTestGame::SetEntry(int kind, int id, const std::string& file, int volu
     SetDatabaseInt(SystemDatabase, kind + 1, id, 3, loopStart);
 }
 
-void SoundTestGame::AddSound(int kind, int id, const std::string& file, const std::string& bytes, int volume,
-                             int pitch, int loopStart) const {
+void SoundTestGame::AddSound(int kind, int id, const std::string& file, const std::string& bytes, int volume, int pitch,
+                             int loopStart) const {
     WriteData(file, bytes);
     SetEntry(kind, id, file, volume, pitch, loopStart);
 }
@@ -101,6 +101,8 @@ void SoundTestGame::Update(int frames) {
     for (int i = 0; i < frames; ++i) SoundManager.Update();
 }
 
-const std::vector<std::string>& SoundTestGame::Popups() { return ErrorPopupHistory(); }
+const std::vector<std::string>& SoundTestGame::Popups() {
+    return ErrorPopupHistory();
+}
 
 }  // namespace testsupport
