@@ -162,7 +162,9 @@ struct SoundManager {
     // Releases entry `id`'s handle unless it plays as the current BGM or BGS; true when
     // something was released.
     bool ReleaseSound(int kind, int id);
-    // Releases a handle of the kind that no entry plays any longer (see the source).
+    // Releases a handle of the kind: the kind's entry holding it loses it (stopped and deleted)
+    // and the kind's name cache forgets it; nothing for the kind's current music or a queued SE.
+    // Passing the other music kind releases a BGM or BGS from the shared name cache only.
     void ReleaseEntryHandle(int kind, int handle);
     // Releases every handle that no longer sounds; `all` releases everything and every cache.
     void ReleaseUnused(bool all = false);
