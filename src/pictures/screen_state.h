@@ -36,6 +36,10 @@ struct ScreenState {
     int32_t currentBgsVolume = 0;
     int32_t currentBgsPitch = 0;
     int32_t currentBgsLoopStart = 0;
+    // Master volumes of BGM, BGS and SE in percent (system variables 100 to 102).
+    int32_t bgmMasterVolume = 100;
+    int32_t bgsMasterVolume = 100;
+    int32_t seMasterVolume = 100;
     // 0 makes the frame update draw the frozen screen image in place of the map (not saved).
     uint8_t mapShown = 1;
     // 1 selects the chip-image drawing of the map (system variable 121).

@@ -48,9 +48,7 @@ void RunResetPass(GameScene& scene) {
     scene.messageWindow->LoadWaitCursorImage();
     ShellState.StateReloadPending = 0;
     AbortFrameUpdate = 0;
-    PendingRestoreMusicAfterLoad();
-    SoundManager.Play(kSoundBgm, CurrentScreenState.currentBgmId, kRestoredMusicFadeFrames, 0, -1);
-    SoundManager.Play(kSoundBgs, CurrentScreenState.currentBgsId, kRestoredMusicFadeFrames, 0, -1);
+    SoundManager.RestoreMusicAfterLoad(kRestoredMusicFadeFrames);
     VariableDatabase.systemDatabase = &SystemDatabase;
     VariableDatabase.userDatabase = &UserDatabase;
     VariableDatabase.variableDatabase = &VariableDatabase;

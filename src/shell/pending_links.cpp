@@ -37,4 +37,3 @@ void PendingFlushDirtySaves() {}
 void PendingDownloadPoll() {}
 void PendingDownloadWaitForWorker() {}
 void PendingUpdateTitleAndOverlays() {}
-void PendingRestoreMusicAfterLoad() {}

@@ -1,5 +1,5 @@
 // Links from the shell to parts that are being built beside it: fonts and text drawing, the save
-// manager, downloads, the test-play overlay and the music a save restores. Each link goes once
+// manager, downloads and the test-play overlay. Each link goes once
 // its part is in the tree; until then it does what an empty game needs (no text, nothing to save).
 #pragma once
 
@@ -16,10 +16,9 @@ bool PendingAddFontFile(const std::string& path);
 void PendingRemoveAddedFonts();
 void PendingDeleteAllFonts();
 
-// Saves, downloads, the test-play overlay, music after a load.
+// Saves, downloads, the test-play overlay.
 void PendingResetSaveManager();
 void PendingFlushDirtySaves();
 void PendingDownloadPoll();
 void PendingDownloadWaitForWorker();
 void PendingUpdateTitleAndOverlays();
-void PendingRestoreMusicAfterLoad();
