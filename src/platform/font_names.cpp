@@ -1,6 +1,5 @@
 #include "platform/font_names.h"
 
-#include <array>
 #include <cstdint>
 #include <utility>
 
@@ -13,7 +12,7 @@ constexpr char32_t kIdeographicSpace = 0x3000;
 
 // The Windows Japanese families that games name, by look. Written as games write them; they
 // are compared through FamilyKey, so each needs only one spelling of letter case and width.
-const std::array<std::pair<const char*, JapaneseLook>, 34> kWindowsFamilies = {{
+const std::pair<const char*, JapaneseLook> kWindowsFamilies[] = {
     {"MS Gothic", JapaneseLook::GothicFixed},
     {"ＭＳ ゴシック", JapaneseLook::GothicFixed},
     {"BIZ UDGothic", JapaneseLook::GothicFixed},
@@ -48,7 +47,7 @@ const std::array<std::pair<const char*, JapaneseLook>, 34> kWindowsFamilies = {{
     {"BIZ UDP明朝", JapaneseLook::MinchoProportional},
     {"Hiragino Mincho Pro", JapaneseLook::MinchoProportional},
     {"ヒラギノ明朝 Pro W3", JapaneseLook::MinchoProportional},
-}};
+};
 
 // Decodes the UTF-8 sequence at text[i], advancing i; an invalid byte decodes as itself (a value
 // above 0x10FFFF marks it) so that a damaged name still compares byte for byte.

@@ -19,9 +19,15 @@ using platform::kFontTypeAntialiasingEdge8x8;
 using platform::kFontTypeEdge;
 using platform::kFontTypeNormal;
 
-// Installed by scripts/setup (fonts-vlgothic and the DejaVu fonts that come with the toolchain).
+// Installed by scripts/setup (fonts-vlgothic). DejaVu Sans comes with fontconfig on Debian;
+// the tests that need a face without Japanese glyphs skip where it is missing.
 const char* const kVlGothicFile = "/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf";
+const char* const kVlPGothicFile = "/usr/share/fonts/truetype/vlgothic/VL-PGothic-Regular.ttf";
 const char* const kDejaVuSansFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+bool HaveDejaVuSans() {
+    return platform::IsRegularFile(kDejaVuSansFile);
+}
 
 // Every test starts and ends with no fonts, no added fonts and the start settings.
 class Fonts : public ::testing::Test {
@@ -171,7 +177,7 @@ TEST_F(Fonts, DeletingAllFontsInvalidatesEveryHandle) {
 
 TEST_F(Fonts, WindowsFamiliesCountAsInstalledAndUnknownOnesDoNot) {
     for (const char* name : {"ＭＳ ゴシック", "ＭＳ Ｐゴシック", "MS Gothic", "MS PGothic", "MS Mincho", "Meiryo",
-                             "メイリオ", "Yu Gothic UI", "VL Gothic", "vl  gothic", "VL ゴシック", "DejaVu Sans"})
+                             "メイリオ", "Yu Gothic UI", "VL Gothic", "vl  gothic", "VL ゴシック", "VL Pゴシック"})
         EXPECT_TRUE(platform::IsFontInstalled(name)) << name;
     for (const char* name : {"", "No Such Family 123", "Malgun Gothic"})
         EXPECT_FALSE(platform::IsFontInstalled(name)) << name;
@@ -185,7 +191,7 @@ TEST_F(Fonts, FamiliesResolveToJapaneseFaces) {
     const Case cases[] = {
         {"ＭＳ ゴシック", "VL Gothic"}, {"MS Gothic", "VL Gothic"},          {"ＭＳ Ｐゴシック", "VL PGothic"},
         {"メイリオ", "VL PGothic"},     {"No Such Family 123", "VL Gothic"}, {"", "VL PGothic"},
-        {"DejaVu Sans", "DejaVu Sans"},
+        {"VL PGothic", "VL PGothic"},
     };
     for (const Case& c : cases) {
         auto info = platform::GetFontInfo(platform::CreateFontHandle(c.asked, 16));
@@ -205,6 +211,7 @@ TEST_F(Fonts, MissingFamilyStillDrawsJapanese) {
 
 TEST_F(Fonts, CharactersTheFaceLacksComeFromAJapaneseFace) {
     // DejaVu Sans has Latin letters but no kana or kanji.
+    if (!HaveDejaVuSans()) GTEST_SKIP() << kDejaVuSansFile << " is not installed";
     const int dejavu = platform::CreateFontHandle("DejaVu Sans", 16, -1, kFontTypeAntialiasing8x8);
     const int gothic = platform::CreateFontHandle("VL Gothic", 16, -1, kFontTypeAntialiasing8x8);
     EXPECT_EQ(platform::GetStringWidth(dejavu, "漢"), platform::GetStringWidth(gothic, "漢"));
@@ -215,16 +222,17 @@ TEST_F(Fonts, CharactersTheFaceLacksComeFromAJapaneseFace) {
 }
 
 TEST_F(Fonts, GameFontFileIsFoundByItsFamilyNames) {
-    // The game ships a font whose family is "MS Gothic" (English) / "ＭＳ ゴシック" (Japanese):
-    // a copy of DejaVu Sans, renamed, under a name of the game's own.
-    auto dejavu = platform::ReadFileBytes(kDejaVuSansFile);
-    ASSERT_TRUE(dejavu);
+    // The game ships a font whose family is "MS Gothic" (English) / "ＭＳ ゴシック" (Japanese),
+    // under a file name of its own: a copy of VL PGothic, renamed. Its proportional letters tell
+    // it from VL Gothic, which draws "MS Gothic" otherwise.
+    auto pgothic = platform::ReadFileBytes(kVlPGothicFile);
+    ASSERT_TRUE(pgothic);
     testsupport::TempFolder game;
-    const std::vector<uint8_t> renamed = RenameFamily(*dejavu, "MS Gothic", u"ＭＳ ゴシック");
+    const std::vector<uint8_t> renamed = RenameFamily(*pgothic, "MS Gothic", u"ＭＳ ゴシック");
     const std::string path = game.Write("Data/gamefont.ttf", renamed.data(), renamed.size());
 
     const int before = platform::CreateFontHandle("MS Gothic", 16);
-    const int substituteWidth = platform::GetStringWidth(before, "A");
+    const int substituteWidth = platform::GetStringWidth(before, "iii");
     EXPECT_EQ(platform::GetFontInfo(before)->resolvedFamily, "VL Gothic");
 
     EXPECT_EQ(platform::AddFontFile(path), 1);
@@ -235,16 +243,15 @@ TEST_F(Fonts, GameFontFileIsFoundByItsFamilyNames) {
         auto info = platform::GetFontInfo(font);
         ASSERT_TRUE(info) << name;
         EXPECT_TRUE(info->resolvedFamily == "MS Gothic" || info->resolvedFamily == "ＭＳ ゴシック") << name;
-        // DejaVu's wide Latin letters, and kanji from the Japanese fallback.
-        EXPECT_NE(platform::GetStringWidth(font, "A"), substituteWidth) << name;
+        EXPECT_LT(platform::GetStringWidth(font, "iii"), substituteWidth) << name;
         EXPECT_EQ(platform::GetStringWidth(font, "漢"), 16) << name;
     }
     // A font made before the file was added keeps its face; so does one made from the file
     // after the file is removed again.
-    EXPECT_EQ(platform::GetStringWidth(before, "A"), substituteWidth);
+    EXPECT_EQ(platform::GetStringWidth(before, "iii"), substituteWidth);
     const int fromFile = platform::CreateFontHandle("MS Gothic", 16);
     platform::RemoveAddedFonts();
-    EXPECT_NE(platform::GetStringWidth(fromFile, "A"), substituteWidth);
+    EXPECT_LT(platform::GetStringWidth(fromFile, "iii"), substituteWidth);
     EXPECT_TRUE(platform::DrawFontString(fromFile, 0, 0, "A", 0xFFFFFF));
     EXPECT_EQ(platform::GetFontInfo(platform::CreateFontHandle("MS Gothic", 16))->resolvedFamily, "VL Gothic");
 }
