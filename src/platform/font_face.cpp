@@ -1,0 +1,304 @@
+#include "platform/font_face.h"
+
+#include <fontconfig/fcfreetype.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "platform/font_names.h"
+
+namespace platform::fonts {
+namespace {
+
+// The language every pattern asks for: games are written for Japanese systems, and a face that
+// covers Japanese covers the Latin letters they use too.
+const FcChar8* const kLanguage = reinterpret_cast<const FcChar8*>("ja");
+
+// The fontconfig weight for a thickness (0..10): the Windows weight is thickness x 100.
+double FcWeightOfThickness(int thickness) {
+    return FcWeightFromOpenTypeDouble(std::clamp(thickness, 1, 10) * 100.0);
+}
+
+std::string PatternString(FcPattern* pattern, const char* object, int n = 0) {
+    FcChar8* value = nullptr;
+    if (FcPatternGetString(pattern, object, n, &value) != FcResultMatch || !value) return {};
+    return reinterpret_cast<const char*>(value);
+}
+
+struct PatternDeleter {
+    void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+};
+using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
+
+}  // namespace
+
+Face::~Face() {
+    if (face_) FT_Done_Face(face_);
+}
+
+std::unique_ptr<SizedFace> SizedFace::Make(std::shared_ptr<Face> face, int pixelSize) {
+    if (!face) return nullptr;
+    std::unique_ptr<SizedFace> sized(new SizedFace());
+    FT_Face f = face->Get();
+    if (FT_New_Size(f, &sized->size_)) return nullptr;
+    sized->face_ = std::move(face);
+    if (FT_Activate_Size(sized->size_)) return nullptr;
+    if (FT_IS_SCALABLE(f)) {
+        if (FT_Set_Pixel_Sizes(f, 0, static_cast<FT_UInt>(pixelSize))) return nullptr;
+        return sized;
+    }
+    // A bitmap-only face: the strike nearest in height.
+    if (f->num_fixed_sizes < 1 || !f->available_sizes) return nullptr;
+    int best = 0;
+    for (int i = 1; i < f->num_fixed_sizes; ++i)
+        if (std::abs(f->available_sizes[i].height - pixelSize) < std::abs(f->available_sizes[best].height - pixelSize))
+            best = i;
+    if (FT_Select_Size(f, best)) return nullptr;
+    return sized;
+}
+
+SizedFace::~SizedFace() {
+    if (size_) FT_Done_Size(size_);
+}
+
+FT_Face SizedFace::Activate() const {
+    FT_Activate_Size(size_);
+    return face_->Get();
+}
+
+std::shared_ptr<Face> FaceLibrary::OpenFace(const FaceSource& source) {
+    if (!freeType_) return nullptr;
+    const std::string file =
+        source.bytes ? "memory:" + std::to_string(reinterpret_cast<uintptr_t>(source.bytes.get())) : source.path;
+    // Forget the faces that closed, now and then, so that the table stays small.
+    if (openFaces_.size() > kMaxFallbackFaces * 8)
+        std::erase_if(openFaces_, [](const auto& entry) { return entry.second.expired(); });
+    std::weak_ptr<Face>& slot = openFaces_[{file, source.index}];
+    if (auto open = slot.lock()) return open;
+    std::shared_ptr<Face> face(new Face());
+    FT_Error error;
+    if (source.bytes) {
+        face->bytes_ = source.bytes;
+        error = FT_New_Memory_Face(freeType_, source.bytes->data(), static_cast<FT_Long>(source.bytes->size()),
+                                   source.index, &face->face_);
+    } else {
+        error = FT_New_Face(freeType_, source.path.c_str(), source.index, &face->face_);
+    }
+    if (error || !face->face_) {
+        face->face_ = nullptr;
+        return nullptr;
+    }
+    slot = face;
+    return face;
+}
+
+FaceLibrary::FaceLibrary() {
+    if (FT_Init_FreeType(&freeType_)) freeType_ = nullptr;
+    // Our own configuration (the system's rules and fonts), so that nothing we add leaks into the
+    // process-wide one that other code may use.
+    config_ = FcInitLoadConfigAndFonts();
+}
+
+FaceLibrary::~FaceLibrary() {
+    for (FallbackFace& f : fallbacks_)
+        if (f.charset) FcCharSetDestroy(f.charset);
+    if (config_) FcConfigDestroy(config_);
+    if (freeType_) FT_Done_FreeType(freeType_);
+}
+
+std::optional<FaceSource> FaceLibrary::ResolveAdded(const std::string& key, int thickness, bool italic) const {
+    if (key.empty()) return std::nullopt;
+    const double wanted = FcWeightOfThickness(thickness);
+    const AddedFace* best = nullptr;
+    double bestScore = 0;
+    for (const AddedFace& face : added_) {
+        if (std::find(face.familyKeys.begin(), face.familyKeys.end(), key) == face.familyKeys.end()) continue;
+        // Closest weight, then the wanted slant; the first added wins a tie.
+        const double score = std::abs(face.weight - wanted) + (face.italic != italic ? 1000 : 0);
+        if (!best || score < bestScore) {
+            best = &face;
+            bestScore = score;
+        }
+    }
+    if (!best) return std::nullopt;
+    FaceSource source = best->source;
+    source.embolden = thickness >= kBoldThickness && best->weight < FC_WEIGHT_DEMIBOLD;
+    return source;
+}
+
+std::optional<FaceSource> FaceLibrary::Resolve(std::string_view family, int thickness, bool italic) {
+    if (auto added = ResolveAdded(FamilyKey(family), thickness, italic)) return added;
+    if (!config_) return std::nullopt;
+
+    PatternPtr pattern(FcPatternCreate());
+    if (FamilyKey(family).empty()) {
+        for (const std::string& name : DefaultFamilies())
+            FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    } else {
+        // The name itself first: a system that has the real family installed draws with it.
+        const std::string name(family);
+        FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+        if (auto look = KnownWindowsFamily(family))
+            for (const std::string& substitute : SubstituteFamilies(*look))
+                FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(substitute.c_str()));
+    }
+    FcPatternAddString(pattern.get(), FC_LANG, kLanguage);
+    FcPatternAddDouble(pattern.get(), FC_WEIGHT, FcWeightOfThickness(thickness));
+    FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(config_, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+
+    FcResult result = FcResultNoMatch;
+    PatternPtr match(FcFontMatch(config_, pattern.get(), &result));
+    if (!match) return std::nullopt;
+    FaceSource source;
+    source.path = PatternString(match.get(), FC_FILE);
+    if (source.path.empty()) return std::nullopt;
+    int index = 0;
+    if (FcPatternGetInteger(match.get(), FC_INDEX, 0, &index) == FcResultMatch) source.index = index;
+    source.family = PatternString(match.get(), FC_FAMILY);
+    FcBool embolden = FcFalse;
+    if (FcPatternGetBool(match.get(), FC_EMBOLDEN, 0, &embolden) == FcResultMatch) source.embolden = embolden;
+    return source;
+}
+
+const std::unordered_set<std::string>& FaceLibrary::InstalledKeys() {
+    if (installedKeys_) return *installedKeys_;
+    installedKeys_.emplace();
+    if (!config_) return *installedKeys_;
+    PatternPtr all(FcPatternCreate());
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* set = FcFontList(config_, all.get(), objects);
+    FcObjectSetDestroy(objects);
+    if (!set) return *installedKeys_;
+    // Every family name of every face, in every language its name table gives.
+    for (int i = 0; i < set->nfont; ++i)
+        for (int n = 0;; ++n) {
+            std::string name = PatternString(set->fonts[i], FC_FAMILY, n);
+            if (name.empty()) break;
+            installedKeys_->insert(FamilyKey(name));
+        }
+    FcFontSetDestroy(set);
+    return *installedKeys_;
+}
+
+bool FaceLibrary::HasJapaneseFont() {
+    if (hasJapanese_) return *hasJapanese_;
+    hasJapanese_ = false;
+    if (!config_) return false;
+    PatternPtr pattern(FcPatternCreate());
+    FcPatternAddString(pattern.get(), FC_LANG, kLanguage);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* set = FcFontList(config_, pattern.get(), objects);
+    FcObjectSetDestroy(objects);
+    if (set) {
+        hasJapanese_ = set->nfont > 0;
+        FcFontSetDestroy(set);
+    }
+    return *hasJapanese_;
+}
+
+bool FaceLibrary::IsInstalled(std::string_view family) {
+    const std::string key = FamilyKey(family);
+    if (key.empty()) return false;
+    for (const AddedFace& face : added_)
+        if (std::find(face.familyKeys.begin(), face.familyKeys.end(), key) != face.familyKeys.end()) return true;
+    if (InstalledKeys().count(key)) return true;
+    // A Windows family that every Japanese system has: we draw it with a substitute, and the
+    // game should see it as present, as it would on the system it was made for.
+    return KnownWindowsFamily(family).has_value() && HasJapaneseFont();
+}
+
+int FaceLibrary::AddFont(std::shared_ptr<const std::vector<uint8_t>> bytes) {
+    if (!freeType_ || !bytes || bytes->empty() || bytes->size() > kMaxFontFileBytes) return 0;
+    FT_Face probe = nullptr;
+    if (FT_New_Memory_Face(freeType_, bytes->data(), static_cast<FT_Long>(bytes->size()), -1, &probe) || !probe)
+        return 0;
+    const int faceCount = static_cast<int>(std::clamp<FT_Long>(probe->num_faces, 0, kMaxFacesPerFile));
+    FT_Done_Face(probe);
+
+    int added = 0;
+    for (int index = 0; index < faceCount; ++index) {
+        FT_Face face = nullptr;
+        if (FT_New_Memory_Face(freeType_, bytes->data(), static_cast<FT_Long>(bytes->size()), index, &face) || !face)
+            continue;
+        // fontconfig reads the name table for us: every family name in every language.
+        PatternPtr pattern(
+            FcFreeTypeQueryFace(face, reinterpret_cast<const FcChar8*>(""), static_cast<unsigned>(index), nullptr));
+        FT_Done_Face(face);
+        if (!pattern) continue;
+        AddedFace entry;
+        entry.source.bytes = bytes;
+        entry.source.index = index;
+        for (int n = 0;; ++n) {
+            std::string name = PatternString(pattern.get(), FC_FAMILY, n);
+            if (name.empty()) break;
+            entry.familyKeys.push_back(FamilyKey(name));
+            entry.families.push_back(std::move(name));
+        }
+        if (entry.families.empty()) continue;
+        entry.source.family = entry.families.front();
+        double weight = FC_WEIGHT_REGULAR;
+        if (FcPatternGetDouble(pattern.get(), FC_WEIGHT, 0, &weight) != FcResultMatch) {
+            int w = FC_WEIGHT_REGULAR;
+            if (FcPatternGetInteger(pattern.get(), FC_WEIGHT, 0, &w) == FcResultMatch) weight = w;
+        }
+        entry.weight = static_cast<int>(weight);
+        int slant = FC_SLANT_ROMAN;
+        FcPatternGetInteger(pattern.get(), FC_SLANT, 0, &slant);
+        entry.italic = slant != FC_SLANT_ROMAN;
+        added_.push_back(std::move(entry));
+        ++added;
+    }
+    return added;
+}
+
+void FaceLibrary::RemoveAddedFonts() {
+    added_.clear();
+}
+
+std::vector<std::string> FaceLibrary::AddedFamilies() const {
+    std::vector<std::string> names;
+    for (const AddedFace& face : added_) names.push_back(face.source.family);
+    return names;
+}
+
+void FaceLibrary::FindFallbacks() {
+    fallbacksFound_ = true;
+    if (!config_) return;
+    PatternPtr pattern(FcPatternCreate());
+    FcPatternAddString(pattern.get(), FC_LANG, kLanguage);
+    FcConfigSubstitute(config_, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    FcFontSet* set = FcFontSort(config_, pattern.get(), FcTrue, nullptr, &result);
+    if (!set) return;
+    for (int i = 0; i < set->nfont && static_cast<int>(fallbacks_.size()) < kMaxFallbackFaces; ++i) {
+        FcPattern* font = set->fonts[i];
+        FcCharSet* charset = nullptr;
+        FallbackFace fallback;
+        fallback.source.path = PatternString(font, FC_FILE);
+        if (fallback.source.path.empty() || FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch)
+            continue;
+        int index = 0;
+        if (FcPatternGetInteger(font, FC_INDEX, 0, &index) == FcResultMatch) fallback.source.index = index;
+        fallback.source.family = PatternString(font, FC_FAMILY);
+        fallback.charset = FcCharSetCopy(charset);
+        fallbacks_.push_back(std::move(fallback));
+    }
+    FcFontSetDestroy(set);
+}
+
+int FaceLibrary::FallbackCount() {
+    if (!fallbacksFound_) FindFallbacks();
+    return static_cast<int>(fallbacks_.size());
+}
+
+bool FaceLibrary::FallbackHasChar(int i, char32_t cp) const {
+    if (i < 0 || i >= static_cast<int>(fallbacks_.size())) return false;
+    return FcCharSetHasChar(fallbacks_[static_cast<size_t>(i)].charset, cp);
+}
+
+}  // namespace platform::fonts
