@@ -15,6 +15,7 @@
 #include "platform/window.h"
 #include "shell/debug_log_window.h"
 #include "shell/input_state.h"
+#include "shell/kit_text.h"
 #include "shell/pending_links.h"
 #include "shell/shell_state.h"
 #include "shell/startup_globals.h"

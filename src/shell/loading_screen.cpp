@@ -11,7 +11,7 @@
 #include "platform/graphics.h"
 #include "platform/window.h"
 #include "shell/game_ini.h"
-#include "shell/pending_links.h"
+#include "shell/kit_text.h"
 #include "shell/startup_globals.h"
 
 namespace {

@@ -29,6 +29,7 @@
 #include "shell/input_state.h"
 #include "shell/loading_screen.h"
 #include "shell/midi_library.h"
+#include "shell/kit_text.h"
 #include "shell/pending_links.h"
 #include "shell/shell_state.h"
 #include "shell/sound_manager.h"
@@ -225,12 +226,12 @@ void ShutDown() {
     platform::DeleteMaskScreen();
     platform::DeleteAllImages();
     platform::DeleteAllSoftImages();
-    PendingDeleteAllFonts();
+    DeleteAllFonts();
     platform::DeleteAllSounds();
     if (MidiEnabled == 1) MidiLibrary::Instance().ClearList();
     WriteGameIni(0, CurrentScreenState.FrameSkipMode);
     platform::WaitMs(100);
-    PendingRemoveAddedFonts();
+    RemoveGameFonts();
     platform::CloseWindow();
 }
 

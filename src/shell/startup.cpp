@@ -30,6 +30,7 @@
 #include "shell/loading_screen.h"
 #include "shell/midi_library.h"
 #include "shell/outer_loop.h"
+#include "shell/kit_text.h"
 #include "shell/pending_links.h"
 #include "shell/startup_globals.h"
 
@@ -230,12 +231,12 @@ void AddGameFonts() {
     AddedFontFiles.clear();
     for (const char* extension : {".ttf", ".ttc", ".otf", ".fnt"}) {
         for (const std::string& name : FilesWithExtension(BasePath, extension)) {
-            if (PendingAddFontFile(BasePath + name)) AddedFontFiles.push_back(name);
+            if (AddGameFontFile(BasePath + name)) AddedFontFiles.push_back(name);
         }
     }
     for (const char* extension : {".ttf", ".ttc"}) {
         for (const std::string& name : FilesWithExtension(DataPath, extension)) {
-            if (PendingAddFontFile(DataPath + name)) AddedFontFiles.push_back(DataFolder + name);
+            if (AddGameFontFile(DataPath + name)) AddedFontFiles.push_back(DataFolder + name);
         }
     }
 }
