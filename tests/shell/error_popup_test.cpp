@@ -14,6 +14,7 @@
 #include "shell/debug_log_window.h"
 #include "shell/input_state.h"
 #include "shell/shell_state.h"
+#include "support/golden.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -108,6 +109,14 @@ TEST(ErrorPopup, DrawsItsBandAndWaitsForTheDecideKey) {
     uint32_t band = platform::BackBuffer().At(5, 250);
     EXPECT_EQ((band >> 16) & 0xFF, 0u);
     EXPECT_EQ((band >> 8) & 0xFF, 50u * 240 / 255);
+}
+
+TEST(ErrorPopup, DrawsItsLinesInThePopupFont) {
+    PopupGame game;
+    PopupWindow window;
+    platform::QueueInputFrame(platform::InputFrame{}.Hold(platform::scan::kZ));
+    ShowErrorPopup(false, "【DBアクセスエラー】 Type 3 does not exist", "処理地点:【マップEv 2 行 14 】", "third line");
+    EXPECT_TRUE(testsupport::MatchesGolden(platform::BackBuffer(), "shell_error_popup"));
 }
 
 TEST(ErrorPopup, HoldingTheDecideKeyClosesItAfterElevenPolls) {
