@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/archive_reader.h"
+#include "data/paths.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/log_file.h"
@@ -88,7 +89,10 @@ std::string AsciiUpper(std::string text) {
     return text;
 }
 
+// The folder that relative game paths start from: the game's folder. The process's current folder
+// never changes and need not be the game's, so it only stands in before the game's folder is known.
 std::string CurrentFolder() {
+    if (!BasePath.empty()) return BasePath;
     std::vector<char> buffer(4096);
     while (!::getcwd(buffer.data(), buffer.size())) {
         if (errno != ERANGE || buffer.size() > (1u << 20)) return "/";
@@ -223,7 +227,7 @@ int FindArchiveLocked(const std::string& path, int& slotOut, std::string& pathIn
 }
 
 bool OpenPlainInto(OpenFileRecord& record, const std::string& path) {
-    const std::string real = platform::ResolveGamePath(path);
+    const std::string real = platform::ResolveGamePath(AbsolutePath(path));
     if (!platform::IsRegularFile(real)) return false;
     ArchiveFileHandle file(std::fopen(real.c_str(), "rb"));
     if (!file) return false;
@@ -290,7 +294,7 @@ int OpenHandle(const std::string& path, bool async, bool archivesToo) {
 }
 
 bool PlainStatLocked(const std::string& path, GameFileInfo& out) {
-    const std::string real = platform::ResolveGamePath(path);
+    const std::string real = platform::ResolveGamePath(AbsolutePath(path));
     struct stat st {};
     if (::stat(real.c_str(), &st) != 0) return false;
     out = GameFileInfo{};
@@ -312,7 +316,7 @@ std::vector<GameFileInfo> PlainListing(const std::string& patternPath) {
     const size_t slash = normal.find_last_of('/');
     const std::string folderPart = slash == std::string::npos ? "." : (slash == 0 ? "/" : normal.substr(0, slash));
     const std::string pattern = AsciiUpper(slash == std::string::npos ? normal : normal.substr(slash + 1));
-    const std::string folder = platform::ResolveGamePath(folderPart);
+    const std::string folder = platform::ResolveGamePath(AbsolutePath(folderPart));
     std::vector<GameFileInfo> results;
     if (!platform::IsDirectory(folder)) return results;
     std::vector<std::string> names = platform::ListFolder(folder);

@@ -321,10 +321,9 @@ int RunGame(const std::string& commandLine) {
     if (languageName == "Japanese") SystemLanguage = kLanguageJapanese;
     Log(u"Main 初期化開始\n");
     SetupGamePaths();
-    // Images are game files too: they come from the archives like every other file. Relative
-    // names lie in the game folder, whatever folder the program was started from.
-    platform::SetGameFileReader(
-        [](const std::string& path) { return ReadGameFile(!path.empty() && path[0] == '/' ? path : BasePath + path); });
+    // Images are game files too: they come from the archives like every other file (relative
+    // names lie in the game folder, whatever folder the program was started from).
+    platform::SetGameFileReader([](const std::string& path) { return ReadGameFile(path); });
     if (TestPlay != 0 && platform::IsRegularFile(BasePath + kPosErrorStopFile)) PosErrorStopFlags |= 1;
 
     // 8-9: archives.

@@ -8,6 +8,7 @@
 #include "data/archive_keys.h"
 
 #include "data/game_files.h"
+#include "data/paths.h"
 #include "platform/log_file.h"
 #include "support/archive_writer.h"
 #include "support/temp_folder.h"
@@ -94,6 +95,24 @@ TEST_F(ArchiveLayer, SwitchedOffReadsPlainFilesOnly) {
     EXPECT_FALSE(ReadGameFile(game.Path() + "/Data/Only.txt"));
     SetUseArchive(1);
     EXPECT_EQ(Text(ReadGameFile(game.Path() + "/Data/Only.txt")), "archived only");
+}
+
+TEST_F(ArchiveLayer, RelativePathsStartFromTheGameFolderNotTheProcesssFolder) {
+    TempFolder game;
+    WriteArchive(game, "Data.zelk", {{"Picture/A.png", "archived"}});
+    game.Write("Data/BasicData/Game.dat", "plain");
+    const std::string oldBase = BasePath;
+    BasePath = game.Path() + "/";
+    for (int on : {1, 0}) {
+        SCOPED_TRACE(on);
+        SetUseArchive(on);
+        EXPECT_EQ(Text(ReadGameFile("Data\\BasicData\\Game.dat")), "plain");
+        EXPECT_TRUE(GameFileExists("data/basicdata/game.dat"));
+        EXPECT_EQ(FindGameFiles("Data/BasicData/*.dat").size(), 1u);
+    }
+    SetUseArchive(1);
+    EXPECT_EQ(Text(ReadGameFile("Data/Picture/A.png")), "archived");
+    BasePath = oldBase;
 }
 
 TEST_F(ArchiveLayer, StreamsSeekAndReportTheEndAlikeForArchivedAndPlainFiles) {
