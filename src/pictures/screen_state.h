@@ -9,8 +9,10 @@
 #include <string>
 
 #include "interpreter/event_interpreter.h"
+#include "shell/key_config.h"
 
-struct ScreenState {
+// The key configuration is part of the screen state and travels with saved games.
+struct ScreenState : KeyConfig {
     // The interpreter of triggered map events, autorun common events and the reserved event.
     EventInterpreter mainInterpreter;
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/crt.h"
-#include "shell/game_random.h"
 #include "catalogue/message_catalogue.h"
 #include "data/data_cursor.h"
+#include "platform/crt.h"
 #include "shell/error_popup.h"
+#include "shell/game_random.h"
 
 uint8_t ReplayPlaybackOn = 0;
 uint8_t ReplayEnded = 0;

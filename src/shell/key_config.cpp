@@ -2,10 +2,11 @@
 
 #include <string_view>
 
-#include "platform/input_keymap.h"
-#include "shell/input_state.h"
 #include "catalogue/message_catalogue.h"
+#include "pictures/screen_state.h"
+#include "platform/input_keymap.h"
 #include "shell/error_popup.h"
+#include "shell/input_state.h"
 #include "shell/startup_globals.h"
 
 namespace {
@@ -119,10 +120,7 @@ int PadCodeOfMask(uint32_t mask) {
 
 }  // namespace
 
-KeyConfig& CurrentKeyConfig() {
-    static KeyConfig config;
-    return config;
-}
+KeyConfig& CurrentKeyConfig() { return CurrentScreenState; }
 
 uint32_t PadCodeBit(int code) {
     return code >= kPadCodeFirst && code <= kPadCodeLast ? kFirstPadButtonBit << (code - kPadCodeFirst) : 0;

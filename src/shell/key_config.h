@@ -28,8 +28,7 @@ struct KeyConfig {
     int32_t directInputLayout = 1;        // pads read through DirectInput follow their own layouts
 };
 
-// The key configuration of the running game.
-// replaced by the fields of CurrentScreenState when the screen state lands
+// The key configuration of the running game: the fields of CurrentScreenState.
 KeyConfig& CurrentKeyConfig();
 
 constexpr int kKeyboardCodeFirst = 100;
