@@ -46,7 +46,7 @@ struct DbFileSpec {
 std::vector<uint8_t> DatabaseDatBody(const DbFileSpec& spec);
 // The whole ".dat" file.
 std::vector<uint8_t> DatabaseDatFile(const DbFileSpec& spec);
-// The ".project" file, enciphered when the spec is protected.
+// The ".project" file, enciphered when the database is in the protected form.
 std::vector<uint8_t> DatabaseProjectFile(const DbFileSpec& spec);
 
 }  // namespace testsupport
