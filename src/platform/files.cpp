@@ -66,6 +66,13 @@ PathCache& Cache() {
     return cache;
 }
 
+mode_t CurrentUmask() {
+    // umask can only be read by setting it; set it straight back.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualsFolded(const std::string& a, const std::string& b) {
@@ -217,12 +224,38 @@ std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path) {
 }
 
 bool WriteFileBytes(const std::string& path, const void* data, size_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    out.close();
+    // The bytes go to a fresh file beside the target, which then replaces it in one step: a write
+    // that fails half way (a full disk) leaves the old file as it was.
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        // A folder we may not create files in can still hold a file we may write: write in place.
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+        out.close();
+        ForgetGamePathCache();
+        return static_cast<bool>(out);
+    }
+    const char* bytes = static_cast<const char*>(data);
+    size_t written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd, bytes + written, size - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += static_cast<size_t>(n);
+    }
+    struct stat old {};
+    // A file the player made keeps who may read it; a new one gets the usual permissions.
+    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
+    bool ok = written == size && ::fchmod(fd, mode) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
     ForgetGamePathCache();
-    return static_cast<bool>(out);
+    return true;
 }
 
 bool IsDirectory(const std::string& path) {

@@ -100,4 +100,16 @@ TEST(FileBytes, RoundTripAndFailures) {
     EXPECT_FALSE(platform::WriteFileBytes(tmp / "no/such/folder/f.bin", data, 1));
 }
 
+TEST(FileBytes, ReplacingAFileKeepsItsModeAndLeavesNoTemporaryBehind) {
+    TempFolder tmp;
+    tmp.Write("Game.ini", "old");
+    ASSERT_EQ(::chmod((tmp / "Game.ini").c_str(), 0640), 0);
+    ASSERT_TRUE(platform::WriteFileBytes(tmp / "Game.ini", "new", 3));
+    EXPECT_EQ(testsupport::ReadFileText(tmp / "Game.ini"), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat((tmp / "Game.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(platform::ListFolder(tmp.Path()).size(), 1u);
+}
+
 }  // namespace
