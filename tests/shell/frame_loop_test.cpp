@@ -8,6 +8,7 @@
 #include "map/game_map_state.h"
 #include "pictures/screen_state.h"
 #include "platform/clock.h"
+#include "platform/window.h"
 #include "shell/game_ini.h"
 #include "shell/game_scene.h"
 #include "shell/shell_state.h"
@@ -28,6 +29,9 @@ public:
     explicit PacedLoop(int frameTimeFactor, int frameSkipMode = 0) {
         clock_ = std::make_shared<platform::VirtualClock>(1000000, 1);
         platform::SetClock(clock_);
+        // A window of its own: a quit that an earlier test left in the message pump lasts until
+        // a window opens again.
+        platform::OpenWindow(64, 48, 32);
         FrameTimeFactor = frameTimeFactor;
         CurrentScreenState = ScreenState();
         ShellState = decltype(ShellState)();
@@ -38,6 +42,7 @@ public:
     ~PacedLoop() {
         FramePassHook = nullptr;
         platform::SetClock(nullptr);
+        platform::CloseWindow();
         FrameTimeFactor = 1;
         ApplyFrameSkip(0);
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/message_catalogue.h"
 #include "data/basic_settings.h"
 #include "data/paths.h"
 #include "map/game_map_state.h"
@@ -53,6 +54,8 @@ public:
         platform::CloseWindow();
         TheBasicSettings = BasicSettings();
         ShellState = decltype(ShellState)();
+        // Start-up chose the language from this machine's locale: later tests expect the default.
+        SystemLanguage = savedLanguage_;
     }
 
     // Runs the game; `onPass` sees every frame-loop pass with its number and may end the game.
@@ -66,6 +69,7 @@ public:
 
 private:
     std::shared_ptr<platform::VirtualClock> clock_;
+    int savedLanguage_ = SystemLanguage;
 };
 
 platform::InputFrame Pressing(int scanCode) {
