@@ -20,6 +20,7 @@
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "platform/window_modes.h"
 #include "shell/debug_log_window.h"
 #include "shell/frame_loop.h"
 #include "shell/frame_update.h"
@@ -93,6 +94,7 @@ bool RebuildGameState(GameScene& scene, bool& titleFirstPass, bool& databasesFir
     DrawSamplingMode = TheBasicSettings.SmoothScaling();
     DrawLoadingScreen(30);
     RunWhenInactive = TheBasicSettings.RunWhileInactive();
+    platform::SetRunWhenInactive(RunWhenInactive != 0);
     platform::SetMouseCursorVisible(CurrentScreenState.MouseCursorShown != 0);
 
     CommonEventNameIndex.clear();
@@ -229,7 +231,8 @@ void ShutDown() {
     DeleteAllFonts();
     platform::DeleteAllSounds();
     if (MidiEnabled == 1) MidiLibrary::Instance().ClearList();
-    WriteGameIni(0, CurrentScreenState.FrameSkipMode);
+    // A start-up that stopped before it read "Game.ini" leaves the player's file as it is.
+    if (GameIniRead) WriteGameIni(0, CurrentScreenState.FrameSkipMode);
     platform::WaitMs(100);
     RemoveGameFonts();
     platform::CloseWindow();

@@ -42,6 +42,7 @@ int RunWhenInactive = 1;
 std::vector<std::string> AddedFontFiles;
 std::vector<std::string> PreloadedArchives;
 std::string StartClipboardText;
+bool GameIniRead = false;
 
 namespace {
 
@@ -256,6 +257,8 @@ void ChooseScreen() {
     ScreenScale = std::max(1, ScreenScale);
     ScreenWidth = width * ScreenScale;
     ScreenHeight = height * ScreenScale;
+    // The player may resize the window; the drawing is scaled to it.
+    platform::SetWindowResizable(true);
     platform::SetPresentSmoothing(TheBasicSettings.SmoothScaling() == 1);
     // Above 60 frames per second the quotient is 0, and every countdown divided by it would
     // divide by zero: such games run at 60.
@@ -311,6 +314,7 @@ int RunGame(const std::string& commandLine) {
     // 1-2: command line and version.
     CommandLine = commandLine;
     TestPlay = 0;
+    GameIniRead = false;
     EngineVersion = kProgramVersionMajor * 100 + kProgramVersionMinor / 10;
     std::vector<std::string> tokens = SplitCommandLine(commandLine);
     ReadCommandLineTokens(tokens, TestPlay, DataFolder);
@@ -337,6 +341,9 @@ int RunGame(const std::string& commandLine) {
     platform::SetSoundVolumeCurve(TheBasicSettings.DataVersion() <= kOlderVolumeCurveVersion
                                       ? platform::SoundVolumeCurve::Older
                                       : platform::SoundVolumeCurve::Current);
+    // The game keeps running while its window is inactive until the outer loop applies the
+    // game's own choice.
+    platform::SetRunWhenInactive(true);
     SystemLocaleLanguageName = languageName;
     MidiEnabled = 1;
     for (size_t index : kRaisedSettings) {
@@ -352,6 +359,7 @@ int RunGame(const std::string& commandLine) {
     CurrentScreenState.SetDefaults();
     int start = 0;
     ReadGameIni(start, SoftModeFlag, WindowModeFlag, SEandBGM, FrameSkipSetting);
+    GameIniRead = true;
     // "Display_Number" counts displays from 1; 0 takes the display under the mouse pointer.
     platform::SelectDisplay(Display_Number > 0 ? Display_Number - 1 : -1);
     if (start == 1) {
@@ -365,6 +373,7 @@ int RunGame(const std::string& commandLine) {
     }
     if (SoftModeFlag != 1) WriteGameIni(1, 0);
     UpdateWindowTitle(-1);
+    platform::SetWindowSizeRate(1.0);
     if (!platform::OpenWindow(ScreenWidth, ScreenHeight, kColourDepth)) {
         platform::ShowMessageBox(
             GetLocalizedText(u"エラー"),

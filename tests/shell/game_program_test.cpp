@@ -52,12 +52,17 @@ TEST(GameProgram, PlaysAPlainFolderAndWritesGameIniWhenTheWindowCloses) {
     EXPECT_NE(ini.find("FrameSkip=0"), std::string::npos) << ini;
 }
 
-TEST(GameProgram, MissingDataFolderStopsWithItsMessage) {
+TEST(GameProgram, MissingDataFolderStopsWithItsMessageAndKeepsThePlayersSettings) {
     testsupport::TempFolder folder;
+    // Start-up stops before it reads "Game.ini": the player's settings must not be replaced by
+    // the defaults at exit.
+    const std::string settings = "[DEFAULT]\r\nStart=0\r\nWindowModeFlag=0\r\nProxy=proxy.example\r\n";
+    folder.Write("Game.ini", settings);
     Outcome run = RunGameIn(folder, 50);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.output.find("以下のゲームデータのフォルダが見つかりませんでした"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(folder.Path() + "/Data/"), std::string::npos) << run.output;
+    EXPECT_EQ(testsupport::ReadFileText(folder / "Game.ini"), settings);
 }
 
 TEST(GameProgram, DataFolderFromTheCommandLine) {
