@@ -8,9 +8,12 @@
 #include "map/game_map_state.h"
 #include "pictures/screen_state.h"
 #include "platform/clock.h"
+#include "platform/input.h"
+#include "platform/input_keymap.h"
 #include "platform/window.h"
 #include "shell/game_ini.h"
 #include "shell/game_scene.h"
+#include "shell/input_replay.h"
 #include "shell/shell_state.h"
 #include "shell/startup_globals.h"
 
@@ -143,6 +146,81 @@ TEST(FrameLoop, ExtraFrameWaitLengthensOnePassInBothModes) {
         EXPECT_EQ(ShellState.ExtraFrameWait, 0);
         EXPECT_LT(Length(passes, c.askAtPass + 1), 40000);
     }
+}
+
+// A replay of many released frames plays back while the player's devices hold `keys`.
+class PlayingReplay {
+public:
+    explicit PlayingReplay(std::vector<int> keys) {
+        platform::StartScriptedInput();
+        platform::InputFrame frame;
+        for (int key : keys) frame.Hold(key);
+        platform::SetInputFrame(frame);
+        ActiveInputReplay = InputReplay();
+        for (int i = 0; i < 50; ++i) {
+            ActiveInputReplay.codes.push_back(kReplayLongestRun);
+            ActiveInputReplay.values.push_back(0);
+        }
+        ReplayPlaybackOn = 1;
+        ReplayEnded = 0;
+    }
+    ~PlayingReplay() {
+        ReplayPlaybackOn = 0;
+        ReplayEnded = 0;
+        ActiveInputReplay = InputReplay();
+        platform::StopScriptedInput();
+    }
+};
+
+TEST(FrameLoop, ReplayFastForwardShortensPassesUntilTheMicrosecondModeHoldsThem) {
+    // Normally the three-pass budget pads short updates to 16.7 ms a pass. With the replay's
+    // decide key held the target is 5 ms, with the sub key as well 1 ms: an update longer than
+    // the target is late, so its pass is not padded (and only every second one draws). Once half
+    // a second of such passes counts 54 or more, the microsecond mode holds passes at 16,650 us.
+    struct Case {
+        std::vector<int> keys;
+        int64_t updateUs;
+        bool padded;
+    };
+    const Case cases[] = {
+        {{}, 10000, true},
+        {{platform::scan::kZ}, 10000, false},
+        {{platform::scan::kZ}, 3000, true},
+        {{platform::scan::kZ, platform::scan::kC}, 3000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.keys.size() << " keys, update " << c.updateUs);
+        PacedLoop loop(1);
+        PlayingReplay replay(c.keys);
+        auto passes = loop.Run(300, [&](int) { loop.Clock().Advance(c.updateUs); });
+        // The first pass leaves a credit of one normal frame that late passes eat first.
+        for (size_t i = 15; i < 45; ++i) {
+            int64_t three = Length(passes, i) + Length(passes, i + 1) + Length(passes, i + 2);
+            if (c.padded) {
+                EXPECT_GE(three, 49000) << i;
+            } else {
+                EXPECT_LE(Length(passes, i), c.updateUs + 500) << i;
+                EXPECT_TRUE(passes[i].drew || passes[i + 1].drew) << i;
+            }
+        }
+        EXPECT_GE(CurrentScreenState.MeasuredFps, kMicrosecondModeFps);
+        for (size_t i = 250; i + 1 < passes.size(); ++i) {
+            EXPECT_GT(Length(passes, i), kSpinFrameMicros) << i;
+            EXPECT_LT(Length(passes, i), kSpinFrameMicros + 200) << i;
+        }
+    }
+}
+
+TEST(FrameLoop, ReplayCancelKeyReturnsToTheTitleAtTheNextPass) {
+    PacedLoop loop(1);
+    PlayingReplay replay({platform::scan::kX});
+    auto passes = loop.Run(50);
+    // The first poll sees the cancel key newly pressed and ends the replay; the next pass returns
+    // before its update.
+    EXPECT_EQ(passes.size(), 1u);
+    EXPECT_EQ(ShellState.SceneState, kSceneTitle);
+    EXPECT_EQ(ReplayPlaybackOn, 0);
+    EXPECT_EQ(ReplayEnded, 0);
 }
 
 TEST(FrameLoop, ApplyFrameSkipClampsTheMode) {
