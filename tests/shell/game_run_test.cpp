@@ -8,6 +8,7 @@
 
 #include "catalogue/message_catalogue.h"
 #include "data/basic_settings.h"
+#include "data/database_access.h"
 #include "data/paths.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
@@ -105,7 +106,12 @@ TEST(GameRun, F12GoesBackToTheTitleAndRebuildsTheGameState) {
     bool reset = false;
     int result = game.Run([&](int pass) {
         frameNumbers.push_back(CurrentScreenState.FrameNumber);
-        if (pass == 1) CurrentMap.mapId = 77;  // a change the rebuild must undo
+        if (pass == 1) {
+            // Changes the rebuild must undo: the map, and database cells read from the files again.
+            CurrentMap.mapId = 77;
+            EXPECT_TRUE(SetDatabaseInt(UserDatabase, 0, 0, 0, 555));
+            EXPECT_TRUE(SetDatabaseInt(VariableDatabase, 0, 0, 0, 7));
+        }
         if (pass == 10) {
             platform::QueueInputFrame(Pressing(platform::scan::kF12));
             platform::QueueInputFrame(platform::InputFrame{});
@@ -120,6 +126,8 @@ TEST(GameRun, F12GoesBackToTheTitleAndRebuildsTheGameState) {
     EXPECT_EQ(frameNumbers[11], 12);
     EXPECT_EQ(frameNumbers[12], 1);
     EXPECT_EQ(CurrentMap.mapId, 1);
+    EXPECT_EQ(GetDatabaseInt(UserDatabase, 0, 0, 0), 100);
+    EXPECT_EQ(GetDatabaseInt(VariableDatabase, 0, 0, 0), 1);
     EXPECT_EQ(ShellState.StateReloadPending, 0);
 }
 
@@ -150,8 +158,8 @@ TEST(GameRun, CommonEventsThatDoNotLoadEndTheGameWithAFailure) {
     EXPECT_EQ(passes, 0);
 }
 
-TEST(GameRun, LoadingScreenAndRunningScreenMatchTheirGoldens) {
-    InProcessGame game;
+TEST(GameRun, DemoGameLoadingScreenAndRunningScreenMatchTheirGoldens) {
+    InProcessGame game(testsupport::DemoGameContent());
     platform::PixelBuffer loading;
     platform::PixelBuffer running;
     int result = game.Run([&](int pass) {

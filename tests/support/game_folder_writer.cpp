@@ -123,6 +123,12 @@ std::vector<int32_t> MapTiles() {
 
 }  // namespace
 
+GameFolderContent DemoGameContent() {
+    GameFolderContent content;
+    content.title = "Demo Game";
+    return content;
+}
+
 bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& content) {
     std::string data = gameFolder + "/" + content.dataFolder + "/";
     GameDatContents settings = content.settings;

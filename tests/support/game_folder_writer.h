@@ -25,6 +25,10 @@ struct GameFolderContent {
     std::string dataFolder = "Data";
 };
 
+// The demo game that tools/demo_game writes and scripts/play plays; the golden of the running
+// game screen is taken from it.
+GameFolderContent DemoGameContent();
+
 // Writes the game into `gameFolder` (created when missing). Returns false when a file could not
 // be written.
 bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& content);

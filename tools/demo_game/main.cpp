@@ -19,9 +19,7 @@ int main(int argc, char** argv) {
     std::string folder = argv[1];
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    testsupport::GameFolderContent content;
-    content.title = "Demo Game";
-    if (!testsupport::WriteGameFolder(folder, content)) {
+    if (!testsupport::WriteGameFolder(folder, testsupport::DemoGameContent())) {
         std::fprintf(stderr, "build_demo_game: cannot write the game into %s\n", folder.c_str());
         return 1;
     }
