@@ -242,7 +242,8 @@ void AddGameFonts() {
     }
 }
 
-// Reads the settings that size the screen and the frame.
+}  // namespace
+
 void ChooseScreen() {
     int tileSetting = TheBasicSettings.TileSizeSetting();
     if (tileSetting == 16 || tileSetting == 32 || tileSetting == 40 || tileSetting == 48) TileSize = tileSetting;
@@ -264,8 +265,6 @@ void ChooseScreen() {
     // divide by zero: such games run at 60.
     FrameTimeFactor = std::max(1, kStepsPerSecond / std::max(1, TheBasicSettings.FramesPerSecond()));
 }
-
-}  // namespace
 
 std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
     std::vector<std::string> tokens;

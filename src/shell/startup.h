@@ -53,6 +53,10 @@ void ReadCommandLineTokens(const std::vector<std::string>& tokens, int& testPlay
 // The English name of the system's language from the locale environment.
 std::string QuerySystemLanguageName();
 
+// Sets TileSize, ScreenScale, ScreenWidth, ScreenHeight and FrameTimeFactor from the basic
+// settings (the scale and the factor at least 1), and the window's scaling options.
+void ChooseScreen();
+
 // Starts the game and runs it until it ends. -1 when start-up stopped after a message,
 // otherwise the outer loop's exit code (0, or 1 when the game data could not be loaded).
 int RunGame(const std::string& commandLine);

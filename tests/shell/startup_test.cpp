@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "data/basic_settings.h"
+#include "shell/startup_globals.h"
+
 namespace {
 
 TEST(Startup, CommandLineTokens) {
@@ -38,6 +41,48 @@ TEST(Startup, TokensAreLimitedInNumberAndLength) {
     std::vector<std::string> tokens = SplitCommandLine(line);
     ASSERT_EQ(tokens.size(), 50u);
     EXPECT_EQ(tokens[0].size(), 255u);
+}
+
+TEST(Startup, ScreenAndFrameTimeFromTheBasicSettings) {
+    struct Case {
+        int width, height, freeSize, scale, fps, tile;
+        int screenScale, screenWidth, screenHeight, factor, tileSize;
+    };
+    const Case cases[] = {
+        {640, 480, 0, 1, 60, 32, 1, 640, 480, 1, 32},
+        {320, 240, 1, 1, 60, 16, 2, 640, 480, 1, 16},     // a free-size 320 x 240 game doubles
+        {320, 240, 0, 1, 60, 48, 1, 320, 240, 1, 48},     // without free size it does not
+        {640, 480, 0, 3, 60, 40, 3, 1920, 1440, 1, 40},   // byte setting 32 scales
+        {640, 480, 0, 0, 60, 24, 1, 640, 480, 1, 32},     // scale 0 counts as 1; tile 24 keeps 32
+        {640, 480, 0, -2, 60, 32, 1, 640, 480, 1, 32},    // and so does a negative scale
+        {640, 480, 0, 1, 30, 32, 1, 640, 480, 2, 32},     // 30 fps: two 60 Hz steps a frame
+        {640, 480, 0, 1, 45, 32, 1, 640, 480, 1, 32},     // 60 / 45 = 1
+        {640, 480, 0, 1, 0, 32, 1, 640, 480, 60, 32},     // a setting below 1 counts as 1
+        {640, 480, 0, 1, -5, 32, 1, 640, 480, 60, 32},
+        {640, 480, 0, 1, 120, 32, 1, 640, 480, 1, 32},    // above 60 the quotient 0 becomes 1
+    };
+    for (const Case& c : cases) {
+        TheBasicSettings = BasicSettings();
+        TheBasicSettings.wordSettings[BasicSettings::kWordScreenWidth] = static_cast<int16_t>(c.width);
+        TheBasicSettings.wordSettings[BasicSettings::kWordScreenHeight] = static_cast<int16_t>(c.height);
+        TheBasicSettings.byteSettings[BasicSettings::kByteFreeScreenSize] = static_cast<int8_t>(c.freeSize);
+        TheBasicSettings.byteSettings[BasicSettings::kByteScreenScale] = static_cast<int8_t>(c.scale);
+        TheBasicSettings.byteSettings[BasicSettings::kByteFramesPerSecond] = static_cast<int8_t>(c.fps);
+        TheBasicSettings.byteSettings[BasicSettings::kByteTileSize] = static_cast<int8_t>(c.tile);
+        TileSize = 32;
+        ChooseScreen();
+        EXPECT_EQ(ScreenScale, c.screenScale) << c.scale << " " << c.fps;
+        EXPECT_EQ(ScreenWidth, c.screenWidth) << c.scale << " " << c.fps;
+        EXPECT_EQ(ScreenHeight, c.screenHeight) << c.scale << " " << c.fps;
+        EXPECT_EQ(FrameTimeFactor, c.factor) << c.fps;
+        EXPECT_EQ(TileSize, c.tileSize) << c.tile;
+    }
+    TheBasicSettings = BasicSettings();
+    TileSize = 32;
+    ScreenScale = 1;
+    ScreenWidth = 640;
+    ScreenHeight = 480;
+    FrameTimeFactor = 1;
 }
 
 }  // namespace
