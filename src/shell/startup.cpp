@@ -27,10 +27,10 @@
 #include "shell/debug_log_window.h"
 #include "shell/game_ini.h"
 #include "shell/game_scene.h"
+#include "shell/kit_text.h"
 #include "shell/loading_screen.h"
 #include "shell/midi_library.h"
 #include "shell/outer_loop.h"
-#include "shell/kit_text.h"
 #include "shell/pending_links.h"
 #include "shell/startup_globals.h"
 

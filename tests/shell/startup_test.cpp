@@ -50,16 +50,16 @@ TEST(Startup, ScreenAndFrameTimeFromTheBasicSettings) {
     };
     const Case cases[] = {
         {640, 480, 0, 1, 60, 32, 1, 640, 480, 1, 32},
-        {320, 240, 1, 1, 60, 16, 2, 640, 480, 1, 16},     // a free-size 320 x 240 game doubles
-        {320, 240, 0, 1, 60, 48, 1, 320, 240, 1, 48},     // without free size it does not
-        {640, 480, 0, 3, 60, 40, 3, 1920, 1440, 1, 40},   // byte setting 32 scales
-        {640, 480, 0, 0, 60, 24, 1, 640, 480, 1, 32},     // scale 0 counts as 1; tile 24 keeps 32
-        {640, 480, 0, -2, 60, 32, 1, 640, 480, 1, 32},    // and so does a negative scale
-        {640, 480, 0, 1, 30, 32, 1, 640, 480, 2, 32},     // 30 fps: two 60 Hz steps a frame
-        {640, 480, 0, 1, 45, 32, 1, 640, 480, 1, 32},     // 60 / 45 = 1
-        {640, 480, 0, 1, 0, 32, 1, 640, 480, 60, 32},     // a setting below 1 counts as 1
+        {320, 240, 1, 1, 60, 16, 2, 640, 480, 1, 16},    // a free-size 320 x 240 game doubles
+        {320, 240, 0, 1, 60, 48, 1, 320, 240, 1, 48},    // without free size it does not
+        {640, 480, 0, 3, 60, 40, 3, 1920, 1440, 1, 40},  // byte setting 32 scales
+        {640, 480, 0, 0, 60, 24, 1, 640, 480, 1, 32},    // scale 0 counts as 1; tile 24 keeps 32
+        {640, 480, 0, -2, 60, 32, 1, 640, 480, 1, 32},   // and so does a negative scale
+        {640, 480, 0, 1, 30, 32, 1, 640, 480, 2, 32},    // 30 fps: two 60 Hz steps a frame
+        {640, 480, 0, 1, 45, 32, 1, 640, 480, 1, 32},    // 60 / 45 = 1
+        {640, 480, 0, 1, 0, 32, 1, 640, 480, 60, 32},    // a setting below 1 counts as 1
         {640, 480, 0, 1, -5, 32, 1, 640, 480, 60, 32},
-        {640, 480, 0, 1, 120, 32, 1, 640, 480, 1, 32},    // above 60 the quotient 0 becomes 1
+        {640, 480, 0, 1, 120, 32, 1, 640, 480, 1, 32},  // above 60 the quotient 0 becomes 1
     };
     for (const Case& c : cases) {
         TheBasicSettings = BasicSettings();
