@@ -231,8 +231,7 @@ void ShutDown() {
     DeleteAllFonts();
     platform::DeleteAllSounds();
     if (MidiEnabled == 1) MidiLibrary::Instance().ClearList();
-    // A start-up that stopped before it read "Game.ini" leaves the player's file as it is.
-    if (GameIniRead) WriteGameIni(0, CurrentScreenState.FrameSkipMode);
+    WriteGameIni(0, CurrentScreenState.FrameSkipMode);
     platform::WaitMs(100);
     RemoveGameFonts();
     platform::CloseWindow();

@@ -27,8 +27,8 @@ inline constexpr const char* kCommonEventFile = "BasicData/CommonEvent.dat";
 int RunOuterLoop(GameScene& scene);
 
 // Releases everything the program holds and writes "Game.ini" with Start 0 and the frame-skip mode
-// in use (when start-up got as far as reading it); the window closes. Everything ShutDownAndExit
-// does except ending the process.
+// in use (see WriteGameIni for when it is left alone); the window closes. Everything
+// ShutDownAndExit does except ending the process.
 void ShutDown();
 // ShutDown, then ends the process with `exitCode`.
 [[noreturn]] void ShutDownAndExit(int exitCode);

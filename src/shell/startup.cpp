@@ -42,7 +42,6 @@ int RunWhenInactive = 1;
 std::vector<std::string> AddedFontFiles;
 std::vector<std::string> PreloadedArchives;
 std::string StartClipboardText;
-bool GameIniRead = false;
 
 namespace {
 
@@ -313,7 +312,6 @@ int RunGame(const std::string& commandLine) {
     // 1-2: command line and version.
     CommandLine = commandLine;
     TestPlay = 0;
-    GameIniRead = false;
     EngineVersion = kProgramVersionMajor * 100 + kProgramVersionMinor / 10;
     std::vector<std::string> tokens = SplitCommandLine(commandLine);
     ReadCommandLineTokens(tokens, TestPlay, DataFolder);
@@ -358,7 +356,6 @@ int RunGame(const std::string& commandLine) {
     CurrentScreenState.SetDefaults();
     int start = 0;
     ReadGameIni(start, SoftModeFlag, WindowModeFlag, SEandBGM, FrameSkipSetting);
-    GameIniRead = true;
     // "Display_Number" counts displays from 1; 0 takes the display under the mouse pointer.
     platform::SelectDisplay(Display_Number > 0 ? Display_Number - 1 : -1);
     if (start == 1) {

@@ -41,9 +41,6 @@ extern std::vector<std::string> AddedFontFiles;
 extern std::vector<std::string> PreloadedArchives;
 // The clipboard's text at start-up.
 extern std::string StartClipboardText;
-// "Game.ini" has been read in this run. Until then the settings hold their defaults, and writing
-// them at exit would replace the player's own file with those defaults.
-extern bool GameIniRead;
 
 // The blank-separated tokens of the command line (at most 50, each cut to 255 bytes).
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
