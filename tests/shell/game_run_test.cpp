@@ -2,11 +2,14 @@
 // a virtual clock with scripted input, headless.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "catalogue/message_catalogue.h"
+#include "data/archive_keys.h"
+#include "data/archive_layer.h"
 #include "data/basic_settings.h"
 #include "data/database_access.h"
 #include "data/paths.h"
@@ -27,6 +30,7 @@
 #include "shell/shell_state.h"
 #include "shell/startup.h"
 #include "shell/startup_globals.h"
+#include "support/archive_writer.h"
 #include "support/game_folder_writer.h"
 #include "support/golden.h"
 #include "support/temp_folder.h"
@@ -129,6 +133,28 @@ TEST(GameRun, F12GoesBackToTheTitleAndRebuildsTheGameState) {
     EXPECT_EQ(GetDatabaseInt(UserDatabase, 0, 0, 0), 100);
     EXPECT_EQ(GetDatabaseInt(VariableDatabase, 0, 0, 0), 1);
     EXPECT_EQ(ShellState.StateReloadPending, 0);
+}
+
+TEST(GameRun, PlaysFromASinglePreloadedArchive) {
+    InProcessGame game;
+    // The data folder packed into one archive beside the program, and the folder itself gone.
+    testsupport::ArchiveWriterOptions options;
+    options.generation = 12;
+    options.keyString = ArchiveKeyStringForGeneration(12);
+    ASSERT_TRUE(testsupport::PackFolderToArchive(game.folder / "Data", game.folder / "Data.zelk", options));
+    std::filesystem::remove_all(game.folder / "Data");
+    std::vector<int> maps;
+    int result = game.Run([&](int pass) {
+        maps.push_back(CurrentMap.mapId);
+        if (pass == 2) ShellState.SceneState = kSceneEnd;
+    });
+    EXPECT_EQ(result, kExitSuccess);
+    ASSERT_FALSE(maps.empty());
+    EXPECT_EQ(maps[0], 1);
+    EXPECT_EQ(TheBasicSettings.GameTitle(), "Demo Game");
+    // The archive is small: start-up reads it into memory once.
+    EXPECT_EQ(PreloadedArchives, (std::vector<std::string>{game.folder / "Data.zelk"}));
+    for (const std::string& path : PreloadedArchives) ReleaseArchive(path);
 }
 
 TEST(GameRun, GameSettingsThatWouldDivideByZeroAreClamped) {
