@@ -379,7 +379,8 @@ int RunGame(const std::string& commandLine) {
         WriteGameIni(0, 0);
         return -1;
     }
-    platform::SetFullScreen(WindowModeFlag == 0 || WindowModeFlag == -1);
+    // 1 is a window; 0, -1 and any other value the full screen.
+    platform::SetFullScreen(WindowModeFlag != 1);
     UpdateWindowTitle(0);
     DrawLoadingScreen(kLoadingScreenLoad);
     for (int value = kFadeInFirst; value <= 0; value += kFadeInStep) {
