@@ -14,6 +14,7 @@
 #include "shell/debug_log_window.h"
 #include "shell/input_state.h"
 #include "shell/shell_state.h"
+#include "shell/system_keys.h"
 #include "support/golden.h"
 #include "support/temp_folder.h"
 
@@ -128,6 +129,20 @@ TEST(ErrorPopup, HoldingTheDecideKeyClosesItAfterElevenPolls) {
     for (int i = 0; i < 20; ++i) platform::QueueInputFrame(platform::InputFrame{}.Hold(platform::scan::kZ));
     ShowErrorPopup(false, "one", "", "");
     EXPECT_EQ(platform::QueuedInputFrames(), 20u - (kPopupHeldPollsToClose + 1));
+}
+
+TEST(ErrorPopup, F12ClosesItAndGoesBackToTheTitle) {
+    PopupGame game;
+    PopupWindow window;
+    platform::QueueInputFrame(platform::InputFrame{});
+    platform::QueueInputFrame(platform::InputFrame{}.Hold(platform::scan::kF12));
+    ShowErrorPopup(false, "one", "", "");
+    EXPECT_EQ(platform::QueuedInputFrames(), 0u);
+    // The reset hotkey ran: the frame loop returns to the outer loop, which starts a new game.
+    EXPECT_EQ(ShellState.SceneState, kSceneTitle);
+    EXPECT_EQ(ShellState.StateReloadPending, 1);
+    EXPECT_EQ(F12ResetFlag, 1);
+    F12ResetFlag = 0;
 }
 
 TEST(ErrorPopup, ClosingTheWindowWhileItWaitsEndsTheGame) {
