@@ -123,8 +123,7 @@ TEST_F(LoadingPicture, GaugeFillsFromTheLeftAndLightGaugesAdd) {
     DrawLoadingScreen(150);
     uint32_t veiled = At(45, 31);
     EXPECT_EQ((veiled >> 16) & 0xFF, 200u * (255 - 127) / 255);
-    EXPECT_EQ(At(5, 5), platform::RgbColour(100 * (255 - 127) / 255, 20 * (255 - 127) / 255,
-                                            20 * (255 - 127) / 255));
+    EXPECT_EQ(At(5, 5), platform::RgbColour(100 * (255 - 127) / 255, 20 * (255 - 127) / 255, 20 * (255 - 127) / 255));
 }
 
 TEST_F(LoadingPicture, MissingImagesAreNamedForASecondAndAHalf) {

@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "data/database.h"
+#include "data/database_access.h"
+#include "data/paths.h"
 #include "interpreter/event_interpreter.h"
 #include "platform/graphics.h"
+#include "platform/png_file.h"
+#include "platform/window.h"
 #include "shell/startup_globals.h"
 #include "support/fresh_graphics.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -86,6 +92,80 @@ TEST(ShellState, TransitionRuleChoices) {
     ShellState.SetTransitionRule(-2, 99, 0);
     EXPECT_EQ(ShellState.transitionTime, 45);
     EXPECT_EQ(ShellState.transitionRuleFile, "Data/rule.png");
+}
+
+TEST(ShellState, PlainFadeDrawsTheCaptureWithFallingAlpha) {
+    testsupport::FreshGraphics graphics;
+    platform::OpenWindow(64, 48, 32);
+    platform::SetDrawTarget(platform::kBackBufferTarget);
+    ShellState = decltype(ShellState)();
+    ScreenWidth = 64;
+    ScreenHeight = 48;
+    ShellState.MakeScreenGraphs();
+    platform::ReplaceImagePixels(ShellState.screenCapture,
+                                 platform::PixelBuffer(64, 48, platform::RgbColour(200, 100, 0)));
+    StartTransition(30, true);
+    // Drawn counter 15 of 30: alpha 15 * 255 / 30 = 127 over the black screen.
+    ShellState.transitionDrawLeft = 15;
+    platform::BackBuffer().Fill(platform::RgbColour(0, 0, 0));
+    ShellState.DrawTransition();
+    // (The blend rounds to the nearest value.)
+    uint32_t pixel = platform::BackBuffer().At(10, 10);
+    EXPECT_NEAR(static_cast<int>((pixel >> 16) & 0xFF), 200 * 127 / 255, 1);
+    EXPECT_NEAR(static_cast<int>((pixel >> 8) & 0xFF), 100 * 127 / 255, 1);
+    // The last drawn frame of the fade, counter 0: nothing of the capture is left.
+    ShellState.transitionDrawLeft = 0;
+    platform::BackBuffer().Fill(platform::RgbColour(0, 0, 0));
+    ShellState.DrawTransition();
+    EXPECT_EQ(platform::BackBuffer().At(10, 10), platform::RgbColour(0, 0, 0));
+    platform::CloseWindow();
+    ScreenWidth = 640;
+    ScreenHeight = 480;
+    ShellState = decltype(ShellState)();
+}
+
+TEST(ShellState, ARuleImageInUseLastsUntilItsTransitionEnds) {
+    testsupport::FreshGraphics graphics;
+    testsupport::TempFolder folder;
+    std::string savedDataPath = DataPath;
+    DataPath = folder.Path() + "/";
+    ASSERT_TRUE(platform::SavePng(DataPath + "rule.png", platform::PixelBuffer(8, 8, platform::RgbColour(90, 90, 90))));
+    SystemDatabase = Database();
+    ResizeDatabaseTypes(SystemDatabase, 12);
+    ASSERT_TRUE(SetDatabaseString(SystemDatabase, 11, 0, 0, "rule.png"));
+    ShellState = decltype(ShellState)();
+
+    ShellState.SetTransitionRule(0, 30, 1);
+    EXPECT_EQ(ShellState.plainFade, 0);
+    EXPECT_EQ(ShellState.transitionTime, 30);
+    EXPECT_EQ(ShellState.transitionRuleFile, DataPath + "rule.png");
+    int rule = ShellState.ruleImage;
+    ASSERT_TRUE(platform::IsImage(rule));
+    // The execute command starts the transition with that rule image.
+    StartTransition(2, false);
+    ShellState.transitionRuleInUse = rule;
+    // A plain fade chosen meanwhile leaves the running transition its image...
+    ShellState.SetTransitionRule(-1, 20, 0);
+    EXPECT_EQ(ShellState.ruleImage, 0);
+    EXPECT_TRUE(platform::IsImage(rule));
+    for (int frame = 0; frame < 10 && ShellState.transitionActive != 0; ++frame) {
+        ShellState.Update();
+        ShellState.DrawTransition();
+    }
+    // ... which goes when the transition ends.
+    EXPECT_EQ(ShellState.transitionActive, 0);
+    EXPECT_FALSE(platform::IsImage(rule));
+    EXPECT_EQ(ShellState.transitionRuleInUse, -1);
+
+    // -2 loads the last rule file again (after the graphics were reset) and keeps time and flag.
+    ShellState.SetTransitionRule(0, 30, 1);
+    ShellState.SetTransitionRule(-2, 5, 0);
+    EXPECT_TRUE(platform::IsImage(ShellState.ruleImage));
+    EXPECT_EQ(ShellState.transitionTime, 30);
+    EXPECT_EQ(ShellState.transitionFlag, 1);
+    SystemDatabase = Database();
+    DataPath = savedDataPath;
+    ShellState = decltype(ShellState)();
 }
 
 TEST(ShellState, ChoiceReachesTheWaitersBranchSlot) {
