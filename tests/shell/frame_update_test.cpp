@@ -113,6 +113,17 @@ TEST(FrameUpdate, PreparedTransitionAndCapturePendingLimitWhatIsDrawn) {
               (std::vector<std::string>{"Draw", "ShellState::DrawTransition"}));
 }
 
+TEST(FrameUpdate, FrozenScreenTakesThePlaceOfTheMap) {
+    RecordedFrame frame(231);
+    CurrentScreenState.mapShown = 0;
+    std::vector<std::string> trace = frame.Run(true);
+    std::vector<std::string> expected = kDrawSteps;
+    expected[1] = "ShellState::DrawFrozenScreen";
+    auto draw = std::find(trace.begin(), trace.end(), "Draw");
+    ASSERT_NE(draw, trace.end());
+    EXPECT_EQ(std::vector<std::string>(draw, trace.end()), expected);
+}
+
 TEST(FrameUpdate, FirstFrameLoadsTheStartMapAndFrameNumberWraps) {
     RecordedFrame frame(231);
     CurrentMap.mapId = -1;
