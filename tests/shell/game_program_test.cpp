@@ -65,6 +65,20 @@ TEST(GameProgram, MissingDataFolderStopsWithItsMessageAndKeepsThePlayersSettings
     EXPECT_EQ(testsupport::ReadFileText(folder / "Game.ini"), settings);
 }
 
+TEST(GameProgram, CommonEventsThatDoNotLoadEndTheProgramWithAFailureCode) {
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(testsupport::WriteGameFolder(folder.Path(), {}));
+    // A version byte the reader does not know: the common events do not load.
+    std::string file = testsupport::ReadFileText(folder / "Data/BasicData/CommonEvent.dat");
+    ASSERT_GT(file.size(), 10u);
+    file[10] = '\x42';
+    folder.Write("Data/BasicData/CommonEvent.dat", file);
+    Outcome run = RunGameIn(folder, 400);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    // Start-up had finished: "Game.ini" says so.
+    EXPECT_NE(testsupport::ReadFileText(folder / "Game.ini").find("Start=0"), std::string::npos);
+}
+
 TEST(GameProgram, DataFolderFromTheCommandLine) {
     testsupport::TempFolder folder;
     testsupport::GameFolderContent content;
