@@ -1,7 +1,12 @@
 // The whole shell run in-process on fixture games: start-up, the outer loop and the frame loop on
 // a virtual clock with scripted input, headless.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,6 +26,7 @@
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/input_keymap.h"
+#include "platform/png_file.h"
 #include "platform/window.h"
 #include "shell/frame_loop.h"
 #include "shell/game_ini.h"
@@ -34,6 +40,12 @@
 #include "support/game_folder_writer.h"
 #include "support/golden.h"
 #include "support/temp_folder.h"
+
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
+extern char** environ;
 
 namespace {
 
@@ -210,6 +222,83 @@ TEST(GameRun, DemoGameLoadingScreenAndRunningScreenMatchTheirGoldens) {
     EXPECT_EQ(result, kExitSuccess);
     EXPECT_TRUE(testsupport::MatchesGolden(loading, "shell_loading_screen"));
     EXPECT_TRUE(testsupport::MatchesGolden(running, "shell_running_empty_game"));
+}
+
+// An Xvfb server on a display number of its own choosing, stopped at the end.
+class XvfbServer {
+public:
+    XvfbServer() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
+                              "640x480x24", "-nolisten",  "tcp",      nullptr};
+        if (posix_spawn(&pid_, "/usr/bin/Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
+        close(fds[1]);
+        // Xvfb writes the display number once it accepts connections.
+        char buffer[16] = {};
+        ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
+        close(fds[0]);
+        if (pid_ > 0 && n > 0) display_ = ":" + std::string(buffer, static_cast<size_t>(n - (buffer[n - 1] == '\n')));
+    }
+    ~XvfbServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& Display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// What the X server shows, as ImageMagick's import reads it from the screen.
+platform::PixelBuffer CaptureScreen(const std::string& display, const std::string& file) {
+    std::string command = "/usr/bin/import -display " + display + " -window root png24:" + file + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return {};
+    return platform::LoadPng(file).value_or(platform::PixelBuffer{});
+}
+
+TEST(GameRunUnderXvfb, TheDemoGamesWindowShowsItsGoldens) {
+    // The demo game in a real X window the size of the screen: what the window shows is what
+    // the back buffer held, the loading picture and the running (still empty) game alike.
+    if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/import", X_OK) != 0)
+        GTEST_SKIP() << "Xvfb or ImageMagick is missing";
+    XvfbServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    platform::CloseWindow();  // leave any headless video system behind
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    {
+#ifdef __SANITIZE_ADDRESS__
+        // SDL's X11 back-end and the libraries it starts (D-Bus among them) keep buffers for the
+        // life of the process. The leak checker passes over what this run allocates; the same
+        // game runs headless, and checked, in the tests above.
+        __lsan::ScopedDisabler x11Buffers;
+#endif
+        InProcessGame game(testsupport::DemoGameContent());
+        platform::PixelBuffer loading;
+        platform::PixelBuffer running;
+        int result = game.Run([&](int pass) {
+            if (pass == 0) {
+                DrawLoadingScreen(kLoadingScreenLoad);
+                DrawLoadingScreen(50);
+                loading = CaptureScreen(server.Display(), game.folder / "loading.png");
+                DrawLoadingScreen(kLoadingScreenRelease);
+            }
+            if (pass == 3) {
+                running = CaptureScreen(server.Display(), game.folder / "running.png");
+                ShellState.SceneState = kSceneEnd;
+            }
+        });
+        EXPECT_EQ(result, kExitSuccess);
+        EXPECT_TRUE(testsupport::MatchesGolden(loading, "shell_loading_screen"));
+        EXPECT_TRUE(testsupport::MatchesGolden(running, "shell_running_empty_game"));
+    }
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    unsetenv("DISPLAY");
 }
 
 }  // namespace
