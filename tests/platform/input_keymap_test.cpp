@@ -8,10 +8,10 @@ using platform::KeyboardLayout;
 
 // SDL scancodes are the USB keyboard usage numbers.
 constexpr int kUsbZ = 29, kUsbReturn = 40, kUsbEscape = 41, kUsbEquals = 46, kUsbLeftBracket = 47,
-              kUsbRightBracket = 48, kUsbBackslash = 49, kUsbSemicolon = 51, kUsbApostrophe = 52, kUsbGrave = 53,
-              kUsbF1 = 58, kUsbPrintScreen = 70, kUsbPause = 72, kUsbInsert = 73, kUsbUp = 82, kUsbKeypadDivide = 84,
-              kUsbKeypadEnter = 88, kUsbKeypad0 = 98, kUsbRo = 135, kUsbKana = 136, kUsbYen = 137, kUsbLeftCtrl = 224,
-              kUsbRightCtrl = 228, kUsbRightAlt = 230, kUsbLeftGui = 227;
+              kUsbRightBracket = 48, kUsbBackslash = 49, kUsbNonUsHash = 50, kUsbSemicolon = 51, kUsbApostrophe = 52,
+              kUsbGrave = 53, kUsbF1 = 58, kUsbPrintScreen = 70, kUsbPause = 72, kUsbInsert = 73, kUsbUp = 82,
+              kUsbKeypadDivide = 84, kUsbKeypadEnter = 88, kUsbKeypad0 = 98, kUsbRo = 135, kUsbKana = 136,
+              kUsbYen = 137, kUsbLeftCtrl = 224, kUsbRightCtrl = 228, kUsbRightAlt = 230, kUsbLeftGui = 227;
 
 TEST(KeyMap, ScanCodesOfSdlKeysInBothLayouts) {
     struct Case {
@@ -24,8 +24,9 @@ TEST(KeyMap, ScanCodesOfSdlKeysInBothLayouts) {
         {kUsbEscape, 1, 1},
         {kUsbEquals, 13, 144},       // "^" on a Japanese keyboard
         {kUsbLeftBracket, 26, 145},  // "@"
-        {kUsbRightBracket, 27, 27},
-        {kUsbBackslash, 43, 43},
+        {kUsbRightBracket, 27, 26},  // "["
+        {kUsbBackslash, 43, 27},     // "]"
+        {kUsbNonUsHash, 43, 27},
         {kUsbSemicolon, 39, 39},
         {kUsbApostrophe, 40, 146},  // ":"
         {kUsbGrave, 41, 148},       // half-width/full-width
@@ -37,7 +38,7 @@ TEST(KeyMap, ScanCodesOfSdlKeysInBothLayouts) {
         {kUsbKeypadDivide, 181, 181},
         {kUsbKeypadEnter, 156, 156},
         {kUsbKeypad0, 82, 82},
-        {kUsbRo, 115, 115},
+        {kUsbRo, 115, 43},  // "\" (ro)
         {kUsbKana, 112, 112},
         {kUsbYen, 125, 125},
         {kUsbLeftCtrl, 29, 29},
