@@ -1,6 +1,7 @@
 #include "shell/input_state.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "platform/window.h"
@@ -95,6 +96,12 @@ int ResolveHat(int hat, int& lastStraight) {
     }
 }
 
+// Mouse positions written by events can be any int: their products and differences saturate
+// instead of overflowing.
+int Saturate(int64_t value) {
+    return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
+}
+
 void Grow(int& counter, int interval) {
     ++counter;
     if (counter >= kCounterLimit) counter -= interval * (kCounterLimit / 2 / interval);
@@ -151,9 +158,9 @@ void InputState::WaitFrame() {
 
 void InputState::SetMousePosition(int gameX, int gameY) {
     const int scale = std::max(1, ScreenScale);
-    platform::SetMousePoint(gameX * scale, gameY * scale);
-    mouseRawX = gameX * scale;
-    mouseRawY = gameY * scale;
+    mouseRawX = Saturate(int64_t{gameX} * scale);
+    mouseRawY = Saturate(int64_t{gameY} * scale);
+    platform::SetMousePoint(mouseRawX, mouseRawY);
     mouseX = gameX;
     mouseY = gameY;
 }
@@ -282,8 +289,8 @@ void InputState::Poll() {
         gameX /= ScreenScale;
         gameY /= ScreenScale;
     }
-    mouseDX = gameX - mouseX;
-    mouseDY = gameY - mouseY;
+    mouseDX = Saturate(int64_t{gameX} - mouseX);
+    mouseDY = Saturate(int64_t{gameY} - mouseY);
     mouseX = gameX;
     mouseY = gameY;
 
