@@ -42,8 +42,9 @@ constexpr int kFunctionKeyScan[13] = {0, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68,
 
 // The entry of a key code (scan code + 100) in a key table; 0 for codes outside the table.
 bool KeyOfCode(const platform::KeyTable& table, int code) {
-    int scan = code - 100;
-    return scan >= 0 && scan < platform::kKeyTableSize && table[scan] != 0;
+    constexpr int kFirstKeyCode = 100;
+    if (code < kFirstKeyCode || code >= kFirstKeyCode + platform::kKeyTableSize) return false;
+    return table[code - kFirstKeyCode] != 0;
 }
 
 bool InStickSector(int direction, int angle) {

@@ -236,7 +236,7 @@ TEST_F(InputStateTest, GameKeysComeFromTheirKeysAndPadButtons) {
     }
     // Key codes from a damaged save lie outside the key table: they match no key.
     CurrentKeyConfig().keyboardDecideKey = 99999;
-    CurrentKeyConfig().keyboardCancelKey = -7;
+    CurrentKeyConfig().keyboardCancelKey = INT_MIN;
     EXPECT_EQ(Poll(Keys({scan::kZ, scan::kX})).keyHeld, (std::array<uint8_t, 4>{}));
 }
 
