@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <stdexcept>
+#include <string>
 
 namespace testsupport {
 namespace {
@@ -189,6 +192,46 @@ std::string MidiFile(int format, int division, const std::vector<MidiTrackWriter
         out += track.Bytes();
     }
     return out;
+}
+
+// --- The committed fixtures -----------------------------------------------------------------
+
+std::vector<int16_t> LoopOggTone() {
+    return SineTone(kLoopOggFrames, 1000, kLoopOggRate, 0.5);
+}
+
+std::string LoopOggFixture() {
+    // Low quality keeps the file small; a 1 kHz tone stays well inside what it keeps.
+    constexpr float kQuality = 0.2f;
+    return OggVorbisFile(LoopOggTone(), 1, kLoopOggRate,
+                         {"LOOPSTART=" + std::to_string(kLoopOggLoopStart),
+                          "LOOPLENGTH=" + std::to_string(kLoopOggLoopLength)},
+                         kQuality);
+}
+
+std::string ToneWavFixture() {
+    return WavFile(SineTone(kToneWavFrames, kToneWavHz, kToneWavRate, kToneWavAmplitude), 1, kToneWavRate);
+}
+
+std::string ThemeMidiFixture() {
+    constexpr int kQuarter = 96;
+    constexpr int kOrgan = 16;  // Drawbar Organ: a level that holds while a key is down
+    MidiTrackWriter conductor;
+    conductor.Tempo(0, 500000).Tempo(2 * kQuarter, 250000).EndOfTrack(2 * kQuarter);
+    MidiTrackWriter organ;
+    organ.Program(0, 0, kOrgan);
+    for (int key : {60, 64, 67, 72}) organ.NoteOn(0, 0, key, 100).NoteOff(kQuarter, 0, key);
+    organ.EndOfTrack(0);
+    return MidiFile(1, kQuarter, {conductor, organ});
+}
+
+std::string SoundFixturePath(const std::string& name) {
+    return std::string(GAME_SOURCE_DIR) + "/tests/fixtures/sound/" + name;
+}
+
+std::string ReadSoundFixture(const std::string& name) {
+    std::ifstream in(SoundFixturePath(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // --- Measurements ---------------------------------------------------------------------------

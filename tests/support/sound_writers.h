@@ -50,6 +50,42 @@ std::string MidiFile(int format, int division, const std::vector<MidiTrackWriter
 // A variable-length quantity as the file format writes it.
 std::string MidiVarLen(uint32_t value);
 
+// --- The committed fixtures -----------------------------------------------------------------
+//
+// tests/fixtures/sound holds three small files that the writers above made: a looped Ogg Vorbis
+// file, a WAV file and a short MIDI piece. Tests read them from there, so that a change in a
+// writer or an encoder never changes what those tests play unnoticed. To renew them after a
+// change below, run the SoundFixtures tests (platform_tests) with GAME_UPDATE_FIXTURES=1 in the
+// environment and commit the files they write.
+
+// loop.ogg: a 1 kHz tone at half scale, mono at 44.1 kHz, 32,000 frames long, whose comments
+// "LOOPSTART=6000" and "LOOPLENGTH=16000" make it loop from frame 6,000 to frame 22,000.
+inline constexpr const char* kLoopOggFixture = "loop.ogg";
+inline constexpr int kLoopOggRate = 44100;
+inline constexpr int kLoopOggFrames = 32000;
+inline constexpr int kLoopOggLoopStart = 6000;
+inline constexpr int kLoopOggLoopLength = 16000;
+std::vector<int16_t> LoopOggTone();
+std::string LoopOggFixture();
+
+// tone.wav: a 441 Hz tone at half scale, 16-bit mono at 11,025 Hz, 4,410 frames (0.4 s).
+inline constexpr const char* kToneWavFixture = "tone.wav";
+inline constexpr int kToneWavRate = 11025;
+inline constexpr int kToneWavFrames = 4410;
+inline constexpr double kToneWavHz = 441;
+inline constexpr double kToneWavAmplitude = 0.5;
+std::string ToneWavFixture();
+
+// theme.mid: format 1 at 96 ticks per quarter, a conductor track (120 beats a minute, 240 from
+// tick 192) and an organ playing C, E, G and C one quarter each: 384 ticks, 1.5 seconds.
+inline constexpr const char* kThemeMidiFixture = "theme.mid";
+inline constexpr int kThemeMidiLengthMs = 1500;
+std::string ThemeMidiFixture();
+
+// The path of a committed fixture, and its bytes (empty when it cannot be read).
+std::string SoundFixturePath(const std::string& name);
+std::string ReadSoundFixture(const std::string& name);
+
 // --- Measurements of interleaved stereo float frames -----------------------------------------
 
 double Rms(const std::vector<float>& stereo, int channel, size_t firstFrame = 0, size_t frames = SIZE_MAX);
