@@ -29,6 +29,11 @@ std::string Wav8File(const std::vector<uint8_t>& samples, int channels, int rate
 std::string OggVorbisFile(const std::vector<int16_t>& samples, int channels, int rate,
                           const std::vector<std::string>& comments, float quality = 1.0f);
 
+// An MP3 file (MPEG-1 Layer III through libsndfile and LAME, constant bit rate). The decoder
+// gives back the encoder's delay and padding as well: the length grows by up to two frames of
+// 1,152 samples and the tone starts a little late.
+std::string Mp3File(const std::vector<int16_t>& samples, int channels, int rate);
+
 // One track of a Standard MIDI File; every event takes the delta time in ticks before it.
 class MidiTrackWriter {
 public:
