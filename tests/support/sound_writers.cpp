@@ -155,7 +155,9 @@ struct MemoryOut {
     sf_count_t pos = 0;
 };
 
-sf_count_t OutLength(void* user) { return static_cast<sf_count_t>(static_cast<MemoryOut*>(user)->bytes.size()); }
+sf_count_t OutLength(void* user) {
+    return static_cast<sf_count_t>(static_cast<MemoryOut*>(user)->bytes.size());
+}
 sf_count_t OutSeek(sf_count_t offset, int whence, void* user) {
     auto* out = static_cast<MemoryOut*>(user);
     const sf_count_t base = whence == SEEK_CUR   ? out->pos
@@ -181,7 +183,9 @@ sf_count_t OutWrite(const void* data, sf_count_t count, void* user) {
     out->pos += count;
     return count;
 }
-sf_count_t OutTell(void* user) { return static_cast<MemoryOut*>(user)->pos; }
+sf_count_t OutTell(void* user) {
+    return static_cast<MemoryOut*>(user)->pos;
+}
 
 }  // namespace
 
