@@ -63,12 +63,14 @@ struct DbDataTable {
 };
 
 // How a database's ".project" file is stored: enciphered with the protection byte when its
-// ".dat" has the protected form, and in the text encoding of that ".dat". A save reads the
-// variable database's definitions again and must decode them the way the loader did.
+// ".dat" has the protected form, in the text encoding of that ".dat", and in the definition
+// layout of that ".dat"'s version. A save reads the variable database's definitions again and
+// must decode them the way the loader did, whichever ".dat" was read last.
 struct ProjectFileForm {
     bool enciphered = false;
     uint8_t seed = 0;
     int isUtf8 = 1;
+    int32_t datVersion = 0xC1;
 };
 
 struct Database {

@@ -90,9 +90,9 @@ void ReportDamaged(const std::string& stem) {
                       stem.c_str()));
 }
 
-// Reads the definitions of stem + ".project", stored as `form` says, into `database`. Returns
-// false for a damaged file.
-bool ReadProjectFile(Database& database, const std::string& stem, const ProjectFileForm& form) {
+// Reads the definitions of stem + ".project", stored as `form` says, into `definitions`.
+// Returns false for a damaged file.
+bool ReadProjectFile(std::vector<DbTypeDef>& definitions, const std::string& stem, const ProjectFileForm& form) {
     const std::string path = DataPath + stem + ".project";
     auto bytes = ReadGameFile(path);
     if (!bytes) EndForMissingFile(path);
@@ -103,13 +103,23 @@ bool ReadProjectFile(Database& database, const std::string& stem, const ProjectF
     }
     DataFileCursor.Load(std::move(*bytes));
     DataFileCursor.isUtf8 = form.isUtf8;
+    // The definition reader takes the layout from the version of the last ".dat" read; for
+    // this file that is the version of its own ".dat".
+    const int32_t lastVersion = DatabaseFileVersion;
+    DatabaseFileVersion = form.datVersion;
+    bool read = false;
     const int32_t count = DataFileCursor.ReadInt32();
     // A definition takes at least its name, two counts and its text.
-    if (DataFileCursor.overrun || !DataFileCursor.FitsCount(count, 16)) return false;
-    database.typeDefs.resize(static_cast<size_t>(count));
-    for (DbTypeDef& def : database.typeDefs)
-        if (!ReadDatabaseTypeDefinition(def)) return false;
-    return true;
+    if (!DataFileCursor.overrun && DataFileCursor.FitsCount(count, 16)) {
+        definitions.resize(static_cast<size_t>(count));
+        read = true;
+        for (DbTypeDef& def : definitions) {
+            read = ReadDatabaseTypeDefinition(def);
+            if (!read) break;
+        }
+    }
+    DatabaseFileVersion = lastVersion;
+    return read;
 }
 
 }  // namespace
@@ -236,6 +246,7 @@ bool LoadDatabase(Database& database, const std::string& stem) {
     const int32_t version = DataFileCursor.ReadUint8();
     if (DataFileCursor.overrun || version < kDatabaseVersionOldest || version > kDatabaseVersionNewest) return false;
     DatabaseFileVersion = version;
+    form.datVersion = version;
 
     const int32_t typeCount = DataFileCursor.ReadInt32();
     // A table takes at least its field count and its entry count.
@@ -257,7 +268,7 @@ bool LoadDatabase(Database& database, const std::string& stem) {
     }
     CheckDataFileSum(DataFileCursor, header, path);
 
-    if (!ReadProjectFile(database, stem, form)) {
+    if (!ReadProjectFile(database.typeDefs, stem, form)) {
         ReportDamaged(stem);
         return false;
     }
@@ -292,9 +303,8 @@ bool Database::ReadSave() {
     // decoded them: the ".project" of the variable database is enciphered with that database's
     // own protection byte (not the user database's), whenever its ".dat" has the protected form
     // (even when that byte is 0), and its text is in that ".dat"'s encoding.
-    Database definitions;
-    if (ReadProjectFile(definitions, "BasicData/CDataBase", VariableProjectForm))
-        typeDefs = std::move(definitions.typeDefs);
+    std::vector<DbTypeDef> definitions;
+    if (ReadProjectFile(definitions, "BasicData/CDataBase", VariableProjectForm)) typeDefs = std::move(definitions);
 
     if (!tables.empty()) {
         if (typeDefs.size() > tables.size()) ResizeDatabaseTypes(*this, static_cast<int>(typeDefs.size()));

@@ -282,8 +282,9 @@ TEST_F(DatabaseFileTest, SavePartFRoundTripBringsOldSavesUpToTheGameLayout) {
 
 TEST_F(DatabaseFileTest, SavePartFDecodesDefinitionsAsTheLoaderDid) {
     // The user database is protected with one byte, the variable database with another that
-    // happens to be 0, and its text is in the game's code page. Part F must read the variable
-    // database's definitions with its own byte and encoding, whatever file was read last.
+    // happens to be 0; its text is in the game's code page and its version is the oldest. Part F
+    // must read the variable database's definitions with its own byte, encoding and layout,
+    // whatever file was read last.
     CodePageSlot = 1;
     DbFileSpec user;
     user.types = {HeroType()};
@@ -296,6 +297,8 @@ TEST_F(DatabaseFileTest, SavePartFDecodesDefinitionsAsTheLoaderDid) {
     variable.protectedForm = true;
     variable.protectionByte = 0;
     variable.utf8 = false;
+    variable.version = 0xC0;
+    variable.trailer = 0xC0;
     WritePair("BasicData/DataBase", user);
     WritePair("BasicData/SysDataBase", user);
     WritePair("BasicData/CDataBase", variable);
@@ -312,12 +315,15 @@ TEST_F(DatabaseFileTest, SavePartFDecodesDefinitionsAsTheLoaderDid) {
     const std::vector<uint8_t> saved = SaveDataCursor.buffer;
 
     VariableDatabase.typeDefs.clear();
-    DataFileCursor.isUtf8 = 1;  // a UTF-8 file was read since
+    Database other;  // a UTF-8 ".dat" of a later version was read since
+    ASSERT_TRUE(LoadDatabase(other, "BasicData/SysDataBase"));
     SaveDataCursor.LoadForReading(saved);
     SaveFormatVersion = 142;
     ASSERT_TRUE(VariableDatabase.ReadSave());
     EXPECT_EQ(VariableDatabase.TypeName(0), "Hero");
     EXPECT_EQ(VariableDatabase.FieldName(0, 2), "\xE3\x81\x82");
+    EXPECT_EQ(VariableDatabase.typeDefs[0].fieldDefaults, (std::vector<int32_t>{10, 0, 3}));
+    EXPECT_EQ(DatabaseFileVersion, 0xC2);  // still that of the last ".dat" read
     EXPECT_EQ(GetDatabaseString(VariableDatabase, 0, 1, 1), "Saved");
 
     SaveDataCursor.StartWriting(true);
