@@ -107,7 +107,7 @@ struct Database {
     // The name of this database in error messages.
     std::string DisplayName() const;
 
-    // Part F of a save: the tables of the variable database.
+    // The save's part F: the tables of the variable database.
     void WriteSave();
     bool ReadSave();
 };

@@ -282,7 +282,7 @@ TEST_F(DatabaseFileTest, SavePartFRoundTripBringsOldSavesUpToTheGameLayout) {
 
 TEST_F(DatabaseFileTest, SavePartFDecodesDefinitionsAsTheLoaderDid) {
     // The user database is protected with one byte, the variable database with another that
-    // happens to be 0; its text is in the game's code page and its version is the oldest. Part F
+    // happens to be 0; its text is in the game's code page and its version is the oldest. The save
     // must read the variable database's definitions with its own byte, encoding and layout,
     // whatever file was read last.
     CodePageSlot = 1;

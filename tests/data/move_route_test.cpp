@@ -131,7 +131,7 @@ TEST(MoveRoute, TooLongStepsAreSavedWithLengthsThatAgreeWithTheirBytes) {
         size_t kept;
     };
     const Case cases[] = {
-        {std::string(253, 'a') + "\xE3\x81\x82", 253},      // "あ" in UTF-8 would pass byte 254
+        {std::string(253, 'a') + "\xE3\x81\x82", 253},  // "あ" in UTF-8 would pass byte 254
         {[] {
              std::string t;
              for (int i = 0; i < 150; ++i) t += "\x82\xA0";  // "あ" x 150 in code page 932
