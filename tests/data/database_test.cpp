@@ -214,12 +214,27 @@ TEST_F(DatabaseFileTest, BadVersionAndDamagedFilesFailCleanly) {
     Database damaged;
     EXPECT_FALSE(LoadDatabase(damaged, "BasicData/DataBase"));
 
-    // A ".project" cut short, and one with more defaults than fields.
+    // A ".project" cut short, or with a huge definition, field or data-name count.
     tmp_.Write("Data/BasicData/DataBase.dat", full.data(), full.size());
     for (size_t cut = 0; cut < project.size(); cut += 5) {
         tmp_.Write("Data/BasicData/DataBase.project", project.data(), cut);
         Database cutProject;
         EXPECT_FALSE(LoadDatabase(cutProject, "BasicData/DataBase")) << cut;
+    }
+    // The definition count, then (after the type name "Hero") the field count, and after the
+    // three field names the data-name count.
+    const size_t fieldCountAt = 4 + 4 + 5;
+    const size_t dataCountAt = fieldCountAt + 4 + (4 + 3) + (4 + 5) + (4 + 3);
+    ASSERT_EQ(project.at(fieldCountAt), 3);
+    ASSERT_EQ(project.at(dataCountAt), 2);
+    for (size_t at : {size_t{0}, fieldCountAt, dataCountAt}) {
+        for (int32_t value : {0x7FFFFFFF, -1}) {
+            auto patched = project;
+            for (int i = 0; i < 4; ++i) patched[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+            tmp_.Write("Data/BasicData/DataBase.project", patched.data(), patched.size());
+            Database hugeProject;
+            EXPECT_FALSE(LoadDatabase(hugeProject, "BasicData/DataBase")) << at << " " << value;
+        }
     }
 }
 
@@ -271,8 +286,19 @@ TEST_F(DatabaseFileTest, SavePartFRoundTripBringsOldSavesUpToTheGameLayout) {
     EXPECT_EQ(GetDatabaseInt(VariableDatabase, 0, 1, 4), 1);
     EXPECT_EQ(VariableDatabase.FieldName(0, 3), "Gold");  // definitions deciphered with the right byte
 
-    // A save cut short fails with the overrun flag.
-    auto bytes = SaveDataCursor.buffer;
+    // A save with a huge type or entry count, or cut short, fails with the overrun flag.
+    const std::vector<uint8_t> whole = SaveDataCursor.buffer;
+    // After the marker byte: the type count; then marker, source, field count, three codes.
+    ASSERT_EQ(whole.at(1), 1);
+    ASSERT_EQ(whole.at(1 + 4 + 12 + 12), 2);
+    for (size_t at : {size_t{1}, size_t{1 + 4 + 12 + 12}}) {
+        auto patched = whole;
+        patched[at + 3] = 0x7F;
+        SaveDataCursor.LoadForReading(patched);
+        EXPECT_FALSE(VariableDatabase.ReadSave()) << at;
+        EXPECT_TRUE(SaveDataCursor.overrun) << at;
+    }
+    auto bytes = whole;
     bytes.resize(bytes.size() - 2);
     SaveDataCursor.LoadForReading(bytes);
     EXPECT_FALSE(VariableDatabase.ReadSave());
