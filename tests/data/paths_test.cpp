@@ -107,6 +107,10 @@ TEST_F(Paths, IsSafeRelativePathRefusesWaysOutOfTheGameFolder) {
         {"/etc/passwd", false},
         {"\\x", false},
         {"..", false},
+        // Two dots in front of a name are no parent step: such a name is allowed, as before.
+        {"..abc", true},
+        {"...", false},
+        {"x/..", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsSafeRelativePath(c.path, 0), c.safe) << c.path;
 }
