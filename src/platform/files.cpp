@@ -120,8 +120,8 @@ std::string ProgramFolder() {
             while (start <= list.size()) {
                 size_t end = list.find(':', start);
                 if (end == std::string::npos) end = list.size();
-                std::string folder = list.substr(start, end - start);
-                if (folder.empty()) folder = ".";
+                // An empty entry stands for the current folder.
+                std::string folder = end > start ? list.substr(start, end - start) : std::string(".");
                 std::string candidate = folder;
                 candidate += '/';
                 candidate += path;
