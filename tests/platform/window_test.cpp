@@ -4,6 +4,7 @@
 
 #include "platform/message_box.h"
 #include "platform/png_file.h"
+#include "platform/window_modes.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -25,6 +26,32 @@ TEST(Window, PresentsTheExactPixelsOfTheBackBuffer) {
     for (int y = 0; y < back.height; ++y)
         for (int x = 0; x < back.width; ++x)
             ASSERT_EQ(shown.At(x, y) | 0xFF000000u, back.At(x, y)) << x << "," << y;
+    platform::CloseWindow();
+}
+
+TEST(Window, ScalesTheBackBufferToTheWindowNearestOrLinear) {
+    platform::SetWindowSizeRate(4.0);
+    ASSERT_TRUE(platform::OpenWindow(2, 1, 32));
+    platform::BackBuffer().pixels = {0xFF000000u, 0xFFFFFFFFu};
+    // Nearest: each back-buffer pixel becomes a block of 4 x 4 window pixels.
+    platform::SetPresentSmoothing(false);
+    platform::PresentBackBuffer();
+    platform::PixelBuffer shown = platform::ReadPresentedFrame();
+    ASSERT_EQ(shown.width, 8);
+    ASSERT_EQ(shown.height, 4);
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(shown.At(x, 2) & 0xFFFFFFu, x < 4 ? 0x000000u : 0xFFFFFFu) << x;
+    // Linear: the pixels at the seam are blends of both, and the edges keep their colours.
+    platform::SetPresentSmoothing(true);
+    platform::PresentBackBuffer();
+    shown = platform::ReadPresentedFrame();
+    ASSERT_EQ(shown.width, 8);
+    EXPECT_EQ(shown.At(0, 2) & 0xFFu, 0x00u);
+    EXPECT_EQ(shown.At(7, 2) & 0xFFu, 0xFFu);
+    const uint32_t seam = shown.At(3, 2) & 0xFFu;
+    EXPECT_GT(seam, 0x00u);
+    EXPECT_LT(seam, 0xFFu);
+    platform::SetPresentSmoothing(false);
+    platform::SetWindowSizeRate(1.0);
     platform::CloseWindow();
 }
 
