@@ -147,7 +147,15 @@ void SetPresentSmoothing(bool linear) {
 
 void PresentBackBuffer() {
     WindowState& s = State();
-    if (!s.texture || s.backBuffer.pixels.empty()) return;
+    if (!s.texture) return;
+    // The texture has the size the window was opened with; a back buffer of another size (it is
+    // a plain record that callers may replace) would be read past its end.
+    int textureWidth = 0, textureHeight = 0;
+    SDL_QueryTexture(s.texture, nullptr, nullptr, &textureWidth, &textureHeight);
+    const PixelBuffer& back = s.backBuffer;
+    if (back.width != textureWidth || back.height != textureHeight ||
+        back.pixels.size() != static_cast<size_t>(textureWidth) * static_cast<size_t>(textureHeight))
+        return;
     SDL_UpdateTexture(s.texture, nullptr, s.backBuffer.pixels.data(), s.backBuffer.width * 4);
     SDL_RenderClear(s.renderer);
     SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);

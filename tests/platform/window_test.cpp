@@ -55,6 +55,19 @@ TEST(Window, ScalesTheBackBufferToTheWindowNearestOrLinear) {
     platform::CloseWindow();
 }
 
+TEST(Window, BackBufferOfAnotherSizeIsNotPresented) {
+    ASSERT_TRUE(platform::OpenWindow(4, 4, 32));
+    platform::BackBuffer().Fill(0xFF0000FFu);
+    platform::PresentBackBuffer();
+    // A smaller buffer put in its place would be read past its end; the window keeps its frame.
+    platform::BackBuffer() = platform::PixelBuffer(2, 2, 0xFFFF0000u);
+    platform::PresentBackBuffer();
+    platform::PixelBuffer shown = platform::ReadPresentedFrame();
+    ASSERT_EQ(shown.width, 4);
+    EXPECT_EQ(shown.At(0, 0) | 0xFF000000u, 0xFF0000FFu);
+    platform::CloseWindow();
+}
+
 TEST(Window, PumpReportsQuitAfterTheGivenNumberOfFrames) {
     ASSERT_TRUE(platform::OpenWindow(16, 16, 32));
     platform::QuitAfterPumps(3);
@@ -85,6 +98,8 @@ TEST(PngFile, RoundTripKeepsOpaqueAndTransparentPixels) {
     EXPECT_FALSE(platform::LoadPng(tmp / "missing.png"));
     tmp.Write("bad.png", "not a png");
     EXPECT_FALSE(platform::LoadPng(tmp / "bad.png"));
+    buffer.pixels.pop_back();  // pixels that do not fill the size
+    EXPECT_FALSE(platform::SavePng(tmp / "short.png", buffer));
 }
 
 }  // namespace
