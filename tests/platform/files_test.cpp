@@ -42,6 +42,8 @@ TEST(GamePath, ExactSpellingWinsOverAFoldedOne) {
     tmp.Write("A.txt", "upper");
     EXPECT_EQ(platform::ResolveGamePath(tmp / "A.txt"), tmp / "A.txt");
     EXPECT_EQ(platform::ResolveGamePath(tmp / "a.txt"), tmp / "a.txt");
+    // Neither spelling is exact: the first in byte order is taken, whatever the listing order.
+    EXPECT_EQ(platform::ResolveGamePath(tmp / "a.TXT"), tmp / "A.txt");
 }
 
 TEST(GamePath, SeesFilesCreatedAfterAListingWasCached) {
