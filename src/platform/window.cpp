@@ -42,6 +42,10 @@ void DestroyPresentation(WindowState& s) {
 }  // namespace
 
 bool IsHeadless() {
+    // SDL's simulated video drivers show nothing even where a display is set (tests run so from
+    // a desktop session): message boxes and waits for a key must not wait for a person there.
+    const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : std::getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) return true;
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (!display || !*display) && (!wayland || !*wayland);

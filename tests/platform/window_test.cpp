@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "platform/message_box.h"
 #include "platform/png_file.h"
 #include "platform/window_modes.h"
@@ -85,6 +88,30 @@ TEST(MessageBox, HeadlessGivesTheDefaultAnswer) {
     EXPECT_EQ(platform::ShowMessageBox("Caption", "Text", platform::MessageBoxButtons::YesNo,
                                        platform::MessageBoxAnswer::No),
               platform::MessageBoxAnswer::No);
+}
+
+TEST(MessageBox, ASimulatedVideoDriverIsHeadlessEvenWithADisplaySet) {
+    // As when the tests run from a desktop session: the box must not wait for a person.
+    const char* oldDisplay = std::getenv("DISPLAY");
+    const std::string savedDisplay = oldDisplay ? oldDisplay : "";
+    const char* oldDriver = std::getenv("SDL_VIDEODRIVER");
+    const std::string savedDriver = oldDriver ? oldDriver : "";
+    setenv("DISPLAY", ":97", 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    EXPECT_TRUE(platform::IsHeadless());
+    EXPECT_EQ(platform::ShowMessageBox("Caption", "Text", platform::MessageBoxButtons::OkCancel,
+                                       platform::MessageBoxAnswer::Cancel),
+              platform::MessageBoxAnswer::Cancel);
+    ASSERT_TRUE(platform::OpenWindow(8, 8, 32));
+    EXPECT_TRUE(platform::IsHeadless());
+    platform::CloseWindow();
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_FALSE(platform::IsHeadless());
+    if (oldDisplay)
+        setenv("DISPLAY", savedDisplay.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    if (oldDriver) setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
 }
 
 TEST(PngFile, RoundTripKeepsOpaqueAndTransparentPixels) {
