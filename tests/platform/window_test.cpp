@@ -96,15 +96,18 @@ TEST(MessageBox, ASimulatedVideoDriverIsHeadlessEvenWithADisplaySet) {
     const std::string savedDisplay = oldDisplay ? oldDisplay : "";
     const char* oldDriver = std::getenv("SDL_VIDEODRIVER");
     const std::string savedDriver = oldDriver ? oldDriver : "";
-    setenv("DISPLAY", ":97", 1);
+    // The video system starts without the display (with one, SDL would reach for the session's
+    // services); the display appears afterwards.
+    unsetenv("DISPLAY");
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    EXPECT_TRUE(platform::IsHeadless());
+    ASSERT_TRUE(platform::OpenWindow(8, 8, 32));
+    setenv("DISPLAY", ":97", 1);
+    EXPECT_TRUE(platform::IsHeadless());  // by the driver in use
+    platform::CloseWindow();
+    EXPECT_TRUE(platform::IsHeadless());  // by the driver asked for
     EXPECT_EQ(platform::ShowMessageBox("Caption", "Text", platform::MessageBoxButtons::OkCancel,
                                        platform::MessageBoxAnswer::Cancel),
               platform::MessageBoxAnswer::Cancel);
-    ASSERT_TRUE(platform::OpenWindow(8, 8, 32));
-    EXPECT_TRUE(platform::IsHeadless());
-    platform::CloseWindow();
     unsetenv("SDL_VIDEODRIVER");
     EXPECT_FALSE(platform::IsHeadless());
     if (oldDisplay)
