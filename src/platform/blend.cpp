@@ -98,32 +98,20 @@ template <Combine C, Scale S, bool Masked>
 #endif
 
 template <Combine C, Scale S>
-void Dispatch(uint32_t* dst, const uint32_t* src, const uint8_t* allow, int n, const Setup& setup) {
+SpanFunction ChooseLoop(bool masked) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (CpuHasAvx2()) {
-        if (allow)
-            LoopAvx2<C, S, true>(dst, src, allow, n, setup);
-        else
-            LoopAvx2<C, S, false>(dst, src, nullptr, n, setup);
-        return;
-    }
+    if (CpuHasAvx2()) return masked ? LoopAvx2<C, S, true> : LoopAvx2<C, S, false>;
 #endif
-    if (allow)
-        Loop<C, S, true>(dst, src, allow, n, setup);
-    else
-        Loop<C, S, false>(dst, src, nullptr, n, setup);
+    return masked ? Loop<C, S, true> : Loop<C, S, false>;
 }
 
 template <Combine C>
-void DispatchScale(uint32_t* dst, const uint32_t* src, const uint8_t* allow, int n, const Setup& setup) {
+SpanFunction ChooseScale(const Setup& setup, bool masked) {
     if (setup.mulR == setup.mulA && setup.mulG == setup.mulA && setup.mulB == setup.mulA) {
-        if (setup.mulA == 255)
-            Dispatch<C, Scale::Identity>(dst, src, allow, n, setup);
-        else
-            Dispatch<C, Scale::Uniform>(dst, src, allow, n, setup);
-    } else {
-        Dispatch<C, Scale::PerChannel>(dst, src, allow, n, setup);
+        if (setup.mulA == 255) return ChooseLoop<C, Scale::Identity>(masked);
+        return ChooseLoop<C, Scale::Uniform>(masked);
     }
+    return ChooseLoop<C, Scale::PerChannel>(masked);
 }
 
 // Pixels per chunk of the solid and coverage spans, which build their source in a stack buffer.
@@ -157,26 +145,25 @@ Setup MakeSetup(BlendMode mode, int param, uint32_t brightness, bool opaqueSourc
     return s;
 }
 
-void BlendSpan(uint32_t* dst, const uint32_t* src, const uint8_t* allow, int n, const Setup& setup) {
-    if (n <= 0) return;
+SpanFunction SpanFunctionFor(const Setup& setup, bool masked) {
     switch (setup.mode) {
         case BlendMode::Add:
-            DispatchScale<Combine::Add>(dst, src, allow, n, setup);
-            break;
+            return ChooseScale<Combine::Add>(setup, masked);
         case BlendMode::Subtract:
-            DispatchScale<Combine::Subtract>(dst, src, allow, n, setup);
-            break;
+            return ChooseScale<Combine::Subtract>(setup, masked);
         case BlendMode::Multiply:
         case BlendMode::MultiplyAlpha:
-            DispatchScale<Combine::Multiply>(dst, src, allow, n, setup);
-            break;
+            return ChooseScale<Combine::Multiply>(setup, masked);
         case BlendMode::InvertedSource:
-            DispatchScale<Combine::OverInverted>(dst, src, allow, n, setup);
-            break;
+            return ChooseScale<Combine::OverInverted>(setup, masked);
         default:
-            DispatchScale<Combine::Over>(dst, src, allow, n, setup);
-            break;
+            return ChooseScale<Combine::Over>(setup, masked);
     }
+}
+
+void BlendSpan(uint32_t* dst, const uint32_t* src, const uint8_t* allow, int n, const Setup& setup) {
+    if (n <= 0) return;
+    SpanFunctionFor(setup, allow != nullptr)(dst, src, allow, n, setup);
 }
 
 void BlendSolidSpan(uint32_t* dst, uint32_t src, const uint8_t* allow, int n, const Setup& setup) {

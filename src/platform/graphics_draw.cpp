@@ -280,15 +280,14 @@ bool DrawImageRegion(int image, int srcX, int srcY, int width, int height, int x
     int64_t sy1 = std::min<int64_t>(int64_t{srcY} + height, view->height);
     if (sx1 <= sx0 || sy1 <= sy0) return true;
     const int64_t tx0 = int64_t{x} + (sx0 - srcX), ty0 = int64_t{y} + (sy0 - srcY);
-    const int dx = static_cast<int>(sx0 - tx0), dy = static_cast<int>(sy0 - ty0);
     const int64_t left = std::max<int64_t>(tx0, 0), right = std::min<int64_t>(tx0 + (sx1 - sx0), target->width);
     const int64_t top = std::max<int64_t>(ty0, 0), bottom = std::min<int64_t>(ty0 + (sy1 - sy0), target->height);
     if (right <= left || bottom <= top) return true;
-    std::vector<Span> spans;
-    spans.reserve(static_cast<size_t>(bottom - top));
-    for (int64_t row = top; row < bottom; ++row)
-        spans.push_back({static_cast<int>(row), static_cast<int>(left), static_cast<int>(right)});
-    BlendMoved(*target, *view, spans, dx, dy, gfx::CurrentSetup(!transparent));
+    // Target (left, top) shows image pixel (sx0 + left - tx0, sy0 + top - ty0).
+    const uint32_t* first = view->Row(static_cast<int>(sy0 + top - ty0)) + (sx0 + left - tx0);
+    gfx::BlendBlock(*target, static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                    static_cast<int>(bottom - top), first, static_cast<size_t>(view->stride),
+                    gfx::CurrentSetup(!transparent));
     return true;
 }
 
@@ -432,10 +431,10 @@ void DrawPixels(const uint32_t* pixels, int width, int height, int stride, int x
     if (!target || !pixels || width < 1 || height < 1 || stride < width) return;
     const int64_t left = std::max<int64_t>(x, 0), right = std::min<int64_t>(int64_t{x} + width, target->width);
     const int64_t top = std::max<int64_t>(y, 0), bottom = std::min<int64_t>(int64_t{y} + height, target->height);
-    const blend::Setup setup = gfx::CurrentSetup(false);
-    for (int64_t ty = top; ty < bottom; ++ty)
-        gfx::BlendRow(*target, static_cast<int>(left), static_cast<int>(ty), static_cast<int>(right - left),
-                      pixels + static_cast<size_t>(ty - y) * stride + (left - x), nullptr, setup);
+    if (right <= left || bottom <= top) return;
+    gfx::BlendBlock(*target, static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                    static_cast<int>(bottom - top), pixels + static_cast<size_t>(top - y) * stride + (left - x),
+                    static_cast<size_t>(stride), gfx::CurrentSetup(false));
 }
 
 void DrawCoverage(const uint8_t* coverage, int width, int height, int stride, int x, int y, uint32_t colour) {
