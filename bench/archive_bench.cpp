@@ -3,12 +3,16 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "data/archive_format.h"
+#include "data/archive_reader.h"
 #include "support/archive_writer.h"
 
 namespace {
@@ -129,6 +133,79 @@ void BM_ArchiveXor(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
 BENCHMARK(BM_ArchiveXor)->Unit(benchmark::kMillisecond);
+
+// The same bytes packed as a game's archive: 32 entries of 256 KiB, LZ + Huffman, scrambled with
+// a key, written to a temporary file (removed at exit).
+struct BenchArchive {
+    std::string path;
+    std::vector<std::string> entries;
+    size_t entrySize = 0;
+    ~BenchArchive() {
+        std::error_code error;
+        if (!path.empty()) std::filesystem::remove(path, error);
+    }
+};
+constexpr const char* kBenchKey = "benchmark key";
+
+const BenchArchive& GameLikeArchive() {
+    static const BenchArchive archive = [] {
+        const Bytes& data = GameLikeData();
+        constexpr size_t kEntries = 32;
+        BenchArchive a;
+        a.entrySize = data.size() / kEntries;
+        testsupport::ArchiveWriter writer;
+        for (size_t i = 0; i < kEntries; ++i) {
+            a.entries.push_back("MapData/Map" + std::to_string(i) + ".mps");
+            const auto begin = data.begin() + static_cast<std::ptrdiff_t>(i * a.entrySize);
+            writer.AddFile(a.entries.back(), Bytes(begin, begin + static_cast<std::ptrdiff_t>(a.entrySize)),
+                           testsupport::ArchiveEntryKind::LzHuffman);
+        }
+        testsupport::ArchiveWriterOptions options;
+        options.keyString = kBenchKey;
+        a.path = (std::filesystem::temp_directory_path() / ("archive_bench_" + std::to_string(::getpid()) + ".zelk"))
+                     .string();
+        if (!writer.WriteFile(a.path, options)) a.path.clear();
+        return a;
+    }();
+    return archive;
+}
+
+// Reads every entry of the archive; false when one fails.
+bool ReadAllEntries(GameArchive& archive, const BenchArchive& a, Bytes& buffer) {
+    for (const std::string& name : a.entries) {
+        ArchiveEntryStream stream;
+        if (stream.Open(archive, name, false) != 0 || stream.Read(buffer.data(), buffer.size()) != a.entrySize)
+            return false;
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    return true;
+}
+
+// Streamed: the archive stays open; each entry's stored bytes are read, unscrambled and decoded.
+void BM_ArchiveEntriesStreamed(benchmark::State& state) {
+    const BenchArchive& a = GameLikeArchive();
+    GameArchive archive;
+    if (a.path.empty() || archive.OpenFromFile(a.path, kBenchKey) != 0) return state.SkipWithError("no archive");
+    Bytes buffer(a.entrySize);
+    for (auto _ : state)
+        if (!ReadAllEntries(archive, a, buffer)) return state.SkipWithError("an entry failed");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * a.entrySize * a.entries.size()));
+}
+BENCHMARK(BM_ArchiveEntriesStreamed)->Unit(benchmark::kMillisecond);
+
+// Whole-file, counting the load: read into memory, unscramble every entry, then decode each.
+void BM_ArchiveEntriesWholeFile(benchmark::State& state) {
+    const BenchArchive& a = GameLikeArchive();
+    if (a.path.empty()) return state.SkipWithError("no archive");
+    Bytes buffer(a.entrySize);
+    for (auto _ : state) {
+        GameArchive archive;
+        if (archive.OpenFromFileIntoMemory(a.path, kBenchKey, false) != 0 || !ReadAllEntries(archive, a, buffer))
+            return state.SkipWithError("an entry failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * a.entrySize * a.entries.size()));
+}
+BENCHMARK(BM_ArchiveEntriesWholeFile)->Unit(benchmark::kMillisecond);
 
 // The yardstick: zlib's inflate of the same bytes.
 void BM_ZlibInflate(benchmark::State& state) {

@@ -18,9 +18,10 @@ uint64_t Get64(const uint8_t* p) { return static_cast<uint64_t>(Get32(p)) | (sta
 
 // The LZ header: decoded size, packed size (with the header), escape byte.
 constexpr size_t kLzHeaderSize = 9;
-// The most output one LZ input byte can stand for: a four-byte match token (escape, code,
-// length extension, one distance byte) yields at most 31 + (255 << 5) + 4 = 8195 bytes.
-constexpr uint64_t kLzMaxExpansion = 2049;
+// The most output one LZ input byte can stand for: the shortest long match token is three
+// bytes (escape, a code without distance bytes, length extension) and yields at most
+// 31 + (255 << 5) + 4 = 8195 bytes; 8195 / 3 rounded up.
+constexpr uint64_t kLzMaxExpansion = 2732;
 // A Huffman code is at least one bit long, so a coded byte decodes to at most 8 bytes.
 constexpr uint64_t kHuffmanMaxExpansion = 8;
 
@@ -239,6 +240,7 @@ int64_t ArchiveLzDecode(const uint8_t* src, size_t srcSize, uint8_t* dst, size_t
     const uint8_t* const inEnd = src + packedSize;
     uint8_t* out = dst;
     uint8_t* const outEnd = dst + decodedSize;
+    uint64_t previousDistance = 0;  // of the last match, for the code without distance bytes
     while (in < inEnd) {
         // A run of literals up to the next escape byte.
         const auto* esc = static_cast<const uint8_t*>(std::memchr(in, escape, static_cast<size_t>(inEnd - in)));
@@ -263,14 +265,21 @@ int64_t ArchiveLzDecode(const uint8_t* src, size_t srcSize, uint8_t* dst, size_t
             length += static_cast<uint64_t>(*in++) << 5;
         }
         length += 4;
-        // The low two bits count the distance bytes minus one. The encoder never needs more than
-        // three, so the value 3 is read the same way, as four bytes.
-        const size_t distanceBytes = (code & 3) + 1;
-        if (static_cast<size_t>(inEnd - in) < distanceBytes) return -1;
+        // The low two bits count the distance bytes minus one (0 to 2). The value 3 carries no
+        // distance bytes: it stands one byte further back than the previous match of this stream
+        // (1 for the first match). Archive writers never emit it; it is read this way so that such
+        // a stream keeps its defined meaning, and the bounds checks below still apply to it.
         uint64_t distance = 0;
-        for (size_t i = 0; i < distanceBytes; ++i) distance |= static_cast<uint64_t>(in[i]) << (8 * i);
-        in += distanceBytes;
+        if ((code & 3) == 3) {
+            distance = previousDistance;
+        } else {
+            const size_t distanceBytes = (code & 3) + 1;
+            if (static_cast<size_t>(inEnd - in) < distanceBytes) return -1;
+            for (size_t i = 0; i < distanceBytes; ++i) distance |= static_cast<uint64_t>(in[i]) << (8 * i);
+            in += distanceBytes;
+        }
         distance += 1;
+        previousDistance = distance;
         if (distance > static_cast<uint64_t>(out - dst) || length > static_cast<uint64_t>(outEnd - out)) return -1;
         const uint8_t* from = out - distance;
         if (distance >= length) {

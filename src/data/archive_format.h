@@ -112,7 +112,9 @@ ArchiveKey MakeArchiveKey(std::string_view keyString);
 void XorArchiveData(uint8_t* buffer, uint64_t length, uint64_t position, const ArchiveKey& key);
 
 // The LZ decoder. The source starts with a 9-byte header (decoded size, packed size including
-// the header, escape byte). With `dst` null, returns the decoded size that the header announces.
+// the header, escape byte). A match code whose low two bits are 3 carries no distance bytes and
+// reaches one byte further back than the previous match (1 for the first). With `dst` null,
+// returns the decoded size that the header announces.
 // Otherwise decodes into `dst` and returns the decoded size; -1 for a damaged stream (short
 // input, a match reaching before the output's start or past `dstCapacity`, or an output that
 // does not come to the announced size).

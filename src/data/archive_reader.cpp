@@ -509,6 +509,14 @@ std::optional<uint64_t> GameArchive::StoredStart(const ArchiveFileEntry& entry) 
 int GameArchive::UnscrambleAllEntries(uint64_t folderOffset) {
     std::vector<uint64_t> pending{folderOffset};
     std::set<uint64_t> visited;
+    // Every file entry belongs to one folder, so a sound archive lists no more entries in all
+    // than its file table holds; folders that share their entries would otherwise make this walk
+    // quadratic in the size of a hostile head block. The file table ends where the directory
+    // table starts when that follows it, else at the end of the head block.
+    const uint64_t tableEnd =
+        header_.directoryTableOffset > header_.fileTableOffset ? header_.directoryTableOffset : head_.size();
+    const uint64_t tableEntries = (tableEnd - header_.fileTableOffset) / kArchiveFileEntrySize;
+    uint64_t listed = 0;
     while (!pending.empty()) {
         const uint64_t at = pending.back();
         pending.pop_back();
@@ -517,6 +525,8 @@ int GameArchive::UnscrambleAllEntries(uint64_t folderOffset) {
         const std::optional<ArchiveDirectoryEntry> folder = DirectoryAt(at);
         uint64_t first = 0, count = 0;
         if (!folder || !FolderRange(*folder, first, count)) return -1;
+        listed += count;
+        if (listed > tableEntries) return -1;
         for (uint64_t i = 0; i < count; ++i) {
             const uint64_t offset = first + i * kArchiveFileEntrySize;
             const ArchiveFileEntry entry = *FileEntryAt(offset);

@@ -36,8 +36,7 @@ constexpr int kMaxScreenHeight = 1440;
 // Without a free screen size the screen is this many tiles.
 constexpr int kTilesAcross = 20;
 constexpr int kTilesDown = 15;
-// The tile sizes start-up accepts, and the one it keeps for any other value.
-constexpr std::array<int, 4> kTileSizes = {16, 32, 40, 48};
+// The tile size of a new game.
 constexpr int kDefaultTileSize = 32;
 
 // Settings without a data version read as this one; text in a code page marks older data.
@@ -63,10 +62,11 @@ bool ReadSettings(BasicSettings& s, DataCursor& cursor, bool warn) {
     if (s.byteSettings.size() < static_cast<size_t>(byteCount)) s.byteSettings.resize(byteCount);
     for (int32_t i = 0; i < byteCount; ++i) s.byteSettings[i] = cursor.ReadInt8();
 
-    // The code page applies to the strings that follow, so it is taken at once.
+    // The code page applies to the strings that follow, so it is taken at once. Any code page but
+    // Japanese shows the system's messages in English, also one that names no slot of the table.
     CodePageSlot = CodePageSlotFor(s.CodePageSetting());
     int language = s.MessageLanguage() == 0 ? 0 : 1;  // the catalogue knows two languages
-    SystemLanguage = CodePageSlot >= 2 ? 1 : language;
+    SystemLanguage = s.CodePageSetting() >= 2 ? 1 : language;
 
     int32_t stringCount = cursor.ReadInt32();
     if (!cursor.FitsCount(stringCount, 4)) return false;
@@ -112,10 +112,10 @@ void Repair(BasicSettings& s) {
     width = static_cast<int16_t>(std::clamp<int>(width, kMinScreenWidth, kMaxScreenWidth));
     height = static_cast<int16_t>(std::clamp<int>(height, kMinScreenHeight, kMaxScreenHeight));
     if (s.FreeScreenSize() == 0) {
-        // The screen is 20 x 15 tiles of the tile size start-up will use; a tile size it does not
-        // accept (0 or negative in a damaged file) would give no screen at all.
+        // The screen is 20 x 15 tiles, not clamped. A tile size of 0 or below (a damaged file)
+        // would give no screen at all: such a file gets the default tile size's screen.
         int tile = s.TileSizeSetting();
-        if (std::find(kTileSizes.begin(), kTileSizes.end(), tile) == kTileSizes.end()) tile = kDefaultTileSize;
+        if (tile <= 0) tile = kDefaultTileSize;
         width = static_cast<int16_t>(tile * kTilesAcross);
         height = static_cast<int16_t>(tile * kTilesDown);
     }

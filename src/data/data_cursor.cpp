@@ -174,11 +174,16 @@ void DataCursor::WriteString(std::string_view text) {
 
 void SaveCursor::LoadForReading(std::vector<uint8_t> bytes) {
     buffer = std::move(bytes);
-    size = static_cast<int32_t>(buffer.size());
     position = 0;
     countOnly = 0;
     overrun = false;
     lastWidth = 0;
+    // `size` is 32-bit: save data beyond its reach is refused whole rather than misread.
+    if (buffer.size() > static_cast<size_t>(INT32_MAX)) {
+        buffer.clear();
+        overrun = true;
+    }
+    size = static_cast<int32_t>(buffer.size());
 }
 
 size_t SaveCursor::Remaining() const {

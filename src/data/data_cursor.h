@@ -22,7 +22,8 @@ struct DataCursor {
     // Set by a read past the end, or by a reader that found a count the file cannot hold.
     bool overrun = false;
 
-    // Takes the bytes of a file; position 0, flag cleared.
+    // Takes the bytes of a file; position 0, flag cleared (a file beyond the reach of the 32-bit
+    // position is refused: nothing to read, flag set).
     void Load(std::vector<uint8_t> bytes);
     // Bytes left after the position.
     size_t Remaining() const;
@@ -79,7 +80,8 @@ struct SaveCursor {
     // Width in bytes of the last item written or read (for a string: its stored byte length).
     int32_t lastWidth = 0;
 
-    // Takes save bytes to read: size set, position 0, flag cleared.
+    // Takes save bytes to read: size set, position 0, flag cleared (bytes beyond the reach of the
+    // 32-bit size are refused: nothing to read, flag set).
     void LoadForReading(std::vector<uint8_t> bytes);
     // Bytes left between the position and `size`.
     size_t Remaining() const;

@@ -62,6 +62,17 @@ struct DbDataTable {
     void WriteSave();
 };
 
+// How a database's ".project" file is stored: enciphered with the protection byte when its
+// ".dat" has the protected form, in the text encoding of that ".dat", and in the definition
+// layout of that ".dat"'s version. A save reads the variable database's definitions again and
+// must decode them the way the loader did, whichever ".dat" was read last.
+struct ProjectFileForm {
+    bool enciphered = false;
+    uint8_t seed = 0;
+    int isUtf8 = 1;
+    int32_t datVersion = 0xC1;
+};
+
 struct Database {
     // 0 user, 1 variable, 2 system: names the database in error messages.
     int32_t kind = 1;
@@ -73,6 +84,8 @@ struct Database {
     std::vector<DbTypeDef> typeDefs;
     // The first byte of the protected block of the ".dat" file; 0 when it has none.
     uint8_t protectionByte = 0;
+    // How LoadDatabase found its ".project" stored.
+    ProjectFileForm projectForm;
 
     Database();
 
@@ -94,7 +107,7 @@ struct Database {
     // The name of this database in error messages.
     std::string DisplayName() const;
 
-    // Part F of a save: the tables of the variable database.
+    // The save's part F: the tables of the variable database.
     void WriteSave();
     bool ReadSave();
 };

@@ -90,26 +90,36 @@ void ReportDamaged(const std::string& stem) {
                       stem.c_str()));
 }
 
-// Reads the definitions of stem + ".project" into `database`; `xorSeed` deciphers a file that
-// belongs to a protected ".dat". Returns false for a damaged file.
-bool ReadProjectFile(Database& database, const std::string& stem, std::optional<uint8_t> xorSeed) {
+// Reads the definitions of stem + ".project", stored as `form` says, into `definitions`.
+// Returns false for a damaged file.
+bool ReadProjectFile(std::vector<DbTypeDef>& definitions, const std::string& stem, const ProjectFileForm& form) {
     const std::string path = DataPath + stem + ".project";
     auto bytes = ReadGameFile(path);
     if (!bytes) EndForMissingFile(path);
-    if (xorSeed) {
-        platform::CrtSrand(static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(*xorSeed))));
+    if (form.enciphered) {
+        // The seed is the protection byte taken as a signed 8-bit value.
+        platform::CrtSrand(static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(form.seed))));
         for (uint8_t& b : *bytes) b ^= static_cast<uint8_t>(platform::CrtRand() & 0xFF);
     }
-    const int isUtf8 = DataFileCursor.isUtf8;  // the ".dat" just read decides the encoding
     DataFileCursor.Load(std::move(*bytes));
-    DataFileCursor.isUtf8 = isUtf8;
+    DataFileCursor.isUtf8 = form.isUtf8;
+    // The definition reader takes the layout from the version of the last ".dat" read; for
+    // this file that is the version of its own ".dat".
+    const int32_t lastVersion = DatabaseFileVersion;
+    DatabaseFileVersion = form.datVersion;
+    bool read = false;
     const int32_t count = DataFileCursor.ReadInt32();
     // A definition takes at least its name, two counts and its text.
-    if (DataFileCursor.overrun || !DataFileCursor.FitsCount(count, 16)) return false;
-    database.typeDefs.resize(static_cast<size_t>(count));
-    for (DbTypeDef& def : database.typeDefs)
-        if (!ReadDatabaseTypeDefinition(def)) return false;
-    return true;
+    if (!DataFileCursor.overrun && DataFileCursor.FitsCount(count, 16)) {
+        definitions.resize(static_cast<size_t>(count));
+        read = true;
+        for (DbTypeDef& def : definitions) {
+            read = ReadDatabaseTypeDefinition(def);
+            if (!read) break;
+        }
+    }
+    DatabaseFileVersion = lastVersion;
+    return read;
 }
 
 }  // namespace
@@ -220,19 +230,23 @@ bool LoadDatabase(Database& database, const std::string& stem) {
         ReportDamaged(stem);
         return false;
     }
-    std::optional<uint8_t> protection;
+    // The ".project" is in the encoding of its ".dat" and, beside a protected ".dat", enciphered.
+    ProjectFileForm form;
+    form.isUtf8 = DataFileCursor.isUtf8;
     if (header.form == DataFileForm::Protected) {
         // The block's bytes are walked with the generator running beside them: its draws are not
         // used, but they leave the generator where the format expects it.
         platform::CrtSrand(kProtectedBlockSeed);
         for (size_t i = 0; i < header.protectedBlock.size(); ++i) platform::CrtRand();
-        protection = header.protectedBlock.empty() ? uint8_t{0} : header.protectedBlock[0];
+        form.enciphered = true;
+        form.seed = header.protectedBlock.empty() ? uint8_t{0} : header.protectedBlock[0];
     }
 
     DatabaseFileVersion = kDatabaseVersionOldest;
     const int32_t version = DataFileCursor.ReadUint8();
     if (DataFileCursor.overrun || version < kDatabaseVersionOldest || version > kDatabaseVersionNewest) return false;
     DatabaseFileVersion = version;
+    form.datVersion = version;
 
     const int32_t typeCount = DataFileCursor.ReadInt32();
     // A table takes at least its field count and its entry count.
@@ -254,13 +268,14 @@ bool LoadDatabase(Database& database, const std::string& stem) {
     }
     CheckDataFileSum(DataFileCursor, header, path);
 
-    if (!ReadProjectFile(database, stem, protection)) {
+    if (!ReadProjectFile(database.typeDefs, stem, form)) {
         ReportDamaged(stem);
         return false;
     }
     // Every table has a definition, so that reads of defaults and names never miss one.
     if (database.typeDefs.size() < database.tables.size()) database.typeDefs.resize(database.tables.size());
-    if (protection) database.protectionByte = *protection;
+    database.protectionByte = form.enciphered ? form.seed : uint8_t{0};
+    database.projectForm = form;
     return true;
 }
 
@@ -284,12 +299,12 @@ bool Database::ReadSave() {
     }
     DatabaseViaSaveCursor = false;
 
-    // The definitions are the game's, not the save's. The ".project" was enciphered with the
-    // variable database's own protection byte, so that byte deciphers it again.
-    std::optional<uint8_t> seed;
-    if (VariableProtectionByte != 0) seed = VariableProtectionByte;
-    Database definitions;
-    if (ReadProjectFile(definitions, "BasicData/CDataBase", seed)) typeDefs = std::move(definitions.typeDefs);
+    // The definitions are the game's, not the save's. They are decoded exactly as the loader
+    // decoded them: the ".project" of the variable database is enciphered with that database's
+    // own protection byte (not the user database's), whenever its ".dat" has the protected form
+    // (even when that byte is 0), and its text is in that ".dat"'s encoding.
+    std::vector<DbTypeDef> definitions;
+    if (ReadProjectFile(definitions, "BasicData/CDataBase", VariableProjectForm)) typeDefs = std::move(definitions);
 
     if (!tables.empty()) {
         if (typeDefs.size() > tables.size()) ResizeDatabaseTypes(*this, static_cast<int>(typeDefs.size()));

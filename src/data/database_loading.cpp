@@ -3,7 +3,7 @@
 #include "data/database_access.h"
 
 uint8_t UserProtectionByte = 0;
-uint8_t VariableProtectionByte = 0;
+ProjectFileForm VariableProjectForm;
 std::vector<std::vector<int32_t>> VariableDbFieldKinds;
 std::vector<std::vector<int32_t>> VariableDbFieldDefaults;
 std::vector<int32_t> VariableDbDataCounts;
@@ -32,7 +32,7 @@ void LoadAllDatabases(bool skipVariable) {
     VariableDatabase = Database();
     VariableDatabase.kind = 1;
     LoadDatabase(VariableDatabase, "BasicData/CDataBase");
-    VariableProtectionByte = VariableDatabase.protectionByte;
+    VariableProjectForm = VariableDatabase.projectForm;
     VariableDbFieldKinds.clear();
     VariableDbFieldDefaults.clear();
     VariableDbDataCounts.clear();

@@ -8,9 +8,11 @@
 
 #include "data/database.h"
 
-// The protection bytes of the user and variable databases after loading (0 without a block).
+// The protection byte of the user database after loading (0 without a block).
 extern uint8_t UserProtectionByte;
-extern uint8_t VariableProtectionByte;
+// How the variable database's ".project" was stored when it was loaded; a save's part F reads
+// the definitions again the same way.
+extern ProjectFileForm VariableProjectForm;
 
 // The variable database's layout when the game started: field kinds and defaults per type, and
 // the entry count of each type. Older saves are brought up to it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/data_cursor.h"
+#include "data/text_encoding.h"
 
 namespace {
 
@@ -40,6 +41,19 @@ bool Fits(bool fromSave, int64_t count, int64_t bytesEach) {
     return true;
 }
 
+// The part of a step text that the save form can hold. Step texts are kept as the file stored
+// them, in UTF-8 or in the game's code page: a UTF-8 text is cut at a character boundary, any
+// other at the byte limit (looking for UTF-8 boundaries in code-page bytes could cut it to nothing).
+std::string StorableStepText(const std::string& text) {
+    std::string body = text.substr(0, text.find('\0'));
+    if (body.size() <= kMaxMoveCommandTextBytes) return body;
+    size_t keep = kMaxMoveCommandTextBytes;
+    if (IsValidUtf8(body.c_str()))
+        while (keep > 0 && (static_cast<unsigned char>(body[keep]) & 0xC0) == 0x80) --keep;
+    body.resize(keep);
+    return body;
+}
+
 }  // namespace
 
 void MoveCommand::WriteSave() const {
@@ -48,9 +62,9 @@ void MoveCommand::WriteSave() const {
     size_t count = std::min(arguments.size(), kMaxMoveCommandArguments);
     SaveDataCursor.WriteUint8(static_cast<uint8_t>(count));
     for (size_t i = 0; i < count; ++i) SaveDataCursor.WriteInt32(arguments[i]);
-    // The 8-bit string form cuts a text that is too long to what it can hold, so the stored
+    // The 8-bit length counts the NUL, so a longer text keeps its first 254 bytes and the stored
     // length always agrees with the stored bytes.
-    SaveDataCursor.WriteString8(text);
+    SaveDataCursor.WriteString8(StorableStepText(text));
 }
 
 bool MoveRoute::WriteSave() const {

@@ -140,10 +140,11 @@ std::string ExpandMyGamesPath(const std::string& path, const std::string& gameTi
 }
 
 bool IsSafeRelativePath(std::string path, int /*unused*/) {
-    // Absolute paths ("/", "\", "//", "\\" in front) and parent steps anywhere, a bare ".."
-    // included, lead out of the game folder.
+    // Absolute paths ("/", "\", "//", "\\" in front), a bare parent step and parent steps
+    // further in lead out of the game folder. A name that merely starts with two dots ("..abc")
+    // is an ordinary file name and stays allowed, as it always was for games.
     if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return false;
-    if (path.find("..") != std::string::npos) return false;
+    if (path == ".." || path.find("..", 1) != std::string::npos) return false;
     for (const char* refused : {":", "%", ".\\", "./"})
         if (path.find(refused) != std::string::npos) return false;
     return true;
@@ -203,6 +204,8 @@ void AppendErrorLog(const char* line) {
     std::fputs(line ? line : "", file);
     std::fputs("\r\n", file);
     std::fclose(file);
+    // The first line creates the file: folder listings cached before then must not miss it.
+    platform::ForgetGamePathCache();
 }
 
 bool MoveDirectoryContents(const char* source, const char* target) {

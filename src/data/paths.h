@@ -39,14 +39,14 @@ std::string AbsoluteGamePath(const std::string& path);
 // 4: "1" for such a path. Without the marker: modes 0 and 2 give the path, 1 the program's folder,
 // and every other mode gives "".
 std::string ExpandMyGamesPath(const std::string& path, const std::string& gameTitle, int mode);
-// Whether an event may use the path: relative, no parent step, no drive, no "%", no "./".
+// Whether an event may use the path: relative, no parent step, no drive, no "%", no "./" or ".\".
 // The number is passed by the callers and does not change the answer.
 bool IsSafeRelativePath(std::string path, int unused = 0);
 // Whether the file name ends in ".avi", ".mp4", ".mpg" or ".ogv" (any letter case).
 bool IsVideoFileName(std::string fileName);
 // Creates the folders that `path` names below `baseFolder` (and the base folder itself) and
-// returns the path's last component, the file name. A drive path or an absolute path creates
-// nothing and gives "".
+// returns the path's last component, the file name. A drive path ("C:\...") or a path inside the
+// Documents folder (an expanded "<<MYGAMES>>" path) creates nothing and gives "".
 std::string CreatePathDirectories(std::string path, std::string baseFolder);
 // Writes the text (without its NUL) to the file, replacing it. On failure a message box says so
 // and the result is false.

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace platform::blend {
 namespace {
 
@@ -90,40 +94,68 @@ void Loop(uint32_t* dst, const uint32_t* src, const uint8_t* allow, int n, const
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// Mul4 on eight pixels at once. Each product of an 8-bit channel and a factor up to 255, plus
+// the rounding, fits in 16 bits, so the two channels of a 32-bit lane never carry into each other
+// and 16-bit multiplies give Mul4's results exactly (the compiler, not knowing the ranges, would
+// use the slow 32-bit multiply). `factor` holds each pixel's factor in both 16-bit halves of its lane.
+[[gnu::target("avx2")]] inline __m256i Mul4Avx2(__m256i p, __m256i factor) {
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF), high = _mm256_set1_epi32(static_cast<int>(0xFF00FF00u));
+    const __m256i round = _mm256_set1_epi16(0x80);
+    __m256i rb = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(p, low), factor), round);
+    rb = _mm256_srli_epi16(_mm256_add_epi16(rb, _mm256_srli_epi16(rb, 8)), 8);
+    __m256i ag = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(p, 8), factor), round);
+    ag = _mm256_and_si256(_mm256_add_epi16(ag, _mm256_srli_epi16(ag, 8)), high);
+    return _mm256_or_si256(rb, ag);
+}
+
+// The plain and uniformly faded alpha draws without a mask, the commonest of all, eight pixels
+// at a time; the rest of a span goes through LoopBody. Same results as LoopBody bit for bit.
+template <Scale S>
+[[gnu::target("avx2")]] int OverAvx2(uint32_t* dst, const uint32_t* src, int n, const Setup& setup) {
+    const __m256i force = _mm256_set1_epi32(setup.opaqueSource ? static_cast<int>(0xFF000000u) : 0);
+    const __m256i fade = _mm256_set1_epi16(static_cast<short>(setup.mulA));
+    const __m256i full = _mm256_set1_epi32(0x00FF00FF);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i s = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), force);
+        if constexpr (S == Scale::Uniform) s = Mul4Avx2(s, fade);
+        // 255 - s.a in both halves of each lane.
+        const __m256i alpha = _mm256_srli_epi32(s, 24);
+        const __m256i keep = _mm256_sub_epi16(full, _mm256_or_si256(alpha, _mm256_slli_epi32(alpha, 16)));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_add_epi32(s, Mul4Avx2(d, keep)));
+    }
+    return i;
+}
+
 template <Combine C, Scale S, bool Masked>
 [[gnu::target("avx2")]] void LoopAvx2(uint32_t* dst, const uint32_t* src, const uint8_t* allow, int n,
                                       const Setup& setup) {
+    if constexpr (C == Combine::Over && S != Scale::PerChannel && !Masked) {
+        const int done = OverAvx2<S>(dst, src, n, setup);
+        dst += done;
+        src += done;
+        n -= done;
+    }
     LoopBody<C, S, Masked>(dst, src, allow, n, setup);
 }
 #endif
 
 template <Combine C, Scale S>
-void Dispatch(uint32_t* dst, const uint32_t* src, const uint8_t* allow, int n, const Setup& setup) {
+SpanFunction ChooseLoop(bool masked) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (CpuHasAvx2()) {
-        if (allow)
-            LoopAvx2<C, S, true>(dst, src, allow, n, setup);
-        else
-            LoopAvx2<C, S, false>(dst, src, nullptr, n, setup);
-        return;
-    }
+    if (CpuHasAvx2()) return masked ? LoopAvx2<C, S, true> : LoopAvx2<C, S, false>;
 #endif
-    if (allow)
-        Loop<C, S, true>(dst, src, allow, n, setup);
-    else
-        Loop<C, S, false>(dst, src, nullptr, n, setup);
+    return masked ? Loop<C, S, true> : Loop<C, S, false>;
 }
 
 template <Combine C>
-void DispatchScale(uint32_t* dst, const uint32_t* src, const uint8_t* allow, int n, const Setup& setup) {
+SpanFunction ChooseScale(const Setup& setup, bool masked) {
     if (setup.mulR == setup.mulA && setup.mulG == setup.mulA && setup.mulB == setup.mulA) {
-        if (setup.mulA == 255)
-            Dispatch<C, Scale::Identity>(dst, src, allow, n, setup);
-        else
-            Dispatch<C, Scale::Uniform>(dst, src, allow, n, setup);
-    } else {
-        Dispatch<C, Scale::PerChannel>(dst, src, allow, n, setup);
+        if (setup.mulA == 255) return ChooseLoop<C, Scale::Identity>(masked);
+        return ChooseLoop<C, Scale::Uniform>(masked);
     }
+    return ChooseLoop<C, Scale::PerChannel>(masked);
 }
 
 // Pixels per chunk of the solid and coverage spans, which build their source in a stack buffer.
@@ -157,26 +189,25 @@ Setup MakeSetup(BlendMode mode, int param, uint32_t brightness, bool opaqueSourc
     return s;
 }
 
-void BlendSpan(uint32_t* dst, const uint32_t* src, const uint8_t* allow, int n, const Setup& setup) {
-    if (n <= 0) return;
+SpanFunction SpanFunctionFor(const Setup& setup, bool masked) {
     switch (setup.mode) {
         case BlendMode::Add:
-            DispatchScale<Combine::Add>(dst, src, allow, n, setup);
-            break;
+            return ChooseScale<Combine::Add>(setup, masked);
         case BlendMode::Subtract:
-            DispatchScale<Combine::Subtract>(dst, src, allow, n, setup);
-            break;
+            return ChooseScale<Combine::Subtract>(setup, masked);
         case BlendMode::Multiply:
         case BlendMode::MultiplyAlpha:
-            DispatchScale<Combine::Multiply>(dst, src, allow, n, setup);
-            break;
+            return ChooseScale<Combine::Multiply>(setup, masked);
         case BlendMode::InvertedSource:
-            DispatchScale<Combine::OverInverted>(dst, src, allow, n, setup);
-            break;
+            return ChooseScale<Combine::OverInverted>(setup, masked);
         default:
-            DispatchScale<Combine::Over>(dst, src, allow, n, setup);
-            break;
+            return ChooseScale<Combine::Over>(setup, masked);
     }
+}
+
+void BlendSpan(uint32_t* dst, const uint32_t* src, const uint8_t* allow, int n, const Setup& setup) {
+    if (n <= 0) return;
+    SpanFunctionFor(setup, allow != nullptr)(dst, src, allow, n, setup);
 }
 
 void BlendSolidSpan(uint32_t* dst, uint32_t src, const uint8_t* allow, int n, const Setup& setup) {

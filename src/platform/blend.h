@@ -52,6 +52,10 @@ Setup MakeSetup(BlendMode mode, int param, uint32_t brightness, bool opaqueSourc
 // Blends n source pixels onto dst. allow, when given, scales each source pixel first (0 holds the
 // pixel back, 255 lets it through).
 void BlendSpan(uint32_t* dst, const uint32_t* src, const uint8_t* allow, int n, const Setup& setup);
+// The loop that BlendSpan runs for a setup, with (masked) or without an allow array: chosen once,
+// it can blend many rows of one draw without choosing again.
+using SpanFunction = void (*)(uint32_t* dst, const uint32_t* src, const uint8_t* allow, int n, const Setup& setup);
+SpanFunction SpanFunctionFor(const Setup& setup, bool masked);
 // Blends one source pixel value onto n target pixels.
 void BlendSolidSpan(uint32_t* dst, uint32_t src, const uint8_t* allow, int n, const Setup& setup);
 // Blends `colour` (0x..RRGGBB, opaque) scaled by each coverage byte onto n target pixels.

@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +99,9 @@ std::string FindInFolder(const std::string& folder, const std::string& name) {
     if (listing.modified.tv_sec != folderStat.st_mtim.tv_sec ||
         listing.modified.tv_nsec != folderStat.st_mtim.tv_nsec || listing.names.empty()) {
         listing.names = ListFolder(key);
+        // Sorted, so that of two names that differ only in letter case the same one is found on
+        // every file system, whatever order it lists them in.
+        std::sort(listing.names.begin(), listing.names.end());
         listing.modified = folderStat.st_mtim;
     }
     for (const auto& candidate : listing.names)
@@ -120,8 +124,8 @@ std::string ProgramFolder() {
             while (start <= list.size()) {
                 size_t end = list.find(':', start);
                 if (end == std::string::npos) end = list.size();
-                std::string folder = list.substr(start, end - start);
-                if (folder.empty()) folder = ".";
+                // An empty entry stands for the current folder.
+                std::string folder = end > start ? list.substr(start, end - start) : std::string(".");
                 std::string candidate = folder;
                 candidate += '/';
                 candidate += path;

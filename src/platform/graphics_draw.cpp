@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "platform/graphics_internal.h"
 #include "platform/raster.h"
@@ -101,6 +104,23 @@ inline uint32_t MixFour(const uint32_t* p, size_t stride, uint32_t fx, uint32_t 
 #endif
 }
 
+// The bilinear sample at image point (u, v) (32.32 fixed point, already moved back by half a
+// pixel to count from the pixel centres).
+template <Edges E>
+[[gnu::always_inline]] inline uint32_t SampleBilinear(const ImageView& view, int64_t u, int64_t v, uint32_t force) {
+    const int64_t x = u >> 32, y = v >> 32;
+    const uint32_t fx = static_cast<uint32_t>(u >> 24) & 0xFF, fy = static_cast<uint32_t>(v >> 24) & 0xFF;
+    if (x >= 0 && y >= 0 && x < view.width - 1 && y < view.height - 1) {
+        const size_t stride = static_cast<size_t>(view.stride);
+        return MixFour(view.pixels + static_cast<size_t>(y) * stride + static_cast<size_t>(x), stride, fx, fy, force);
+    }
+    // At the edges the four pixels are gathered one by one, clamped or wrapped.
+    const int x0 = EdgeIndex<E>(x, view.width), x1 = EdgeIndex<E>(x + 1, view.width);
+    const uint32_t* top = view.Row(EdgeIndex<E>(y, view.height));
+    const uint32_t* bottom = view.Row(EdgeIndex<E>(y + 1, view.height));
+    return Lerp(Lerp(top[x0] | force, bottom[x0] | force, fy), Lerp(top[x1] | force, bottom[x1] | force, fy), fx);
+}
+
 // Samples n pixels along a line of the image: pixel i at image point (u + i du, v + i dv), all in
 // 32.32 fixed point. Nearest takes the pixel the point lies in; bilinear weighs the four pixels
 // around it by 8-bit fractions.
@@ -112,31 +132,75 @@ void SampleRow(const ImageView& view, int64_t u, int64_t v, int64_t du, int64_t 
         u -= int64_t{1} << 31;
         v -= int64_t{1} << 31;
     }
-    const size_t stride = static_cast<size_t>(view.stride);
     for (int i = 0; i < n; ++i, u += du, v += dv) {
-        const int64_t x = u >> 32, y = v >> 32;
         if constexpr (!Bilinear) {
-            out[i] = view.Row(EdgeIndex<E>(y, view.height))[EdgeIndex<E>(x, view.width)] | force;
+            out[i] = view.Row(EdgeIndex<E>(v >> 32, view.height))[EdgeIndex<E>(u >> 32, view.width)] | force;
         } else {
-            const uint32_t fx = static_cast<uint32_t>(u >> 24) & 0xFF, fy = static_cast<uint32_t>(v >> 24) & 0xFF;
-            if (x >= 0 && y >= 0 && x < view.width - 1 && y < view.height - 1) {
-                out[i] = MixFour(view.pixels + static_cast<size_t>(y) * stride + static_cast<size_t>(x), stride, fx, fy,
-                                 force);
-                continue;
-            }
-            // At the edges the four pixels are gathered one by one, clamped or wrapped.
-            const int x0 = EdgeIndex<E>(x, view.width), x1 = EdgeIndex<E>(x + 1, view.width);
-            const uint32_t* top = view.Row(EdgeIndex<E>(y, view.height));
-            const uint32_t* bottom = view.Row(EdgeIndex<E>(y + 1, view.height));
-            out[i] =
-                Lerp(Lerp(top[x0] | force, bottom[x0] | force, fy), Lerp(top[x1] | force, bottom[x1] | force, fy), fx);
+            out[i] = SampleBilinear<E>(view, u, v, force);
         }
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The bilinear SampleRow for processors with AVX2: two samples at once, one per 128-bit half,
+// with the arithmetic of MixFour, so that the results are the same bit for bit. Rotated and
+// zoomed draws spend most of their time here.
+template <Edges E>
+[[gnu::target("avx2")]] void SampleRowBilinearAvx2(const ImageView& view, int64_t u, int64_t v, int64_t du, int64_t dv,
+                                                   int n, uint32_t force, uint32_t* __restrict out) {
+    u -= int64_t{1} << 31;
+    v -= int64_t{1} << 31;
+    const size_t stride = static_cast<size_t>(view.stride);
+    const int64_t lastX = view.width - 1, lastY = view.height - 1;
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(force));
+    const __m256i half = _mm256_set1_epi16(128), whole = _mm256_set1_epi16(256);
+    int i = 0;
+    while (i + 1 < n) {
+        const int64_t u1 = u + du, v1 = v + dv;
+        const int64_t x0 = u >> 32, y0 = v >> 32, x1 = u1 >> 32, y1 = v1 >> 32;
+        if (!(x0 >= 0 && y0 >= 0 && x0 < lastX && y0 < lastY && x1 >= 0 && y1 >= 0 && x1 < lastX && y1 < lastY)) {
+            out[i++] = SampleBilinear<E>(view, u, v, force);
+            u = u1;
+            v = v1;
+            continue;
+        }
+        const uint32_t* p = view.pixels + static_cast<size_t>(y0) * stride + static_cast<size_t>(x0);
+        const uint32_t* q = view.pixels + static_cast<size_t>(y1) * stride + static_cast<size_t>(x1);
+        // Texels: the left and right pixels of the first sample, then of the second, 16 bits a channel.
+        const __m128i top = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)));
+        const __m128i bottom = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride)),
+                                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + stride)));
+        const __m256i t = _mm256_cvtepu8_epi16(_mm_or_si128(top, opaque));
+        const __m256i b = _mm256_cvtepu8_epi16(_mm_or_si128(bottom, opaque));
+        const auto weight = [](int64_t fixed) { return static_cast<short>((fixed >> 24) & 0xFF); };
+        const __m256i down = _mm256_set_m128i(_mm_set1_epi16(weight(v1)), _mm_set1_epi16(weight(v)));
+        const __m256i right = _mm256_set_m128i(_mm_set1_epi16(weight(u1)), _mm_set1_epi16(weight(u)));
+        __m256i columns =
+            _mm256_add_epi16(_mm256_mullo_epi16(t, _mm256_sub_epi16(whole, down)), _mm256_mullo_epi16(b, down));
+        columns = _mm256_srli_epi16(_mm256_add_epi16(columns, half), 8);
+        const __m256i across = _mm256_blend_epi16(_mm256_sub_epi16(whole, right), right, 0xF0);
+        __m256i mixed = _mm256_mullo_epi16(columns, across);
+        mixed = _mm256_add_epi16(mixed, _mm256_srli_si256(mixed, 8));
+        mixed = _mm256_srli_epi16(_mm256_add_epi16(mixed, half), 8);
+        const __m256i packed = _mm256_packus_epi16(mixed, mixed);
+        out[i] = static_cast<uint32_t>(_mm256_extract_epi32(packed, 0));
+        out[i + 1] = static_cast<uint32_t>(_mm256_extract_epi32(packed, 4));
+        i += 2;
+        u = u1 + du;
+        v = v1 + dv;
+    }
+    if (i < n) out[i] = SampleBilinear<E>(view, u, v, force);
+}
+#endif
+
 using SampleFunction = void (*)(const ImageView&, int64_t, int64_t, int64_t, int64_t, int, uint32_t, uint32_t*);
 
 SampleFunction ChooseSampler(Edges edges, bool bilinear) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (bilinear && blend::CpuHasAvx2())
+        return edges == Edges::Clamp ? SampleRowBilinearAvx2<Edges::Clamp> : SampleRowBilinearAvx2<Edges::Repeat>;
+#endif
     if (edges == Edges::Clamp) return bilinear ? SampleRow<Edges::Clamp, true> : SampleRow<Edges::Clamp, false>;
     return bilinear ? SampleRow<Edges::Repeat, true> : SampleRow<Edges::Repeat, false>;
 }
@@ -216,15 +280,14 @@ bool DrawImageRegion(int image, int srcX, int srcY, int width, int height, int x
     int64_t sy1 = std::min<int64_t>(int64_t{srcY} + height, view->height);
     if (sx1 <= sx0 || sy1 <= sy0) return true;
     const int64_t tx0 = int64_t{x} + (sx0 - srcX), ty0 = int64_t{y} + (sy0 - srcY);
-    const int dx = static_cast<int>(sx0 - tx0), dy = static_cast<int>(sy0 - ty0);
     const int64_t left = std::max<int64_t>(tx0, 0), right = std::min<int64_t>(tx0 + (sx1 - sx0), target->width);
     const int64_t top = std::max<int64_t>(ty0, 0), bottom = std::min<int64_t>(ty0 + (sy1 - sy0), target->height);
     if (right <= left || bottom <= top) return true;
-    std::vector<Span> spans;
-    spans.reserve(static_cast<size_t>(bottom - top));
-    for (int64_t row = top; row < bottom; ++row)
-        spans.push_back({static_cast<int>(row), static_cast<int>(left), static_cast<int>(right)});
-    BlendMoved(*target, *view, spans, dx, dy, gfx::CurrentSetup(!transparent));
+    // Target (left, top) shows image pixel (sx0 + left - tx0, sy0 + top - ty0).
+    const uint32_t* first = view->Row(static_cast<int>(sy0 + top - ty0)) + (sx0 + left - tx0);
+    gfx::BlendBlock(*target, static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                    static_cast<int>(bottom - top), first, static_cast<size_t>(view->stride),
+                    gfx::CurrentSetup(!transparent));
     return true;
 }
 
@@ -368,10 +431,10 @@ void DrawPixels(const uint32_t* pixels, int width, int height, int stride, int x
     if (!target || !pixels || width < 1 || height < 1 || stride < width) return;
     const int64_t left = std::max<int64_t>(x, 0), right = std::min<int64_t>(int64_t{x} + width, target->width);
     const int64_t top = std::max<int64_t>(y, 0), bottom = std::min<int64_t>(int64_t{y} + height, target->height);
-    const blend::Setup setup = gfx::CurrentSetup(false);
-    for (int64_t ty = top; ty < bottom; ++ty)
-        gfx::BlendRow(*target, static_cast<int>(left), static_cast<int>(ty), static_cast<int>(right - left),
-                      pixels + static_cast<size_t>(ty - y) * stride + (left - x), nullptr, setup);
+    if (right <= left || bottom <= top) return;
+    gfx::BlendBlock(*target, static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                    static_cast<int>(bottom - top), pixels + static_cast<size_t>(top - y) * stride + (left - x),
+                    static_cast<size_t>(stride), gfx::CurrentSetup(false));
 }
 
 void DrawCoverage(const uint8_t* coverage, int width, int height, int stride, int x, int y, uint32_t colour) {

@@ -44,74 +44,161 @@ struct HsbSettings {
     bool turnHue = false;  // the hue changes (else only the saturation is scaled)
 };
 
+// HSB filtering runs over chunks of a row in three steps: the pixels are unpremultiplied into
+// straight colours, the colours are adjusted as floats in branch-free loops that the compiler
+// vectorises, and the brightness table and the premultiplication are applied on the way back. A
+// full screen is filtered every frame while a screen filter is on.
+constexpr int kHsbChunk = 256;
+
+struct HsbChunk {
+    uint32_t straight[kHsbChunk];  // 0x..RRGGBB, unpremultiplied; adjusted in place
+    float r[kHsbChunk], g[kHsbChunk], b[kHsbChunk];
+};
+
+// The loops below are written to vectorise: every value is computed before it is chosen, and
+// they are compiled without trapping floating-point math (we never read the floating-point
+// exception flags; the values computed are the same), so that the compiler may compute both sides
+// of a choice. Min and Max are our own because the standard ones would not be inlined under the
+// changed options.
+#pragma GCC push_options
+#pragma GCC optimize("no-trapping-math")
+
+inline float MaxF(float a, float b) {
+    return a < b ? b : a;
+}
+inline float MinF(float a, float b) {
+    return b < a ? b : a;
+}
+
 // Hue and saturation of the HSL model, worked in chroma terms: a colour is its lightness L, its
 // chroma C = max - min, and its hue as a position 0..6 around the six sectors between the primary
 // and secondary colours. Scaling the saturation scales C, up to the largest chroma that lightness
-// allows (min(2L, 2 - 2L)); turning the hue moves the position. Both keep L.
-void AdjustHsl(float rgb[3], const HsbSettings& s) {
-    const float high = std::max({rgb[0], rgb[1], rgb[2]}), low = std::min({rgb[0], rgb[1], rgb[2]});
-    const float chroma = high - low;
-    if (chroma <= 0) return;  // grey has no hue, and no saturation to scale
-    const float lightness2 = high + low;
-    const float widest = std::min(lightness2, 2 - lightness2);
-    const float newChroma = std::min(chroma * s.saturation, widest);
-    if (!s.turnHue) {
-        // Only the saturation: every channel moves toward or away from the lightness.
-        const float middle = lightness2 / 2, factor = newChroma / chroma;
-        for (int i = 0; i < 3; ++i) rgb[i] = middle + (rgb[i] - middle) * factor;
-        return;
+// allows (min(2L, 2 - 2L)); turning the hue moves the position (or sets it, with an absolute
+// hue). Both keep L. Grey has no hue and no saturation to scale, and stays as it is.
+template <bool TurnHue, bool Absolute>
+[[gnu::always_inline]] inline void AdjustChunkBody(HsbChunk& c, int n, const HsbSettings& s) {
+    float* __restrict r = c.r;
+    float* __restrict g = c.g;
+    float* __restrict b = c.b;
+    const uint32_t* __restrict straight = c.straight;
+    for (int i = 0; i < n; ++i) {
+        r[i] = static_cast<float>((straight[i] >> 16) & 0xFF) / 255.0f;
+        g[i] = static_cast<float>((straight[i] >> 8) & 0xFF) / 255.0f;
+        b[i] = static_cast<float>(straight[i] & 0xFF) / 255.0f;
     }
-    float hue;
-    if (high == rgb[0])
-        hue = (rgb[1] - rgb[2]) / chroma + (rgb[1] < rgb[2] ? 6 : 0);
-    else if (high == rgb[1])
-        hue = (rgb[2] - rgb[0]) / chroma + 2;
-    else
-        hue = (rgb[0] - rgb[1]) / chroma + 4;
-    hue = s.absolute ? s.hueSixths : hue + s.hueSixths;
-    hue -= 6 * std::floor(hue / 6);
-    const float bottom = (lightness2 - newChroma) / 2, top = bottom + newChroma;
-    const int sector = std::min(static_cast<int>(hue), 5);
-    const float rising = bottom + newChroma * (hue - static_cast<float>(sector));  // toward the next primary
-    const float falling = top - newChroma * (hue - static_cast<float>(sector));
-    switch (sector) {
-        case 0:
-            rgb[0] = top, rgb[1] = rising, rgb[2] = bottom;
-            break;
-        case 1:
-            rgb[0] = falling, rgb[1] = top, rgb[2] = bottom;
-            break;
-        case 2:
-            rgb[0] = bottom, rgb[1] = top, rgb[2] = rising;
-            break;
-        case 3:
-            rgb[0] = bottom, rgb[1] = falling, rgb[2] = top;
-            break;
-        case 4:
-            rgb[0] = rising, rgb[1] = bottom, rgb[2] = top;
-            break;
-        default:
-            rgb[0] = top, rgb[1] = bottom, rgb[2] = falling;
-            break;
+    const float saturation = s.saturation, shift = s.hueSixths;
+    for (int i = 0; i < n; ++i) {
+        const float R = r[i], G = g[i], B = b[i];
+        const float high = MaxF(MaxF(R, G), B), low = MinF(MinF(R, G), B);
+        const float chroma = high - low, lightness2 = high + low;
+        const float widest = MinF(lightness2, 2 - lightness2);
+        const float newChroma = MinF(chroma * saturation, widest);
+        float newR, newG, newB;
+        if constexpr (!TurnHue) {
+            // Only the saturation: every channel moves toward or away from the lightness.
+            const float middle = lightness2 / 2, factor = newChroma / (chroma > 0 ? chroma : 1.0f);
+            newR = middle + (R - middle) * factor;
+            newG = middle + (G - middle) * factor;
+            newB = middle + (B - middle) * factor;
+        } else {
+            float hue12 = shift;
+            if constexpr (!Absolute) {
+                const float safeChroma = chroma > 0 ? chroma : 1.0f;
+                const float hueR = (G - B) / safeChroma + (G < B ? 6.0f : 0.0f);
+                const float hueG = (B - R) / safeChroma + 2;
+                const float hueB = (R - G) / safeChroma + 4;
+                hue12 = (high == R ? hueR : (high == G ? hueG : hueB)) + shift;
+            }
+            // The hue lies in 0..12 here, so one turn at most comes off (as hue - 6 floor(hue / 6)).
+            const float wrapped = hue12 - 6;
+            const float hue = hue12 >= 6 ? wrapped : hue12;
+            const float bottom = (lightness2 - newChroma) / 2, top = bottom + newChroma;
+            const int wholeSector = static_cast<int>(hue);
+            const float sector = static_cast<float>(wholeSector < 5 ? wholeSector : 5);
+            const float step = hue - sector;
+            // Within each sector one channel is at the top, one at the bottom, and one rises
+            // toward the next primary or falls from the last.
+            const float rising = bottom + newChroma * step, falling = top - newChroma * step;
+            newR = bottom, newG = bottom, newB = bottom;
+            newR = sector == 4 ? rising : newR;
+            newR = sector == 1 ? falling : newR;
+            newR = sector == 0 ? top : newR;
+            newR = sector == 5 ? top : newR;
+            newG = sector == 0 ? rising : newG;
+            newG = sector == 3 ? falling : newG;
+            newG = sector == 1 ? top : newG;
+            newG = sector == 2 ? top : newG;
+            newB = sector == 2 ? rising : newB;
+            newB = sector == 5 ? falling : newB;
+            newB = sector == 3 ? top : newB;
+            newB = sector == 4 ? top : newB;
+        }
+        r[i] = chroma > 0 ? newR : R;
+        g[i] = chroma > 0 ? newG : G;
+        b[i] = chroma > 0 ? newB : B;
     }
+    // Back to bytes, rounded.
+    const auto toByte = [](float v) { return static_cast<uint32_t>(MinF(MaxF(v * 255 + 0.5f, 0.0f), 255.0f)); };
+    uint32_t* __restrict out = c.straight;
+    for (int i = 0; i < n; ++i) out[i] = (toByte(r[i]) << 16) | (toByte(g[i]) << 8) | toByte(b[i]);
 }
 
-uint32_t HsbPixel(uint32_t p, const HsbSettings& s, bool changeColour, const uint8_t brightness[256]) {
-    const uint32_t a = p >> 24;
-    if (a == 0) return p;
-    uint32_t c[3] = {(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF};
-    if (a != 255)
-        for (uint32_t& v : c) v = std::min<uint32_t>(255, (v * 255 + a / 2) / a);
-    if (changeColour) {
-        float rgb[3] = {c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f};
-        AdjustHsl(rgb, s);
-        for (int i = 0; i < 3; ++i) c[i] = static_cast<uint32_t>(std::clamp(rgb[i] * 255 + 0.5f, 0.0f, 255.0f));
+template <bool TurnHue, bool Absolute>
+void AdjustChunkBase(HsbChunk& c, int n, const HsbSettings& s) {
+    AdjustChunkBody<TurnHue, Absolute>(c, n, s);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+template <bool TurnHue, bool Absolute>
+[[gnu::target("avx2")]] void AdjustChunkAvx2(HsbChunk& c, int n, const HsbSettings& s) {
+    AdjustChunkBody<TurnHue, Absolute>(c, n, s);
+}
+#endif
+
+#pragma GCC pop_options
+
+template <bool TurnHue, bool Absolute>
+void AdjustChunkAs(HsbChunk& c, int n, const HsbSettings& s) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (blend::CpuHasAvx2()) return AdjustChunkAvx2<TurnHue, Absolute>(c, n, s);
+#endif
+    AdjustChunkBase<TurnHue, Absolute>(c, n, s);
+}
+
+void AdjustChunk(HsbChunk& c, int n, const HsbSettings& s) {
+    if (!s.turnHue)
+        AdjustChunkAs<false, false>(c, n, s);
+    else if (s.absolute)
+        AdjustChunkAs<true, true>(c, n, s);
+    else
+        AdjustChunkAs<true, false>(c, n, s);
+}
+
+void HsbRow(uint32_t* row, int width, const HsbSettings& s, bool changeColour, const uint8_t brightness[256]) {
+    static HsbChunk chunk;
+    for (int done = 0; done < width; done += kHsbChunk) {
+        uint32_t* pixels = row + done;
+        const int n = std::min(kHsbChunk, width - done);
+        for (int i = 0; i < n; ++i) {
+            const uint32_t p = pixels[i], a = p >> 24;
+            uint32_t straight = p & 0x00FFFFFFu;
+            if (a != 255 && a != 0) {
+                const auto up = [a](uint32_t v) { return std::min<uint32_t>(255, (v * 255 + a / 2) / a); };
+                straight = (up((p >> 16) & 0xFF) << 16) | (up((p >> 8) & 0xFF) << 8) | up(p & 0xFF);
+            }
+            chunk.straight[i] = straight;
+        }
+        if (changeColour) AdjustChunk(chunk, n, s);
+        for (int i = 0; i < n; ++i) {
+            const uint32_t a = pixels[i] >> 24;
+            if (a == 0) continue;  // fully transparent pixels keep their value
+            const uint32_t v = chunk.straight[i];
+            uint32_t c[3] = {brightness[(v >> 16) & 0xFF], brightness[(v >> 8) & 0xFF], brightness[v & 0xFF]};
+            if (a != 255)
+                for (uint32_t& channel : c) channel = blend::Mul255(channel, a);
+            pixels[i] = (a << 24) | (c[0] << 16) | (c[1] << 8) | c[2];
+        }
     }
-    for (uint32_t& v : c) {
-        v = brightness[v];
-        if (a != 255) v = blend::Mul255(v, a);
-    }
-    return (a << 24) | (c[0] << 16) | (c[1] << 8) | c[2];
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -221,7 +308,10 @@ bool FilterHsb(int image, int hueMode, int hue, int saturation, int brightness) 
     for (int v = 0; v < 256; ++v) {
         table[v] = static_cast<uint8_t>(b < 0 ? (v * (255 + b) + 127) / 255 : v + ((255 - v) * b + 127) / 255);
     }
-    return ForEachPixel(image, [&](uint32_t p) { return HsbPixel(p, s, changeColour, table); });
+    auto surface = gfx::ImageSurface(image);
+    if (!surface) return false;
+    for (int y = 0; y < surface->height; ++y) HsbRow(surface->Row(y), surface->width, s, changeColour, table);
+    return true;
 }
 
 bool FilterGaussBlur(int image, int pixelWidth, int strength) {

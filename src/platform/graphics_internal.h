@@ -93,6 +93,10 @@ blend::Setup CurrentSetup(bool opaqueSource);
 // source pixels first (shape edges, rule images).
 void BlendRow(const Surface& target, int x, int y, int n, const uint32_t* src, const uint8_t* coverage,
               const blend::Setup& setup);
+// Blends a block of `rows` rows of n source pixels (row stride srcStride pixels) onto the target
+// from (x, y), as BlendRow does row by row; the caller has clipped the block to the surface.
+void BlendBlock(const Surface& target, int x, int y, int n, int rows, const uint32_t* src, size_t srcStride,
+                const blend::Setup& setup);
 // The same with one source pixel value for the whole span.
 void BlendSolidRow(const Surface& target, int x, int y, int n, uint32_t src, const blend::Setup& setup);
 

@@ -93,6 +93,20 @@ void BlendRow(const Surface& target, int x, int y, int n, const uint32_t* src, c
     blend::BlendSpan(target.Row(y) + x, src, allow, n, setup);
 }
 
+void BlendBlock(const Surface& target, int x, int y, int n, int rows, const uint32_t* src, size_t srcStride,
+                const blend::Setup& setup) {
+    if (n <= 0 || rows <= 0) return;
+    const GraphicsState& s = State();
+    if (s.maskUse && s.maskExists) {
+        for (int row = 0; row < rows; ++row) BlendRow(target, x, y + row, n, src + row * srcStride, nullptr, setup);
+        return;
+    }
+    // Without the mask every row runs the same loop: choose it once. Glyphs and small sprites
+    // have short rows, where choosing for each row would cost a fair share of the time.
+    const blend::SpanFunction blendSpan = blend::SpanFunctionFor(setup, false);
+    for (int row = 0; row < rows; ++row) blendSpan(target.Row(y + row) + x, src + row * srcStride, nullptr, n, setup);
+}
+
 void BlendSolidRow(const Surface& target, int x, int y, int n, uint32_t src, const blend::Setup& setup) {
     if (n <= 0) return;
     static std::vector<uint8_t> scratch;

@@ -18,8 +18,9 @@ namespace platform {
 template <typename T>
 class HandleTable {
 public:
-    // Slots per table: 2^20 objects alive at once is far beyond any game's needs.
-    static constexpr int kMaxSlots = 1 << 20;
+    // Slots per table: about 2^20 objects alive at once is far beyond any game's needs. The
+    // handle stores slot + 1 in 20 bits, so the last slot index is 2^20 - 2.
+    static constexpr int kMaxSlots = (1 << 20) - 1;
 
     explicit HandleTable(int kind) : kind_(kind & 7) {}
 

@@ -196,9 +196,9 @@ std::optional<PixelBuffer> DecodeBmp(const uint8_t* data, size_t size) {
     int64_t width, height;
     uint32_t bits, compression = 0, coloursUsed = 0;
     size_t paletteEntry = 4;
-    if (headerSize == 12) {  // the oldest header: 16-bit sizes, 3-byte palette entries
+    if (headerSize == 12) {  // the oldest header: unsigned 16-bit sizes (always bottom-up), 3-byte palette entries
         width = ReadU16(h + 4);
-        height = static_cast<int16_t>(ReadU16(h + 6));
+        height = ReadU16(h + 6);
         bits = ReadU16(h + 10);
         paletteEntry = 3;
     } else {

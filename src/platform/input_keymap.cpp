@@ -62,9 +62,9 @@ constexpr KeyMapEntry kKeyMap[] = {
     Same(SDL_SCANCODE_MINUS, 12),
     ByLayout(SDL_SCANCODE_EQUALS, 13, scan::kCircumflex),
     ByLayout(SDL_SCANCODE_LEFTBRACKET, 26, scan::kAt),
-    Same(SDL_SCANCODE_RIGHTBRACKET, 27),
-    Same(SDL_SCANCODE_BACKSLASH, 43),
-    Same(SDL_SCANCODE_NONUSHASH, 43),
+    ByLayout(SDL_SCANCODE_RIGHTBRACKET, 27, 26),  // "[" on a Japanese keyboard
+    ByLayout(SDL_SCANCODE_BACKSLASH, 43, 27),     // "]"
+    ByLayout(SDL_SCANCODE_NONUSHASH, 43, 27),
     Same(SDL_SCANCODE_SEMICOLON, 39),
     ByLayout(SDL_SCANCODE_APOSTROPHE, 40, scan::kColon),
     ByLayout(SDL_SCANCODE_GRAVE, 41, scan::kKanji),
@@ -125,7 +125,7 @@ constexpr KeyMapEntry kKeyMap[] = {
     Same(SDL_SCANCODE_VOLUMEUP, 176),
     Same(SDL_SCANCODE_VOLUMEDOWN, 174),
     Same(SDL_SCANCODE_KP_COMMA, 179),
-    Same(SDL_SCANCODE_INTERNATIONAL1, 115),  // the "\ _" (ro) key
+    ByLayout(SDL_SCANCODE_INTERNATIONAL1, 115, 43),  // the "\ _" (ro) key
     Same(SDL_SCANCODE_INTERNATIONAL2, scan::kKana),
     Same(SDL_SCANCODE_INTERNATIONAL3, scan::kYen),
     Same(SDL_SCANCODE_INTERNATIONAL4, 121),  // henkan (convert)

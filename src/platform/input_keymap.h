@@ -3,8 +3,10 @@
 // + 100. SDL numbers keys by USB usage; this table turns one into the other.
 //
 // Three keys of a Japanese keyboard report codes of their own (144 "^", 145 "@", 146 ":") and the
-// half-width/full-width key reports 148. Which code such a key gives follows the keyboard layout
-// in use, so the table has a column for US-style layouts and one for the Japanese layout.
+// half-width/full-width key reports 148; the keys printed "[", "]" and "\" (ro) there report the
+// codes of those characters on a US keyboard (26, 27, 43), although they sit elsewhere. Which code
+// such a key gives follows the keyboard layout in use, so the table has a column for US-style
+// layouts and one for the Japanese layout.
 #pragma once
 
 #include <array>

@@ -11,6 +11,8 @@ namespace platform {
 
 bool SavePng(const std::string& path, const PixelBuffer& buffer) {
     if (buffer.width < 1 || buffer.height < 1) return false;
+    // The fields are public: a buffer whose pixels do not fill its size is not written.
+    if (buffer.pixels.size() != static_cast<size_t>(buffer.width) * static_cast<size_t>(buffer.height)) return false;
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;

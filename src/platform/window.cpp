@@ -42,6 +42,10 @@ void DestroyPresentation(WindowState& s) {
 }  // namespace
 
 bool IsHeadless() {
+    // SDL's simulated video drivers show nothing even where a display is set (tests run so from
+    // a desktop session): message boxes and waits for a key must not wait for a person there.
+    const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : std::getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) return true;
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (!display || !*display) && (!wayland || !*wayland);
@@ -147,7 +151,15 @@ void SetPresentSmoothing(bool linear) {
 
 void PresentBackBuffer() {
     WindowState& s = State();
-    if (!s.texture || s.backBuffer.pixels.empty()) return;
+    if (!s.texture) return;
+    // The texture has the size the window was opened with; a back buffer of another size (it is
+    // a plain record that callers may replace) would be read past its end.
+    int textureWidth = 0, textureHeight = 0;
+    SDL_QueryTexture(s.texture, nullptr, nullptr, &textureWidth, &textureHeight);
+    const PixelBuffer& back = s.backBuffer;
+    if (back.width != textureWidth || back.height != textureHeight ||
+        back.pixels.size() != static_cast<size_t>(textureWidth) * static_cast<size_t>(textureHeight))
+        return;
     SDL_UpdateTexture(s.texture, nullptr, s.backBuffer.pixels.data(), s.backBuffer.width * 4);
     SDL_RenderClear(s.renderer);
     SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);

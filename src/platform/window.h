@@ -9,7 +9,8 @@
 
 namespace platform {
 
-// True when no display is available and the window is only simulated.
+// True when no display is available (neither DISPLAY nor WAYLAND_DISPLAY set) or SDL's dummy or
+// offscreen video driver is chosen: the window is only simulated.
 bool IsHeadless();
 
 // Opens the window with a client area of width x height and makes the back buffer that size.

@@ -11,8 +11,6 @@
 #include <optional>
 #include <vector>
 
-// The save-data cursor as part G writes and reads it.
-// replaced by SaveDataCursor when the save-data cursor lands
 // Codes of the record.
 constexpr uint8_t kReplaySpentRun = 0;      // a run that playback has used up
 constexpr uint8_t kReplayLongestRun = 240;  // codes 1..240: a run of that many frames

@@ -1,6 +1,7 @@
 #include "shell/input_state.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "platform/window.h"
@@ -41,8 +42,9 @@ constexpr int kFunctionKeyScan[13] = {0, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68,
 
 // The entry of a key code (scan code + 100) in a key table; 0 for codes outside the table.
 bool KeyOfCode(const platform::KeyTable& table, int code) {
-    int scan = code - 100;
-    return scan >= 0 && scan < platform::kKeyTableSize && table[scan] != 0;
+    constexpr int kFirstKeyCode = 100;
+    if (code < kFirstKeyCode || code >= kFirstKeyCode + platform::kKeyTableSize) return false;
+    return table[code - kFirstKeyCode] != 0;
 }
 
 bool InStickSector(int direction, int angle) {
@@ -93,6 +95,12 @@ int ResolveHat(int hat, int& lastStraight) {
         default:
             return hat;  // centred, or a value between the eight positions
     }
+}
+
+// Mouse positions written by events can be any int: their products and differences saturate
+// instead of overflowing.
+int Saturate(int64_t value) {
+    return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
 }
 
 void Grow(int& counter, int interval) {
@@ -151,9 +159,9 @@ void InputState::WaitFrame() {
 
 void InputState::SetMousePosition(int gameX, int gameY) {
     const int scale = std::max(1, ScreenScale);
-    platform::SetMousePoint(gameX * scale, gameY * scale);
-    mouseRawX = gameX * scale;
-    mouseRawY = gameY * scale;
+    mouseRawX = Saturate(int64_t{gameX} * scale);
+    mouseRawY = Saturate(int64_t{gameY} * scale);
+    platform::SetMousePoint(mouseRawX, mouseRawY);
     mouseX = gameX;
     mouseY = gameY;
 }
@@ -282,8 +290,8 @@ void InputState::Poll() {
         gameX /= ScreenScale;
         gameY /= ScreenScale;
     }
-    mouseDX = gameX - mouseX;
-    mouseDY = gameY - mouseY;
+    mouseDX = Saturate(int64_t{gameX} - mouseX);
+    mouseDY = Saturate(int64_t{gameY} - mouseY);
     mouseX = gameX;
     mouseY = gameY;
 

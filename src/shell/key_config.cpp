@@ -120,7 +120,9 @@ int PadCodeOfMask(uint32_t mask) {
 
 }  // namespace
 
-KeyConfig& CurrentKeyConfig() { return CurrentScreenState; }
+KeyConfig& CurrentKeyConfig() {
+    return CurrentScreenState;
+}
 
 uint32_t PadCodeBit(int code) {
     return code >= kPadCodeFirst && code <= kPadCodeLast ? kFirstPadButtonBit << (code - kPadCodeFirst) : 0;
@@ -167,7 +169,8 @@ int PadBitToKeyCode(int slot, bool keyboard, const KeyConfig* source) {
 
 std::string PadButtonName(int slot, bool keyboard) {
     int code = PadBitToKeyCode(slot, keyboard);
-    if (keyboard) return KeyName(code - kKeyboardCodeFirst);
+    if (keyboard)
+        return code >= kKeyboardCodeFirst && code <= kKeyboardCodeLast ? KeyName(code - kKeyboardCodeFirst) : "???";
     if (code == 0) return {};
     return GetLocalizedText(kButtonNames[code - kPadCodeFirst]);
 }

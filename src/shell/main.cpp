@@ -1,12 +1,16 @@
 // The program's entry: start-up and the game, then shut-down.
 #include <string>
 
+#include "platform/audio.h"
 #include "platform/files.h"
 #include "shell/outer_loop.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
     platform::SetProgramPath(argc > 0 ? argv[0] : "");
+    // The sound output opens first, before any other thread runs (it may probe the default
+    // device in a child process). Without one the game runs silently on the null output.
+    platform::InitAudio();
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) commandLine += ' ';

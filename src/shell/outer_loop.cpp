@@ -231,6 +231,7 @@ void ShutDown() {
     DeleteAllFonts();
     platform::DeleteAllSounds();
     if (MidiEnabled == 1) MidiLibrary::Instance().ClearList();
+    platform::ShutdownAudio();
     WriteGameIni(0, CurrentScreenState.FrameSkipMode);
     platform::WaitMs(100);
     RemoveGameFonts();

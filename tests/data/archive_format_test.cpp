@@ -84,8 +84,13 @@ TEST(ArchiveLzDecode, DecodesLiteralsEscapesAndMatches) {
         // Two distance bytes: distance 0x0102 + 1.
         {"two distance bytes", 0xFF,
          Concat({Repeat('q', 0x103), {0xFF, (0 << 3) | 1, 0x02, 0x01}}), Repeat('q', 0x103 + 4)},
-        // The low bits 3 name four distance bytes, as the field's meaning gives.
-        {"four distance bytes", 0xFF, {'a', 'b', 'c', 0xFF, (0 << 3) | 3, 2, 0, 0, 0}, {'a', 'b', 'c', 'a', 'b', 'c', 'a'}},
+        // The low bits 3 carry no distance bytes: the previous match's distance plus one, and 1
+        // for the first match of the stream (the byte after the code is a literal again).
+        {"no distance bytes, first match", 0xFF, {'a', 0xFF, (0 << 3) | 3, 'b'}, {'a', 'a', 'a', 'a', 'a', 'b'}},
+        {"no distance bytes, after a match", 0xFF,
+         {'a', 'b', 0xFF, (0 << 3) | 0, 1, 0xFF, (1 << 3) | 3},
+         {'a', 'b', 'a', 'b', 'a', 'b', 'b', 'a', 'b', 'b', 'a'}},
+        {"no distance bytes after an escape pair", 0xFF, {'a', 0xFF, 0xFF, 0xFF, 3}, {'a', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
     };
     for (const LzCase& c : cases) {
         const Bytes stream = LzStream(static_cast<uint32_t>(c.expected.size()), c.escape, c.body);
@@ -100,6 +105,7 @@ TEST(ArchiveLzDecode, DecodesLiteralsEscapesAndMatches) {
 TEST(ArchiveLzDecode, RefusesDamagedStreams) {
     const LzCase cases[] = {
         {"distance before the start", 0xFF, {'a', 0xFF, 0, 5}, Repeat('a', 5)},
+        {"repeated distance before the start", 0xFF, {0xFF, 3}, Repeat('a', 4)},
         {"match past the announced size", 0xFF, {'a', 0xFF, 6 << 3, 0}, Repeat('a', 5)},
         {"escape at the end", 0xFF, {'a', 0xFF}, Repeat('a', 1)},
         {"missing distance byte", 0xFF, {'a', 0xFF, 6 << 3}, Repeat('a', 11)},

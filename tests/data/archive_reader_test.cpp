@@ -421,6 +421,69 @@ TEST(ArchiveReader, DamagedArchivesFailCleanly) {
     ASSERT_TRUE(big);
     EXPECT_EQ(archive.BuildEntryKeyString(*big).size(), kArchiveEntryKeyStringMax);
     EXPECT_EQ(archive.ChangeDirectory("A/B/C/B/C/B", true), 0);
+
+    // Two folders that list the same entries (C lists BasicData's files): whole-file loading
+    // would unscramble them twice, and in a hostile head block such sharing makes the walk
+    // quadratic, so it is refused; streamed look-ups stay bounded per folder.
+    looped = f.writer.Write(options);
+    const uint64_t basicDataDir = dirs + layout.entries.at("BasicData").directoryOffset;
+    const uint64_t cDir = dirs + layout.entries.at("A/B/C").directoryOffset;
+    uint64_t basicDataFirst = 0;
+    for (int i = 0; i < 8; ++i) basicDataFirst |= static_cast<uint64_t>(plain.at(basicDataDir + 24 + i)) << (8 * i);
+    patchHead(cDir + 16, 3);
+    patchHead(cDir + 24, basicDataFirst);
+    const std::string sharedPath = WriteBytes(folder, "shared.zelk", looped);
+    EXPECT_EQ(ReadEverything(sharedPath, names, Mode::Whole, "key"), -1);
+    EXPECT_GE(ReadEverything(sharedPath, names, Mode::Streamed, "key"), 0);
+}
+
+// Random damage to a small archive holding every entry kind: flipped bytes anywhere (header,
+// stored entries, head block), overwritten runs and truncations. The seed is fixed so that a
+// failure reproduces; whatever the damage, opening and reading must stay within bounds.
+TEST(ArchiveReader, RandomlyDamagedArchivesNeverReadOutOfBounds) {
+    ArchiveWriter writer;
+    writer.AddFile("Stored.txt", Sample(200, 21, true), ArchiveEntryKind::Stored);
+    writer.AddFile("BasicData/Game.dat", Sample(1500, 22, true), ArchiveEntryKind::Lz);
+    writer.AddFile("BasicData/Ends.bin", Sample(3000, 23, false), ArchiveEntryKind::Huffman);
+    writer.AddFile("Map/Both.bin", Sample(5000, 24, true), ArchiveEntryKind::LzHuffman);
+    writer.AddFile("Map/Small.bin", Sample(40, 25, false), ArchiveEntryKind::LzHuffman);
+    writer.AddFile("Empty.dat", Bytes{}, ArchiveEntryKind::Lz);
+    writer.AddFolder("Map/Sub");
+    const std::vector<std::string> names = {"Stored.txt", "BasicData/Game.dat", "BasicData/Ends.bin",
+                                            "Map/Both.bin", "Map/Small.bin", "Empty.dat", "Map/Sub/none"};
+    testsupport::TempFolder folder;
+    std::mt19937 random(20240611);
+    for (bool scrambled : {true, false}) {
+        ArchiveWriterOptions options;
+        options.keyString = "fuzz";
+        options.scramble = scrambled;
+        options.compressHead = scrambled;  // the plain head block puts table fields under the flips
+        options.huffmanKb = 1;             // Ends.bin and Both.bin are coded at both ends
+        const Bytes good = writer.Write(options);
+        ASSERT_EQ(ReadEverything(WriteBytes(folder, "good.zelk", good), names, Mode::Whole, "fuzz"),
+                  static_cast<int>(names.size()) - 1);
+        for (int round = 0; round < 150; ++round) {
+            Bytes bytes = good;
+            switch (random() % 4) {
+                case 0:  // a truncation
+                    bytes.resize(random() % bytes.size());
+                    break;
+                case 1:  // a run of bytes overwritten
+                    for (size_t at = random() % bytes.size(), n = 1 + random() % 16; n > 0 && at < bytes.size(); --n)
+                        bytes[at++] = static_cast<uint8_t>(random());
+                    break;
+                default:  // a few single bits
+                    for (int n = 1 + static_cast<int>(random() % 4); n > 0; --n)
+                        bytes[random() % bytes.size()] ^= static_cast<uint8_t>(1u << (random() % 8));
+                    break;
+            }
+            const std::string path = WriteBytes(folder, "fuzzed.zelk", bytes);
+            for (Mode mode : kModes) {
+                SCOPED_TRACE("scrambled " + std::to_string(scrambled) + ", round " + std::to_string(round));
+                ReadEverything(path, names, mode, "fuzz");
+            }
+        }
+    }
 }
 
 TEST(ArchiveReader, CorruptedCompressedEntriesFailToOpenNeverReadOutOfBounds) {

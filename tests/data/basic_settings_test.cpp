@@ -120,7 +120,8 @@ TEST_F(BasicSettingsTest, CodePageSlotAndMessageLanguageComeFromBytes17And20) {
         {3, 0, 3, 1},   // a code page other than Japanese: English whatever byte 20 says
         {2, 0, 2, 1},
         {6, 1, 6, 1},
-        {12, 0, 1, 0},  // beyond the locale table: the first Japanese slot
+        {12, 0, 1, 1},  // beyond the locale table: the first Japanese slot, English messages
+        {7, 0, 7, 1},   // a slot without a locale name
         {1, 7, 1, 1},   // a language the catalogue lacks: English
     };
     for (const auto& c : cases) {
@@ -170,7 +171,10 @@ TEST_F(BasicSettingsTest, RepairsInOrder) {
         {"clamped high", 1, 32, 4000, 20, 300, true, 1920, 100, 300},
         {"20 x 15 tiles", 0, 48, 50, 2000, 10000, true, 960, 720, 10000},
         {"20 x 15 small tiles", 0, 16, 640, 480, 10000, true, 320, 240, 10000},
+        {"20 x 15 tiles of any size", 0, 24, 640, 480, 10000, true, 480, 360, 10000},
+        {"20 x 15 large tiles, unclamped", 0, 100, 640, 480, 10000, true, 2000, 1500, 10000},
         {"no usable tile size", 0, 0, 640, 480, 10000, true, 640, 480, 10000},
+        {"negative tile size", 0, -16, 640, 480, 10000, true, 640, 480, 10000},
         {"code-page text", 1, 32, 640, 480, 10000, false, 640, 480, 229},
         {"code-page text, newer", 1, 32, 640, 480, 12000, false, 640, 480, 229},
         {"code-page text, versioned", 1, 32, 640, 480, 250, false, 640, 480, 250},

@@ -56,6 +56,44 @@ TEST(DataFileCursor, ReadsPastTheEndFailWithoutMoving) {
     EXPECT_TRUE(cursor.overrun);
 }
 
+// Every read form of the data cursor, given one byte less than it needs: nothing read, the
+// position unchanged and the file marked as cut short.
+TEST(DataFileCursor, EveryReadFormFailsCleanlyOneByteShort) {
+    struct Case {
+        const char* form;
+        std::vector<uint8_t> bytes;  // the item, with its last byte missing
+        std::function<bool(DataCursor&)> read;  // true when the read gave what a failed read gives
+    };
+    uint8_t run[3] = {9, 9, 9};
+    const Case cases[] = {
+        {"int8", {}, [](DataCursor& c) { return c.ReadInt8() == 0; }},
+        {"uint8", {}, [](DataCursor& c) { return c.ReadUint8() == 0; }},
+        {"int16", {1}, [](DataCursor& c) { return c.ReadInt16() == 0; }},
+        {"uint16", {1}, [](DataCursor& c) { return c.ReadUint16() == 0; }},
+        {"int32", {1, 2, 3}, [](DataCursor& c) { return c.ReadInt32() == 0; }},
+        {"run", {1, 2}, [&](DataCursor& c) { return !c.ReadBytes(run, 3); }},
+        {"skip", {1, 2}, [](DataCursor& c) { c.Skip(3); return true; }},
+        {"string", {3, 0, 0, 0, 'a', 'b'}, [](DataCursor& c) { return c.ReadString().empty(); }},
+        {"raw string", {3, 0, 0, 0, 'a', 'b'}, [](DataCursor& c) { return c.ReadRawString().empty(); }},
+        {"bounded string", {3, 0, 0, 0, 'a', 'b'}, [](DataCursor& c) { return c.ReadBoundedString(10).empty(); }},
+        {"string length", {3, 0, 0}, [](DataCursor& c) { return c.ReadString().empty(); }},
+        {"negative string length", {0xFF, 0xFF, 0xFF, 0xFF, 'a'}, [](DataCursor& c) { return c.ReadString().empty(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        DataCursor cursor;
+        cursor.isUtf8 = 1;
+        std::vector<uint8_t> bytes = {0x77};  // one byte before the item
+        bytes.insert(bytes.end(), c.bytes.begin(), c.bytes.end());
+        cursor.Load(bytes);
+        cursor.position = 1;
+        EXPECT_TRUE(c.read(cursor));
+        EXPECT_TRUE(cursor.overrun);
+        EXPECT_EQ(cursor.position, 1);
+    }
+    EXPECT_EQ(run[0], 0);  // a failed run stores zeros, never bytes from outside the file
+}
+
 TEST(SaveDataCursor, CountOnlyPassMeasuresWhatTheRealPassWrites) {
     auto writers = [](SaveCursor& c) {
         c.WriteInt8(-1);

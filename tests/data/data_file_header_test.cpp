@@ -154,28 +154,46 @@ TEST(DataFileScrambler, SaveModeStoresTheSumOfThePlainBytes) {
     EXPECT_EQ(bytes, (std::vector<uint8_t>{200, 100, 1, 2, 3}));
 }
 
+// Whatever the form, a file with seeds is checked against its header's sum over exactly the
+// bytes that were parsed: a plain file too, and never the bytes after the records.
 TEST(DataFileScrambler, TheSumCoversExactlyTheParsedBytes) {
-    TempFolder folder;
-    DataFileOptions options;
-    options.form = HeaderForm::Scrambled;
-    options.seeds = {3, 1, 4};
-    options.trailer = {0xAA, 0xBB, 0xCC};  // after the records: never part of the sum
-    std::vector<uint8_t> body = SampleBody();
-    std::string path = folder.Write("Data/BasicData/TileSetData.dat", testsupport::AsText(WrapDataFile(body, options)));
+    const struct {
+        HeaderLayout layout;
+        HeaderForm form;
+        const char* name;
+    } cases[] = {
+        {HeaderLayout::Standard, HeaderForm::Scrambled, "Data/BasicData/TileSetData.dat"},
+        {HeaderLayout::Standard, HeaderForm::Protected, "Data/BasicData/DataBase.dat"},
+        {HeaderLayout::Standard, HeaderForm::Plain, "Data/BasicData/CDataBase.dat"},
+        {HeaderLayout::Map, HeaderForm::Scrambled, "Data/MapData/Map001.mps"},
+        {HeaderLayout::Map, HeaderForm::Plain, "Data/MapData/Map002.mps"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        DataFileOptions options;
+        options.layout = c.layout;
+        options.form = c.form;
+        options.seeds = {3, 1, 4};
+        options.trailer = {0xAA, 0xBB, 0xCC};  // after the records: never part of the sum
+        std::vector<uint8_t> body = SampleBody();
+        std::string path = folder.Write(c.name, testsupport::AsText(WrapDataFile(body, options)));
 
-    DataCursor cursor;
-    cursor.Load(*platform::ReadFileBytes(path));
-    DataFileHeader header;
-    ASSERT_TRUE(OpenDataFile(cursor, DataFileLayout::Standard, 'M', header));
-    cursor.Skip(body.size());
-    CheckDataFileSum(cursor, header, path);  // returns: the parsed bytes match
-    EXPECT_TRUE(platform::IsRegularFile(path));
+        DataCursor cursor;
+        cursor.Load(*platform::ReadFileBytes(path));
+        DataFileHeader header;
+        ASSERT_TRUE(OpenDataFile(cursor, ToLayout(c.layout), 'M', header));
+        cursor.Skip(body.size());
+        CheckDataFileSum(cursor, header, path);  // returns: the parsed bytes match
+        EXPECT_TRUE(platform::IsRegularFile(path));
 
-    // One byte fewer parsed: the sum differs, the file is renamed and the program ends with 1.
-    cursor.position -= 1;
-    EXPECT_EXIT(CheckDataFileSum(cursor, header, path), testing::ExitedWithCode(1), "TileSetData.dat");
-    EXPECT_FALSE(platform::IsRegularFile(path));
-    EXPECT_TRUE(platform::IsRegularFile(path + ".broken"));
+        // One byte fewer parsed: the sum differs, the file is renamed and the program ends with 1.
+        cursor.position -= 1;
+        std::string baseName = path.substr(path.rfind('/') + 1);
+        EXPECT_EXIT(CheckDataFileSum(cursor, header, path), testing::ExitedWithCode(1), baseName);
+        EXPECT_FALSE(platform::IsRegularFile(path));
+        EXPECT_TRUE(platform::IsRegularFile(path + ".broken"));
+    }
 }
 
 TEST(DataFileScrambler, AFileWithoutSeedsIsNeverChecked) {

@@ -37,6 +37,9 @@ protected:
 TEST_F(DatabaseAccessTest, GetterErrorTable) {
     Database user = MakeDatabase(0);
     Database variable = MakeDatabase(1);
+    // Tables without definitions (built by hand, not loaded): a data miss has no default to read.
+    Database noDefinitions = MakeDatabase(0);
+    noDefinitions.typeDefs.clear();
     struct Case {
         Database* db;
         int t, d, f;
@@ -52,6 +55,8 @@ TEST_F(DatabaseAccessTest, GetterErrorTable) {
         {&variable, 0, 5, 0, 9, "<<ERROR>>", false},  // ...silently in the variable database
         {&variable, 0, 5, 1, 0, "", false},           // a string field gives an empty text there
         {&user, 0, 0, 2, 0, "<<ERROR>>", true},       // no such field
+        {&noDefinitions, 0, 5, 0, 0, "<<ERROR>>", true},
+        {&noDefinitions, 0, 1, 0, 1, "<<ERROR>>", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(GetDatabaseInt(*c.db, c.t, c.d, c.f), c.intResult) << c.t << "/" << c.d << "/" << c.f;

@@ -31,20 +31,38 @@ TEST(DatabaseCsv, ExportWritesTheDialectByteForByte) {
 
 TEST(DatabaseCsv, RoundTripKeepsQuotesCommasAndLineBreaks) {
     testsupport::TempFolder tmp;
-    Database db = MakeDatabase(3);
-    const std::vector<std::string> texts = {"say \"hi\"", "a,b", "line\r\nbreak"};
-    for (int d = 0; d < 3; ++d) {
+    const std::vector<std::string> texts = {"say \"hi\"", "a,b", "line\r\nbreak", "", "\"\""};
+    const int rows = static_cast<int>(texts.size());
+    Database db = MakeDatabase(rows);
+    for (int d = 0; d < rows; ++d) {
         SetDatabaseInt(db, 0, d, 0, d * 10 - 5);
         SetDatabaseInt(db, 0, d, 1, d);
         SetDatabaseString(db, 0, d, 2, texts[d]);
     }
-    ASSERT_TRUE(ExportDatabaseCsv(db, tmp / "out.csv", 0, 0, 3));
-    Database back = MakeDatabase(3);
-    EXPECT_EQ(ImportDatabaseCsv(back, tmp / "out.csv", 0, 0, 100, true), 3);
-    for (int d = 0; d < 3; ++d) {
+    ASSERT_TRUE(ExportDatabaseCsv(db, tmp / "out.csv", 0, 0, rows));
+    Database back = MakeDatabase(rows);
+    EXPECT_EQ(ImportDatabaseCsv(back, tmp / "out.csv", 0, 0, 100, true), rows);
+    for (int d = 0; d < rows; ++d) {
         EXPECT_EQ(GetDatabaseInt(back, 0, d, 0), d * 10 - 5);
+        EXPECT_EQ(GetDatabaseInt(back, 0, d, 1), d);
         EXPECT_EQ(GetDatabaseString(back, 0, d, 2), texts[d]);
     }
+}
+
+TEST(DatabaseCsv, ImportsACodePageFileWithoutBomWhoseLastRowHasNoLineEnd) {
+    testsupport::TempFolder tmp;
+    CodePageSlot = 1;
+    // "あ" and "い" in code page 932; an empty int cell; the last row ends with its value.
+    const std::string path = tmp.Write("in.csv", "\"HP\",\"MP\",\"Name\",\r\n1,,\"\x82\xA0\",\r\n2,3,\x82\xA2");
+    Database db = MakeDatabase(3);
+    SetDatabaseInt(db, 0, 0, 1, 99);
+    EXPECT_EQ(ImportDatabaseCsv(db, path, 0, 0, 100, true), 2);
+    EXPECT_EQ(GetDatabaseInt(db, 0, 0, 0), 1);
+    EXPECT_EQ(GetDatabaseInt(db, 0, 0, 1), 0);
+    EXPECT_EQ(GetDatabaseString(db, 0, 0, 2), "\xE3\x81\x82");
+    EXPECT_EQ(GetDatabaseInt(db, 0, 1, 1), 3);
+    EXPECT_EQ(GetDatabaseString(db, 0, 1, 2), "\xE3\x81\x84");
+    EXPECT_EQ(GetDatabaseString(db, 0, 2, 2), "");
 }
 
 TEST(DatabaseCsv, ParserCases) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/database_access.h"
 #include "support/data_path_scope.h"
 #include "support/database_writer.h"
 #include "support/temp_folder.h"
@@ -51,6 +52,42 @@ TEST(DatabaseLoading, LoadsAllThreeAddsSoundEntriesAndIndexesNames) {
     LoadAllDatabases(true);
     EXPECT_EQ(VariableDatabase.TypeCount(), 3);
     EXPECT_EQ(VariableDbDataCounts.size(), 4u);
+}
+
+TEST(DatabaseLoading, InsertAndRemoveKeepTheNameIndexOnTheirEntries) {
+    // The database commands change the variable database's entries and then shift its index
+    // (index 0) so that each name still finds its own entry.
+    VariableDatabase = Database();
+    VariableDatabase.tables.resize(1);
+    VariableDatabase.typeDefs.resize(1);
+    VariableDatabase.tables[0].fieldCodes = {1000};
+    VariableDatabase.SetDataCount(0, 6);
+    for (int d = 0; d < 6; ++d) {
+        VariableDatabase.typeDefs[0].dataNames[static_cast<size_t>(d)] = "n" + std::to_string(d);
+        VariableDatabase.tables[0].entries[static_cast<size_t>(d)].ints = {d * 100};
+    }
+    SystemDatabase = Database();
+    UserDatabase = Database();
+    BuildDatabaseNameIndexes();
+    auto valueOf = [](const std::string& name) {
+        const int d = DatabaseDataIndexByName[0][0].at(name);
+        return d < 0 ? -1 : GetDatabaseInt(VariableDatabase, 0, d, 0);
+    };
+
+    ASSERT_TRUE(InsertVariableDatabaseData(0, 2, 3));
+    ShiftDatabaseDataIndex(0, 0, 2, 3);
+    for (int d = 0; d < 6; ++d) EXPECT_EQ(valueOf("n" + std::to_string(d)), d * 100) << d;
+
+    ASSERT_TRUE(RemoveVariableDatabaseData(0, 6, 2));  // the entries of n3 and n4
+    ShiftDatabaseDataIndex(0, 0, 6, -2);
+    EXPECT_EQ(valueOf("n3"), -1);
+    EXPECT_EQ(valueOf("n4"), -1);
+    EXPECT_EQ(valueOf("n5"), 500);
+    EXPECT_EQ(valueOf("n1"), 100);
+
+    ASSERT_TRUE(CopyVariableDatabaseData(0, 1, 6));  // copying changes no number
+    EXPECT_EQ(valueOf("n1"), 500);
+    VariableDatabase = Database();
 }
 
 TEST(DatabaseLoading, ShiftDataIndex) {

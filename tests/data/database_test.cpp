@@ -5,6 +5,7 @@
 #include "data/data_cursor.h"
 #include "data/database_access.h"
 #include "data/database_loading.h"
+#include "data/text_encoding.h"
 #include "support/data_path_scope.h"
 #include "support/database_writer.h"
 #include "support/temp_folder.h"
@@ -85,15 +86,100 @@ TEST_F(DatabaseFileTest, TableLayoutsByTheirFirstWord) {
 }
 
 TEST_F(DatabaseFileTest, OldestVersionHasNoFieldSettingBytes) {
-    DbFileSpec spec;
-    spec.types = {HeroType()};
-    spec.version = 0xC0;
-    spec.trailer = 0xC0;
-    WritePair("BasicData/DataBase", spec);
+    // Beside a ".dat" of version 0xC0 a definition lacks only its setting bytes: the field texts,
+    // lists and defaults still follow its type text.
+    for (uint8_t version : {0xC0, 0xC1}) {
+        DbFileSpec spec;
+        DbTypeSpec type = HeroType();
+        type.fieldTexts = {"hit points", "", "magic"};
+        type.fieldTextLists = {{"a", "b"}};
+        type.fieldNumberLists = {{}, {4, 5, 6}};
+        spec.types = {type};
+        spec.version = version;
+        spec.trailer = version;
+        WritePair("BasicData/DataBase", spec);
+        Database db;
+        ASSERT_TRUE(LoadDatabase(db, "BasicData/DataBase")) << int(version);
+        const DbTypeDef& def = db.typeDefs[0];
+        EXPECT_EQ(def.fieldTexts, (std::vector<std::string>{"hit points", "", "magic"}));
+        EXPECT_EQ(def.fieldTextLists[0], (std::vector<std::string>{"a", "b"}));
+        EXPECT_EQ(def.fieldNumberLists[1], (std::vector<int32_t>{4, 5, 6}));
+        EXPECT_EQ(def.fieldDefaults, (std::vector<int32_t>{10, 0, 3}));
+        EXPECT_EQ(def.fieldSettingBytes[2], version == 0xC0 ? 0 : 2);
+    }
+}
+
+TEST_F(DatabaseFileTest, DefinitionsThatDoNotFitTheirFieldsAreRefused) {
+    struct Case {
+        const char* what;
+        void (*change)(DbTypeSpec&);
+        bool loads;
+    };
+    const Case cases[] = {
+        {"100 setting bytes",
+         [](DbTypeSpec& t) {
+             t.defaultSettingBytes = false;
+             t.settingBytes.assign(100, 1);
+         },
+         true},
+        {"101 setting bytes",
+         [](DbTypeSpec& t) {
+             t.defaultSettingBytes = false;
+             t.settingBytes.assign(101, 1);
+         },
+         false},
+        {"more field texts than fields", [](DbTypeSpec& t) { t.fieldTexts.assign(4, "x"); }, false},
+        {"more text lists than fields", [](DbTypeSpec& t) { t.fieldTextLists.assign(4, {"x"}); }, false},
+        {"more number lists than fields", [](DbTypeSpec& t) { t.fieldNumberLists.assign(4, {1}); }, false},
+        {"more defaults than fields", [](DbTypeSpec& t) { t.extraDefaults = {7}; }, false},
+    };
+    for (const Case& c : cases) {
+        DbFileSpec spec;
+        DbTypeSpec type = HeroType();
+        c.change(type);
+        spec.types = {type};
+        WritePair("BasicData/DataBase", spec);
+        Database db;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(LoadDatabase(db, "BasicData/DataBase"), c.loads) << c.what;
+        const std::string messages = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(messages.find("[MsgBox]") != std::string::npos, !c.loads) << c.what << messages;
+    }
+}
+
+TEST_F(DatabaseFileTest, DefinitionAndTableCountsAreCompared) {
+    // Three tables, but definitions for the first only: the others get empty definitions, so that
+    // names, defaults and data misses never reach past the definitions.
+    DbFileSpec tables;
+    tables.types = {HeroType(), HeroType(), HeroType()};
+    DbFileSpec definitions;
+    definitions.types = {HeroType()};
+    auto dat = testsupport::DatabaseDatFile(tables);
+    auto project = testsupport::DatabaseProjectFile(definitions);
+    tmp_.Write("Data/BasicData/DataBase.dat", dat.data(), dat.size());
+    tmp_.Write("Data/BasicData/DataBase.project", project.data(), project.size());
     Database db;
+    db.kind = 0;
     ASSERT_TRUE(LoadDatabase(db, "BasicData/DataBase"));
-    EXPECT_EQ(db.typeDefs[0].fieldDefaults, (std::vector<int32_t>{10, 0, 3}));
-    EXPECT_EQ(db.typeDefs[0].fieldSettingBytes[2], 0);
+    EXPECT_EQ(db.TypeCount(), 3);
+    ASSERT_EQ(db.typeDefs.size(), 3u);
+    EXPECT_EQ(db.TypeName(2), "");
+    EXPECT_EQ(db.FieldName(2, 1), "×NoData");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(GetDatabaseInt(db, 2, 9, 0), 0);  // a data miss: no default for the field
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(GetDatabaseInt(db, 2, 1, 2), 6);
+
+    // More definitions than tables: the tables decide the type count.
+    dat = testsupport::DatabaseDatFile(definitions);
+    project = testsupport::DatabaseProjectFile(tables);
+    tmp_.Write("Data/BasicData/DataBase.dat", dat.data(), dat.size());
+    tmp_.Write("Data/BasicData/DataBase.project", project.data(), project.size());
+    Database fewer;
+    ASSERT_TRUE(LoadDatabase(fewer, "BasicData/DataBase"));
+    EXPECT_EQ(fewer.TypeCount(), 1);
+    EXPECT_EQ(fewer.DataCount(2), -1);
+    EXPECT_EQ(fewer.FieldCount(2), 0);
 }
 
 TEST_F(DatabaseFileTest, BadVersionAndDamagedFilesFailCleanly) {
@@ -128,12 +214,27 @@ TEST_F(DatabaseFileTest, BadVersionAndDamagedFilesFailCleanly) {
     Database damaged;
     EXPECT_FALSE(LoadDatabase(damaged, "BasicData/DataBase"));
 
-    // A ".project" cut short, and one with more defaults than fields.
+    // A ".project" cut short, or with a huge definition, field or data-name count.
     tmp_.Write("Data/BasicData/DataBase.dat", full.data(), full.size());
     for (size_t cut = 0; cut < project.size(); cut += 5) {
         tmp_.Write("Data/BasicData/DataBase.project", project.data(), cut);
         Database cutProject;
         EXPECT_FALSE(LoadDatabase(cutProject, "BasicData/DataBase")) << cut;
+    }
+    // The definition count, then (after the type name "Hero") the field count, and after the
+    // three field names the data-name count.
+    const size_t fieldCountAt = 4 + 4 + 5;
+    const size_t dataCountAt = fieldCountAt + 4 + (4 + 3) + (4 + 5) + (4 + 3);
+    ASSERT_EQ(project.at(fieldCountAt), 3);
+    ASSERT_EQ(project.at(dataCountAt), 2);
+    for (size_t at : {size_t{0}, fieldCountAt, dataCountAt}) {
+        for (int32_t value : {0x7FFFFFFF, -1}) {
+            auto patched = project;
+            for (int i = 0; i < 4; ++i) patched[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+            tmp_.Write("Data/BasicData/DataBase.project", patched.data(), patched.size());
+            Database hugeProject;
+            EXPECT_FALSE(LoadDatabase(hugeProject, "BasicData/DataBase")) << at << " " << value;
+        }
     }
 }
 
@@ -185,13 +286,77 @@ TEST_F(DatabaseFileTest, SavePartFRoundTripBringsOldSavesUpToTheGameLayout) {
     EXPECT_EQ(GetDatabaseInt(VariableDatabase, 0, 1, 4), 1);
     EXPECT_EQ(VariableDatabase.FieldName(0, 3), "Gold");  // definitions deciphered with the right byte
 
-    // A save cut short fails with the overrun flag.
-    auto bytes = SaveDataCursor.buffer;
+    // A save with a huge type or entry count, or cut short, fails with the overrun flag.
+    const std::vector<uint8_t> whole = SaveDataCursor.buffer;
+    // After the marker byte: the type count; then marker, source, field count, three codes.
+    ASSERT_EQ(whole.at(1), 1);
+    ASSERT_EQ(whole.at(1 + 4 + 12 + 12), 2);
+    for (size_t at : {size_t{1}, size_t{1 + 4 + 12 + 12}}) {
+        auto patched = whole;
+        patched[at + 3] = 0x7F;
+        SaveDataCursor.LoadForReading(patched);
+        EXPECT_FALSE(VariableDatabase.ReadSave()) << at;
+        EXPECT_TRUE(SaveDataCursor.overrun) << at;
+    }
+    auto bytes = whole;
     bytes.resize(bytes.size() - 2);
     SaveDataCursor.LoadForReading(bytes);
     EXPECT_FALSE(VariableDatabase.ReadSave());
     EXPECT_TRUE(SaveDataCursor.overrun);
     EXPECT_FALSE(DatabaseViaSaveCursor);
+}
+
+TEST_F(DatabaseFileTest, SavePartFDecodesDefinitionsAsTheLoaderDid) {
+    // The user database is protected with one byte, the variable database with another that
+    // happens to be 0; its text is in the game's code page and its version is the oldest. The save
+    // must read the variable database's definitions with its own byte, encoding and layout,
+    // whatever file was read last.
+    CodePageSlot = 1;
+    DbFileSpec user;
+    user.types = {HeroType()};
+    user.protectedForm = true;
+    user.protectionByte = 0x35;
+    DbFileSpec variable;
+    DbTypeSpec type = HeroType();
+    type.fields[2].name = "\x82\xA0";  // "あ" in code page 932
+    variable.types = {type};
+    variable.protectedForm = true;
+    variable.protectionByte = 0;
+    variable.utf8 = false;
+    variable.version = 0xC0;
+    variable.trailer = 0xC0;
+    WritePair("BasicData/DataBase", user);
+    WritePair("BasicData/SysDataBase", user);
+    WritePair("BasicData/CDataBase", variable);
+    LoadAllDatabases(false);
+    ASSERT_EQ(VariableDatabase.FieldName(0, 2), "\xE3\x81\x82");
+    EXPECT_EQ(UserProtectionByte, 0x35);
+
+    // The save's bytes round-trip exactly.
+    SetDatabaseString(VariableDatabase, 0, 1, 1, "Saved");
+    SaveDataCursor.StartWriting(true);
+    VariableDatabase.WriteSave();
+    SaveDataCursor.StartWriting(false, static_cast<size_t>(SaveDataCursor.position));
+    VariableDatabase.WriteSave();
+    const std::vector<uint8_t> saved = SaveDataCursor.buffer;
+
+    VariableDatabase.typeDefs.clear();
+    Database other;  // a UTF-8 ".dat" of a later version was read since
+    ASSERT_TRUE(LoadDatabase(other, "BasicData/SysDataBase"));
+    SaveDataCursor.LoadForReading(saved);
+    SaveFormatVersion = 142;
+    ASSERT_TRUE(VariableDatabase.ReadSave());
+    EXPECT_EQ(VariableDatabase.TypeName(0), "Hero");
+    EXPECT_EQ(VariableDatabase.FieldName(0, 2), "\xE3\x81\x82");
+    EXPECT_EQ(VariableDatabase.typeDefs[0].fieldDefaults, (std::vector<int32_t>{10, 0, 3}));
+    EXPECT_EQ(DatabaseFileVersion, 0xC2);  // still that of the last ".dat" read
+    EXPECT_EQ(GetDatabaseString(VariableDatabase, 0, 1, 1), "Saved");
+
+    SaveDataCursor.StartWriting(true);
+    VariableDatabase.WriteSave();
+    SaveDataCursor.StartWriting(false, static_cast<size_t>(SaveDataCursor.position));
+    VariableDatabase.WriteSave();
+    EXPECT_EQ(SaveDataCursor.buffer, saved);
 }
 
 TEST(ApplyDatabaseFieldKinds, RenumbersCodesAndExtendsEntries) {

@@ -123,6 +123,28 @@ TEST(MoveRoute, TooLongStepsAreSavedWithLengthsThatAgreeWithTheirBytes) {
     ASSERT_EQ(read.commands[1].arguments.size(), kMaxMoveCommandArguments);
     EXPECT_EQ(read.commands[1].arguments.back(), 254);
     EXPECT_EQ(read.commands[1].text, "t");
+
+    // Long texts in UTF-8 are cut at a character boundary; texts in the game's code page (stored
+    // as the file held them) at the byte limit, whatever their bytes look like.
+    struct Case {
+        std::string text;
+        size_t kept;
+    };
+    const Case cases[] = {
+        {std::string(253, 'a') + "\xE3\x81\x82", 253},  // "あ" in UTF-8 would pass byte 254
+        {[] {
+             std::string t;
+             for (int i = 0; i < 150; ++i) t += "\x82\xA0";  // "あ" x 150 in code page 932
+             return t;
+         }(),
+         254},
+    };
+    for (const Case& c : cases) {
+        SaveDataCursor.LoadForReading(SavedBytes(Route({Step(40, {}, c.text)})));
+        MoveRoute back;
+        ASSERT_TRUE(ReadMoveRoute(back, true));
+        EXPECT_EQ(back.commands[0].text, c.text.substr(0, c.kept)) << c.kept;
+    }
 }
 
 TEST(MoveRoute, StepCountsAreCheckedOnBothCursors) {

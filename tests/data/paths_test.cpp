@@ -1,6 +1,7 @@
 #include "data/paths.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -107,6 +108,10 @@ TEST_F(Paths, IsSafeRelativePathRefusesWaysOutOfTheGameFolder) {
         {"/etc/passwd", false},
         {"\\x", false},
         {"..", false},
+        // Two dots in front of a name are no parent step: such a name is allowed, as before.
+        {"..abc", true},
+        {"...", false},
+        {"x/..", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsSafeRelativePath(c.path, 0), c.safe) << c.path;
 }
@@ -179,6 +184,15 @@ TEST_F(Paths, ErrorLogThatCannotBeOpenedIsKept) {
     game_.Write("Game_ErrorLog.txt/kept.txt", "earlier");
     AppendErrorLog("line");
     EXPECT_EQ(ReadFileText(game_ / "Game_ErrorLog.txt/kept.txt"), "earlier");
+
+    // A log that could be deleted but not opened (a link into a folder that is gone) is not
+    // deleted and made afresh either.
+    TempFolder other;
+    BasePath = other.Path() + "/";
+    ASSERT_EQ(::symlink("gone/log.txt", (other / "Game_ErrorLog.txt").c_str()), 0);
+    AppendErrorLog("line");
+    EXPECT_TRUE(fs::is_symlink(other / "Game_ErrorLog.txt"));
+    EXPECT_FALSE(fs::exists(other / "gone"));
 }
 
 TEST_F(Paths, DownloadedFilesReplaceTheGameFiles) {

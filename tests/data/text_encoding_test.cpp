@@ -27,8 +27,11 @@ const LocaleCase kLocaleCases[] = {
     {1, "\xED\x40", "纊", u"纊", false},                       // NEC-selected IBM: encodes to FA5C
     {1, "\x81\x20" "A\x82", "・A・", u"・A・", false},          // invalid pair, cut-off lead byte
     {2, "\xC7\xD1\xB1\xDB", "한글", u"한글", true},
+    {2, "\xC7\xD1\x81\x20", "한?", u"한?", false},  // a lead byte with an invalid trail byte
     {3, "\xA4\xA4\xA4\xE5", "中文", u"中文", true},
+    {3, "\xA4\xA4\xA1", "中?", u"中?", false},  // a lead byte cut off by the end
     {4, "\xD6\xD0\xCE\xC4\x80", "中文€", u"中文€", true},
+    {4, "\x81\x7F" "A", "?A", u"?A", false},
     {5, "caf\xE9\x81", "café\xC2\x81", u"café\u0081", true},
     {6, "Stra\xDF" "e", "Straße", u"Straße", true},
     {7, "\x82\xA0", "あ", u"あ", true},  // an empty slot converts with the system's ANSI code page

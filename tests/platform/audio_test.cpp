@@ -365,6 +365,26 @@ TEST_F(Audio, ReadsEightBitAndStereoFiles) {
     EXPECT_NEAR(out[2 * 1000 + 1], -7000 / 32768.0, 0.01);
 }
 
+// MP3 goes through libsndfile, streamed or decoded: the tone comes back at its pitch and level.
+TEST_F(Audio, ReadsMp3Files) {
+    const std::vector<int16_t> tone = SineTone(kRate, 441, kRate, 0.5);
+    const std::string mp3 = testsupport::Mp3File(tone, 1, kRate);
+    ASSERT_EQ(mp3.find("RIFF"), std::string::npos);
+    for (SoundLoadMode mode : {SoundLoadMode::Stream, SoundLoadMode::Decode}) {
+        SCOPED_TRACE(mode == SoundLoadMode::Stream ? "streamed" : "decoded");
+        int sound = Load(mp3, mode);
+        EXPECT_EQ(platform::GetSoundFrequency(sound), kRate);
+        EXPECT_GE(platform::GetSoundLengthSamples(sound), kRate);
+        EXPECT_LE(platform::GetSoundLengthSamples(sound), kRate + 3 * 1152);
+        ASSERT_TRUE(platform::PlaySound(sound, SoundPlayMode::Once));
+        std::vector<float> out = Render(kRate);
+        // The encoder's delay: measure from a tenth of a second in.
+        EXPECT_NEAR(testsupport::RisingZeroCrossings(out, 0, kRate / 10, kRate * 8 / 10), 441 * 8 / 10, 2);
+        EXPECT_NEAR(testsupport::Rms(out, 0, kRate / 10, kRate * 8 / 10), 0.5 / std::sqrt(2.0), 0.02);
+        platform::DeleteSound(sound);
+    }
+}
+
 TEST_F(Audio, LongStreamsPlayWithoutGaps) {
     constexpr int kSeconds = 5;
     std::vector<int16_t> tone = SineTone(kRate * kSeconds, 441, kRate, 0.5, 2);

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,8 @@ TEST(GamePath, ExactSpellingWinsOverAFoldedOne) {
     tmp.Write("A.txt", "upper");
     EXPECT_EQ(platform::ResolveGamePath(tmp / "A.txt"), tmp / "A.txt");
     EXPECT_EQ(platform::ResolveGamePath(tmp / "a.txt"), tmp / "a.txt");
+    // Neither spelling is exact: the first in byte order is taken, whatever the listing order.
+    EXPECT_EQ(platform::ResolveGamePath(tmp / "a.TXT"), tmp / "A.txt");
 }
 
 TEST(GamePath, SeesFilesCreatedAfterAListingWasCached) {
@@ -74,6 +77,21 @@ TEST(ProgramFolder, IsTheAbsoluteFolderOfTheProgramAsStarted) {
     EXPECT_EQ(platform::ProgramFolder(), tmp / "games/x");
     platform::SetProgramPath("/opt/run/../game/Game");
     EXPECT_EQ(platform::ProgramFolder(), "/opt/game");
+    platform::SetProgramPath("");
+}
+
+TEST(ProgramFolder, StartedByBareNameIsFoundOnThePathAndALinkStaysWhereItIs) {
+    TempFolder tmp;
+    tmp.Write("real/Game", "#!/bin/sh\n");
+    ASSERT_EQ(::chmod((tmp / "real/Game").c_str(), 0755), 0);
+    tmp.MakeFolder("game");
+    ASSERT_EQ(::symlink((tmp / "real/Game").c_str(), (tmp / "game/Game").c_str()), 0);
+    const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (tmp / "empty:" + tmp.Path() + "/game:" + tmp.Path() + "/real").c_str(), 1);
+    platform::SetProgramPath("Game");
+    // The first PATH entry that holds the program, and the link is not followed to real/.
+    EXPECT_EQ(platform::ProgramFolder(), tmp / "game");
+    setenv("PATH", oldPath.c_str(), 1);
     platform::SetProgramPath("");
 }
 

@@ -112,24 +112,30 @@ TEST(GraphicsDraw, QuarterTurnsKeepEveryPixel) {
     // (3, 3): its centre (i + .5, j + .5) goes to (3, 3) + R (i + .5, j + .5).
     const PixelBuffer source = Pixels(3, 2, {A, B, C, D, E, F});
     const int image = platform::MakeImageFromPixels(source);
+    // Game data gives angles in tenths of a degree, turned into radians with a pi cut to ten
+    // digits; those quarter turns must be exact too.
+    const double kTenthsToRadians = 3.1415926535 / 1800;
     for (SamplingMode mode : {SamplingMode::Nearest, SamplingMode::Bilinear})
-        for (int quarter = -1; quarter <= 3; ++quarter) {
-            const int target = Target(6, 6);
-            platform::SetDrawSampling(mode);
-            platform::DrawImageRotatedAbout(image, 3, 3, 0, 0, 1, 1, quarter * kPi / 2, true);
-            PixelBuffer want(6, 6, K);
-            const int turns = (quarter + 4) % 4;
-            for (int j = 0; j < 2; ++j)
-                for (int i = 0; i < 3; ++i) {
-                    double u = i + 0.5, v = j + 0.5;
-                    for (int t = 0; t < turns; ++t) {
-                        const double u2 = -v, v2 = u;
-                        u = u2, v = v2;
+        for (int quarter = -1; quarter <= 3; ++quarter)
+            for (double angle : {quarter * kPi / 2, quarter * 900 * kTenthsToRadians}) {
+                const int target = Target(6, 6);
+                platform::SetDrawSampling(mode);
+                platform::DrawImageRotatedAbout(image, 3, 3, 0, 0, 1, 1, angle, true);
+                PixelBuffer want(6, 6, K);
+                const int turns = (quarter + 4) % 4;
+                for (int j = 0; j < 2; ++j)
+                    for (int i = 0; i < 3; ++i) {
+                        double u = i + 0.5, v = j + 0.5;
+                        for (int t = 0; t < turns; ++t) {
+                            const double u2 = -v, v2 = u;
+                            u = u2, v = v2;
+                        }
+                        want.At(static_cast<int>(std::floor(3 + u)), static_cast<int>(std::floor(3 + v))) =
+                            source.At(i, j);
                     }
-                    want.At(static_cast<int>(std::floor(3 + u)), static_cast<int>(std::floor(3 + v))) = source.At(i, j);
-                }
-            EXPECT_EQ(Result(target), want.pixels) << "quarter turns " << quarter << " mode " << static_cast<int>(mode);
-        }
+                EXPECT_EQ(Result(target), want.pixels)
+                    << "quarter turns " << quarter << " angle " << angle << " mode " << static_cast<int>(mode);
+            }
 }
 
 TEST(GraphicsDraw, RotatedDrawPutsTheImageCentreOnThePoint) {

@@ -173,6 +173,13 @@ TEST(GraphicsImages, RefusesDamagedFiles) {
     headerPastEnd[14] = '\x7F', headerPastEnd[15] = '\x7F';
     std::string runLength = good;
     runLength[30] = '\x01';
+    // The oldest header stores an unsigned 16-bit height: 60000 rows is far too tall, not 5536
+    // rows stored from the top (the bytes for those are there).
+    testsupport::BmpOptions coreOptions;
+    coreOptions.coreHeader = true;
+    std::string tallCore = testsupport::MakeBmp(1, 1, {0xFF102030u}, coreOptions);
+    tallCore[20] = '\x60', tallCore[21] = '\xEA';
+    tallCore += std::string(5536 * 4, '\0');
     const std::string cases[] = {
         good.substr(0, good.size() - 1),
         hugeWidth,
@@ -180,6 +187,7 @@ TEST(GraphicsImages, RefusesDamagedFiles) {
         pixelsPastEnd,
         headerPastEnd,
         runLength,
+        tallCore,
         "BM",
         "not an image at all",
         std::string("\x89PNG\r\n\x1a\n", 8) + "garbage",

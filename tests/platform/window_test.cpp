@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "platform/message_box.h"
 #include "platform/png_file.h"
+#include "platform/window_modes.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -28,6 +32,45 @@ TEST(Window, PresentsTheExactPixelsOfTheBackBuffer) {
     platform::CloseWindow();
 }
 
+TEST(Window, ScalesTheBackBufferToTheWindowNearestOrLinear) {
+    platform::SetWindowSizeRate(4.0);
+    ASSERT_TRUE(platform::OpenWindow(2, 1, 32));
+    platform::BackBuffer().pixels = {0xFF000000u, 0xFFFFFFFFu};
+    // Nearest: each back-buffer pixel becomes a block of 4 x 4 window pixels.
+    platform::SetPresentSmoothing(false);
+    platform::PresentBackBuffer();
+    platform::PixelBuffer shown = platform::ReadPresentedFrame();
+    ASSERT_EQ(shown.width, 8);
+    ASSERT_EQ(shown.height, 4);
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(shown.At(x, 2) & 0xFFFFFFu, x < 4 ? 0x000000u : 0xFFFFFFu) << x;
+    // Linear: the pixels at the seam are blends of both, and the edges keep their colours.
+    platform::SetPresentSmoothing(true);
+    platform::PresentBackBuffer();
+    shown = platform::ReadPresentedFrame();
+    ASSERT_EQ(shown.width, 8);
+    EXPECT_EQ(shown.At(0, 2) & 0xFFu, 0x00u);
+    EXPECT_EQ(shown.At(7, 2) & 0xFFu, 0xFFu);
+    const uint32_t seam = shown.At(3, 2) & 0xFFu;
+    EXPECT_GT(seam, 0x00u);
+    EXPECT_LT(seam, 0xFFu);
+    platform::SetPresentSmoothing(false);
+    platform::SetWindowSizeRate(1.0);
+    platform::CloseWindow();
+}
+
+TEST(Window, BackBufferOfAnotherSizeIsNotPresented) {
+    ASSERT_TRUE(platform::OpenWindow(4, 4, 32));
+    platform::BackBuffer().Fill(0xFF0000FFu);
+    platform::PresentBackBuffer();
+    // A smaller buffer put in its place would be read past its end; the window keeps its frame.
+    platform::BackBuffer() = platform::PixelBuffer(2, 2, 0xFFFF0000u);
+    platform::PresentBackBuffer();
+    platform::PixelBuffer shown = platform::ReadPresentedFrame();
+    ASSERT_EQ(shown.width, 4);
+    EXPECT_EQ(shown.At(0, 0) | 0xFF000000u, 0xFF0000FFu);
+    platform::CloseWindow();
+}
+
 TEST(Window, PumpReportsQuitAfterTheGivenNumberOfFrames) {
     ASSERT_TRUE(platform::OpenWindow(16, 16, 32));
     platform::QuitAfterPumps(3);
@@ -47,6 +90,33 @@ TEST(MessageBox, HeadlessGivesTheDefaultAnswer) {
               platform::MessageBoxAnswer::No);
 }
 
+TEST(MessageBox, ASimulatedVideoDriverIsHeadlessEvenWithADisplaySet) {
+    // As when the tests run from a desktop session: the box must not wait for a person.
+    const char* oldDisplay = std::getenv("DISPLAY");
+    const std::string savedDisplay = oldDisplay ? oldDisplay : "";
+    const char* oldDriver = std::getenv("SDL_VIDEODRIVER");
+    const std::string savedDriver = oldDriver ? oldDriver : "";
+    // The video system starts without the display (with one, SDL would reach for the session's
+    // services); the display appears afterwards.
+    unsetenv("DISPLAY");
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_TRUE(platform::OpenWindow(8, 8, 32));
+    setenv("DISPLAY", ":97", 1);
+    EXPECT_TRUE(platform::IsHeadless());  // by the driver in use
+    platform::CloseWindow();
+    EXPECT_TRUE(platform::IsHeadless());  // by the driver asked for
+    EXPECT_EQ(platform::ShowMessageBox("Caption", "Text", platform::MessageBoxButtons::OkCancel,
+                                       platform::MessageBoxAnswer::Cancel),
+              platform::MessageBoxAnswer::Cancel);
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_FALSE(platform::IsHeadless());
+    if (oldDisplay)
+        setenv("DISPLAY", savedDisplay.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    if (oldDriver) setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
+}
+
 TEST(PngFile, RoundTripKeepsOpaqueAndTransparentPixels) {
     testsupport::TempFolder tmp;
     platform::PixelBuffer buffer(3, 2);
@@ -58,6 +128,8 @@ TEST(PngFile, RoundTripKeepsOpaqueAndTransparentPixels) {
     EXPECT_FALSE(platform::LoadPng(tmp / "missing.png"));
     tmp.Write("bad.png", "not a png");
     EXPECT_FALSE(platform::LoadPng(tmp / "bad.png"));
+    buffer.pixels.pop_back();  // pixels that do not fill the size
+    EXPECT_FALSE(platform::SavePng(tmp / "short.png", buffer));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "catalogue/message_catalogue.h"
 #include "platform/files.h"
 #include "support/temp_folder.h"
 
@@ -66,6 +67,23 @@ TEST_F(GameIni, AMissingFileGivesTheDefaultsAndIsWrittenByteExact) {
 
     ASSERT_TRUE(WriteGameIni(1, 2));
     EXPECT_EQ(testsupport::ReadFileText(GameIniPath()), kDefaultFile);
+}
+
+// In English only the comment of the "SEandBGM" line changes; the file reads back the same.
+TEST_F(GameIni, TheEnglishFileDiffersOnlyInTheSoundComment) {
+    Read();
+    SystemLanguage = kLanguageEnglish;
+    bool written = WriteGameIni(1, 2);
+    SystemLanguage = kLanguageJapanese;
+    ASSERT_TRUE(written);
+    std::string expected = kDefaultFile;
+    const std::string japanese = "# 0:SE･BGMなし 1:SEのみ 2:BGMのみ 3:SE+BGMあり";
+    expected.replace(expected.find(japanese), japanese.size(), "# 0:No Sound 1:Only SE 2:Only BGM 3:SE+BGM ON");
+    EXPECT_EQ(testsupport::ReadFileText(GameIniPath()), expected);
+    Settings s = Read();
+    EXPECT_EQ(s.start, 1);
+    EXPECT_EQ(s.sound, 3);
+    EXPECT_EQ(s.frameSkip, 2);
 }
 
 TEST_F(GameIni, WhatTheProgramWritesReadsBackUnchanged) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "platform/input.h"
@@ -235,7 +236,7 @@ TEST_F(InputStateTest, GameKeysComeFromTheirKeysAndPadButtons) {
     }
     // Key codes from a damaged save lie outside the key table: they match no key.
     CurrentKeyConfig().keyboardDecideKey = 99999;
-    CurrentKeyConfig().keyboardCancelKey = -7;
+    CurrentKeyConfig().keyboardCancelKey = INT_MIN;
     EXPECT_EQ(Poll(Keys({scan::kZ, scan::kX})).keyHeld, (std::array<uint8_t, 4>{}));
 }
 
@@ -348,6 +349,34 @@ TEST_F(InputStateTest, MouseInGamePixels) {
     EXPECT_FALSE(platform::IsMouseCursorVisible());
     Poll(at(-10, 10));
     EXPECT_TRUE(platform::IsMouseCursorVisible());
+}
+
+TEST_F(InputStateTest, AMousePositionSetByTheGameShowsNoMovement) {
+    ScreenScale = 2;
+    InputFrame f;
+    f.mouseX = 300;
+    f.mouseY = 200;
+    Poll(f);
+    TheInputState.SetMousePosition(40, 30);
+    int x = 0, y = 0;
+    platform::GetMousePoint(x, y);
+    EXPECT_EQ(x, 80);  // the pointer moves to drawn pixels
+    EXPECT_EQ(y, 60);
+    f.mouseX = 80;
+    f.mouseY = 60;
+    const InputState& s = Poll(f);
+    EXPECT_EQ(s.mouseX, 40);
+    EXPECT_EQ(s.mouseY, 30);
+    EXPECT_EQ(s.mouseDX, 0);
+    EXPECT_EQ(s.mouseDY, 0);
+
+    // Any value an event writes: the drawn position and the next movement saturate.
+    TheInputState.SetMousePosition(INT_MIN, INT_MAX);
+    EXPECT_EQ(s.mouseRawX, INT_MIN);
+    EXPECT_EQ(s.mouseRawY, INT_MAX);
+    Poll(f);
+    EXPECT_EQ(s.mouseDX, INT_MAX);
+    EXPECT_EQ(s.mouseDY, 30 - INT_MAX);
 }
 
 TEST_F(InputStateTest, TriggersAndSecondStickByPadFamily) {

@@ -1,5 +1,5 @@
-// A key sent to a real X window reaches the input record. Runs under its own Xvfb server and is
-// skipped on a machine without Xvfb or xdotool.
+// Keys and the mouse sent to a real X window reach the input record. Runs under its own Xvfb
+// server and is skipped on a machine without Xvfb or xdotool.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,8 +13,10 @@
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "platform/window_modes.h"
 #include "shell/input_state.h"
 #include "shell/key_config.h"
+#include "shell/startup_globals.h"
 
 extern char** environ;
 
@@ -71,7 +73,7 @@ bool PollUntil(Done done) {
     return false;
 }
 
-TEST(InputStateUnderXvfb, AKeySentWithXdotoolReachesTheInputRecord) {
+TEST(InputStateUnderXvfb, KeysAndTheMouseSentWithXdotoolReachTheInputRecord) {
     if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0)
         GTEST_SKIP() << "Xvfb or xdotool is missing";
     XvfbServer server;
@@ -100,6 +102,35 @@ TEST(InputStateUnderXvfb, AKeySentWithXdotoolReachesTheInputRecord) {
     ASSERT_TRUE(Runs("xdotool keydown Up"));
     EXPECT_TRUE(PollUntil([] { return TheInputState.dir8 == 8; }));
     Runs("xdotool keyup Up");
+
+    // The mouse: the window shows the screen at twice its size, and the poll still reports game
+    // pixels.
+    ScreenWidth = 320;
+    ScreenHeight = 240;
+    ScreenScale = 1;
+    platform::SetWindowSizeRate(2.0);
+    platform::PumpMessages();
+    const std::string window = "xdotool search --sync --name " + title + " ";
+    ASSERT_TRUE(Runs(window + "mousemove --sync --window %1 200 100"));
+    EXPECT_TRUE(PollUntil([] { return TheInputState.mouseX == 100 && TheInputState.mouseY == 50; }))
+        << TheInputState.mouseX << "," << TheInputState.mouseY;
+    ASSERT_TRUE(Runs("xdotool mousedown 1"));
+    EXPECT_TRUE(PollUntil([] { return TheInputState.mouseHeld[kMouseButtonLeft] != 0; }));
+    ASSERT_TRUE(Runs("xdotool mouseup 1"));
+    EXPECT_TRUE(PollUntil([] { return TheInputState.mouseHeld[kMouseButtonLeft] == 0; }));
+    ASSERT_TRUE(Runs("xdotool click 5"));  // the wheel turned once towards the user
+    EXPECT_TRUE(PollUntil([] { return TheInputState.mouseWheel == -1; }));
+    // Moving the pointer from the game: the next polls find it where it was put.
+    TheInputState.SetMousePosition(30, 20);
+    for (int i = 0; i < 20; ++i) {
+        platform::WaitMs(10);
+        TheInputState.Poll();
+    }
+    EXPECT_EQ(TheInputState.mouseX, 30);
+    EXPECT_EQ(TheInputState.mouseY, 20);
+    platform::SetWindowSizeRate(1.0);
+    ScreenWidth = 640;
+    ScreenHeight = 480;
 
     platform::CloseWindow();
     setenv("SDL_VIDEODRIVER", "dummy", 1);

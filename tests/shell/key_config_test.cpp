@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "platform/input.h"
 #include "shell/input_state.h"
 #include "shell/startup_globals.h"
@@ -95,6 +97,8 @@ TEST_F(KeyConfigTest, SlotCodesAndNames) {
     c.keyboardCancelKey = 300;
     EXPECT_EQ(PadButtonName(kSlotCancel, true), "↑");
     c.keyboardCancelKey = -5;  // from a damaged save: no name, no crash
+    EXPECT_EQ(PadButtonName(kSlotCancel, true), "???");
+    c.keyboardCancelKey = INT_MIN;
     EXPECT_EQ(PadButtonName(kSlotCancel, true), "???");
 }
 

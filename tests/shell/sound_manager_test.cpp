@@ -3,17 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "data/database.h"
 #include "data/database_access.h"
 #include "pictures/screen_state.h"
+#include "platform/audio.h"
 #include "shell/game_ini.h"
 #include "shell/midi_library.h"
 #include "shell/shell_state.h"
+#include "shell/sound_kit.h"
 #include "shell/startup_globals.h"
 #include "support/sound_test_game.h"
+#include "support/sound_writers.h"
 
 namespace {
 
@@ -518,6 +523,167 @@ TEST(SoundManager, ChoiceCursorSeAndLoadedCount) {
     SoundManager.PlaySeIfSet(1);
     EXPECT_EQ(SoundManager.seTag, (std::vector<int32_t>{-1}));
     EXPECT_EQ(SoundManager.CountLoaded(), 1);
+}
+
+// --- On the real kit, rendered through the loopback output --------------------------------------
+
+constexpr int kLoopbackRate = 44100;
+// The level of the committed WAV tone (a sine at half scale) at full volume.
+const double kToneRms = testsupport::kToneWavAmplitude * 32767.0 / 32768.0 / std::sqrt(2.0);
+
+// The amplitude factor of a kit volume: the current curve squares the fraction of 255, the older
+// one (data version 210 and before) is linear up to full level at 100.
+double CurveGain(int kitVolume, bool older) {
+    if (older) return std::min(kitVolume, 100) / 100.0;
+    return (kitVolume / 255.0) * (kitVolume / 255.0);
+}
+
+class SoundManagerLoopback : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(platform::InitAudioLoopback(kLoopbackRate)); }
+    void TearDown() override {
+        MidiLibrary::Instance() = MidiLibrary();
+        platform::SetSoundVolumeCurve(platform::SoundVolumeCurve::Current);
+        platform::ShutdownAudio();
+    }
+
+    // A sound test game whose manager plays through the platform, with the volume curve that
+    // start-up chooses for the data version.
+    struct Game : SoundTestGame {
+        explicit Game(int dataVersion = 300) : SoundTestGame(5, dataVersion) {
+            ActiveSoundKit = PlatformSoundKit();
+            platform::SetSoundVolumeCurve(dataVersion <= kOlderVolumeDataVersion ? platform::SoundVolumeCurve::Older
+                                                                                 : platform::SoundVolumeCurve::Current);
+        }
+    };
+
+    static std::vector<float> Render(int frames) {
+        std::vector<float> out(static_cast<size_t>(frames) * 2);
+        EXPECT_TRUE(platform::RenderAudio(out.data(), frames));
+        return out;
+    }
+};
+
+// The committed Ogg file's tags become the loop of the BGM: after each pass through the loop end
+// the music goes on exactly as it did from the loop start, not one frame early or late.
+TEST_F(SoundManagerLoopback, ALoopedOggWrapsAtTheSampleItsTagsName) {
+    using namespace testsupport;
+    Game game;
+    game.AddSound(kSoundBgm, 1, "BGM/loop.ogg", ReadSoundFixture(kLoopOggFixture));
+    SoundManager.Play(kSoundBgm, 1, 0, 0, 0);
+    SoundTestGame::Update(2);
+    const int handle = SoundManager.currentBgm;
+    ASSERT_GT(handle, 0);
+    constexpr int kLoopEnd = kLoopOggLoopStart + kLoopOggLoopLength;
+    constexpr int kRendered = kLoopEnd + kLoopOggLoopLength + 2000;
+    const std::vector<float> out = Render(kRendered);
+
+    // Root-mean-square difference of 400 heard frames from `heard` on against those from `earlier`.
+    auto difference = [&](int heard, int earlier) {
+        double sum = 0;
+        for (int k = 0; k < 400; ++k) {
+            const double d = out[static_cast<size_t>(2 * (heard + k))] - out[static_cast<size_t>(2 * (earlier + k))];
+            sum += d * d;
+        }
+        return std::sqrt(sum / 400);
+    };
+    for (int wrap : {kLoopEnd, kLoopEnd + kLoopOggLoopLength}) {
+        SCOPED_TRACE(wrap);
+        EXPECT_LT(difference(wrap, kLoopOggLoopStart), 1e-3);
+        EXPECT_GT(difference(wrap, kLoopOggLoopStart + 1), 0.02);
+        EXPECT_GT(difference(wrap, kLoopOggLoopStart - 1), 0.02);
+    }
+    // Before the first wrap the file plays straight on, at the kit volume of a full entry.
+    const std::vector<int16_t> tone = LoopOggTone();
+    const double gain = CurveGain(250, false);
+    for (int frame : {1000, kLoopEnd - 1})
+        EXPECT_NEAR(out[static_cast<size_t>(2 * frame)], tone[static_cast<size_t>(frame)] / 32768.0 * gain, 0.02);
+    EXPECT_EQ(platform::GetSoundPositionSamples(handle),
+              kLoopOggLoopStart + (kRendered - kLoopOggLoopStart) % kLoopOggLoopLength);
+}
+
+// A fade-in of 4 frames over the committed WAV tone: each update moves the rendered level one step
+// along the volume curve of the game's data version, and the sixth update reaches the target.
+TEST_F(SoundManagerLoopback, AFadeReachesItsTargetInTheRightNumberOfFrames) {
+    struct Case {
+        int dataVersion;
+        std::vector<int> kitVolumes;  // after each update
+    };
+    const Case cases[] = {
+        {300, {0, 50, 100, 150, 200, 250, 250}},
+        {210, {0, 20, 40, 60, 80, 100, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dataVersion);
+        const bool older = c.dataVersion <= kOlderVolumeDataVersion;
+        Game game(c.dataVersion);
+        game.AddSound(kSoundBgm, 1, "BGM/tone.wav", testsupport::ReadSoundFixture(testsupport::kToneWavFixture));
+        SoundManager.Play(kSoundBgm, 1, 4, 0, 0);
+        const int handle = SoundManager.currentBgm;
+        ASSERT_GT(handle, 0);
+        for (size_t update = 0; update < c.kitVolumes.size(); ++update) {
+            SCOPED_TRACE(update + 1);
+            SoundTestGame::Update();
+            EXPECT_EQ(platform::GetSoundVolume(handle), c.kitVolumes[update]);
+            EXPECT_EQ(SoundManager.bgmFadeLeft == kNoFade, update + 1 >= 6);
+            // Ten whole periods of the tone, once the new gain has settled.
+            const std::vector<float> out = Render(2048);
+            const double expected = kToneRms * CurveGain(c.kitVolumes[update], older);
+            EXPECT_NEAR(testsupport::Rms(out, 0, 1024, 1000), expected, expected * 0.02 + 1e-4);
+            EXPECT_NEAR(testsupport::Rms(out, 1, 1024, 1000), expected, expected * 0.02 + 1e-4);
+        }
+    }
+}
+
+// An entry's volume and pitch reach the samples: half volume is 125 kit units, 150 % pitch plays
+// the tone at 1.5 times its frequency (and speed).
+TEST_F(SoundManagerLoopback, EntryVolumeAndPitchReachTheRenderedSamples) {
+    using namespace testsupport;
+    Game game;
+    game.AddSound(kSoundBgm, 1, "BGM/tone.wav", ReadSoundFixture(kToneWavFixture), 50, 150);
+    SoundManager.Play(kSoundBgm, 1, 0, 0, 0);
+    SoundTestGame::Update(2);
+    const int handle = SoundManager.currentBgm;
+    EXPECT_EQ(platform::GetSoundFrequency(handle), kToneWavRate * 150 / 100);
+    const std::vector<float> out = Render(kLoopbackRate);
+    EXPECT_NEAR(RisingZeroCrossings(out, 0), kToneWavHz * 1.5, 2);
+    const double expected = kToneRms * CurveGain(125, false);
+    EXPECT_NEAR(Rms(out, 0, 1000), expected, expected * 0.02);
+}
+
+// A MIDI BGM from the committed file: heard through the MIDI player at the level its fade sets,
+// with the position and length the game reads; a stop without fade silences it after one step.
+TEST_F(SoundManagerLoopback, AMidiBgmIsHeardAndReportsItsPositionAndLength) {
+    using namespace testsupport;
+    LoadMidiLibraryAtStartUp(1, 0);
+    ASSERT_TRUE(MidiLibrary::Instance().IsLoaded()) << "the General MIDI soundfont (timgm6mb-soundfont) is missing";
+    Game game;
+    game.AddSound(kSoundBgm, 1, "BGM/theme.mid", ReadSoundFixture(kThemeMidiFixture));
+    SoundManager.Play(kSoundBgm, 1, 0, 0, 0);
+    ASSERT_EQ(SoundManager.currentIsMidi, 1);
+    SoundTestGame::Update(2);
+    std::vector<float> out = Render(kLoopbackRate / 2);
+    EXPECT_GT(Rms(out, 0), 0.02);
+    EXPECT_GT(Rms(out, 1), 0.02);
+
+    auto int32At = [](const uint8_t* record, size_t offset) {
+        int32_t value = 0;
+        std::memcpy(&value, record + offset, sizeof value);
+        return value;
+    };
+    uint8_t status[20] = {};
+    ASSERT_EQ(MidiLibrary::Instance().GetPlayerStatus(status), 0);
+    EXPECT_NEAR(int32At(status, 8), 500, 2);
+    uint8_t info[36] = {};
+    ASSERT_EQ(MidiLibrary::Instance().GetSmfInformation(info, SoundManager.midiListId), 0);
+    EXPECT_EQ(int32At(info, 4), kThemeMidiLengthMs);
+
+    SoundManager.Play(kSoundBgm, -1, 0, 0, 0);
+    SoundTestGame::Update(2);
+    Render(kLoopbackRate / 10);
+    EXPECT_EQ(Peak(Render(kLoopbackRate / 10), 0), 0.0);
+    ASSERT_EQ(MidiLibrary::Instance().GetPlayerStatus(status), 0);
+    EXPECT_EQ(int32At(status, 0), 0);  // stopped
 }
 
 }  // namespace

@@ -49,14 +49,27 @@ std::vector<uint8_t> DatabaseProjectFile(const DbFileSpec& spec) {
         for (const std::string& name : type.dataNames) b.String(name);
         b.String("type text");
         if (spec.version != 0xC0) {
-            b.Int32(static_cast<int32_t>(type.fields.size()));
-            for (size_t i = 0; i < type.fields.size(); ++i) b.Int8(static_cast<int>(i));
+            std::vector<uint8_t> settings = type.settingBytes;
+            if (type.defaultSettingBytes)
+                for (size_t i = 0; i < type.fields.size(); ++i) settings.push_back(static_cast<uint8_t>(i));
+            b.Int32(static_cast<int32_t>(settings.size()));
+            for (uint8_t setting : settings) b.Int8(setting);
         }
-        b.Int32(0);  // field texts
-        b.Int32(0);  // text lists
-        b.Int32(0);  // number lists
-        b.Int32(static_cast<int32_t>(type.fields.size()));
+        b.Int32(static_cast<int32_t>(type.fieldTexts.size()));
+        for (const std::string& text : type.fieldTexts) b.String(text);
+        b.Int32(static_cast<int32_t>(type.fieldTextLists.size()));
+        for (const auto& list : type.fieldTextLists) {
+            b.Int32(static_cast<int32_t>(list.size()));
+            for (const std::string& text : list) b.String(text);
+        }
+        b.Int32(static_cast<int32_t>(type.fieldNumberLists.size()));
+        for (const auto& list : type.fieldNumberLists) {
+            b.Int32(static_cast<int32_t>(list.size()));
+            for (int32_t value : list) b.Int32(value);
+        }
+        b.Int32(static_cast<int32_t>(type.fields.size() + type.extraDefaults.size()));
         for (const DbFieldSpec& field : type.fields) b.Int32(field.defaultValue);
+        for (int32_t value : type.extraDefaults) b.Int32(value);
     }
     std::vector<uint8_t> bytes = b.Data();
     if (spec.protectedForm) {

@@ -28,6 +28,15 @@ struct DbTypeSpec {
     // The table's first word: -2 (marker and source follow), -1, or 0 for the oldest layout
     // where the field count stands alone.
     int32_t layout = -2;
+    // The definition's further lists. The setting bytes default to one per field holding its
+    // number; the others are written as given (a definition may hold fewer than its fields).
+    std::vector<uint8_t> settingBytes;
+    bool defaultSettingBytes = true;
+    std::vector<std::string> fieldTexts;
+    std::vector<std::vector<std::string>> fieldTextLists;
+    std::vector<std::vector<int32_t>> fieldNumberLists;
+    // Defaults written after those of the fields (a damaged definition).
+    std::vector<int32_t> extraDefaults;
 };
 
 struct DbFileSpec {

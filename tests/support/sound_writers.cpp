@@ -1,11 +1,15 @@
 #include "support/sound_writers.h"
 
+#include <sndfile.h>
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <stdexcept>
+#include <string>
 
 namespace testsupport {
 namespace {
@@ -141,6 +145,66 @@ std::string OggVorbisFile(const std::vector<int16_t>& samples, int channels, int
     return out;
 }
 
+// --- MP3 ------------------------------------------------------------------------------------
+
+namespace {
+
+// A growing file in memory for libsndfile's writer.
+struct MemoryOut {
+    std::string bytes;
+    sf_count_t pos = 0;
+};
+
+sf_count_t OutLength(void* user) {
+    return static_cast<sf_count_t>(static_cast<MemoryOut*>(user)->bytes.size());
+}
+sf_count_t OutSeek(sf_count_t offset, int whence, void* user) {
+    auto* out = static_cast<MemoryOut*>(user);
+    const sf_count_t base = whence == SEEK_CUR   ? out->pos
+                            : whence == SEEK_END ? static_cast<sf_count_t>(out->bytes.size())
+                                                 : 0;
+    if (base + offset < 0) return -1;
+    out->pos = base + offset;
+    return out->pos;
+}
+sf_count_t OutRead(void* data, sf_count_t count, void* user) {
+    auto* out = static_cast<MemoryOut*>(user);
+    const sf_count_t size = static_cast<sf_count_t>(out->bytes.size());
+    const sf_count_t n = std::max<sf_count_t>(0, std::min(count, size - out->pos));
+    if (n > 0) std::copy_n(out->bytes.data() + out->pos, n, static_cast<char*>(data));
+    out->pos += n;
+    return n;
+}
+sf_count_t OutWrite(const void* data, sf_count_t count, void* user) {
+    auto* out = static_cast<MemoryOut*>(user);
+    const size_t end = static_cast<size_t>(out->pos + count);
+    if (out->bytes.size() < end) out->bytes.resize(end);
+    std::copy_n(static_cast<const char*>(data), count, out->bytes.data() + out->pos);
+    out->pos += count;
+    return count;
+}
+sf_count_t OutTell(void* user) {
+    return static_cast<MemoryOut*>(user)->pos;
+}
+
+}  // namespace
+
+std::string Mp3File(const std::vector<int16_t>& samples, int channels, int rate) {
+    MemoryOut out;
+    SF_VIRTUAL_IO io{OutLength, OutSeek, OutRead, OutWrite, OutTell};
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &out);
+    if (file == nullptr) throw std::runtime_error("libsndfile cannot write MP3 here");
+    const sf_count_t frames = static_cast<sf_count_t>(samples.size() / static_cast<size_t>(channels));
+    const sf_count_t written = sf_writef_short(file, samples.data(), frames);
+    sf_close(file);
+    if (written != frames) throw std::runtime_error("libsndfile wrote a short MP3");
+    return out.bytes;
+}
+
 // --- MIDI -----------------------------------------------------------------------------------
 
 std::string MidiVarLen(uint32_t value) {
@@ -189,6 +253,46 @@ std::string MidiFile(int format, int division, const std::vector<MidiTrackWriter
         out += track.Bytes();
     }
     return out;
+}
+
+// --- The committed fixtures -----------------------------------------------------------------
+
+std::vector<int16_t> LoopOggTone() {
+    return SineTone(kLoopOggFrames, 1000, kLoopOggRate, 0.5);
+}
+
+std::string LoopOggFixture() {
+    // Low quality keeps the file small; a 1 kHz tone stays well inside what it keeps.
+    constexpr float kQuality = 0.2f;
+    return OggVorbisFile(LoopOggTone(), 1, kLoopOggRate,
+                         {"LOOPSTART=" + std::to_string(kLoopOggLoopStart),
+                          "LOOPLENGTH=" + std::to_string(kLoopOggLoopLength)},
+                         kQuality);
+}
+
+std::string ToneWavFixture() {
+    return WavFile(SineTone(kToneWavFrames, kToneWavHz, kToneWavRate, kToneWavAmplitude), 1, kToneWavRate);
+}
+
+std::string ThemeMidiFixture() {
+    constexpr int kQuarter = 96;
+    constexpr int kOrgan = 16;  // Drawbar Organ: a level that holds while a key is down
+    MidiTrackWriter conductor;
+    conductor.Tempo(0, 500000).Tempo(2 * kQuarter, 250000).EndOfTrack(2 * kQuarter);
+    MidiTrackWriter organ;
+    organ.Program(0, 0, kOrgan);
+    for (int key : {60, 64, 67, 72}) organ.NoteOn(0, 0, key, 100).NoteOff(kQuarter, 0, key);
+    organ.EndOfTrack(0);
+    return MidiFile(1, kQuarter, {conductor, organ});
+}
+
+std::string SoundFixturePath(const std::string& name) {
+    return std::string(GAME_SOURCE_DIR) + "/tests/fixtures/sound/" + name;
+}
+
+std::string ReadSoundFixture(const std::string& name) {
+    std::ifstream in(SoundFixturePath(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // --- Measurements ---------------------------------------------------------------------------

@@ -29,6 +29,11 @@ std::string Wav8File(const std::vector<uint8_t>& samples, int channels, int rate
 std::string OggVorbisFile(const std::vector<int16_t>& samples, int channels, int rate,
                           const std::vector<std::string>& comments, float quality = 1.0f);
 
+// An MP3 file (MPEG-1 Layer III through libsndfile and LAME, constant bit rate). The decoder
+// gives back the encoder's delay and padding as well: the length grows by up to two frames of
+// 1,152 samples and the tone starts a little late.
+std::string Mp3File(const std::vector<int16_t>& samples, int channels, int rate);
+
 // One track of a Standard MIDI File; every event takes the delta time in ticks before it.
 class MidiTrackWriter {
 public:
@@ -49,6 +54,42 @@ private:
 std::string MidiFile(int format, int division, const std::vector<MidiTrackWriter>& tracks);
 // A variable-length quantity as the file format writes it.
 std::string MidiVarLen(uint32_t value);
+
+// --- The committed fixtures -----------------------------------------------------------------
+//
+// tests/fixtures/sound holds three small files that the writers above made: a looped Ogg Vorbis
+// file, a WAV file and a short MIDI piece. Tests read them from there, so that a change in a
+// writer or an encoder never changes what those tests play unnoticed. To renew them after a
+// change below, run the SoundFixtures tests (platform_tests) with GAME_UPDATE_FIXTURES=1 in the
+// environment and commit the files they write.
+
+// loop.ogg: a 1 kHz tone at half scale, mono at 44.1 kHz, 32,000 frames long, whose comments
+// "LOOPSTART=6000" and "LOOPLENGTH=16000" make it loop from frame 6,000 to frame 22,000.
+inline constexpr const char* kLoopOggFixture = "loop.ogg";
+inline constexpr int kLoopOggRate = 44100;
+inline constexpr int kLoopOggFrames = 32000;
+inline constexpr int kLoopOggLoopStart = 6000;
+inline constexpr int kLoopOggLoopLength = 16000;
+std::vector<int16_t> LoopOggTone();
+std::string LoopOggFixture();
+
+// tone.wav: a 441 Hz tone at half scale, 16-bit mono at 11,025 Hz, 4,410 frames (0.4 s).
+inline constexpr const char* kToneWavFixture = "tone.wav";
+inline constexpr int kToneWavRate = 11025;
+inline constexpr int kToneWavFrames = 4410;
+inline constexpr double kToneWavHz = 441;
+inline constexpr double kToneWavAmplitude = 0.5;
+std::string ToneWavFixture();
+
+// theme.mid: format 1 at 96 ticks per quarter, a conductor track (120 beats a minute, 240 from
+// tick 192) and an organ playing C, E, G and C one quarter each: 384 ticks, 1.5 seconds.
+inline constexpr const char* kThemeMidiFixture = "theme.mid";
+inline constexpr int kThemeMidiLengthMs = 1500;
+std::string ThemeMidiFixture();
+
+// The path of a committed fixture, and its bytes (empty when it cannot be read).
+std::string SoundFixturePath(const std::string& name);
+std::string ReadSoundFixture(const std::string& name);
 
 // --- Measurements of interleaved stereo float frames -----------------------------------------
 
