@@ -155,6 +155,13 @@ TEST(GameRun, PlaysFromASinglePreloadedArchive) {
     options.keyString = ArchiveKeyStringForGeneration(12);
     ASSERT_TRUE(testsupport::PackFolderToArchive(game.folder / "Data", game.folder / "Data.zelk", options));
     std::filesystem::remove_all(game.folder / "Data");
+    // With the single archive present the data folder is never scanned: an archive there that
+    // could not be read would otherwise stop start-up.
+    std::string oldArchive(64, '\0');
+    oldArchive[0] = 'D';
+    oldArchive[1] = 'X';
+    oldArchive[2] = 7;
+    game.folder.Write("Data/Old.zelk", oldArchive);
     std::vector<int> maps;
     int result = game.Run([&](int pass) {
         maps.push_back(CurrentMap.mapId);
