@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -174,6 +175,15 @@ TEST(GameRun, PlaysFromASinglePreloadedArchive) {
     // The archive is small: start-up reads it into memory once.
     EXPECT_EQ(PreloadedArchives, (std::vector<std::string>{game.folder / "Data.zelk"}));
     for (const std::string& path : PreloadedArchives) ReleaseArchive(path);
+}
+
+TEST(GameRun, CommonEventNamesReachTheHighestNumberWithThatName) {
+    testsupport::GameFolderContent content;
+    content.commonEventNames = {"Shop", "", "Inn", "Shop"};
+    InProcessGame game(content);
+    int result = game.Run([&](int) { ShellState.SceneState = kSceneEnd; });
+    EXPECT_EQ(result, kExitSuccess);
+    EXPECT_EQ(CommonEventNameIndex, (std::map<std::string, int>{{"Inn", 2}, {"Shop", 3}}));
 }
 
 TEST(GameRun, GameSettingsThatWouldDivideByZeroAreClamped) {

@@ -176,7 +176,8 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
     ok &= WriteDatabase(data + "BasicData/CDataBase", variable);
 
     CommonEventFileContent commonEvents;
-    commonEvents.events = {CommonEvent("Start", {Command(0)})};
+    for (const std::string& name : content.commonEventNames)
+        commonEvents.events.push_back(CommonEvent(name, {Command(0)}));
     ok &= WriteBytes(data + "BasicData/CommonEvent.dat", CommonEventFileBytes(commonEvents));
     TilesetFileContent tilesets;
     TilesetEntry tileset;

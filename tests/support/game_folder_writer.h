@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "support/data_file_writer.h"
 
@@ -21,6 +22,8 @@ struct GameFolderContent {
     int startY = 5;
     // Writes "Loading.png" and "Gauge.png" into the data folder and names them in the settings.
     bool loadingImages = true;
+    // The names of the common events, in number order (each an empty list of commands).
+    std::vector<std::string> commonEventNames = {"Start"};
     // The data folder's name inside the game folder.
     std::string dataFolder = "Data";
 };
