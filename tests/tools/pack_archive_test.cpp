@@ -60,7 +60,9 @@ TEST(PackArchive, PacksFoldersThatTheRuntimeOpens) {
         EXPECT_EQ(ProbeArchive(archive), c.generation);
         EXPECT_EQ(ReadEntry(archive, c.key, "BasicData\\game.dat"), "settings");
         EXPECT_EQ(ReadEntry(archive, c.key, "PICTURE/TITLE.PNG"), big);
-        if (c.generation != 11) EXPECT_EQ(ReadEntry(archive, "wrong key", "Picture/Title.png"), "<missing>");
+        if (c.generation != 11) {
+            EXPECT_EQ(ReadEntry(archive, "wrong key", "Picture/Title.png"), "<missing>");
+        }
         GameArchive opened;
         ASSERT_EQ(opened.OpenFromFile(archive, c.key), 0);
         EXPECT_EQ(opened.ChangeDirectory("Empty", true), 0);
