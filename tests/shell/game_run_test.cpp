@@ -1,9 +1,6 @@
 // The whole shell run in-process on fixture games: start-up, the outer loop and the frame loop on
 // a virtual clock with scripted input, headless.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -41,12 +38,11 @@
 #include "support/game_folder_writer.h"
 #include "support/golden.h"
 #include "support/temp_folder.h"
+#include "support/xvfb_server.h"
 
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/lsan_interface.h>
 #endif
-
-extern char** environ;
 
 namespace {
 
@@ -241,36 +237,6 @@ TEST(GameRun, DemoGameLoadingScreenAndRunningScreenMatchTheirGoldens) {
     EXPECT_TRUE(testsupport::MatchesGolden(running, "shell_running_empty_game"));
 }
 
-// An Xvfb server on a display number of its own choosing, stopped at the end.
-class XvfbServer {
-public:
-    XvfbServer() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
-                              "640x480x24", "-nolisten",  "tcp",      nullptr};
-        if (posix_spawn(&pid_, "/usr/bin/Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
-        close(fds[1]);
-        // Xvfb writes the display number once it accepts connections.
-        char buffer[16] = {};
-        ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
-        close(fds[0]);
-        if (pid_ > 0 && n > 0) display_ = ":" + std::string(buffer, static_cast<size_t>(n - (buffer[n - 1] == '\n')));
-    }
-    ~XvfbServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& Display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
 // What the X server shows, as ImageMagick's import reads it from the screen.
 platform::PixelBuffer CaptureScreen(const std::string& display, const std::string& file) {
     std::string command = "/usr/bin/import -display " + display + " -window root png24:" + file + " >/dev/null 2>&1";
@@ -283,7 +249,7 @@ TEST(GameRunUnderXvfb, TheDemoGamesWindowShowsItsGoldens) {
     // the back buffer held, the loading picture and the running (still empty) game alike.
     if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/import", X_OK) != 0)
         GTEST_SKIP() << "Xvfb or ImageMagick is missing";
-    XvfbServer server;
+    testsupport::XvfbServer server;
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
     platform::CloseWindow();  // leave any headless video system behind
     setenv("DISPLAY", server.Display().c_str(), 1);

@@ -2,9 +2,6 @@
 // server and is skipped on a machine without Xvfb or xdotool.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,8 +14,7 @@
 #include "shell/input_state.h"
 #include "shell/key_config.h"
 #include "shell/startup_globals.h"
-
-extern char** environ;
+#include "support/xvfb_server.h"
 
 // SDL's X11 video driver starts the system's D-Bus library, which keeps a buffer for the life of
 // the process; the leak checker is told to pass over that library alone.
@@ -27,36 +23,6 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 namespace {
-
-// An Xvfb server on a display number of its own choosing, stopped at the end.
-class XvfbServer {
-public:
-    XvfbServer() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
-                              "640x480x24", "-nolisten",  "tcp",      nullptr};
-        if (posix_spawn(&pid_, "/usr/bin/Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
-        close(fds[1]);
-        // Xvfb writes the display number once it accepts connections.
-        char buffer[16] = {};
-        ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
-        close(fds[0]);
-        if (pid_ > 0 && n > 0) display_ = ":" + std::string(buffer, static_cast<size_t>(n - (buffer[n - 1] == '\n')));
-    }
-    ~XvfbServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& Display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 bool Runs(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
@@ -76,7 +42,7 @@ bool PollUntil(Done done) {
 TEST(InputStateUnderXvfb, KeysAndTheMouseSentWithXdotoolReachTheInputRecord) {
     if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0)
         GTEST_SKIP() << "Xvfb or xdotool is missing";
-    XvfbServer server;
+    testsupport::XvfbServer server;
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
     platform::CloseWindow();  // leave any headless video system behind
     setenv("DISPLAY", server.Display().c_str(), 1);
