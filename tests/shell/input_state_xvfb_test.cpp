@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <string>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -47,6 +51,12 @@ TEST(InputStateUnderXvfb, KeysAndTheMouseSentWithXdotoolReachTheInputRecord) {
     platform::CloseWindow();  // leave any headless video system behind
     setenv("DISPLAY", server.Display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
+#ifdef __SANITIZE_ADDRESS__
+    // SDL's X11 back-end loads and unloads X libraries that keep buffers for the life of the
+    // process; the leak checker passes over what this run allocates (the headless input tests
+    // stay checked).
+    __lsan::ScopedDisabler x11Buffers;
+#endif
     platform::SetClock(nullptr);  // real waits: the X server answers in real time
     platform::StopScriptedInput();
     ResetInputGlobals();
