@@ -270,7 +270,7 @@ std::string SubstitutionText(Kind kind, int n, const Compilation& c) {
 }
 
 // "\udb[", "\cdb[" and "\sdb[": a type name, a data name or a cell, by the colons inside the
-// brackets. `rest` starts at the backslash; false when the escape has no "]" and stays.
+// brackets. Without a "]" the escape stays as it is.
 void ApplyDatabase(const EscapeRule& rule, EditText& text, Compilation& c) {
     std::string_view rest = text.Rest();
     const size_t open = rule.text.size();  // the first byte after the "["

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "catalogue/message_catalogue.h"
 #include "interpreter/variable_store.h"
 #include "shell/startup_globals.h"
 #include "support/compiled_bytes.h"
@@ -67,6 +68,7 @@ protected:
     void SetUp() override {
         ScreenWidth = 640;
         TestPlay = 0;
+        SystemLanguage = kLanguageJapanese;  // messages are compared as their keys
     }
     void TearDown() override { TestPlay = 0; }
 
