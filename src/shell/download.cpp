@@ -337,7 +337,8 @@ void RunJob(DownloadJob& job) {
                 Fail(job, InterruptedText(job), "");
                 return;
             }
-            if (!ExtractZipArchive(staged.Path(), job.paths.unzipFolder)) {
+            if (!ExtractZipArchive(staged.Path(), job.paths.unzipFolder, &job.stop)) {
+                if (job.stop.load()) return;
                 Fail(job, GetLocalizedText(u"解凍を失敗しました。"), job.shownFileName);
                 return;
             }

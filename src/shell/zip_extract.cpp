@@ -92,7 +92,7 @@ bool MakeDirectoriesForPath(const std::string& path) {
     return true;
 }
 
-bool ExtractZipArchive(const std::string& zipPath, const std::string& destinationFolder) {
+bool ExtractZipArchive(const std::string& zipPath, const std::string& destinationFolder, const std::atomic<bool>* stop) {
     std::unique_ptr<platform::ZipReader> zip = platform::ZipReader::Open(zipPath);
     if (!zip) return false;
     std::string destination = destinationFolder;
@@ -100,6 +100,7 @@ bool ExtractZipArchive(const std::string& zipPath, const std::string& destinatio
     bool allUnpacked = MakeDirectoriesForPath(destination);
     platform::ZipStep step = zip->First();
     for (; step == platform::ZipStep::Entry; step = zip->Next()) {
+        if (stop != nullptr && stop->load()) break;
         platform::ZipEntryInfo info;
         // An entry that cannot be read or opened ends the walk: the list is not to be trusted.
         if (!zip->Info(info)) break;

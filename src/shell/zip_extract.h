@@ -1,6 +1,7 @@
 // Unpacking a downloaded zip archive into a folder of the game. Runs on the download worker.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 // Unpacks the archive at `zipPath` into `destinationFolder` (real paths, UTF-8; missing folders
@@ -11,8 +12,9 @@
 // does not match are not written, and a file they would have replaced stays as it was; the walk
 // goes on with the next entry. Each file appears only once it is complete.
 // False when the archive cannot be opened, its list of entries is damaged, or any entry was not
-// unpacked.
-bool ExtractZipArchive(const std::string& zipPath, const std::string& destinationFolder);
+// unpacked. A set stop flag (looked at between entries) ends the walk early, also with false.
+bool ExtractZipArchive(const std::string& zipPath, const std::string& destinationFolder,
+                       const std::atomic<bool>* stop = nullptr);
 
 // Creates every missing folder of the path up to its last "/" or "\" (what follows it is a file
 // name). False when one cannot be created or a file stands in its place.

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "data/basic_settings.h"
 #include "data/paths.h"
 #include "pictures/screen_state.h"
 #include "platform/clock.h"
@@ -145,6 +146,29 @@ TEST_F(DownloadTest, SavesTheResponseWhereTheTargetSays) {
     std::sort(expectedFiles.begin(), expectedFiles.end());
     EXPECT_EQ(GameFiles(), expectedFiles);
     EXPECT_TRUE(ErrorPopupHistory().empty());
+}
+
+TEST_F(DownloadTest, SavesIntoTheGamesFolderBelowTheDocumentsFolder) {
+    TempFolder home;
+    const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ::setenv("HOME", home.Path().c_str(), 1);
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string oldConfig = config ? config : "";
+    ::unsetenv("XDG_CONFIG_HOME");
+    TheBasicSettings.stringSettings[BasicSettings::kStringGameTitle] = "My/Game\\";
+    LocalHttpServer server([](const HttpExchange&) { return Reply("saved"); });
+    for (const char* target : {"<<MYGAMES>>Save/", "<<MYGAMES>>Save/own.txt"}) {
+        SCOPED_TRACE(target);
+        ASSERT_TRUE(download->Start(FileRequest(server.Url("/get.php?slot=1"), target)));
+        RunToEnd();
+        EXPECT_EQ(download->snapshot.status, kDownloadFinished);
+    }
+    EXPECT_EQ(ReadFileText(home / "Documents/My Games/MyGame/Save/get.php"), "saved");
+    EXPECT_EQ(ReadFileText(home / "Documents/My Games/MyGame/Save/own.txt"), "saved");
+    EXPECT_TRUE(GameFiles().empty());
+    TheBasicSettings = BasicSettings();
+    ::setenv("HOME", oldHome.c_str(), 1);
+    if (!oldConfig.empty()) ::setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
 }
 
 TEST_F(DownloadTest, HandsTheResponseTextOverAsUtf8UpToItsFirstNul) {
