@@ -87,7 +87,9 @@ bool ContainsDeniedHost(const std::string& url) {
     return false;
 }
 
-bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 // Text for a message: URLs and names may still be in the game's code page.
 std::string ShownText(const std::string& text, const std::string& localeName) {
@@ -143,13 +145,16 @@ TargetPaths MakeTargetPaths(const std::string& targetFolder, const std::string& 
         platform::ResolveGamePath(myGames ? ExpandMyGamesPath(targetFolder, title, 1) : BasePath) + "/";
     std::string relative = ExpandMyGamesPath(targetFolder, title, 2);
     std::replace(relative.begin(), relative.end(), '\\', '/');
+    // With a trailing separator the whole target is a folder; without one its last component is
+    // the file's name.
     const bool namesFolder = relative.empty() || relative.back() == '/';
     const size_t lastSlash = relative.rfind('/');
-    const std::string folderPart = namesFolder || lastSlash == std::string::npos ? (namesFolder ? relative : "")
-                                                                                  : relative.substr(0, lastSlash);
+    std::string folderPart;
+    if (namesFolder) folderPart = relative;
+    else if (lastSlash != std::string::npos) folderPart = relative.substr(0, lastSlash);
     TargetPaths paths;
     paths.folder = platform::ResolveGamePath(base + folderPart);
-    paths.file = namesFolder ? paths.folder + "/" + fileName : platform::ResolveGamePath(base + relative);
+    paths.file = platform::ResolveGamePath(namesFolder ? paths.folder + "/" + fileName : base + relative);
     paths.unzipFolder = platform::ResolveGamePath(base + relative) + "/";
     paths.archive = base + fileName + kArchiveSuffix;
     return paths;

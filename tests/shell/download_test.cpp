@@ -290,7 +290,9 @@ TEST_F(DownloadTest, AFailedRequestLeavesTheOldFileAndReportsOnlyWhatItShould) {
 
 TEST_F(DownloadTest, ATextLongerThanTheLimitFailsTheRequest) {
     LocalHttpServer server(
-        [](const HttpExchange&) { return Reply(std::string(kDownloadTextLimit + 1, 't'), HttpReply::Length::Chunked); });
+        [](const HttpExchange&) {
+            return Reply(std::string(kDownloadTextLimit + 1, 't'), HttpReply::Length::Chunked);
+        });
     DownloadRequest request = FileRequest(server.Url("/huge.txt"), "");
     request.toStringVariable = true;
     request.resultVariable = 3000000;

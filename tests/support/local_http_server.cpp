@@ -219,7 +219,8 @@ TestCertificates MakeTestCertificates() {
     KeyPtr serverKey = NewKey();
     KeyPtr selfKey = NewKey();
     if (!authorityKey || !serverKey || !selfKey) throw std::runtime_error("key generation failed");
-    CertificatePtr authority = MakeCertificate("Download Test Authority", authorityKey.get(), nullptr, nullptr, true, 1);
+    CertificatePtr authority =
+        MakeCertificate("Download Test Authority", authorityKey.get(), nullptr, nullptr, true, 1);
     CertificatePtr server =
         MakeCertificate("127.0.0.1", serverKey.get(), authority.get(), authorityKey.get(), false, 2);
     CertificatePtr self = MakeCertificate("127.0.0.1", selfKey.get(), nullptr, nullptr, false, 3);
@@ -242,8 +243,8 @@ LocalHttpServer::LocalHttpServer(Handler handler, std::optional<TlsIdentity> tls
             BIO_new_mem_buf(tls->keyPem.data(), static_cast<int>(tls->keyPem.size())), BIO_free);
         X509* certificate = PEM_read_bio_X509(certificateBio.get(), nullptr, nullptr, nullptr);
         EVP_PKEY* key = PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr);
-        const bool ok = certificate != nullptr && key != nullptr && SSL_CTX_use_certificate(context, certificate) == 1 &&
-                        SSL_CTX_use_PrivateKey(context, key) == 1;
+        const bool ok = certificate != nullptr && key != nullptr &&
+                        SSL_CTX_use_certificate(context, certificate) == 1 && SSL_CTX_use_PrivateKey(context, key) == 1;
         X509_free(certificate);
         EVP_PKEY_free(key);
         context_ = context;
