@@ -1,3 +1,4 @@
+#include "shell/download.h"
 #include "shell/frame_update.h"
 
 #include "data/basic_settings.h"
@@ -185,7 +186,7 @@ void GameScene::UpdateFrame() {
         Trace("MapView::UpdateLayers");
         mapView->UpdateLayers();
         Trace("Download::Poll");
-        PendingDownloadPoll();
+        ActiveDownload.Poll();
         RunInterpreters();
         if (EarlyStop()) return;
         Trace("Game_Player::Update(1,0)");
@@ -202,7 +203,7 @@ void GameScene::UpdateFrame() {
         Trace("MapView::UpdateLayers");
         mapView->UpdateLayers();
         Trace("Download::Poll");
-        PendingDownloadPoll();
+        ActiveDownload.Poll();
     }
 
     Trace("FlushDirtySaves");

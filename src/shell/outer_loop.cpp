@@ -1,3 +1,4 @@
+#include "shell/download.h"
 #include "shell/outer_loop.h"
 
 #include <cstdlib>
@@ -223,7 +224,7 @@ int RunOuterLoop(GameScene& scene) {
 
 void ShutDown() {
     if (DebugWindowOpen != 0) DebugLogWindow::Close();
-    PendingDownloadWaitForWorker();
+    ActiveDownload.WaitForWorker();
     for (const std::string& path : PreloadedArchives) ReleaseArchive(path);
     platform::DeleteMaskScreen();
     platform::DeleteAllImages();
