@@ -27,13 +27,8 @@ constexpr size_t kLongNumberLength = 4;
 // The four-character search only takes the numbers the three-character one cannot give.
 constexpr int kFirstLongNumber = 1000;
 
-char FoldAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
+    return CompareFileNamesNoCase(std::string(a).c_str(), std::string(b).c_str()) == 0;
 }
 
 // The characters between "icon" and ".png" when the name has that form with at most `maxLength`
