@@ -7,6 +7,7 @@
 #include "interpreter/variable_store.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
+#include "pictures/image_cache.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/clock.h"

@@ -2,6 +2,7 @@
 #include "shell/system_keys.h"
 
 #include "data/basic_settings.h"
+#include "pictures/image_cache.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/graphics.h"
