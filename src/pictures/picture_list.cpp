@@ -12,8 +12,6 @@ void DrawPictures(int band) {
     (void)band;
 }
 
-void ReleaseCachedImages() {}
-
 void ReloadImagesOfFile(const std::string& fileKey) {
     (void)fileKey;
 }

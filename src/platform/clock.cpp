@@ -21,11 +21,7 @@ void SystemClock::Sleep(int64_t micros) {
     if (micros > 0) std::this_thread::sleep_for(std::chrono::microseconds(micros));
 }
 
-int64_t VirtualClock::Micros() {
-    int64_t now = now_;
-    now_ += microsPerRead_;
-    return now;
-}
+int64_t VirtualClock::Micros() { return now_.fetch_add(microsPerRead_.load()); }
 
 void VirtualClock::Sleep(int64_t micros) {
     if (micros > 0) now_ += micros;

@@ -3,6 +3,7 @@
 // loops run instantly and give the same timings on every run.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -30,7 +31,8 @@ private:
 };
 
 // A clock that moves only when told: by Advance, by Sleep (which returns at once), and by
-// `microsPerRead` on every read so that loops that spin on the counter still end.
+// `microsPerRead` on every read so that loops that spin on the counter still end. The download
+// worker reads and sleeps on it beside the main thread, so its counters are atomic.
 class VirtualClock final : public Clock {
 public:
     explicit VirtualClock(int64_t startMicros = 0, int64_t microsPerRead = 0)
@@ -39,11 +41,11 @@ public:
     void Sleep(int64_t micros) override;
     void Advance(int64_t micros) { now_ += micros; }
     void SetMicrosPerRead(int64_t micros) { microsPerRead_ = micros; }
-    int64_t Peek() const { return now_; }
+    int64_t Peek() const { return now_.load(); }
 
 private:
-    int64_t now_;
-    int64_t microsPerRead_;
+    std::atomic<int64_t> now_;
+    std::atomic<int64_t> microsPerRead_;
 };
 
 // Installs the clock that the functions below read; nullptr restores the system clock.

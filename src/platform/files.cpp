@@ -230,9 +230,8 @@ std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path) {
 bool WriteFileBytes(const std::string& path, const void* data, size_t size) {
     // The bytes go to a fresh file beside the target, which then replaces it in one step: a write
     // that fails half way (a full disk) leaves the old file as it was.
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
+    StagedFile staged;
+    if (!staged.Open(path)) {
         // A folder we may not create files in can still hold a file we may write: write in place.
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         if (!out) return false;
@@ -241,23 +240,59 @@ bool WriteFileBytes(const std::string& path, const void* data, size_t size) {
         ForgetGamePathCache();
         return static_cast<bool>(out);
     }
+    staged.Write(data, size);
+    return staged.Commit();
+}
+
+StagedFile::~StagedFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!path_.empty()) ::unlink(path_.c_str());
+}
+
+bool StagedFile::Open(const std::string& finalPath) {
+    if (fd_ >= 0 || !path_.empty()) return false;
+    std::string staging = finalPath + ".XXXXXX";
+    const int fd = ::mkstemp(staging.data());
+    if (fd < 0) return false;
+    finalPath_ = finalPath;
+    path_ = std::move(staging);
+    fd_ = fd;
+    failed_ = false;
+    return true;
+}
+
+bool StagedFile::Write(const void* data, size_t size) {
+    if (fd_ < 0) failed_ = true;
     const char* bytes = static_cast<const char*>(data);
     size_t written = 0;
-    while (written < size) {
-        const ssize_t n = ::write(fd, bytes + written, size - written);
+    while (!failed_ && written < size) {
+        const ssize_t n = ::write(fd_, bytes + written, size - written);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        written += static_cast<size_t>(n);
+        if (n <= 0) failed_ = true;
+        else written += static_cast<size_t>(n);
     }
+    return !failed_;
+}
+
+bool StagedFile::Close() {
+    if (fd_ >= 0) {
+        if (::close(fd_) != 0) failed_ = true;
+        fd_ = -1;
+    }
+    return !failed_ && !path_.empty();
+}
+
+bool StagedFile::Commit() {
     struct stat old {};
     // A file the player made keeps who may read it; a new one gets the usual permissions.
-    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
-    bool ok = written == size && ::fchmod(fd, mode) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
+    const mode_t mode = ::stat(finalPath_.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
+    if (fd_ >= 0 && ::fchmod(fd_, mode) != 0) failed_ = true;
+    if (!Close() || ::rename(path_.c_str(), finalPath_.c_str()) != 0) {
+        if (!path_.empty()) ::unlink(path_.c_str());
+        path_.clear();
         return false;
     }
+    path_.clear();
     ForgetGamePathCache();
     return true;
 }

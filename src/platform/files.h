@@ -35,10 +35,42 @@ std::string DocumentsFolder();
 
 // Whole-file reads and writes of real paths (resolve game paths first).
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path);
+// A write replaces the file in one step (see StagedFile); where no file can be made beside it,
+// the file is written in place.
 bool WriteFileBytes(const std::string& path, const void* data, size_t size);
 bool IsDirectory(const std::string& path);
 bool IsRegularFile(const std::string& path);
 // The names in a folder (no "." or ".."), unsorted; empty when it cannot be read.
 std::vector<std::string> ListFolder(const std::string& path);
+
+// A file written in pieces under a fresh name beside the file it is to become: the old file stays
+// as it was until Commit replaces it in one step, and a staged file that is not committed is
+// removed when the object goes.
+class StagedFile {
+public:
+    StagedFile() = default;
+    ~StagedFile();
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    // Creates the fresh file: `finalPath` followed by a random suffix. False when it cannot be made.
+    bool Open(const std::string& finalPath);
+    // Appends bytes; false once any write has failed.
+    bool Write(const void* data, size_t size);
+    // Closes the file, which stays staged (to be read back under Path()); false when any write or
+    // the close failed.
+    bool Close();
+    // Closes the file and puts it in place of the final path (a file already there keeps its
+    // permissions). False leaves the final path as it was and removes the staged file.
+    bool Commit();
+    // The staged file's path; "" once it was committed or removed.
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string finalPath_;
+    std::string path_;
+    int fd_ = -1;
+    bool failed_ = false;
+};
 
 }  // namespace platform

@@ -1,3 +1,4 @@
+#include "shell/download.h"
 #include "shell/frame_update.h"
 
 #include "data/basic_settings.h"
@@ -6,6 +7,7 @@
 #include "interpreter/variable_store.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
+#include "pictures/image_cache.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/clock.h"
@@ -185,7 +187,7 @@ void GameScene::UpdateFrame() {
         Trace("MapView::UpdateLayers");
         mapView->UpdateLayers();
         Trace("Download::Poll");
-        PendingDownloadPoll();
+        ActiveDownload.Poll();
         RunInterpreters();
         if (EarlyStop()) return;
         Trace("Game_Player::Update(1,0)");
@@ -202,7 +204,7 @@ void GameScene::UpdateFrame() {
         Trace("MapView::UpdateLayers");
         mapView->UpdateLayers();
         Trace("Download::Poll");
-        PendingDownloadPoll();
+        ActiveDownload.Poll();
     }
 
     Trace("FlushDirtySaves");

@@ -1,3 +1,4 @@
+#include "shell/download.h"
 #include "shell/outer_loop.h"
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "interpreter/variable_store.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
+#include "pictures/image_cache.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/audio.h"
@@ -223,7 +225,7 @@ int RunOuterLoop(GameScene& scene) {
 
 void ShutDown() {
     if (DebugWindowOpen != 0) DebugLogWindow::Close();
-    PendingDownloadWaitForWorker();
+    ActiveDownload.WaitForWorker();
     for (const std::string& path : PreloadedArchives) ReleaseArchive(path);
     platform::DeleteMaskScreen();
     platform::DeleteAllImages();

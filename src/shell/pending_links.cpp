@@ -2,6 +2,11 @@
 
 void PendingResetSaveManager() {}
 void PendingFlushDirtySaves() {}
-void PendingDownloadPoll() {}
-void PendingDownloadWaitForWorker() {}
 void PendingUpdateTitleAndOverlays() {}
+
+std::string PendingCompileDownloadedText(const std::string& text, int mapEventId, int commonEventId, int mapId) {
+    (void)mapEventId;
+    (void)commonEventId;
+    (void)mapId;
+    return text;
+}

@@ -1,6 +1,8 @@
+#include "shell/download.h"
 #include "shell/system_keys.h"
 
 #include "data/basic_settings.h"
+#include "pictures/image_cache.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/graphics.h"
@@ -8,7 +10,6 @@
 #include "shell/frame_loop.h"
 #include "shell/game_ini.h"
 #include "shell/input_state.h"
-#include "shell/pending_links.h"
 #include "shell/shell_state.h"
 #include "shell/startup_globals.h"
 #include "text/font_manager.h"
@@ -31,7 +32,7 @@ void HandleSystemKeys() {
         platform::SetDrawBlendMode(platform::BlendMode::None, 255);
         platform::DrawBox(0, 0, ScreenWidth, ScreenHeight, platform::RgbColour(0, 0, 0), true);
         platform::PresentBackBuffer();
-        PendingDownloadWaitForWorker();
+        ActiveDownload.WaitForWorker();
         ReleaseCachedImages();
         GameFonts.ClearCache();
         ActivePictures.Clear(true);

@@ -130,4 +130,40 @@ TEST(FileBytes, ReplacingAFileKeepsItsModeAndLeavesNoTemporaryBehind) {
     EXPECT_EQ(platform::ListFolder(tmp.Path()).size(), 1u);
 }
 
+TEST(StagedFile, TheOldFileStaysUntilTheCommitAndAnUnfinishedOneIsRemoved) {
+    TempFolder tmp;
+    tmp.Write("pic.png", "old");
+    {
+        platform::StagedFile staged;
+        ASSERT_TRUE(staged.Open(tmp / "pic.png"));
+        ASSERT_TRUE(staged.Write("ne", 2));
+        ASSERT_TRUE(staged.Write("w", 1));
+        EXPECT_EQ(testsupport::ReadFileText(tmp / "pic.png"), "old");
+        ASSERT_TRUE(staged.Close());
+        EXPECT_EQ(testsupport::ReadFileText(staged.Path()), "new");
+    }
+    EXPECT_EQ(testsupport::ReadFileText(tmp / "pic.png"), "old");
+    EXPECT_EQ(platform::ListFolder(tmp.Path()).size(), 1u);
+
+    platform::StagedFile staged;
+    ASSERT_TRUE(staged.Open(tmp / "pic.png"));
+    staged.Write("new", 3);
+    ASSERT_TRUE(staged.Commit());
+    EXPECT_EQ(staged.Path(), "");
+    EXPECT_EQ(testsupport::ReadFileText(tmp / "pic.png"), "new");
+    EXPECT_EQ(platform::ListFolder(tmp.Path()).size(), 1u);
+}
+
+TEST(StagedFile, ACommitThatCannotReplaceLeavesNothingBehind) {
+    TempFolder tmp;
+    tmp.MakeFolder("pic.png");
+    platform::StagedFile staged;
+    ASSERT_TRUE(staged.Open(tmp / "pic.png"));
+    staged.Write("new", 3);
+    EXPECT_FALSE(staged.Commit());
+    EXPECT_TRUE(platform::IsDirectory(tmp / "pic.png"));
+    EXPECT_EQ(platform::ListFolder(tmp.Path()).size(), 1u);
+    EXPECT_FALSE(platform::StagedFile().Open(tmp / "no/such/folder/f.bin"));
+}
+
 }  // namespace

@@ -1,0 +1,143 @@
+// The download service: one HTTP or HTTPS request at a time for the download command, GET or
+// POST, the response saved as a file in a folder of the game, unpacked there as a zip archive,
+// or handed to a string variable.
+//
+// The request runs on a worker thread, the only thread besides the main one. The main thread
+// starts it (Start), looks at it once per frame (Poll) and can stop it (WaitForWorker); it reads
+// the progress only through the snapshot that Poll copies, and acts on the result (the string
+// variable, the error popup, the caller's wait flag) only after the worker has ended. Each request
+// has a record of its own that the worker holds, so a worker that is slow to stop never touches
+// a later request; and a new request is refused while such a worker still runs.
+//
+// Paths: the worker uses absolute paths only, worked out on the main thread at the start; the
+// process's current folder is never changed. A file appears in the game folder only once it has
+// been received whole (a failed or stopped download leaves the old file as it was).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+struct DownloadJob;
+
+// Values of the progress status.
+inline constexpr int32_t kDownloadFailed = -1;
+inline constexpr int32_t kDownloadRunning = 0;
+inline constexpr int32_t kDownloadFinished = 1;
+
+// The total the record holds while the server announced no length; the snapshot shows -1.
+inline constexpr int32_t kDownloadUnknownTotal = 100000000;
+
+// Result variables with a meaning of their own: unpack the file as a zip archive (either value),
+// or open the URL with the browser instead of downloading (the command's business).
+inline constexpr int kDownloadResultUnzip = -2;
+inline constexpr int kDownloadResultUnzipToo = -5;
+inline constexpr int kDownloadResultOpenUrl = -4;
+
+// What a response text may hold at most; a longer one fails the request.
+inline constexpr size_t kDownloadTextLimit = 64u << 20;
+
+// The user agent the requests send.
+inline constexpr const char* kDownloadUserAgent = "ZELK RPG EDITOR";
+
+// The progress as the system variables read it.
+struct DownloadProgress {
+    int32_t received = 0;        // bytes
+    int32_t total = 0;           // bytes the server announced; -1 when it announced none
+    int32_t bytesPerSecond = 0;
+    int32_t elapsedSeconds = 0;
+    int32_t remainingSeconds = 0;
+    int32_t status = 0;          // kDownloadFailed, kDownloadRunning or kDownloadFinished
+};
+
+struct DownloadRequest {
+    std::string url;
+    // Relative to the game folder, or beginning with "<<MYGAMES>>". With a trailing "/" or "\"
+    // it is the folder that receives the file under the URL's file name; without one its last
+    // component names the file itself (only the folders before it are made).
+    std::string targetFolder;
+    // The command's "into a string variable" option.
+    bool toStringVariable = false;
+    // A VariableNumber: above 0 it receives the response text; kDownloadResultUnzip or
+    // kDownloadResultUnzipToo unpack the file as a zip archive into the target folder.
+    int resultVariable = 0;
+    // Set to 1 at the start and to 0 when the request ends (null: the caller does not wait). It
+    // is only ever touched on the main thread; an owner that goes away while it waits must call
+    // Download::ForgetWaitFlag first.
+    int* waitFlag = nullptr;
+    bool post = false;
+    // The body; "<<CONTENT>>type<<CONTENT_END>>body" names the content type as well.
+    std::string postData;
+    // The response text is in the game's code page (converted to UTF-8 before it is stored).
+    bool convertFromCodePage = false;
+    // The calling command's context, for compiling the response text.
+    int mapId = -1;
+    int mapEventId = -1;
+    int commonEventId = -1;
+};
+
+class Download {
+public:
+    Download();
+    // Stops a worker that still runs and waits for it.
+    ~Download();
+    Download(const Download&) = delete;
+    Download& operator=(const Download&) = delete;
+
+    // Starts a request. False only while a request is in progress (or a stopped worker has not
+    // ended yet): nothing else happens then. True otherwise, also when the request was refused
+    // and reported (the caller's wait flag is then clear again).
+    bool Start(const DownloadRequest& request);
+    // Every frame: copies the progress snapshot; once the worker has ended, stores the result
+    // text or shows the failure's report, and clears the caller's wait flag.
+    void Poll();
+    // Stops a request in progress (the reset hotkey, system variable 48 set to -1, shut-down):
+    // waits a moment for the worker, drops the request without a result and sets the snapshot's
+    // status to failed. A worker that does not end in time goes on stopping on its own.
+    void WaitForWorker();
+    // Forgets the wait flag when it is the one a request in progress would clear.
+    void ForgetWaitFlag(const int* flag);
+    // Whether a request is in progress.
+    bool Busy() const { return busy != 0; }
+
+    // The progress as of the last Poll (read by the system variables).
+    DownloadProgress snapshot;
+    // The compiled response text of the request that finished last (empty unless its result
+    // variable was above 0; emptied by Start); Poll stores it into that variable.
+    std::string resultText;
+    // Play-time seconds of the latest request starts, newest first (the politeness waits).
+    std::array<int32_t, 6> startHistory;
+
+private:
+    // Reports (when any text is not empty) and ends the request without a result.
+    void Finish(const std::string& message, const std::string& detail, const std::string& location);
+    // Joins a stopped worker that has ended meanwhile, waiting for it up to `waitMs`. True when
+    // no stopped worker is left.
+    bool ReapStoppedWorker(int waitMs);
+    void ClearWaitFlag();
+    void CopySnapshot();
+
+    uint8_t busy = 0;
+    int* waitFlag = nullptr;
+    int resultVariable = 0;
+    int mapId = -1;
+    int mapEventId = -1;
+    int commonEventId = -1;
+    // The record of the request in progress or of the last one, shared with its worker.
+    std::shared_ptr<DownloadJob> job;
+    std::thread worker;
+    // A worker asked to stop that had not ended when WaitForWorker gave up on it.
+    std::shared_ptr<DownloadJob> stoppingJob;
+    std::thread stoppingWorker;
+    // The progress of the last request once its record is gone.
+    DownloadProgress lastProgress;
+};
+
+// The one download service.
+extern Download ActiveDownload;
+
+// Opens the URL with the desktop's browser. False, and nothing is opened, unless the URL starts
+// with "http://" or "https://".
+bool OpenUrlInBrowser(const std::string& url);

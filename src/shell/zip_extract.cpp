@@ -1,0 +1,124 @@
+#include "shell/zip_extract.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "platform/code_page.h"
+#include "platform/files.h"
+#include "platform/zip_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Bytes read from an entry and written at a time.
+constexpr size_t kEntryChunkBytes = 81920;
+// Names that the archive does not mark as UTF-8 are in the code page of the systems the games
+// come from.
+constexpr int kZipNameCodePage = platform::kDefaultAnsiCodePage;
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// An entry's place below the destination folder: its folder steps and whether it names a folder.
+struct EntryPath {
+    std::string relative;  // components joined by "/", no leading or trailing separator
+    bool isFolder = false;
+};
+
+// The entry's name as a path inside the destination; nothing for a name that would leave it.
+std::optional<EntryPath> SafeEntryPath(const platform::ZipEntryInfo& info) {
+    const std::string name = info.utf8Name ? info.name
+                                           : platform::Utf16ToCodePage(
+                                                 platform::kCodePageUtf8,
+                                                 platform::CodePageToUtf16(kZipNameCodePage, info.name));
+    if (name.empty() || IsSeparator(name[0]) || name.find(':') != std::string::npos) return std::nullopt;
+    EntryPath path;
+    path.isFolder = IsSeparator(name.back());
+    size_t start = 0;
+    while (start < name.size()) {
+        size_t end = start;
+        while (end < name.size() && !IsSeparator(name[end])) ++end;
+        const std::string component = name.substr(start, end - start);
+        if (component == "..") return std::nullopt;
+        if (!component.empty() && component != ".") {
+            if (!path.relative.empty()) path.relative += '/';
+            path.relative += component;
+        }
+        start = end + 1;
+    }
+    if (path.relative.empty()) return std::nullopt;
+    return path;
+}
+
+// Reads the open entry into a file that replaces `target` only when the entry was whole.
+bool WriteEntry(platform::ZipReader& zip, const std::string& target) {
+    platform::StagedFile file;
+    const bool created = file.Open(target);
+    std::vector<char> chunk(kEntryChunkBytes);
+    bool whole = true;
+    for (;;) {
+        const int64_t n = zip.ReadEntry(chunk.data(), chunk.size());
+        if (n == platform::kZipReadEnd) break;
+        if (n < 0) {
+            // Data that cannot be inflated ends the entry; reading on would never finish.
+            whole = false;
+            break;
+        }
+        if (created) file.Write(chunk.data(), static_cast<size_t>(n));
+    }
+    // A CRC that does not match shows only here.
+    if (!zip.CloseEntry()) whole = false;
+    return created && whole && file.Commit();
+}
+
+}  // namespace
+
+bool NarrowPathExists(const std::string& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+bool MakeDirectoriesForPath(const std::string& path) {
+    for (size_t i = 1; i < path.size(); ++i) {
+        if (!IsSeparator(path[i]) || IsSeparator(path[i - 1])) continue;
+        const std::string folder = path.substr(0, i);
+        if (platform::IsDirectory(folder)) continue;
+        std::error_code error;
+        if (NarrowPathExists(folder) || !fs::create_directory(folder, error)) return false;
+    }
+    return true;
+}
+
+bool ExtractZipArchive(const std::string& zipPath, const std::string& destinationFolder,
+                       const std::atomic<bool>* stop) {
+    std::unique_ptr<platform::ZipReader> zip = platform::ZipReader::Open(zipPath);
+    if (!zip) return false;
+    std::string destination = destinationFolder;
+    if (destination.empty() || !IsSeparator(destination.back())) destination += '/';
+    bool allUnpacked = MakeDirectoriesForPath(destination);
+    platform::ZipStep step = zip->First();
+    for (; step == platform::ZipStep::Entry; step = zip->Next()) {
+        if (stop != nullptr && stop->load()) break;
+        platform::ZipEntryInfo info;
+        // An entry that cannot be read or opened ends the walk: the list is not to be trusted.
+        if (!zip->Info(info)) break;
+        const std::optional<EntryPath> entry = SafeEntryPath(info);
+        if (!entry || info.encrypted) {
+            allUnpacked = false;
+            continue;
+        }
+        // Folders that exist already are found in whatever letter case they have.
+        const std::string target = platform::ResolveGamePath(destination + entry->relative);
+        if (entry->isFolder) {
+            if (!MakeDirectoriesForPath(target + "/")) allUnpacked = false;
+            continue;
+        }
+        if (!zip->OpenEntry()) break;
+        if (!MakeDirectoriesForPath(target) || !WriteEntry(*zip, target)) allUnpacked = false;
+    }
+    platform::ForgetGamePathCache();
+    return allUnpacked && step == platform::ZipStep::End;
+}

@@ -1,0 +1,24 @@
+// Unpacking a downloaded zip archive into a folder of the game. Runs on the download worker.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+// Unpacks the archive at `zipPath` into `destinationFolder` (real paths, UTF-8; missing folders
+// are made). An entry name is UTF-8 when the archive marks it so and code page 932 otherwise (a
+// 0x5C byte there may be the second byte of a character); "\" and "/" both separate folders, and
+// a name that ends with one is a folder. Entries that leave the folder (a ".." step, an absolute
+// name, a drive or any ":"), encrypted ones, and those that cannot be read whole or whose CRC
+// does not match are not written, and a file they would have replaced stays as it was; the walk
+// goes on with the next entry. Each file appears only once it is complete.
+// False when the archive cannot be opened, its list of entries is damaged, or any entry was not
+// unpacked. A set stop flag (looked at between entries) ends the walk early, also with false.
+bool ExtractZipArchive(const std::string& zipPath, const std::string& destinationFolder,
+                       const std::atomic<bool>* stop = nullptr);
+
+// Creates every missing folder of the path up to its last "/" or "\" (what follows it is a file
+// name). False when one cannot be created or a file stands in its place.
+bool MakeDirectoriesForPath(const std::string& path);
+
+// Whether anything exists at the path.
+bool NarrowPathExists(const std::string& path);

@@ -1,0 +1,109 @@
+#include "shell/zip_extract.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/temp_folder.h"
+#include "support/zip_fixture.h"
+
+namespace {
+
+using testsupport::MakeZipWithTool;
+using testsupport::ReadFileText;
+using testsupport::TempFolder;
+
+// "ソ" and "表" in code page 932: both end in the byte 0x5C.
+const std::string kSoCp932 = "\x83\x5C";
+const std::string kHyouCp932 = "\x95\x5C";
+
+// Every file below the folder, as "relative path=contents", sorted.
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files.push_back(std::filesystem::relative(entry.path(), folder).string() + "=" +
+                            ReadFileText(entry.path().string()));
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(ZipExtract, UnpacksNestedEntriesWithoutFolderEntriesAndCodePageNames) {
+    TempFolder temp;
+    const std::string zip = temp.Write(
+        "pack.zip", MakeZipWithTool({{"top.txt", "top"},
+                                     {"a/b/deep.txt", "deep"},
+                                     {kSoCp932 + "/" + kHyouCp932 + ".txt", "sjis"}}));
+    ASSERT_TRUE(ExtractZipArchive(zip, temp / "out/"));
+    EXPECT_EQ(FilesIn(temp / "out"),
+              (std::vector<std::string>{"a/b/deep.txt=deep", "top.txt=top", "ソ/表.txt=sjis"}));
+}
+
+TEST(ZipExtract, TakesNamesMarkedUtf8AsTheyAreAndMeetsExistingFoldersInAnyCase) {
+    TempFolder temp;
+    temp.MakeFolder("out/Data");
+    const std::string zip = temp.Write(
+        "pack.zip", testsupport::MarkZipNamesUtf8(MakeZipWithTool({{"data/über.txt", "u"}})));
+    ASSERT_TRUE(ExtractZipArchive(zip, temp / "out"));
+    EXPECT_EQ(FilesIn(temp / "out"), (std::vector<std::string>{"Data/über.txt=u"}));
+}
+
+TEST(ZipExtract, RefusesEveryNameThatLeavesTheFolderAndUnpacksTheRest) {
+    // Each bad name is written by the zip tool under a harmless name of the same length and
+    // renamed in the archive's bytes afterwards (the tool itself strips such names).
+    struct Case {
+        const char* stored;
+        const char* patched;
+    };
+    const Case cases[] = {
+        {"XX/escape1.txt", "../escape1.txt"},
+        {"XX_escape2.txt", "..\\escape2.txt"},
+        {"sub/XX/XX/e3.txt", "sub/../../e3.txt"},
+        {"Xescape4.txt", "/escape4.txt"},
+        {"XXXescape5.txt", "C:\\escape5.txt"},
+        {"XXescape6.txt", "\\\\escape6.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.patched);
+        TempFolder temp;
+        std::string bytes = MakeZipWithTool({{"good.txt", "good"}, {c.stored, "bad"}});
+        bytes = testsupport::RenameZipEntries(bytes, c.stored, c.patched);
+        const std::string zip = temp.Write("pack.zip", bytes);
+        EXPECT_FALSE(ExtractZipArchive(zip, temp / "game/out/"));
+        EXPECT_EQ(FilesIn(temp.Path()), (std::vector<std::string>{"game/out/good.txt=good", "pack.zip=" + bytes}));
+        EXPECT_FALSE(std::filesystem::exists("/escape4.txt"));
+    }
+}
+
+TEST(ZipExtract, ADamagedEntryLeavesTheFileItWouldReplace) {
+    // Stored data shows the damage as a CRC mismatch; deflated data as data that cannot be
+    // inflated (or, where it still inflates, a CRC mismatch).
+    for (bool stored : {true, false}) {
+        SCOPED_TRACE(stored ? "stored" : "deflated");
+        TempFolder temp;
+        temp.Write("out/broken.txt", "old");
+        const std::string text(4000, 'x');
+        std::string bytes = MakeZipWithTool({{"broken.txt", text + "1"}, {"fine.txt", "fine"}}, stored);
+        bytes = testsupport::DamageZipEntryData(bytes, "broken.txt");
+        const std::string zip = temp.Write("pack.zip", bytes);
+        EXPECT_FALSE(ExtractZipArchive(zip, temp / "out/"));
+        EXPECT_EQ(FilesIn(temp / "out"), (std::vector<std::string>{"broken.txt=old", "fine.txt=fine"}));
+    }
+}
+
+TEST(ZipExtract, FailsForAnArchiveThatCannotBeOpenedOrAFileInTheWayOfAFolder) {
+    TempFolder temp;
+    EXPECT_FALSE(ExtractZipArchive(temp / "missing.zip", temp / "out/"));
+    EXPECT_FALSE(ExtractZipArchive(temp.Write("junk.zip", "this is no zip archive"), temp / "out/"));
+
+    temp.Write("out/a", "a file where a folder should be");
+    const std::string zip = temp.Write("pack.zip", MakeZipWithTool({{"a/b.txt", "b"}, {"c.txt", "c"}}));
+    EXPECT_FALSE(ExtractZipArchive(zip, temp / "out/"));
+    EXPECT_EQ(ReadFileText(temp / "out/c.txt"), "c");
+    EXPECT_FALSE(MakeDirectoriesForPath(temp / "out/a/b/c.txt"));
+}
+
+}  // namespace

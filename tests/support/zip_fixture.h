@@ -1,0 +1,29 @@
+// Zip archives for the download tests, made with the zip tool from files the test writes, and
+// the small byte patches that turn them into the awkward archives a server could send.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct ZipSource {
+    std::string name;  // raw bytes of the name inside the archive ("/" separators)
+    std::string data;
+};
+
+// The bytes of an archive that holds the files under their names, made by the zip tool in a
+// scratch folder: no folder entries (-D); `stored` keeps the data uncompressed (-0).
+std::string MakeZipWithTool(const std::vector<ZipSource>& files, bool stored = false);
+
+// Replaces every occurrence of a stored name by another of the same length, in the local
+// headers and the central directory alike (the CRCs cover only the data).
+std::string RenameZipEntries(std::string zip, const std::string& from, const std::string& to);
+
+// Sets the "name is UTF-8" flag on every entry.
+std::string MarkZipNamesUtf8(std::string zip);
+
+// Flips one byte of an entry's stored data (the first byte after its local header).
+std::string DamageZipEntryData(std::string zip, const std::string& name);
+
+}  // namespace testsupport
