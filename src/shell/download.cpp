@@ -25,10 +25,10 @@
 #include "platform/http.h"
 #include "shell/error_popup.h"
 #include "shell/game_ini.h"
-#include "shell/pending_links.h"
 #include "shell/shell_state.h"
 #include "shell/startup_globals.h"
 #include "shell/zip_extract.h"
+#include "text/escape_compiler.h"
 
 Download ActiveDownload;
 
@@ -510,8 +510,9 @@ void Download::Poll() {
         Finish(message, detail, "");
         return;
     }
-    // The text is compiled on the main thread: the compiler keeps state of its own.
-    resultText = PendingCompileDownloadedText(job->text, mapEventId, commonEventId, mapId);
+    // The text is compiled here, on the main thread, as any value command compiles its text: the
+    // compiler reads and writes the variable store and shows error popups, which take no locks.
+    resultText = CompileMessageText(mapEventId, commonEventId, mapId, false, false, nullptr, nullptr, false, job->text);
     if (resultVariable > 0) SetStringVariable(resultVariable, resultText);
     busy = 0;
     ClearWaitFlag();

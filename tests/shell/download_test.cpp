@@ -192,6 +192,18 @@ TEST_F(DownloadTest, HandsTheResponseTextOverAsUtf8UpToItsFirstNul) {
     EXPECT_TRUE(GameFiles().empty());
 }
 
+TEST_F(DownloadTest, CompilesTheResponseTextWhenThePollStoresIt) {
+    // Formatting escapes become control sequences; the compiler runs on the polling thread.
+    LocalHttpServer server([](const HttpExchange&) { return Reply("<C>Hi\\E"); });
+    DownloadRequest request = FileRequest(server.Url("/text.php"), "");
+    request.toStringVariable = true;
+    request.resultVariable = 3000000;
+    ASSERT_TRUE(download->Start(request));
+    RunToEnd();
+    EXPECT_EQ(download->snapshot.status, kDownloadFinished);
+    EXPECT_EQ(download->resultText, "\x01\x02\x14" "Hi\x01\x02\x05");
+}
+
 TEST_F(DownloadTest, SendsTheMethodHeadersAndBodyAsked) {
     struct Case {
         bool post;
