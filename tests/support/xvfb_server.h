@@ -7,10 +7,10 @@
 namespace testsupport {
 
 // An Xvfb server on a display number of its own choosing, stopped at the end. Display() is
-// empty when the server could not be started.
+// empty when the server could not be started. `screen` is Xvfb's screen geometry.
 class XvfbServer {
 public:
-    XvfbServer();
+    explicit XvfbServer(const std::string& screen = "640x480x24");
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
