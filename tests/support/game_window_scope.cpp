@@ -28,6 +28,7 @@ void ResetShellGlobals() {
     CurrentScreenState = ScreenState();
     ResetInputGlobals();
     WindowModeFlag = 1;
+    SoftModeFlag = 0;
     F12_Reset = 1;
     ScreenShotFlag = 1;
     ClipBoard_Use = 1;
