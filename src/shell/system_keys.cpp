@@ -36,6 +36,8 @@ int WindowsKeyFlag = 0;
 
 namespace {
 
+// A notice's wait polls the input once a 60 Hz frame.
+constexpr int kNoticeWaitMs = 16;
 // How deep HandleSystemKeys runs inside itself: once from a wait inside it, never deeper.
 int handlerDepth = 0;
 constexpr int kMaxHandlerDepth = 2;
@@ -56,7 +58,6 @@ constexpr double kShotLine1Divisor = 2.1;
 constexpr double kShotLine2Divisor = 1.9;
 // Small-tile games at the scale 1 or 2 get the notice's lines this much higher (times the scale).
 constexpr int kShotSmallTileLift = 10;
-constexpr int kShotWaitMs = 16;
 // The window sizes of F4 step by one while the next one fits with this much room.
 constexpr double kSizeRateRoom = 1.01;
 constexpr double kSizeRateRounding = 0.01;
@@ -221,22 +222,10 @@ void DrawScreenshotNotice(const std::string& fileName) {
 
 // Waits until the player confirms the notice. False when the window was closed meanwhile.
 bool WaitForScreenshotConfirmation() {
-    if (!platform::PumpMessages() || !platform::PumpMessages()) return false;
-    for (;;) {
-        // Without a display nobody can confirm unless a test scripts the input.
-        if (platform::IsHeadless() && !platform::IsInputScripted()) return true;
-        InputState& input = TheInputState;
-        input.Poll();
-        if (input.functionHeld[11] != 0 || input.functionHeld[12] != 0) {
-            HandleSystemKeys();
-            return true;
-        }
-        if (input.gameKeyPressed[kGameDecide] != 0 || input.escapePressed != 0 ||
-            input.mousePressed[kMouseButtonLeft] != 0 || input.mousePressed[kMouseButtonRight] != 0)
-            return true;
-        if (!platform::WaitMs(kShotWaitMs)) return false;
-        if (!platform::PumpMessages() || !platform::PumpMessages()) return false;
-    }
+    return WaitForNoticeConfirmation([](const InputState& input) {
+        return input.gameKeyPressed[kGameDecide] != 0 || input.escapePressed != 0 ||
+               input.mousePressed[kMouseButtonLeft] != 0 || input.mousePressed[kMouseButtonRight] != 0;
+    });
 }
 
 void TakeScreenshot() {
@@ -317,6 +306,24 @@ void HandleSystemKeys() {
     ++handlerDepth;
     HandleKeys(handlerDepth > 1);
     --handlerDepth;
+}
+
+bool WaitForNoticeConfirmation(const std::function<bool(const InputState&)>& confirmed) {
+    if (!platform::PumpMessages() || !platform::PumpMessages()) return false;
+    for (;;) {
+        // Without a display nobody can answer unless a test scripts the input: go on at once, as
+        // message boxes take their default answer.
+        if (platform::IsHeadless() && !platform::IsInputScripted()) return true;
+        InputState& input = TheInputState;
+        input.Poll();
+        if (input.functionHeld[11] != 0 || input.functionHeld[12] != 0) {
+            HandleSystemKeys();
+            return true;
+        }
+        if (confirmed(input)) return true;
+        if (!platform::WaitMs(kNoticeWaitMs)) return false;
+        if (!platform::PumpMessages() || !platform::PumpMessages()) return false;
+    }
 }
 
 void RestoreAfterScreenModeChange() {

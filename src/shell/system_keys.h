@@ -8,7 +8,10 @@
 
 #include <cstddef>
 #include <ctime>
+#include <functional>
 #include <string>
+
+struct InputState;
 
 // The hotkeys that byte settings 22 to 27 switch on and off, by their index from 22.
 enum SystemHotkey : size_t {
@@ -30,6 +33,12 @@ extern int WindowsKeyFlag;
 // the screenshot notice or of an error popup) handles the keys once more but takes no second
 // screenshot, and calls nested deeper than that do nothing: a held key cannot recurse.
 void HandleSystemKeys();
+
+// The wait of a notice over the game screen (the error popup, the screenshot notice): two message
+// pumps, then an input poll every 16 ms until `confirmed` accepts it; F11 or F12 held handles the
+// system keys and ends the wait. False when the window was closed meanwhile. Without a display
+// and without scripted input nobody can answer: it ends at once.
+bool WaitForNoticeConfirmation(const std::function<bool(const InputState&)>& confirmed);
 
 // Make the images again after the graphics device was reset (variant 0) or the window mode
 // changed (variant 1): cursor images, the image cache, icons, pictures, the screen captures, the

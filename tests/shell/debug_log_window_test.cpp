@@ -25,10 +25,6 @@
 #include "support/temp_folder.h"
 #include "support/xvfb_server.h"
 
-#ifdef __SANITIZE_ADDRESS__
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace {
 
 using testsupport::GameWindowScope;
@@ -173,55 +169,43 @@ void PumpFor(int milliseconds) {
 }
 
 TEST(DebugLogWindowUnderXvfb, ShowsTheLogBesideTheGameAndItsButtonSavesIt) {
-    if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/import", X_OK) != 0 ||
+    if (!testsupport::XvfbSession::Available() || access("/usr/bin/import", X_OK) != 0 ||
         access("/usr/bin/xdotool", X_OK) != 0)
         GTEST_SKIP() << "Xvfb, ImageMagick or xdotool is missing";
-    testsupport::XvfbServer server("1280x720x24");
-    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-    platform::CloseWindow();
-    setenv("DISPLAY", server.Display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    {
-#ifdef __SANITIZE_ADDRESS__
-        // SDL's X11 back-end keeps buffers for the life of the process (see game_run_test.cpp).
-        __lsan::ScopedDisabler x11Buffers;
-#endif
-        GameWindowScope game(640, 480);
-        FakeDesktopOpener opener;
-        platform::SetWindowPosition(0, 0);
-        PumpFor(100);
-        DebugLogWindow::Open();
-        PumpFor(100);
-        platform::ScreenRect rect;
-        ASSERT_TRUE(platform::GetToolWindowRect(DebugLogWindow::WindowHandle(), rect));
-        // Beside the game window, at its top edge.
-        EXPECT_EQ(rect.x, 642);
-        EXPECT_EQ(rect.y, 0);
+    testsupport::XvfbSession session("1280x720x24");
+    ASSERT_FALSE(session.Display().empty()) << "Xvfb did not start";
+    GameWindowScope game(640, 480);
+    FakeDesktopOpener opener;
+    platform::SetWindowPosition(0, 0);
+    PumpFor(100);
+    DebugLogWindow::Open();
+    PumpFor(100);
+    platform::ScreenRect rect;
+    ASSERT_TRUE(platform::GetToolWindowRect(DebugLogWindow::WindowHandle(), rect));
+    // Beside the game window, at its top edge.
+    EXPECT_EQ(rect.x, 642);
+    EXPECT_EQ(rect.y, 0);
 
-        // A log line appears: the tail shows it, scrolled to the end.
-        for (int i = 1; i <= 40; ++i) DebugLogText += "line " + std::to_string(i) + " of the log\r\n";
-        platform::QueueInputFrame(platform::InputFrame{}.Hold(scan::kZ));
-        ShowErrorPopup(false, "エラー: ピクチャが見つかりません", "Picture\\face.png", "");
-        PumpFor(200);
-        platform::PixelBuffer screen = CaptureRect(server.Display(), rect, game.folder / "window.png");
-        EXPECT_TRUE(testsupport::MatchesGolden(screen, "shell_debug_log_window"));
+    // A log line appears: the tail shows it, scrolled to the end.
+    for (int i = 1; i <= 40; ++i) DebugLogText += "line " + std::to_string(i) + " of the log\r\n";
+    platform::QueueInputFrame(platform::InputFrame{}.Hold(scan::kZ));
+    ShowErrorPopup(false, "エラー: ピクチャが見つかりません", "Picture\\face.png", "");
+    PumpFor(200);
+    platform::PixelBuffer screen = CaptureRect(session.Display(), rect, game.folder / "window.png");
+    EXPECT_TRUE(testsupport::MatchesGolden(screen, "shell_debug_log_window"));
 
-        // A click on the button saves the log into the game folder and opens the file; the popup
-        // that says so waits for the decide key.
-        for (int i = 0; i < 3; ++i) platform::QueueInputFrame(platform::InputFrame{}.Hold(scan::kZ));
-        std::string click = "/usr/bin/xdotool mousemove " + std::to_string(rect.x + kDebugSaveButton.x + 20) + " " +
-                            std::to_string(rect.y + kDebugSaveButton.y + 10) + " click 1";
-        setenv("DISPLAY", server.Display().c_str(), 1);
-        ASSERT_EQ(std::system(click.c_str()), 0);
-        PumpFor(300);
-        std::string saved = testsupport::ReadFileText(game.folder / "DebugLog.txt");
-        EXPECT_NE(saved.find("line 40 of the log\n"), std::string::npos);
-        EXPECT_EQ(saved.find('\r'), std::string::npos);
-        EXPECT_EQ(opener.Opened(), game.folder / "DebugLog.txt");
-        DebugLogWindow::Close();
-    }
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    unsetenv("DISPLAY");
+    // A click on the button saves the log into the game folder and opens the file; the popup
+    // that says so waits for the decide key.
+    for (int i = 0; i < 3; ++i) platform::QueueInputFrame(platform::InputFrame{}.Hold(scan::kZ));
+    std::string click = "/usr/bin/xdotool mousemove " + std::to_string(rect.x + kDebugSaveButton.x + 20) + " " +
+                        std::to_string(rect.y + kDebugSaveButton.y + 10) + " click 1";
+    ASSERT_EQ(std::system(click.c_str()), 0);
+    PumpFor(300);
+    std::string saved = testsupport::ReadFileText(game.folder / "DebugLog.txt");
+    EXPECT_NE(saved.find("line 40 of the log\n"), std::string::npos);
+    EXPECT_EQ(saved.find('\r'), std::string::npos);
+    EXPECT_EQ(opener.Opened(), game.folder / "DebugLog.txt");
+    DebugLogWindow::Close();
 }
 
 }  // namespace

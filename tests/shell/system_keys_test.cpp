@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -26,10 +25,6 @@
 #include "shell/test_play_tools.h"
 #include "support/game_window_scope.h"
 #include "support/xvfb_server.h"
-
-#ifdef __SANITIZE_ADDRESS__
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace {
 
@@ -326,36 +321,25 @@ std::pair<int, int> SettledWindowSize() {
 TEST(SystemKeysUnderXvfb, F4StepsARealWindowThroughItsSizes) {
     // A 640 x 480 game on a 1920 x 1080 screen: x 1, x 2 (1280 x 960 fits), maximised (x 3 would
     // need 1920 x 1440), then x 1 again.
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is missing";
-    testsupport::XvfbServer server("1920x1080x24");
-    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-    platform::CloseWindow();
-    setenv("DISPLAY", server.Display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    {
-#ifdef __SANITIZE_ADDRESS__
-        // SDL's X11 back-end keeps buffers for the life of the process (see game_run_test.cpp).
-        __lsan::ScopedDisabler x11Buffers;
-#endif
-        GameWindowScope game(640, 480);
-        std::vector<std::pair<int, int>> sizes{SettledWindowSize()};
-        std::vector<int> maximised;
-        for (int press = 0; press < 3; ++press) {
-            game.PollHolding(kScanF4);
-            HandleSystemKeys();
-            game.Poll({});
-            sizes.push_back(SettledWindowSize());
-            maximised.push_back(WindowMaximized);
-        }
-        using Size = std::pair<int, int>;
-        EXPECT_EQ(sizes[0], Size(640, 480));
-        EXPECT_EQ(sizes[1], Size(1280, 960));
-        // Without a window manager nothing maximises the window; the request went out.
-        EXPECT_EQ(maximised, (std::vector<int>{0, 1, 0}));
-        EXPECT_EQ(sizes[3], Size(640, 480));
+    if (!testsupport::XvfbSession::Available()) GTEST_SKIP() << "Xvfb is missing";
+    testsupport::XvfbSession session("1920x1080x24");
+    ASSERT_FALSE(session.Display().empty()) << "Xvfb did not start";
+    GameWindowScope game(640, 480);
+    std::vector<std::pair<int, int>> sizes{SettledWindowSize()};
+    std::vector<int> maximised;
+    for (int press = 0; press < 3; ++press) {
+        game.PollHolding(kScanF4);
+        HandleSystemKeys();
+        game.Poll({});
+        sizes.push_back(SettledWindowSize());
+        maximised.push_back(WindowMaximized);
     }
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    unsetenv("DISPLAY");
+    using Size = std::pair<int, int>;
+    EXPECT_EQ(sizes[0], Size(640, 480));
+    EXPECT_EQ(sizes[1], Size(1280, 960));
+    // Without a window manager nothing maximises the window; the request went out.
+    EXPECT_EQ(maximised, (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(sizes[3], Size(640, 480));
 }
 
 }  // namespace

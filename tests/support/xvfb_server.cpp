@@ -5,6 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
+#include "platform/window.h"
+
 extern char** environ;
 
 namespace testsupport {
@@ -28,6 +32,29 @@ XvfbServer::~XvfbServer() {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
     }
+}
+
+XvfbSession::XvfbSession(const std::string& screen) : server_(screen) {
+    platform::CloseWindow();
+    if (server_.Display().empty()) return;
+    setenv("DISPLAY", server_.Display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+#ifdef __SANITIZE_ADDRESS__
+    x11Buffers_.emplace();
+#endif
+}
+
+XvfbSession::~XvfbSession() {
+    platform::CloseWindow();
+#ifdef __SANITIZE_ADDRESS__
+    x11Buffers_.reset();
+#endif
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    unsetenv("DISPLAY");
+}
+
+bool XvfbSession::Available() {
+    return access("/usr/bin/Xvfb", X_OK) == 0;
 }
 
 }  // namespace testsupport
