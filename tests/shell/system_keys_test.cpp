@@ -24,6 +24,7 @@
 #include "shell/startup_globals.h"
 #include "shell/test_play_tools.h"
 #include "support/game_window_scope.h"
+#include "support/golden.h"
 #include "support/xvfb_server.h"
 
 namespace {
@@ -179,6 +180,8 @@ TEST(SystemKeys, F11InTestPlayReloadsTheDataAndShiftF11TogglesTheScreen) {
         EXPECT_EQ(ShellState.StateReloadPending, 1);
         EXPECT_EQ(ShellState.clearScreenRequest, 1);
         EXPECT_EQ(WindowMaximized, 0);
+        // The notice names the files that are read again.
+        EXPECT_TRUE(testsupport::MatchesGolden(platform::BackBuffer(), "shell_data_reload_notice"));
     }
     {
         GameWindowScope game;

@@ -1,5 +1,6 @@
 #include "support/game_window_scope.h"
 
+#include "catalogue/message_catalogue.h"
 #include "data/basic_settings.h"
 #include "data/paths.h"
 #include "pictures/screen_state.h"
@@ -54,6 +55,8 @@ void ResetShellGlobals() {
 GameWindowScope::GameWindowScope(int width, int height) {
     savedBase_ = BasePath;
     BasePath = folder.Path() + "/";
+    savedLanguage_ = SystemLanguage;
+    SystemLanguage = kLanguageJapanese;
     ResetShellGlobals();
     ScreenWidth = width;
     ScreenHeight = height;
@@ -78,6 +81,7 @@ GameWindowScope::~GameWindowScope() {
     ScreenHeight = 480;
     ScreenScale = 1;
     BasePath = savedBase_;
+    SystemLanguage = savedLanguage_;
 }
 
 void GameWindowScope::Poll(const platform::InputFrame& frame) {

@@ -1,7 +1,7 @@
 // The surroundings of a running game for tests of the shell's hotkeys and test-play tools: a
 // headless window of the game screen's size with scripted input and a virtual clock, the
-// program's folder in a temporary folder, the game running (SceneState 1), and every setting
-// and global those parts read or change put back at the end.
+// program's folder in a temporary folder, the game running (SceneState 1) in Japanese, and every
+// setting and global those parts read or change put back at the end.
 #pragma once
 
 #include <memory>
@@ -34,6 +34,7 @@ private:
     FreshGraphics graphics_;
     std::shared_ptr<platform::VirtualClock> clock_;
     std::string savedBase_;
+    int savedLanguage_ = 0;
 };
 
 }  // namespace testsupport
