@@ -230,9 +230,20 @@ void DrawDebugOverlay() {
     }
     y = parallel.Y() + kOverlayRow;
     DrawText(font, 0, y, Localized(u"[実行中イベント]"), kParallelColour);
-    const EventInterpreter& main = CurrentScreenState.mainInterpreter;
-    if (main.pc >= 0) DrawText(font, itemsX, y, InterpreterPosition(main), kWhite);
-    static_assert(kOverlayChainPerRow == 4, "the chain shows four levels a row once calls nest");
+    // The main interpreter's call chain, four levels a row. The interpreter keeps no child
+    // interpreters yet: the chain is its own level while it runs.
+    std::vector<const EventInterpreter*> chain;
+    if (CurrentScreenState.mainInterpreter.pc >= 0) chain.push_back(&CurrentScreenState.mainInterpreter);
+    std::string row;
+    for (size_t i = 0; i < chain.size(); ++i) {
+        if (i % kOverlayChainPerRow != 0) row += " -> ";
+        row += InterpreterPosition(*chain[i]);
+        if ((i + 1) % kOverlayChainPerRow == 0 || i + 1 == chain.size()) {
+            DrawText(font, itemsX, y, row, kWhite);
+            row.clear();
+            y += kOverlayRow;
+        }
+    }
 
     // Left column: picture images, then sounds; right column: the image cache.
     y = kOverlayListsY;
