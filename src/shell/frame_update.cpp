@@ -20,6 +20,7 @@
 #include "shell/shell_state.h"
 #include "shell/sound_manager.h"
 #include "shell/startup_globals.h"
+#include "shell/test_play_tools.h"
 
 uint8_t AbortFrameUpdate = 0;
 int DrawSamplingMode = 0;
@@ -155,7 +156,7 @@ void DrawFrame(GameScene& scene) {
     } else {
         DrawLayers(scene);
     }
-    PendingUpdateTitleAndOverlays();
+    UpdateTitleAndOverlays();
     CurrentScreenState.ApplyFilters(2);
     ShellState.EventSpriteRefreshPending = 0;
     ShellState.lastDrawMicroseconds = platform::GetMicros() - drawStart;

@@ -1,6 +1,14 @@
 #include "shell/pending_links.h"
 
+#include "shell/test_play_tools.h"
+
 void PendingResetSaveManager() {}
 void PendingFlushDirtySaves() {}
-void PendingUpdateTitleAndOverlays() {}
 
+void PendingReloadAllData() {}
+void PendingReloadPictures(int) {}
+
+std::vector<PictureView> PendingListPictures() { return {}; }
+std::vector<std::string> PendingPictureImageNames() { return {}; }
+std::vector<std::string> PendingCachedImageNames() { return {}; }
+std::string PendingEventWindowTitle() { return {}; }

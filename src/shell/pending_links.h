@@ -1,12 +1,28 @@
-// Links from the shell to parts that are not in the tree yet: the save manager and the test-play
-// overlay. Each link goes once its part is built; until then it does what an empty game needs
-// (nothing to save, nothing to show).
+// Links from the shell to parts that are not in the tree yet: the save manager, the test-play data
+// reload, the picture reload after a window-mode change, and what the test-play tools read of the
+// pictures, the image cache and the screen state. Each link goes once its part is built; until
+// then it does what an empty game needs (nothing to save or reload, no pictures).
 #pragma once
 
 #include <string>
 #include <vector>
 
-// Saves, the test-play overlay.
+struct PictureView;
+
+// Saves.
 void PendingResetSaveManager();
 void PendingFlushDirtySaves();
-void PendingUpdateTitleAndOverlays();
+
+// The test-play data reload of the map (ReloadAllData).
+void PendingReloadAllData();
+// The pictures make their images again after a window-mode change (variant 0 after a
+// screen-mode change, 1 after a window-mode change).
+void PendingReloadPictures(int variant);
+
+// The pictures as the test-play tools read them, in number order.
+std::vector<PictureView> PendingListPictures();
+// The file names of the images the pictures have loaded, and of the image cache's entries.
+std::vector<std::string> PendingPictureImageNames();
+std::vector<std::string> PendingCachedImageNames();
+// The window title an event set in the screen state ("" when none).
+std::string PendingEventWindowTitle();

@@ -144,7 +144,10 @@ TEST(FrameLoop, ExtraFrameWaitLengthensOnePassInBothModes) {
         EXPECT_GE(length, c.minUs) << "factor " << c.factor;
         EXPECT_LE(length, c.maxUs) << "factor " << c.factor;
         EXPECT_EQ(ShellState.ExtraFrameWait, 0);
-        EXPECT_LT(Length(passes, c.askAtPass + 1), 40000);
+        // The next pass is not lengthened. After the long pass the measured rate may fall below
+        // 54 (whether it does depends on where the half-second slots of the count end), and the
+        // millisecond pacing then allows up to the three-pass budget of 50 ms.
+        EXPECT_LE(Length(passes, c.askAtPass + 1), 51000);
     }
 }
 
