@@ -13,12 +13,14 @@
 #include "interpreter/variable_store.h"
 #include "shell/error_popup.h"
 #include "shell/frame_update.h"
+#include "shell/outer_loop.h"
 #include "shell/shell_state.h"
 #include "shell/sound_manager.h"
 #include "shell/startup.h"
 #include "shell/startup_globals.h"
 #include "support/data_path_scope.h"
 #include "support/database_writer.h"
+#include "support/game_folder_writer.h"
 #include "support/map_fixture.h"
 #include "support/map_save_writer.h"
 #include "support/records_writer.h"
@@ -431,6 +433,37 @@ TEST_F(MapSetup, AutoplayHandsTheVolumeToTheSoundManager) {
     SoundManager.bgmVolume = SoundManager.bgsVolume = 100;
     SoundManager.bgmStartVolume = SoundManager.bgsStartVolume = 0;
     SoundManager.bgmFadeLeft = SoundManager.bgsFadeLeft = kNoFade;
+}
+
+TEST(MapState, TestPlayReloadKeepsTheDisplay) {
+    MapGlobals globals;
+    const Database savedDatabases[] = {SystemDatabase, UserDatabase, VariableDatabase};
+    const CommonEventTable savedCommonEvents = CommonEventList;
+    TempFolder game;
+    ASSERT_TRUE(WriteGameFolder(game.Path(), DemoGameContent()));
+    {
+        DataPathScope scope(game.Path() + "/Data/");
+        CurrentMap.mapId = 1;
+        CurrentMap.displayX = 123;
+        CurrentMap.displayY = 45;
+        CurrentMap.runners.emplace_back(7);
+        CurrentScreenState.panoramaNumber = 3;
+        CurrentMap.ReloadAllData();
+    }
+    EXPECT_EQ(ShellState.SceneState, kSceneTitle);  // nothing failed
+    EXPECT_EQ(CurrentMap.mapId, 1);
+    EXPECT_EQ(CurrentMap.Width(), 20);
+    EXPECT_EQ(CurrentMap.tilesetImage, "MapChip/DemoTiles.png");
+    EXPECT_EQ(CurrentMap.displayX, 123);
+    EXPECT_EQ(CurrentMap.displayY, 45);
+    EXPECT_TRUE(CurrentMap.runners.empty());  // the demo game has no parallel common events
+    EXPECT_EQ(CurrentScreenState.panoramaNumber, -1);
+    EXPECT_EQ(CommonEventNameIndex.at("Start"), 0);
+    SystemDatabase = savedDatabases[0];
+    UserDatabase = savedDatabases[1];
+    VariableDatabase = savedDatabases[2];
+    CommonEventList = savedCommonEvents;
+    CommonEventNameIndex.clear();
 }
 
 }  // namespace
