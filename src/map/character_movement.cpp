@@ -13,6 +13,7 @@
 #include "map/game_character.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
+#include "map/map_arithmetic.h"
 #include "pictures/screen_state.h"
 #include "platform/crt.h"
 #include "shell/error_popup.h"
@@ -28,11 +29,6 @@ constexpr int kEightWays = 8;
 constexpr int kFourWays = 4;
 // A pixel offset of a quarter tile or more counts the target as standing on the next half tile.
 constexpr int kQuarterTileDivisor = 4;
-
-int32_t Saturate(int64_t value) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 int HorizontalPart(int d) {
     return (d == kDirectionLowerLeft || d == kDirectionUpperLeft) ? kDirectionLeft : kDirectionRight;
@@ -110,8 +106,8 @@ bool Game_Character::CanPassOnce(int32_t px, int32_t py, int d) const {
     const int32_t h2 = 2 * map.Height();
     if (w2 <= 0 || h2 <= 0) return false;
     const int32_t s = stepUnit;
-    int32_t nx = Saturate(int64_t{px} + StepX(d, s));
-    int32_t ny = Saturate(int64_t{py} + StepY(d, s));
+    int32_t nx = SaturateInt32(int64_t{px} + StepX(d, s));
+    int32_t ny = SaturateInt32(int64_t{py} + StepY(d, s));
     if (!map.IsValid(nx, ny, fullHeight != 0)) return false;
     if (map.loopX) nx = static_cast<int32_t>((int64_t{nx} % w2 + w2) % w2);
     if (map.loopY) ny = static_cast<int32_t>((int64_t{ny} % h2 + h2) % h2);
@@ -344,8 +340,8 @@ int Game_Character::MovementDirections() {
 }
 
 void Game_Character::TakeStraightStep(int d) {
-    x = Saturate(int64_t{x} + StepX(d, stepUnit));
-    y = Saturate(int64_t{y} + StepY(d, stepUnit));
+    x = SaturateInt32(int64_t{x} + StepX(d, stepUnit));
+    y = SaturateInt32(int64_t{y} + StepY(d, stepUnit));
     stopCount = 0;
     if (isPlayer) Player.RecordStep(d);
     lastMoveDirection = d;
@@ -377,12 +373,12 @@ void Game_Character::MoveDiagonal(int d, bool turnFirst) {
     const int vd = VerticalPart(d);
     const int32_t sx = StepX(hd, stepUnit);
     const int32_t sy = StepY(vd, stepUnit);
-    if (CanPass(x, y, vd) && CanPass(x, Saturate(int64_t{y} + sy), hd) && CanPass(x, y, hd) &&
-        CanPass(Saturate(int64_t{x} + sx), y, vd)) {
+    if (CanPass(x, y, vd) && CanPass(x, SaturateInt32(int64_t{y} + sy), hd) && CanPass(x, y, hd) &&
+        CanPass(SaturateInt32(int64_t{x} + sx), y, vd)) {
         lastMoveDirection = d;
         TurnToward(d);
-        x = Saturate(int64_t{x} + sx);
-        y = Saturate(int64_t{y} + sy);
+        x = SaturateInt32(int64_t{x} + sx);
+        y = SaturateInt32(int64_t{y} + sy);
         stopCount = 0;
         if (isPlayer) Player.RecordStep(d);
         if (d == kDirectionLowerLeft) ApplyDownRule();
@@ -539,11 +535,11 @@ bool Game_Character::MoveTowardTarget(bool byCharacter, int32_t a, int32_t b) {
         const Game_Character* target = FindTargetCharacter(a);
         if (target == nullptr) return false;
         const int32_t next = target->pixelOffsetX >= TileSize / kQuarterTileDivisor ? 1 : 0;
-        tx = Saturate(int64_t{target->x} + next);
-        ty = Saturate(int64_t{target->y} + next);
+        tx = SaturateInt32(int64_t{target->x} + next);
+        ty = SaturateInt32(int64_t{target->y} + next);
     } else {
-        tx = Saturate(2 * int64_t{a});
-        ty = Saturate(2 * int64_t{b});
+        tx = SaturateInt32(2 * int64_t{a});
+        ty = SaturateInt32(2 * int64_t{b});
     }
     int32_t dx = 0, dy = 0;
     DifferenceTo(tx, ty, dx, dy);
@@ -599,15 +595,15 @@ bool Game_Character::Jump(int32_t dx, int32_t dy) {
             TurnToward(jx < 0 ? kDirectionLeft : kDirectionRight);
         else
             TurnToward(jy < 0 ? kDirectionUp : kDirectionDown);
-        if (!CanPass(Saturate(x + jx), Saturate(y + jy), 0)) return false;
+        if (!CanPass(SaturateInt32(x + jx), SaturateInt32(y + jy), 0)) return false;
     }
     Straighten();
-    x = Saturate(x + jx);
-    y = Saturate(y + jy);
+    x = SaturateInt32(x + jx);
+    y = SaturateInt32(y + jy);
     stopCount = 0;
     const int64_t length = static_cast<int64_t>(std::sqrt(static_cast<double>(jx * jx + jy * jy)));
-    jumpPeak = Saturate((length - moveSpeed + 15) / 2);
-    jumpCount = Saturate(2 * int64_t{jumpPeak});
+    jumpPeak = SaturateInt32((length - moveSpeed + 15) / 2);
+    jumpCount = SaturateInt32(2 * int64_t{jumpPeak});
     return true;
 }
 
@@ -733,8 +729,8 @@ void Game_Character::MoveByPixels(int32_t dx, int32_t dy) {
     if (TileSize < 2) return;
     dx = BoundPixelMove(dx, CurrentMap.Width(), CurrentMap.loopX != 0);
     dy = BoundPixelMove(dy, CurrentMap.Height(), CurrentMap.loopY != 0);
-    pixelMoveTotalX = Saturate(int64_t{pixelMoveTotalX} + dx);
-    pixelMoveTotalY = Saturate(int64_t{pixelMoveTotalY} + dy);
+    pixelMoveTotalX = SaturateInt32(int64_t{pixelMoveTotalX} + dx);
+    pixelMoveTotalY = SaturateInt32(int64_t{pixelMoveTotalY} + dy);
     const int32_t savedUnit = stepUnit;
     stepUnit = 1;
     const int32_t startX = realX;
@@ -744,8 +740,8 @@ void Game_Character::MoveByPixels(int32_t dx, int32_t dy) {
     stepUnit = savedUnit;
     const int32_t movedX = realX - startX;
     const int32_t movedY = realY - startY;
-    pixelDeltaX = Saturate(int64_t{pixelDeltaX} + movedX / 4);
-    pixelDeltaY = Saturate(int64_t{pixelDeltaY} + movedY / 4);
+    pixelDeltaX = SaturateInt32(int64_t{pixelDeltaX} + movedX / 4);
+    pixelDeltaY = SaturateInt32(int64_t{pixelDeltaY} + movedY / 4);
     if (isPlayer && CurrentScreenState.scrollLocked != 1) FollowPixelMoveWithCamera(dx, dy, movedX, movedY);
 }
 

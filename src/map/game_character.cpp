@@ -6,6 +6,7 @@
 
 #include "data/basic_settings.h"
 #include "map/game_map_state.h"
+#include "map/map_arithmetic.h"
 #include "pictures/screen_state.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
@@ -27,11 +28,6 @@ constexpr int kOtherSpeedTable = 1;
 // Standing and step animation run at three quarters of the walking pace.
 constexpr double kStepAnimePace = 0.75;
 constexpr int32_t kPercent = 100;
-
-int32_t Saturate(int64_t value) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 // The frame step of countdowns, never below 1.
 int FrameStep() {
@@ -77,7 +73,7 @@ void CharacterAnimationTable::AdjustOnce() {
 // ---- Shared helpers ----
 
 int32_t HalfTilesToQuarterPixels(int64_t halfTiles) {
-    return Saturate(halfTiles * TileSize * 2);
+    return SaturateInt32(halfTiles * TileSize * 2);
 }
 
 int32_t LoopDifference(int32_t a, int32_t b, int32_t size, bool loops) {
@@ -88,7 +84,7 @@ int32_t LoopDifference(int32_t a, int32_t b, int32_t size, bool loops) {
             if (std::llabs(candidate) < std::llabs(best)) best = candidate;
         d = best;
     }
-    return Saturate(d);
+    return SaturateInt32(d);
 }
 
 // ---- Construction and settings ----
@@ -118,16 +114,16 @@ void Game_Character::ApplyChipSettings() {
 // ---- Per-frame update ----
 
 int32_t Game_Character::TargetRealX() const {
-    return Saturate(int64_t{HalfTilesToQuarterPixels(x)} + 4LL * pixelOffsetX);
+    return SaturateInt32(int64_t{HalfTilesToQuarterPixels(x)} + 4LL * pixelOffsetX);
 }
 int32_t Game_Character::TargetRealY() const {
-    return Saturate(int64_t{HalfTilesToQuarterPixels(y)} + 4LL * pixelOffsetY);
+    return SaturateInt32(int64_t{HalfTilesToQuarterPixels(y)} + 4LL * pixelOffsetY);
 }
 
 int32_t Game_Character::MoveStep() const {
     int table = (isPlayer || isFollower) ? kPartySpeedTable : kOtherSpeedTable;
     int speed = TheBasicSettings.MoveSpeed(std::clamp<int>(moveSpeed, 0, kSpeedLevels - 1), table);
-    return Saturate(int64_t{std::max(speed, 1)} * FrameStep());
+    return SaturateInt32(int64_t{std::max(speed, 1)} * FrameStep());
 }
 
 bool Game_Character::IsMoving() {
@@ -149,15 +145,16 @@ void Game_Character::Update() {
 
     if (flashFramesLeft > 0) --flashFramesLeft;
     if (colorLoopFrames > 0) {
-        if (colorLoopMode == 0) colorLoopCounter = Saturate((int64_t{colorLoopCounter} + 1) % (2LL * colorLoopFrames));
-        if (colorLoopMode == 1) colorLoopCounter = Saturate((int64_t{colorLoopCounter} + 1) % colorLoopFrames);
+        if (colorLoopMode == 0)
+            colorLoopCounter = SaturateInt32((int64_t{colorLoopCounter} + 1) % (2LL * colorLoopFrames));
+        if (colorLoopMode == 1) colorLoopCounter = SaturateInt32((int64_t{colorLoopCounter} + 1) % colorLoopFrames);
     }
     UpdateShakeEffect();
     if (opacityFramesLeft > 0) --opacityFramesLeft;
     UpdateAnimation();
 
     if (routeWait > 0)
-        routeWait = Saturate(int64_t{routeWait} - FrameStep());
+        routeWait = SaturateInt32(int64_t{routeWait} - FrameStep());
     else if (!isPlayer && routeForced)
         RunMoveRoute();
 
@@ -174,17 +171,17 @@ void Game_Character::UpdateMove() {
     const int32_t tx = TargetRealX();
     const int32_t ty = TargetRealY();
     // The slower axis steps of a diagonal move, at least one quarter pixel.
-    const int32_t diagonalX = std::max(Saturate(int64_t{step} * CurrentScreenState.diagonalSpeedX / kPercent), 1);
-    const int32_t diagonalY = std::max(Saturate(int64_t{step} * CurrentScreenState.diagonalSpeedY / kPercent), 1);
+    const int32_t diagonalX = std::max(SaturateInt32(int64_t{step} * CurrentScreenState.diagonalSpeedX / kPercent), 1);
+    const int32_t diagonalY = std::max(SaturateInt32(int64_t{step} * CurrentScreenState.diagonalSpeedY / kPercent), 1);
 
-    if (realY < ty) realY = Saturate(std::min<int64_t>(int64_t{realY} + (realX == tx ? step : diagonalY), ty));
+    if (realY < ty) realY = SaturateInt32(std::min<int64_t>(int64_t{realY} + (realX == tx ? step : diagonalY), ty));
     const int32_t horizontal = realY == ty ? step : diagonalX;
-    if (realX > tx) realX = Saturate(std::max<int64_t>(int64_t{realX} - horizontal, tx));
-    if (realX < tx) realX = Saturate(std::min<int64_t>(int64_t{realX} + horizontal, tx));
-    if (realY > ty) realY = Saturate(std::max<int64_t>(int64_t{realY} - (realX == tx ? step : diagonalY), ty));
+    if (realX > tx) realX = SaturateInt32(std::max<int64_t>(int64_t{realX} - horizontal, tx));
+    if (realX < tx) realX = SaturateInt32(std::min<int64_t>(int64_t{realX} + horizontal, tx));
+    if (realY > ty) realY = SaturateInt32(std::max<int64_t>(int64_t{realY} - (realX == tx ? step : diagonalY), ty));
 
     if (realX > tx && realY == ty) slideOnce = 0;
-    if (realX == tx && realY == ty) stopCount = Saturate(int64_t{stopCount} + FrameStep());
+    if (realX == tx && realY == ty) stopCount = SaturateInt32(int64_t{stopCount} + FrameStep());
     if (walkAnime)
         animCounter += FrameStep();
     else if (stepAnime)
@@ -198,14 +195,14 @@ void Game_Character::UpdateStop() {
         animCounter += kStepAnimePace * FrameStep();
     else if (pattern != restPattern)
         animCounter += FrameStep();
-    stopCount = Saturate(int64_t{stopCount} + FrameStep());
+    stopCount = SaturateInt32(int64_t{stopCount} + FrameStep());
 }
 
 void Game_Character::UpdateJump() {
     jumpCount = std::max(jumpCount - FrameStep(), 0);
     // Products of a real position and the count need 64 bits.
-    realX = Saturate((int64_t{realX} * jumpCount + TargetRealX()) / (int64_t{jumpCount} + 1));
-    realY = Saturate((int64_t{realY} * jumpCount + TargetRealY()) / (int64_t{jumpCount} + 1));
+    realX = SaturateInt32((int64_t{realX} * jumpCount + TargetRealX()) / (int64_t{jumpCount} + 1));
+    realY = SaturateInt32((int64_t{realY} * jumpCount + TargetRealY()) / (int64_t{jumpCount} + 1));
 }
 
 void Game_Character::UpdateAnimation() {
@@ -242,8 +239,8 @@ void Game_Character::UpdateShakeEffect() {
         return phase < period ? amplitude * phase / period : amplitude - amplitude * (phase - period) / period;
     };
     const int64_t sign = (shakeCount % 2 == 1) ? 1 : -1;
-    shakeOffsetX = Saturate(displacement(shakeAmplitudeX) * sign);
-    shakeOffsetY = Saturate(displacement(shakeAmplitudeY) * sign);
+    shakeOffsetX = SaturateInt32(displacement(shakeAmplitudeX) * sign);
+    shakeOffsetY = SaturateInt32(displacement(shakeAmplitudeY) * sign);
     --shakePhase;
     if (shakePhase <= 0) {
         // An endless shake alternates between an even and the next odd count, so that its
@@ -252,7 +249,7 @@ void Game_Character::UpdateShakeEffect() {
             shakeCount = (shakeCount % 2 == 0) ? shakeCount + 1 : shakeCount - 1;
         else
             --shakeCount;
-        shakePhase = Saturate(2 * period);
+        shakePhase = SaturateInt32(2 * period);
     }
 }
 
@@ -287,7 +284,7 @@ void Game_Character::StartColorLoop(int32_t color, int32_t mode, int32_t frames)
 
 int32_t Game_Character::OpacityOffset() const {
     const int64_t span = int64_t{opacityTarget} - opacityStart;
-    return Saturate(opacityTarget - span * opacityFramesLeft / std::max(opacityDuration, 1));
+    return SaturateInt32(opacityTarget - span * opacityFramesLeft / std::max(opacityDuration, 1));
 }
 
 void Game_Character::StartOpacityFade(int32_t target, int32_t frames) {
@@ -334,7 +331,7 @@ int32_t Game_Character::ScreenX(bool wrap) const {
         sx = RaiseToAtLeast(sx, 0, mapWidth);
         if (sx > w + std::max<int64_t>((mapWidth - w) / 2, 0)) sx -= mapWidth;
     }
-    return Saturate(sx + shakeOffsetX);
+    return SaturateInt32(sx + shakeOffsetX);
 }
 
 namespace {
@@ -363,7 +360,7 @@ int32_t Game_Character::ScreenY(bool wrap) const {
             if (sy <= lower) sy += mapHeight;
         }
     }
-    return Saturate(sy + shakeOffsetY);
+    return SaturateInt32(sy + shakeOffsetY);
 }
 
 int32_t Game_Character::ScreenZ() const {
@@ -377,5 +374,5 @@ int32_t Game_Character::ScreenZ() const {
         if (sz <= lower) sz += mapHeight;
         if (sz > mapHeight) sz -= mapHeight;
     }
-    return Saturate(sz + shakeOffsetY);
+    return SaturateInt32(sz + shakeOffsetY);
 }

@@ -64,6 +64,15 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
+// Reads the file of map `id` (the system database names it) into `map`. A map that cannot be
+// loaded has been reported by the loader and ends the game.
+bool LoadMapOfId(int id, MapData& map, std::string& file) {
+    file = GetDatabaseString(SystemDatabase, kMapSettingsType, id, kFieldMapFile);
+    if (LoadMapFile(map, file)) return true;
+    ShellState.SceneState = kSceneEnd;
+    return false;
+}
+
 }  // namespace
 
 Game_MapState::Game_MapState() {
@@ -97,14 +106,11 @@ void Game_MapState::TakeTileset(const TilesetRecord& source) {
 
 void Game_MapState::Setup(int id) {
     mapId = id;
-    const std::string file = GetDatabaseString(SystemDatabase, kMapSettingsType, id, kFieldMapFile);
     // The map is read aside and taken only when it and its tile set are usable, so that a failed
     // set-up leaves the current map as it was.
+    std::string file;
     MapData loaded;
-    if (!LoadMapFile(loaded, file)) {
-        ShellState.SceneState = kSceneEnd;
-        return;
-    }
+    if (!LoadMapOfId(id, loaded, file)) return;
     const int32_t number = loaded.header.tilesetNumber;
     if (number < 0 || number >= tilesets.Count()) {
         ShowDamagedMap(file);
@@ -176,12 +182,9 @@ void Game_MapState::SetupPanorama() {
 
 void Game_MapState::ReloadTiles(int id) {
     mapId = id;
-    const std::string file = GetDatabaseString(SystemDatabase, kMapSettingsType, id, kFieldMapFile);
+    std::string file;
     MapData loaded;
-    if (!LoadMapFile(loaded, file)) {
-        ShellState.SceneState = kSceneEnd;
-        return;
-    }
+    if (!LoadMapOfId(id, loaded, file)) return;
     // The layers come with the size they were made for, so that they always agree with the size
     // every map query reads.
     mapData.tiles = std::move(loaded.tiles);

@@ -7,6 +7,7 @@
 
 #include "data/basic_settings.h"
 #include "map/game_map_state.h"
+#include "map/map_arithmetic.h"
 #include "shell/startup.h"
 #include "shell/startup_globals.h"
 
@@ -22,14 +23,9 @@ constexpr int64_t kShakeOffsetDivisor = 2048;
 constexpr int64_t kShakeStepScale = 64;
 constexpr int64_t kShakeStepDivisor = 10;
 
-int32_t Saturate(int64_t value) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
 // 2^e truncated, as a 32-bit value (saturated; below 1 for negative exponents, so 0).
 int32_t PowerOfTwo(double e) {
-    return Saturate(static_cast<int64_t>(std::min(std::pow(2.0, e), 4e18)));
+    return SaturateInt32(static_cast<int64_t>(std::min(std::pow(2.0, e), 4e18)));
 }
 
 int64_t ScreenSpan(int screenSize) {
@@ -50,13 +46,13 @@ void UpdateShakeAxis(ShakeAxis axis) {
     // nothing bounds, even 64 bits: the step is computed in 128 bits and then saturated.
     const __int128 product = static_cast<__int128>(axis.speed) * axis.amplitude * axis.dir * kShakeStepScale;
     const __int128 scaled = product / std::max(FrameTimeFactor, 1) / kShakeStepDivisor;
-    const int64_t step = Saturate(static_cast<int64_t>(
+    const int64_t step = SaturateInt32(static_cast<int64_t>(
         std::clamp<__int128>(scaled, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max())));
     const int64_t value = axis.value;
     // value x (value + step) > 0: both non-zero with the same sign.
     const int64_t next = value + step;
     if (axis.frames > 1 || (value > 0 && next > 0) || (value < 0 && next < 0))
-        axis.value = Saturate(next);
+        axis.value = SaturateInt32(next);
     else
         axis.value = 0;
     const int64_t bound = int64_t{axis.amplitude} * kShakeUnitsPerAmplitude;
@@ -71,40 +67,40 @@ void UpdateShakeAxis(ShakeAxis axis) {
 
 void Game_MapState::ScrollRight(int32_t n) {
     if (loopX) {
-        displayX = Saturate(int64_t{displayX} + n);
+        displayX = SaturateInt32(int64_t{displayX} + n);
         return;
     }
     const int64_t maxX = (int64_t{Width()} * TileSize - ScreenSpan(ScreenWidth)) * 4;
     const int64_t moved = std::min(int64_t{displayX} + n, maxX);
-    displayX = Saturate(std::max<int64_t>(moved, 0));
+    displayX = SaturateInt32(std::max<int64_t>(moved, 0));
 }
 
 void Game_MapState::ScrollLeft(int32_t n) {
     if (loopX) {
         const int64_t length = int64_t{Width()} * TileSize * 4;
-        if (length > 0) displayX = Saturate(((int64_t{displayX} + length - n) % length + length) % length);
+        if (length > 0) displayX = SaturateInt32(((int64_t{displayX} + length - n) % length + length) % length);
         return;
     }
-    displayX = Saturate(std::max<int64_t>(int64_t{displayX} - n, 0));
+    displayX = SaturateInt32(std::max<int64_t>(int64_t{displayX} - n, 0));
 }
 
 void Game_MapState::ScrollDown(int32_t n) {
     if (loopY) {
-        displayY = Saturate(int64_t{displayY} + n);
+        displayY = SaturateInt32(int64_t{displayY} + n);
         return;
     }
     const int64_t maxY = (int64_t{Height()} * TileSize - ScreenSpan(ScreenHeight)) * 4;
     const int64_t moved = std::min(int64_t{displayY} + n, maxY);
-    displayY = Saturate(std::max<int64_t>(moved, 0));
+    displayY = SaturateInt32(std::max<int64_t>(moved, 0));
 }
 
 void Game_MapState::ScrollUp(int32_t n) {
     if (loopY) {
         const int64_t length = int64_t{Height()} * TileSize * 4;
-        if (length > 0) displayY = Saturate(((int64_t{displayY} + length - n) % length + length) % length);
+        if (length > 0) displayY = SaturateInt32(((int64_t{displayY} + length - n) % length + length) % length);
         return;
     }
-    displayY = Saturate(std::max<int64_t>(int64_t{displayY} - n, 0));
+    displayY = SaturateInt32(std::max<int64_t>(int64_t{displayY} - n, 0));
 }
 
 // ---- Scroll ----
@@ -112,8 +108,8 @@ void Game_MapState::ScrollUp(int32_t n) {
 void Game_MapState::StartScroll(int32_t dx, int32_t dy, int32_t speed) {
     scrollDirX = dx > 0 ? 6 : 4;
     scrollDirY = dy > 0 ? 2 : 8;
-    scrollRemainX = Saturate(std::llabs(int64_t{dx}));
-    scrollRemainY = Saturate(std::llabs(int64_t{dy}));
+    scrollRemainX = SaturateInt32(std::llabs(int64_t{dx}));
+    scrollRemainY = SaturateInt32(std::llabs(int64_t{dy}));
     const double length = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
     const int64_t tile = std::max(TileSize, 1);
     auto base = [&](int64_t remain) -> double {
@@ -123,7 +119,7 @@ void Game_MapState::StartScroll(int32_t dx, int32_t dy, int32_t speed) {
     };
     auto stepFor = [&](int64_t remain) -> int32_t {
         if (length <= 0.0) return 1;
-        return std::max(Saturate(static_cast<int64_t>(std::min(base(remain) * remain / length, 4e18))), 1);
+        return std::max(SaturateInt32(static_cast<int64_t>(std::min(base(remain) * remain / length, 4e18))), 1);
     };
     scrollStepX = stepFor(scrollRemainX);
     scrollStepY = stepFor(scrollRemainY);
@@ -147,7 +143,7 @@ void Game_MapState::UpdateScroll() {
 // ---- Shake ----
 
 void Game_MapState::StartShake(int32_t a, int32_t b, int32_t axis, int32_t frames) {
-    const int32_t framesLeft = Saturate(int64_t{frames} + 1);
+    const int32_t framesLeft = SaturateInt32(int64_t{frames} + 1);
     if (axis == 1) {
         shakeAmplitudeX = PowerOfTwo(a);
         shakeSpeedX = PowerOfTwo(b);
@@ -169,8 +165,8 @@ void Game_MapState::UpdateShake() {
     UpdateShakeAxis({shakeAmplitudeX, shakeSpeedX, shakeFramesX, shakeValueX, shakeDirX});
     UpdateShakeAxis({shakeAmplitudeY, shakeSpeedY, shakeFramesY, shakeValueY, shakeDirY});
     const int64_t tileSetting = TheBasicSettings.TileSizeSetting();
-    shakeOffsetX = Saturate(tileSetting * shakeValueX / kShakeOffsetDivisor);
-    shakeOffsetY = Saturate(tileSetting * shakeValueY / kShakeOffsetDivisor);
+    shakeOffsetX = SaturateInt32(tileSetting * shakeValueX / kShakeOffsetDivisor);
+    shakeOffsetY = SaturateInt32(tileSetting * shakeValueY / kShakeOffsetDivisor);
 }
 
 // ---- Zoom ----
@@ -178,13 +174,14 @@ void Game_MapState::UpdateShake() {
 void Game_MapState::StartZoom(int32_t centreX, int32_t centreY, int32_t percent, int32_t frames) {
     const int64_t d = std::max(zoomDuration, 1);
     const int64_t left = zoomFramesLeft;
-    const int32_t current = Saturate(zoomTargetPercent - left * (int64_t{zoomTargetPercent} - zoomStartPercent) / d);
+    const int32_t current =
+        SaturateInt32(zoomTargetPercent - left * (int64_t{zoomTargetPercent} - zoomStartPercent) / d);
     if (current == 100) {
         zoomStartX = centreX;
         zoomStartY = centreY;
     } else {
-        const int32_t nowX = Saturate(zoomTargetX - left * (int64_t{zoomTargetX} - zoomStartX) / d);
-        const int32_t nowY = Saturate(zoomTargetY - left * (int64_t{zoomTargetY} - zoomStartY) / d);
+        const int32_t nowX = SaturateInt32(zoomTargetX - left * (int64_t{zoomTargetX} - zoomStartX) / d);
+        const int32_t nowY = SaturateInt32(zoomTargetY - left * (int64_t{zoomTargetY} - zoomStartY) / d);
         zoomStartX = nowX;
         zoomStartY = nowY;
     }
@@ -203,7 +200,7 @@ void Game_MapState::UpdateZoom() {
     // Products of a frame count and a span need 64 bits (a zoom may last any number of frames).
     const int64_t left = std::max(zoomFramesLeft, 0);
     const int64_t d = std::max(zoomDuration, 1);
-    zoomX = Saturate(zoomTargetX - left * (int64_t{zoomTargetX} - zoomStartX) / d);
-    zoomY = Saturate(zoomTargetY - left * (int64_t{zoomTargetY} - zoomStartY) / d);
-    zoomPercent = Saturate(zoomTargetPercent - left * (int64_t{zoomTargetPercent} - zoomStartPercent) / d);
+    zoomX = SaturateInt32(zoomTargetX - left * (int64_t{zoomTargetX} - zoomStartX) / d);
+    zoomY = SaturateInt32(zoomTargetY - left * (int64_t{zoomTargetY} - zoomStartY) / d);
+    zoomPercent = SaturateInt32(zoomTargetPercent - left * (int64_t{zoomTargetPercent} - zoomStartPercent) / d);
 }

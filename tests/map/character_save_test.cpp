@@ -62,28 +62,11 @@ std::vector<uint8_t> RecordBytes(const CharacterRecordContent& c, int format) {
     return out.Data();
 }
 
-void StartReading(const std::vector<uint8_t>& bytes, int format) {
-    SaveDataCursor.LoadForReading(bytes);
-    SaveDataCursor.isUtf8 = 1;
-    SaveFormatVersion = format;
-}
-
-// Both writer passes: the measuring one must end where the real one does.
-std::vector<uint8_t> WrittenBy(const Game_Character& c) {
-    SaveDataCursor.StartWriting(true);
-    c.WriteSave();
-    const int32_t measured = SaveDataCursor.position;
-    SaveDataCursor.StartWriting(false, static_cast<size_t>(measured));
-    c.WriteSave();
-    EXPECT_EQ(SaveDataCursor.position, measured);
-    return SaveDataCursor.buffer;
-}
-
 TEST(CharacterSave, ReadsAndWritesTheCurrentLayout) {
     MapGlobals globals;
     const CharacterRecordContent busy = Busy();
     const std::vector<uint8_t> stored = RecordBytes(busy, 142);
-    StartReading(stored, 142);
+    StartSaveReading(stored, 142);
     Game_Character c;
     ASSERT_TRUE(c.ReadSave());
     EXPECT_EQ(SaveDataCursor.position, static_cast<int32_t>(stored.size()));
@@ -103,7 +86,7 @@ TEST(CharacterSave, ReadsAndWritesTheCurrentLayout) {
     EXPECT_EQ(c.overlayGraphics, (std::vector<std::string>{"hat.png", "", "cape.png"}));
     EXPECT_EQ(c.pageDirection, 8);
     // Written again, the record gives the same bytes.
-    EXPECT_EQ(WrittenBy(c), stored);
+    EXPECT_EQ(WriteSavePasses([&] { c.WriteSave(); }), stored);
 }
 
 TEST(CharacterSave, OlderFormatsLeaveTheRowsTheyLack) {
@@ -112,7 +95,7 @@ TEST(CharacterSave, OlderFormatsLeaveTheRowsTheyLack) {
         MapGlobals globals;
         const CharacterRecordContent busy = Busy();
         const std::vector<uint8_t> stored = RecordBytes(busy, format);
-        StartReading(stored, format);
+        StartSaveReading(stored, format);
         Game_Character c;
         const Game_Character fresh;
         ASSERT_TRUE(c.ReadSave()) << format;
@@ -137,7 +120,8 @@ TEST(CharacterSave, DamagedRecordsFailCleanly) {
     MapGlobals globals;
     const std::vector<uint8_t> stored = RecordBytes(Busy(), 142);
     for (size_t length = 0; length < stored.size(); ++length) {
-        StartReading(std::vector<uint8_t>(stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(length)), 142);
+        StartSaveReading(std::vector<uint8_t>(stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(length)),
+                         142);
         Game_Character c;
         EXPECT_FALSE(c.ReadSave()) << length;
         EXPECT_TRUE(SaveDataCursor.overrun) << length;
@@ -152,7 +136,7 @@ TEST(CharacterSave, DamagedRecordsFailCleanly) {
         std::vector<uint8_t> damaged = bytes;
         for (int i = 0; i < 4; ++i)
             damaged[reservedAt + static_cast<size_t>(i)] = static_cast<uint8_t>(count >> (8 * i));
-        StartReading(damaged, 142);
+        StartSaveReading(damaged, 142);
         Game_Character c;
         EXPECT_FALSE(c.ReadSave()) << count;
         EXPECT_TRUE(SaveDataCursor.overrun);
@@ -163,7 +147,7 @@ TEST(CharacterSave, OverlayNamesAreKeptToTheirLimit) {
     MapGlobals globals;
     CharacterRecordContent c;
     c.overlays = {std::string(300, 'a')};
-    StartReading(RecordBytes(c, 142), 142);
+    StartSaveReading(RecordBytes(c, 142), 142);
     Game_Character read;
     ASSERT_TRUE(read.ReadSave());
     EXPECT_EQ(read.overlayGraphics, (std::vector<std::string>{std::string(kMaxOverlayNameBytes, 'a')}));
@@ -171,7 +155,7 @@ TEST(CharacterSave, OverlayNamesAreKeptToTheirLimit) {
     // Positions from a save are kept where no position arithmetic can overflow.
     c.x = 0x7FFFFFFF;
     c.y = -0x7FFFFFFF;
-    StartReading(RecordBytes(c, 142), 142);
+    StartSaveReading(RecordBytes(c, 142), 142);
     ASSERT_TRUE(read.ReadSave());
     EXPECT_EQ(read.x, 1 << 20);
     EXPECT_EQ(read.y, -(1 << 20));

@@ -405,8 +405,7 @@ TEST_F(MapSetup, LoadingASaveOfAMapThatLostEventsWarns) {
     part.tiles.assign(36, 1);
     part.events.resize(5);
     for (int i = 0; i < 5; ++i) part.events[static_cast<size_t>(i)].characterId = i;
-    SaveDataCursor.LoadForReading(MapPartBytes(part, kMapSaveFormat));
-    SaveFormatVersion = kMapSaveFormat;
+    StartSaveReading(MapPartBytes(part, kMapSaveFormat), kMapSaveFormat);
     ErrorPopupHistory().clear();
     Game_MapState map;
     map.tilesets = CurrentMap.tilesets;

@@ -14,12 +14,6 @@ namespace {
 
 using namespace testsupport;
 
-void StartReading(const std::vector<uint8_t>& bytes, int format) {
-    SaveDataCursor.LoadForReading(bytes);
-    SaveDataCursor.isUtf8 = 1;
-    SaveFormatVersion = format;
-}
-
 // A 3 x 2 map part with distinct tiles, 40 tile flags, two events and a zoom in progress.
 MapPartContent Part() {
     MapPartContent part;
@@ -44,20 +38,10 @@ MapPartContent Part() {
     return part;
 }
 
-std::vector<uint8_t> WrittenBy(const Game_MapState& map) {
-    SaveDataCursor.StartWriting(true);
-    map.WriteSave();
-    const int32_t measured = SaveDataCursor.position;
-    SaveDataCursor.StartWriting(false, static_cast<size_t>(measured));
-    map.WriteSave();
-    EXPECT_EQ(SaveDataCursor.position, measured);
-    return SaveDataCursor.buffer;
-}
-
 TEST(MapStateSave, ReadsAndWritesTheCurrentLayout) {
     MapGlobals globals;
     const std::vector<uint8_t> stored = MapPartBytes(Part(), kMapSaveFormat);
-    StartReading(stored, kMapSaveFormat);
+    StartSaveReading(stored, kMapSaveFormat);
     Game_MapState map;
     ASSERT_TRUE(map.ReadSave(false));
     EXPECT_EQ(SaveDataCursor.position, static_cast<int32_t>(stored.size()));
@@ -73,14 +57,14 @@ TEST(MapStateSave, ReadsAndWritesTheCurrentLayout) {
     EXPECT_EQ(map.zoomDuration, 8);
     EXPECT_EQ(map.zoomPercent, 120);
     EXPECT_EQ(ShellState.tilesOmitted, 0);
-    EXPECT_EQ(WrittenBy(map), stored);
+    EXPECT_EQ(WriteSavePasses([&] { map.WriteSave(); }), stored);
 }
 
 TEST(MapStateSave, OmittedTilesAreOneValueAndComeBackFromTheMapFile) {
     MapGlobals globals;
     CurrentScreenState.mapTilesNotSaved = 1;
     TestMap source(3, 2);
-    const std::vector<uint8_t> written = WrittenBy(source.state);
+    const std::vector<uint8_t> written = WriteSavePasses([&] { source.state.WriteSave(); });
     MapPartContent part;
     part.mapId = -1;
     part.width = 3;
@@ -90,7 +74,7 @@ TEST(MapStateSave, OmittedTilesAreOneValueAndComeBackFromTheMapFile) {
     part.tileFlags = source.state.tileFlags;
     EXPECT_EQ(written, MapPartBytes(part, kMapSaveFormat));
 
-    StartReading(written, kMapSaveFormat);
+    StartSaveReading(written, kMapSaveFormat);
     Game_MapState map;
     ASSERT_TRUE(map.ReadSave(false));
     EXPECT_EQ(ShellState.tilesOmitted, 1);  // the reset pass reloads the tiles
@@ -109,7 +93,7 @@ TEST(MapStateSave, OlderFormats) {
     // Format 99: no size and no tiles, seven autotile names, flags as bytes, no zoom.
     MapPartContent part = Part();
     part.tileFlags = {1, 2, 255};
-    StartReading(MapPartBytes(part, 99), 99);
+    StartSaveReading(MapPartBytes(part, 99), 99);
     ASSERT_TRUE(map.ReadSave(false));
     EXPECT_EQ(map.Width(), before.Width());
     EXPECT_EQ(map.autotileImages[6], "auto7.png");
@@ -121,7 +105,7 @@ TEST(MapStateSave, OlderFormats) {
 
     // Format 113: tiles, but still no zoom.
     map = before;
-    StartReading(MapPartBytes(Part(), 113), 113);
+    StartSaveReading(MapPartBytes(Part(), 113), 113);
     ASSERT_TRUE(map.ReadSave(false));
     EXPECT_EQ(map.mapData.tiles[0][1][0], 2);
     EXPECT_EQ(map.zoomDuration, 0);
@@ -129,7 +113,7 @@ TEST(MapStateSave, OlderFormats) {
     // Format 137: fifteen names, and the flags of autotiles 16 to 31 are missing: 16 zero entries
     // go in at index 16, so that wall flags of tile-set tiles stay on their chips.
     map = before;
-    StartReading(MapPartBytes(Part(), 137), 137);
+    StartSaveReading(MapPartBytes(Part(), 137), 137);
     ASSERT_TRUE(map.ReadSave(false));
     EXPECT_EQ(map.autotileImages[14], "auto15.png");
     EXPECT_EQ(map.autotileImages[15], "");
@@ -146,7 +130,7 @@ TEST(MapStateSave, TheSavedSizeComesWithTheLayers) {
     MapGlobals globals;
     // The live map is 20 x 15; the save was made when it was 3 x 2.
     Game_MapState map = TestMap(20, 15).state;
-    StartReading(MapPartBytes(Part(), kMapSaveFormat), kMapSaveFormat);
+    StartSaveReading(MapPartBytes(Part(), kMapSaveFormat), kMapSaveFormat);
     ASSERT_TRUE(map.ReadSave(false));
     EXPECT_EQ(map.Width(), 3);
     EXPECT_EQ(map.Height(), 2);
@@ -159,7 +143,7 @@ TEST(MapStateSave, TheSavedSizeComesWithTheLayers) {
         MapPartContent part = Part();
         part.width = size.width;
         part.height = size.height;
-        StartReading(MapPartBytes(part, kMapSaveFormat), kMapSaveFormat);
+        StartSaveReading(MapPartBytes(part, kMapSaveFormat), kMapSaveFormat);
         Game_MapState fresh;
         EXPECT_FALSE(fresh.ReadSave(false)) << size.width << " x " << size.height;
         EXPECT_TRUE(SaveDataCursor.overrun);
@@ -170,8 +154,8 @@ TEST(MapStateSave, DamagedPartsFailCleanly) {
     MapGlobals globals;
     const std::vector<uint8_t> stored = MapPartBytes(Part(), kMapSaveFormat);
     for (size_t length = 0; length < stored.size(); length += 3) {
-        StartReading(std::vector<uint8_t>(stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(length)),
-                     kMapSaveFormat);
+        StartSaveReading(std::vector<uint8_t>(stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(length)),
+                         kMapSaveFormat);
         Game_MapState map;
         EXPECT_FALSE(map.ReadSave(false)) << length;
         EXPECT_TRUE(SaveDataCursor.overrun) << length;
@@ -189,7 +173,7 @@ TEST(MapStateSave, DamagedPartsFailCleanly) {
         const size_t eventCountAt = bytes.size() - 4 - 11 * 4 - 4;
         for (int i = 0; i < 4; ++i)
             bytes[eventCountAt + static_cast<size_t>(i)] = static_cast<uint8_t>(count >> (8 * i));
-        StartReading(bytes, kMapSaveFormat);
+        StartSaveReading(bytes, kMapSaveFormat);
         Game_MapState map;
         EXPECT_FALSE(map.ReadSave(false)) << count;
         EXPECT_TRUE(map.events.empty());

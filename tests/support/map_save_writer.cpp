@@ -1,5 +1,6 @@
 #include "support/map_save_writer.h"
 
+#include "data/data_cursor.h"
 #include "support/records_writer.h"
 
 namespace testsupport {
@@ -56,6 +57,22 @@ std::vector<uint8_t> MapPartBytes(const MapPartContent& part, int format) {
     out.Int32(static_cast<int32_t>(part.reservedList.size()));
     for (int32_t v : part.reservedList) out.Int32(v);
     return out.Data();
+}
+
+std::vector<uint8_t> WriteSavePasses(const std::function<void()>& write) {
+    SaveDataCursor.StartWriting(true);
+    write();
+    const int32_t measured = SaveDataCursor.position;
+    SaveDataCursor.StartWriting(false, static_cast<size_t>(measured));
+    write();
+    if (SaveDataCursor.position != measured) return {};
+    return SaveDataCursor.buffer;
+}
+
+void StartSaveReading(const std::vector<uint8_t>& bytes, int format) {
+    SaveDataCursor.LoadForReading(bytes);
+    SaveDataCursor.isUtf8 = 1;
+    SaveFormatVersion = format;
 }
 
 }  // namespace testsupport

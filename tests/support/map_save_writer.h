@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,5 +94,11 @@ struct MapPartContent {
 };
 
 std::vector<uint8_t> MapPartBytes(const MapPartContent& part, int format);
+
+// Runs a save writer as a save does, a measuring pass and then the writing pass, and returns the
+// bytes written; empty when the two passes do not end at the same position.
+std::vector<uint8_t> WriteSavePasses(const std::function<void()>& write);
+// Points SaveDataCursor at `bytes` (UTF-8 text) and SaveFormatVersion at `format`, for a reader.
+void StartSaveReading(const std::vector<uint8_t>& bytes, int format);
 
 }  // namespace testsupport
