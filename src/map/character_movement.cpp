@@ -357,14 +357,16 @@ void Game_Character::ApplyRightRule() {
 
 void Game_Character::MoveStraight(int d, bool turnFirst) {
     if (turnFirst) TurnToward(d);
-    if (CanPass(x, y, d)) {
+    const bool free = CanPass(x, y, d);
+    if (free) {
         TurnToward(d);
         TakeStraightStep(d);
     }
+    // An offset into the next cell may not hang into a blocked one.
     if (d == kDirectionDown) ApplyDownRule();
     if (d == kDirectionRight) ApplyRightRule();
-    if (d == kDirectionLeft && !CanPass(x, y, kDirectionLeft)) pixelOffsetX = 0;
-    if (d == kDirectionUp && !CanPass(x, y, kDirectionUp)) pixelOffsetY = 0;
+    if (d == kDirectionLeft && !free) pixelOffsetX = 0;
+    if (d == kDirectionUp && !free) pixelOffsetY = 0;
 }
 
 void Game_Character::MoveDiagonal(int d, bool turnFirst) {

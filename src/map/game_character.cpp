@@ -370,9 +370,13 @@ int32_t Game_Character::ScreenZ() const {
         const int64_t mapHeight = t * CurrentMap.Height();
         const int64_t lower = LowestWrappedY();
         sz = RaiseToAtLeast(sz, lower, mapHeight);
-        if (sz > mapHeight - CurrentMap.displayY / 4) sz -= mapHeight;
-        if (sz <= lower) sz += mapHeight;
-        if (sz > mapHeight) sz -= mapHeight;
+        if (sz > mapHeight - CurrentMap.displayY / 4) {
+            sz -= mapHeight;
+            if (sz <= lower) {
+                sz += mapHeight;
+                if (sz > mapHeight) sz -= mapHeight;
+            }
+        }
     }
     return SaturateInt32(sz + shakeOffsetY);
 }

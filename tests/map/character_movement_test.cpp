@@ -190,6 +190,26 @@ TEST(CharacterMovement, StraightAndDiagonalSteps) {
     EXPECT_EQ(Player.playerFlag, 1);
 }
 
+TEST(CharacterMovement, StepsDropOffsetsThatWouldHangIntoBlockedCells) {
+    MapGlobals globals;
+    OpenMap();
+    CurrentMap.events.push_back(EventAt(2, 7, 4));
+    Game_Event e = EventAt(1, 4, 4);
+    e.pixelOffsetX = 5;
+    e.MoveRight(true);  // the step is free, the one after it is not
+    EXPECT_EQ(e.x, 5);
+    EXPECT_EQ(e.pixelOffsetX, 0);
+
+    e = EventAt(1, 10, 4);
+    e.pixelOffsetX = 5;
+    e.MoveLeft(true);  // a free step left keeps the offset
+    EXPECT_EQ(e.x, 9);
+    EXPECT_EQ(e.pixelOffsetX, 5);
+    e.MoveLeft(true);  // blocked by the event at 7
+    EXPECT_EQ(e.x, 9);
+    EXPECT_EQ(e.pixelOffsetX, 0);
+}
+
 TEST(CharacterMovement, BlockedDiagonalSlidesOnlyWhenAllowed) {
     MapGlobals globals;
     OpenMap();

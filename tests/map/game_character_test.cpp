@@ -308,6 +308,8 @@ TEST(GameCharacter, ScreenCoordinatesWrapOnLoopingMaps) {
     c.realY = HalfTilesToQuarterPixels(38);  // the last row but one of a 640-pixel map
     CurrentMap.displayY = 4 * 200;
     EXPECT_EQ(c.ScreenZ(), 608 - 200 + 32);
+    c.realY = HalfTilesToQuarterPixels(39);  // past the rows that follow the display: drawn one map above
+    EXPECT_EQ(c.ScreenZ(), 624 - 200 + 32 - 640);
 }
 
 }  // namespace
