@@ -48,6 +48,18 @@ struct ScreenState : KeyConfig {
     int32_t mapDrawMode = 0;
     // Default font size of messages (system variable 8).
     int32_t messageFontSize = 18;
+    int32_t panoramaNumber = -1;  // panorama entry (system variable 66): -1 none, -2 named by panoramaImageName
+    int32_t panoramaSpeedX = 0;  // panorama scroll speed x (system variable 67)
+    int32_t panoramaSpeedY = 0;  // panorama scroll speed y (system variable 68)
+    int32_t panoramaParallax = 0;  // panorama parallax divisor
+    std::string panoramaImageName;  // panorama image file (system string 30)
+    int32_t scrollLocked = 0;  // 1: the screen does not follow the player
+    int32_t mapTilesNotSaved = 0;  // 1: saves leave out the map's tiles (system variable 127)
+    int32_t diagonalSpeedX = 100;  // x speed of events moving diagonally, percent (system variable 129)
+    int32_t diagonalSpeedY = 100;  // y speed of events moving diagonally, percent (system variable 130)
+    int32_t heroCentreOffsetX = 0;  // x correction of the screen centre on the player (system variable 131)
+    int32_t heroCentreOffsetY = 0;  // y correction of the screen centre on the player (system variable 132)
+    int32_t zoomOutExtendedMap = 1;  // 1: a zoomed-out map is drawn beyond its visible range (system variable 139)
 
     // Sets the defaults of the record's settings.
     void SetDefaults();

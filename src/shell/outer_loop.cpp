@@ -42,6 +42,14 @@
 
 std::map<std::string, int> CommonEventNameIndex;
 
+void RebuildCommonEventNameIndex() {
+    CommonEventNameIndex.clear();
+    for (size_t number = 0; number < CommonEventList.size(); ++number) {
+        const std::string& name = CommonEventList[number].name;
+        if (!name.empty()) CommonEventNameIndex[name] = static_cast<int>(number);
+    }
+}
+
 namespace {
 
 // Each step of the loading picture's fades lasts one 60 Hz frame.
@@ -104,11 +112,7 @@ bool RebuildGameState(GameScene& scene, bool& titleFirstPass, bool& databasesFir
     DrawLoadingScreen(33);
     if (!LoadCommonEvents(kCommonEventFile)) return false;
     DrawLoadingScreen(37);
-    CommonEventNameIndex.clear();
-    for (size_t number = 0; number < CommonEventList.size(); ++number) {
-        const std::string& name = CommonEventList[number].name;
-        if (!name.empty()) CommonEventNameIndex[name] = static_cast<int>(number);
-    }
+    RebuildCommonEventNameIndex();
 
     DrawLoadingScreen(40);
     UpdateWindowTitle(2);
