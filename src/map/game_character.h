@@ -15,6 +15,8 @@ public:
     void SetGraphic(const std::string& file);
     // Applies the chip settings (tile size, directions, frames) of the basic settings.
     void ApplyChipSettings();
+    // Whether the character is on its way between cells (minimal for now: never).
+    bool IsMoving() const { return false; }
 
     // Position in half tiles.
     int x = 0;

@@ -17,9 +17,3 @@ void ReleaseCachedImages() {}
 void ReloadImagesOfFile(const std::string& fileKey) {
     (void)fileKey;
 }
-
-void SetMaskScreenUse(int use) {
-    (void)use;
-}
-
-void MaskScreen::DeleteAll() {}

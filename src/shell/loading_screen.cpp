@@ -49,15 +49,6 @@ LoadingScreen loading;
 // Once a loading title shows the gauge, every later stage shows it.
 bool titleGaugeOn = false;
 
-std::string SoftModeText() {
-    return SoftModeFlag >= 1 ? GetLocalizedText(u"【ソフトウェアモード】") : "";
-}
-
-std::string FillTitle(std::string text) {
-    text = ReplaceAll(text, "<TITLE_PLUS>", TheBasicSettings.String(kStringTitlePlus));
-    return ReplaceAll(text, "<TITLE>", TheBasicSettings.GameTitle());
-}
-
 int LoadSizedImage(const std::string& path, int& width, int& height) {
     int image = platform::LoadImage(path);
     platform::ImageSize size = platform::GetImageSize(image);
@@ -81,6 +72,15 @@ int RandomValue() {
 }
 
 }  // namespace
+
+std::string SoftModeText() {
+    return SoftModeFlag >= 1 ? GetLocalizedText(u"【ソフトウェアモード】") : "";
+}
+
+std::string FillTitle(std::string text) {
+    text = ReplaceAll(text, "<TITLE_PLUS>", TheBasicSettings.String(kStringTitlePlus));
+    return ReplaceAll(text, "<TITLE>", TheBasicSettings.GameTitle());
+}
 
 void UpdateWindowTitle(int stage, bool flag) {
     (void)flag;

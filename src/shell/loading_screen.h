@@ -20,5 +20,10 @@ void UpdateWindowTitle(int stage, bool flag = false);
 // in, 0..100 the gauge, above 100 fading out); other values do nothing.
 void DrawLoadingScreen(int value);
 
+// Title templates: "<TITLE>" and "<TITLE_PLUS>" replaced by the game's title and its suffix
+// (string settings 0 and 8), and the text that stands for "<SOFT>" (empty outside software mode).
+std::string FillTitle(std::string text);
+std::string SoftModeText();
+
 // Replaces every "<RANDn>" of the path by (r mod n) + 1; an n of 0 or less counts as 1.
 std::string ExpandRandTokens(std::string path, int r);

@@ -4,4 +4,8 @@ void PendingResetSaveManager() {}
 void PendingFlushDirtySaves() {}
 void PendingDownloadPoll() {}
 void PendingDownloadWaitForWorker() {}
+int PendingDownloadProgress(int item) {
+    (void)item;
+    return 0;
+}
 void PendingUpdateTitleAndOverlays() {}

@@ -11,4 +11,8 @@ void PendingResetSaveManager();
 void PendingFlushDirtySaves();
 void PendingDownloadPoll();
 void PendingDownloadWaitForWorker();
+// The download's progress as the main thread last copied it: 0 bytes received, 1 expected size
+// (-1 unknown), 2 bytes per second, 3 seconds connected, 4 seconds left, 5 state (-1 failed, 0
+// running, 1 finished).
+int PendingDownloadProgress(int item);
 void PendingUpdateTitleAndOverlays();

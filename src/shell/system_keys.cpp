@@ -23,7 +23,7 @@ constexpr size_t kHotkeyF12 = 4;
 
 void HandleSystemKeys() {
     if (TheInputState.functionPressed[5] != 0 && TheBasicSettings.HotkeyEnable(kHotkeyF5) != 0) {
-        ApplyFrameSkip((CurrentScreenState.FrameSkipMode + 1) % 3);
+        ApplyFrameSkip((CurrentScreenState.frameSkipLevel + 1) % 3);
     }
     if (TheInputState.functionPressed[12] != 0 && F12_Reset != 0 && TheBasicSettings.HotkeyEnable(kHotkeyF12) != 0) {
         F12ResetFlag = 1;
