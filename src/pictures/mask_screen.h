@@ -16,6 +16,8 @@ struct MaskOperation {
     int32_t x = 0;
     int32_t y = 0;
     int32_t value = 0;
+
+    bool operator==(const MaskOperation&) const = default;
 };
 
 // The x of a recorded fill; every recorded draw lies at kMaskFillMarker + 1 or to the right.
