@@ -178,13 +178,21 @@ RunValues Session;
 
 // --- Numbers with their own rules ----------------------------------------------------------
 
+// The screen that the map scroll and the default window places reckon with, in tiles, and the
+// display's quarter pixels per pixel.
+constexpr int64_t kScreenTilesAcross = 20;
+constexpr int64_t kScreenTilesDown = 15;
+constexpr int64_t kQuarterPixels = 4;
+// The default choice-window y in game pixels at scale 1.
+constexpr int kDefaultChoiceWindowY = 170;
+
 // The fixed positions that -1 stores into the message and choice window positions (1 to 4).
 int DefaultWindowPosition(int n) {
     switch (n) {
     case 1: return TileSize / 2;
     case 2: return TileSize * 19 / 2;  // the whole part of TileSize x 9.5
     case 3: return TileSize * 10;
-    default: return 170 / std::max(1, ScreenScale);
+    default: return kDefaultChoiceWindowY / std::max(1, ScreenScale);
     }
 }
 
@@ -203,15 +211,13 @@ int ReadMapScroll(bool vertical) {
     const int64_t t = TileSize;
     const int64_t tiles = vertical ? CurrentMap.Height() : CurrentMap.Width();
     const int64_t span = tiles * t;
-    int64_t pos = (vertical ? CurrentMap.displayY : CurrentMap.displayX) / 4;
+    int64_t pos = (vertical ? CurrentMap.displayY : CurrentMap.displayX) / kQuarterPixels;
     if (span <= 0) return static_cast<int>(pos);
     pos %= span;
-    if (!vertical) {
-        while (pos > (tiles - 10) * t) pos -= span;
-    } else {
-        // (h - 7.5) x t, compared in halves to stay with whole numbers.
-        while (2 * pos > (2 * tiles - 15) * t) pos -= span;
-    }
+    // Beyond the last place where a whole screen fits (half a screen before the end) the wrapped
+    // map shows its start again. Compared in halves to stay with whole numbers.
+    const int64_t screenTiles = vertical ? kScreenTilesDown : kScreenTilesAcross;
+    while (2 * pos > (2 * tiles - screenTiles) * t) pos -= span;
     return static_cast<int>(pos);
 }
 
@@ -222,24 +228,26 @@ void WriteMapScroll(bool vertical, int value) {
     int64_t pixels = 0;
     if (!vertical) {
         const int64_t w = CurrentMap.Width();
+        const int64_t halfScreen = kScreenTilesAcross / 2;
         if (CurrentMap.loopX != 0) {
-            pixels = std::min(std::max(v, 1 - 10 * t), (w - 10) * t);
+            pixels = std::min(std::max(v, 1 - halfScreen * t), (w - halfScreen) * t);
         } else {
-            const int64_t high = (w - 20) * t;
+            const int64_t high = (w - kScreenTilesAcross) * t;
             pixels = high < 0 ? 0 : std::min(std::max(v, int64_t{0}), high);
         }
-        CurrentMap.displayX = static_cast<int32_t>(std::clamp<int64_t>(pixels * 4, kIntMin, kIntMax));
+        CurrentMap.displayX = static_cast<int32_t>(std::clamp<int64_t>(pixels * kQuarterPixels, kIntMin, kIntMax));
     } else {
         const int64_t h = CurrentMap.Height();
+        const double halfScreen = static_cast<double>(kScreenTilesDown) / 2;
         if (CurrentMap.loopY != 0) {
-            const int64_t low = -static_cast<int64_t>(7.5 * static_cast<double>(t)) - 1;
-            const int64_t high = static_cast<int64_t>((static_cast<double>(h) - 7.5) * static_cast<double>(t) + 1);
+            const int64_t low = -static_cast<int64_t>(halfScreen * static_cast<double>(t)) - 1;
+            const int64_t high = static_cast<int64_t>((static_cast<double>(h) - halfScreen) * static_cast<double>(t) + 1);
             pixels = std::min(std::max(v, low), high);
         } else {
-            const int64_t high = (h - 15) * t + 1;
+            const int64_t high = (h - kScreenTilesDown) * t + 1;
             pixels = high < 0 ? 0 : std::min(std::max(v, int64_t{0}), high);
         }
-        CurrentMap.displayY = static_cast<int32_t>(std::clamp<int64_t>(pixels * 4, kIntMin, kIntMax));
+        CurrentMap.displayY = static_cast<int32_t>(std::clamp<int64_t>(pixels * kQuarterPixels, kIntMin, kIntMax));
     }
 }
 

@@ -136,12 +136,17 @@ void ApplyBlur(int image, FilterStage stage) {
     platform::FilterGaussBlur(image, width, SaturateToInt32(strength));
 }
 
-// Takes a capture of the draw target into the soft image (made on first use) and makes the graph
-// from it again; the previous graph goes.
-void TakeCapture(OwnedSoftImage& image, OwnedImage& graph) {
+// Takes a capture of the draw target when none was made yet, or when one is requested and none
+// was taken in this frame: into the soft image (made on first use), and the graph made from it
+// again (the previous graph goes). 1 when a capture was taken.
+int CaptureIfDue(OwnedSoftImage& image, OwnedImage& graph, int32_t& request, int32_t& capturedThisFrame) {
+    if (graph != -1 && !(request == 1 && capturedThisFrame == 0)) return 0;
     if (image == -1) image.Reset(platform::MakeSoftImage(ScreenWidth, ScreenHeight));
     platform::CaptureToSoftImage(image, 0, 0, ScreenWidth, ScreenHeight);
     graph.Reset(platform::MakeImageFromSoftImage(image));
+    request = 0;
+    capturedThisFrame = 1;
+    return 1;
 }
 
 int16_t ToneComponent(int value) {
@@ -250,9 +255,10 @@ void ScreenState::SetFilter(int kind, int a, int b, int c, int frames) {
 void ScreenState::ApplyFilters(int stage) {
     // Any value other than 0 counts as on at every stage: a stage 0 that drew into the filter
     // screen must be matched by a stage 2 that brings it to the back buffer.
-    if (filtersOn != 0) EnsureFilterScreen();
     switch (stage) {
     case kFilterStageTarget:
+        // A record that came from a save without being applied may lack its filter screen.
+        if (filtersOn != 0) EnsureFilterScreen();
         platform::SetDrawTarget(filtersOn != 0 ? static_cast<int>(filterScreen) : platform::kBackBufferTarget);
         break;
     case kFilterStageMap:
@@ -279,17 +285,9 @@ void ScreenState::ApplyFilters(int stage) {
 int ScreenState::CaptureScreen(int kind) {
     switch (kind) {
     case kCaptureMap:
-        if (mapCaptureGraph != -1 && !(mapCaptureRequest == 1 && mapCapturedThisFrame == 0)) return 0;
-        TakeCapture(mapCaptureImage, mapCaptureGraph);
-        mapCaptureRequest = 0;
-        mapCapturedThisFrame = 1;
-        return 1;
+        return CaptureIfDue(mapCaptureImage, mapCaptureGraph, mapCaptureRequest, mapCapturedThisFrame);
     case kCaptureFull:
-        if (fullCaptureGraph != -1 && !(fullCaptureRequest == 1 && fullCapturedThisFrame == 0)) return 0;
-        TakeCapture(fullCaptureImage, fullCaptureGraph);
-        fullCaptureRequest = 0;
-        fullCapturedThisFrame = 1;
-        return 1;
+        return CaptureIfDue(fullCaptureImage, fullCaptureGraph, fullCaptureRequest, fullCapturedThisFrame);
     case kCaptureRebuild:
         // The soft images outlived the screen reset; the graphs are made from them again.
         if (mapCaptureImage != -1) mapCaptureGraph.Reset(platform::MakeImageFromSoftImage(mapCaptureImage));

@@ -23,6 +23,7 @@
 #include "shell/startup.h"
 #include "shell/startup_globals.h"
 #include "shell/system_keys.h"
+#include "support/screen_globals_scope.h"
 #include "support/sound_test_game.h"
 
 namespace {
@@ -59,18 +60,12 @@ protected:
         store.state = &CurrentScreenState;
     }
     void TearDown() override {
-        ScreenWidth = saved.width;
-        ScreenHeight = saved.height;
-        ScreenScale = saved.scale;
-        TileSize = saved.tile;
-        FrameSkipSetting = saved.frameSkip;
         TheBasicSettings = BasicSettings();
         ShellState = decltype(ShellState)();
         CurrentScreenState = ScreenState();
         CurrentMap = Game_MapState();
         Player = Game_Player();
         ResetInputGlobals();
-        SystemLanguage = saved.language;
         F12ResetFlag = 0;
         platform::SetClock(nullptr);
     }
@@ -79,11 +74,7 @@ protected:
     void Write(int n, int value) const { WriteSystemNumber(store, n, value); }
 
     VariableStore store;
-    struct Saved {
-        int width = ScreenWidth, height = ScreenHeight, scale = ScreenScale, tile = TileSize;
-        int frameSkip = FrameSkipSetting;
-        int language = SystemLanguage;
-    } saved;
+    testsupport::ScreenGlobalsScope globals;
 };
 
 // Every numeric system variable: the read of a fresh game, a write, and the read after it.
@@ -256,13 +247,16 @@ TEST_F(SystemVariablesTest, EveryNumberReadsWritesAndClamps) {
         SetUp();
         covered.insert(row.n);
         const int before = Read(row.n);
-        if (row.before != kAny) EXPECT_EQ(before, row.before);
+        if (row.before != kAny) {
+            EXPECT_EQ(before, row.before);
+        }
         if (row.write != kAny) Write(row.n, row.write);
         const int after = Read(row.n);
-        if (row.after == kSame)
+        if (row.after == kSame) {
             EXPECT_EQ(after, before);
-        else if (row.after != kAny)
+        } else if (row.after != kAny) {
             EXPECT_EQ(after, row.after);
+        }
     }
     for (int n = 0; n <= kLastSystemNumber; ++n) EXPECT_EQ(covered.count(n), 1u) << "no row for " << n;
 }

@@ -18,6 +18,7 @@
 #include "shell/startup_globals.h"
 #include "support/fresh_graphics.h"
 #include "support/golden.h"
+#include "support/screen_globals_scope.h"
 
 namespace {
 
@@ -52,13 +53,6 @@ protected:
         FrameTimeFactor = 1;
         FrameSkipSetting = 0;
         CurrentScreenState = ScreenState();
-    }
-    void TearDown() override {
-        CurrentScreenState = ScreenState();
-        ScreenWidth = saved.width;
-        ScreenHeight = saved.height;
-        ScreenScale = saved.scale;
-        FrameTimeFactor = saved.factor;
     }
 
     // The pattern on the current draw target, drawn plainly.
@@ -105,9 +99,7 @@ protected:
     }
 
     testsupport::FreshGraphics graphics;
-    struct Saved {
-        int width = ScreenWidth, height = ScreenHeight, scale = ScreenScale, factor = FrameTimeFactor;
-    } saved;
+    testsupport::ScreenGlobalsScope globals;
 };
 
 // --- Tone and flash ------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "shell/startup.h"
 #include "shell/startup_globals.h"
 #include "support/fresh_graphics.h"
+#include "support/screen_globals_scope.h"
 #include "support/screen_part_writer.h"
 #include "support/sound_test_game.h"
 
@@ -29,16 +30,9 @@ protected:
         CurrentScreenState = ScreenState();
     }
     void TearDown() override {
-        ScreenWidth = saved.width;
-        ScreenHeight = saved.height;
-        ScreenScale = saved.scale;
-        TileSize = saved.tile;
-        FrameSkipSetting = saved.frameSkip;
-        SystemLanguage = saved.language;
         TheBasicSettings.SetDefaults();
         SaveFormatVersion = kScreenStateSaveFormat;
         SaveDataCursor = SaveCursor();
-        CurrentScreenState = ScreenState();
     }
     static void SetDataVersion(int version) {
         TheBasicSettings.wordSettings[BasicSettings::kWordDataVersion] = static_cast<int16_t>(version);
@@ -62,11 +56,7 @@ protected:
         return SaveDataCursor.buffer;
     }
 
-    struct Saved {
-        int width = ScreenWidth, height = ScreenHeight, scale = ScreenScale, tile = TileSize;
-        int frameSkip = FrameSkipSetting;
-        int language = SystemLanguage;
-    } saved;
+    testsupport::ScreenGlobalsScope globals;
 };
 
 // --- Defaults ------------------------------------------------------------------------------
