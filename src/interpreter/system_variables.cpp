@@ -189,19 +189,27 @@ constexpr int kDefaultChoiceWindowY = 170;
 // The fixed positions that -1 stores into the message and choice window positions (1 to 4).
 int DefaultWindowPosition(int n) {
     switch (n) {
-    case 1: return TileSize / 2;
-    case 2: return TileSize * 19 / 2;  // the whole part of TileSize x 9.5
-    case 3: return TileSize * 10;
-    default: return kDefaultChoiceWindowY / std::max(1, ScreenScale);
+        case 1:
+            return TileSize / 2;
+        case 2:
+            return TileSize * 19 / 2;  // the whole part of TileSize x 9.5
+        case 3:
+            return TileSize * 10;
+        default:
+            return kDefaultChoiceWindowY / std::max(1, ScreenScale);
     }
 }
 
 int32_t ScreenState::*WindowPositionField(int n) {
     switch (n) {
-    case 1: return &ScreenState::messageWindowX;
-    case 2: return &ScreenState::messageWindowY;
-    case 3: return &ScreenState::choiceWindowX;
-    default: return &ScreenState::choiceWindowY;
+        case 1:
+            return &ScreenState::messageWindowX;
+        case 2:
+            return &ScreenState::messageWindowY;
+        case 3:
+            return &ScreenState::choiceWindowX;
+        default:
+            return &ScreenState::choiceWindowY;
     }
 }
 
@@ -241,7 +249,8 @@ void WriteMapScroll(bool vertical, int value) {
         const double halfScreen = static_cast<double>(kScreenTilesDown) / 2;
         if (CurrentMap.loopY != 0) {
             const int64_t low = -static_cast<int64_t>(halfScreen * static_cast<double>(t)) - 1;
-            const int64_t high = static_cast<int64_t>((static_cast<double>(h) - halfScreen) * static_cast<double>(t) + 1);
+            const int64_t high =
+                static_cast<int64_t>((static_cast<double>(h) - halfScreen) * static_cast<double>(t) + 1);
             pixels = std::min(std::max(v, low), high);
         } else {
             const int64_t high = (h - kScreenTilesDown) * t + 1;
@@ -265,12 +274,18 @@ int ReadClock(int n) {
     else
         localtime_r(&now, &parts);
     switch (n) {
-    case 77: return parts.tm_year + 1900;
-    case 78: return parts.tm_mon + 1;
-    case 79: return parts.tm_mday;
-    case 80: return parts.tm_hour;
-    case 81: return parts.tm_min;
-    default: return parts.tm_sec;
+        case 77:
+            return parts.tm_year + 1900;
+        case 78:
+            return parts.tm_mon + 1;
+        case 79:
+            return parts.tm_mday;
+        case 80:
+            return parts.tm_hour;
+        case 81:
+            return parts.tm_min;
+        default:
+            return parts.tm_sec;
     }
 }
 
@@ -339,7 +354,8 @@ void SetWindowSize(int value) {
     int64_t percent = std::max(value, 25);
     const platform::ScreenRect area = platform::DisplayWorkArea(platform::WindowDisplay());
     if (area.width > 0 && area.height > 0 && ScreenWidth > 0 && ScreenHeight > 0)
-        percent = std::min({percent, int64_t{100} * area.width / ScreenWidth, int64_t{100} * area.height / ScreenHeight});
+        percent =
+            std::min({percent, int64_t{100} * area.width / ScreenWidth, int64_t{100} * area.height / ScreenHeight});
     platform::RestoreWindow();
     platform::SetWindowSizeRate(static_cast<double>(percent) / 100.0 + 0.01);
     platform::SetWindowSizeRate(static_cast<double>(percent) / 100.0);
@@ -348,32 +364,32 @@ void SetWindowSize(int value) {
 // The screen mode (138): 0 a window, 1 a maximised window, 2 the full screen.
 void SetScreenMode(int mode) {
     switch (mode) {
-    case 0: {
-        double rate = platform::WindowSizeRate();
-        if (rate <= 0.01 || WindowModeFlag == 0 || platform::IsWindowMaximized()) rate = 1.0;
-        WindowModeFlag = 1;
-        platform::SetFullScreen(false);
-        platform::RestoreWindow();
-        ApplyPointerVisibility();
-        platform::SetWindowSizeRate(rate + 0.01);
-        platform::SetWindowSizeRate(rate);
-        int x = 0, y = 0;
-        if (platform::GetWindowPosition(x, y) && y < 0) platform::SetWindowPosition(x, 0);
-        break;
-    }
-    case 1:
-        WindowModeFlag = 1;
-        platform::SetFullScreen(false);
-        platform::MaximizeWindow();
-        ApplyPointerVisibility();
-        break;
-    case 2:
-        WindowModeFlag = 0;
-        platform::SetFullScreen(true);
-        ApplyPointerVisibility();
-        break;
-    default:
-        break;
+        case 0: {
+            double rate = platform::WindowSizeRate();
+            if (rate <= 0.01 || WindowModeFlag == 0 || platform::IsWindowMaximized()) rate = 1.0;
+            WindowModeFlag = 1;
+            platform::SetFullScreen(false);
+            platform::RestoreWindow();
+            ApplyPointerVisibility();
+            platform::SetWindowSizeRate(rate + 0.01);
+            platform::SetWindowSizeRate(rate);
+            int x = 0, y = 0;
+            if (platform::GetWindowPosition(x, y) && y < 0) platform::SetWindowPosition(x, 0);
+            break;
+        }
+        case 1:
+            WindowModeFlag = 1;
+            platform::SetFullScreen(false);
+            platform::MaximizeWindow();
+            ApplyPointerVisibility();
+            break;
+        case 2:
+            WindowModeFlag = 0;
+            platform::SetFullScreen(true);
+            ApplyPointerVisibility();
+            break;
+        default:
+            break;
     }
 }
 
@@ -385,147 +401,319 @@ int ReadScreenMode() {
 // The numbers with rules of their own; false for a number this does not know.
 bool ReadSpecial(const ScreenState& s, int n, int& out) {
     switch (n) {
-    case 1: case 2: case 3: case 4: out = s.*WindowPositionField(n); return true;
-    case 12: out = ShellState.messageCounter; return true;
-    case 13: out = CurrentScreenState.mainInterpreter.pc >= 0 ? 1 : 0; return true;
-    case 20: out = ShellState.lastChoice; return true;
-    case 26: out = s.choiceMarginX; return true;
-    case 27: out = s.choiceMarginY; return true;
-    case 30: {
-        const int passed = static_cast<int>(static_cast<uint32_t>(platform::GetTickMs()) -
-                                            static_cast<uint32_t>(ShellState.PlayTimeSecondStart));
-        out = std::min(passed, 1999);
-        return true;
-    }
-    case 33: out = s.frameSkipLevel; return true;
-    case 35: out = Player.IsMoving() ? 1 : 0; return true;
-    case 43: case 44: case 45: case 46: case 47: case 48: out = PendingDownloadProgress(n - 43); return true;
-    case 51: out = ShellState.lastHttpStatus; return true;
-    case 52: case 53: case 54: out = PadBitToKeyCode(n - 52, false, &s); return true;
-    case 55: case 56: case 57: out = PadBitToKeyCode(n - 55, true, &s); return true;
-    case 61: out = s.fogNumber; return true;
-    case 66: out = s.panoramaNumber; return true;
-    case 69: out = ShellState.mouseConfineAllowed; return true;
-    case 70: out = ShellState.mouseConfineMode; return true;
-    case 71: out = TheInputState.mouseX; return true;
-    case 72: out = TheInputState.mouseY; return true;
-    case 74: out = s.mouseCursorShown != 0 ? 1 : 0; return true;
-    case 75: out = Session.clockMode; return true;
-    case 76: case 77: case 78: case 79: case 80: case 81: case 82: out = ReadClock(n); return true;
-    case 83: out = Session.clockOffset; return true;
-    case 84: out = ScreenSizeCode(); return true;
-    // Our drawing is the kit's own; only the software mode of the settings counts as software.
-    case 85: out = SoftModeFlag == 1 ? 1 : 0; return true;
-    case 87: case 88: case 89: case 90: case 91: {
-        const size_t i = static_cast<size_t>(n - 87);
-        out = i < s.followerShadows.size() ? s.followerShadows[i] : -1;
-        return true;
-    }
-    case 95: out = CurrentScreenState.bgmSettings[kSoundSettingVolume]; return true;
-    case 96: out = SoundManager.bgmPitch; return true;
-    case 97: out = CurrentScreenState.bgsSettings[kSoundSettingVolume]; return true;
-    case 98: out = SoundManager.bgsPitch; return true;
-    case 100: out = s.bgmVolumeCorrection; return true;
-    case 101: out = s.bgsVolumeCorrection; return true;
-    case 104: out = ReadMapScroll(false); return true;
-    case 105: out = ReadMapScroll(true); return true;
-    case 108: out = ShellState.FrameCommandCount; return true;
-    case 110: out = static_cast<int>(GameRandom(kRandomRead)); return true;
-    case 111: out = platform::IsWindowActive() ? 1 : 0; return true;
-    case 112: out = TestPlay; return true;
-    case 115: out = EngineVersion; return true;
-    case 116: out = ScreenWidth / std::max(1, ScreenScale); return true;
-    case 117: out = ScreenHeight / std::max(1, ScreenScale); return true;
-    case 118: out = TheBasicSettings.TileSizeSetting(); return true;
-    case 119: out = ScreenScale; return true;
-    case 120: out = F12ResetFlag; return true;
-    case 125: out = s.fontThickness; return true;
-    case 134: out = s.povDirectionInput != 0 ? 1 : 0; return true;
-    case 135: out = s.leftStickDirectionInput != 0 ? 1 : 0; return true;
-    case 137: out = static_cast<int>((platform::WindowSizeRate() + 0.001) * 100); return true;
-    case 138: out = ReadScreenMode(); return true;
-    case 141: out = SystemLanguage; return true;
-    default: return false;
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+            out = s.*WindowPositionField(n);
+            return true;
+        case 12:
+            out = ShellState.messageCounter;
+            return true;
+        case 13:
+            out = CurrentScreenState.mainInterpreter.pc >= 0 ? 1 : 0;
+            return true;
+        case 20:
+            out = ShellState.lastChoice;
+            return true;
+        case 26:
+            out = s.choiceMarginX;
+            return true;
+        case 27:
+            out = s.choiceMarginY;
+            return true;
+        case 30: {
+            const int passed = static_cast<int>(static_cast<uint32_t>(platform::GetTickMs()) -
+                                                static_cast<uint32_t>(ShellState.PlayTimeSecondStart));
+            out = std::min(passed, 1999);
+            return true;
+        }
+        case 33:
+            out = s.frameSkipLevel;
+            return true;
+        case 35:
+            out = Player.IsMoving() ? 1 : 0;
+            return true;
+        case 43:
+        case 44:
+        case 45:
+        case 46:
+        case 47:
+        case 48:
+            out = PendingDownloadProgress(n - 43);
+            return true;
+        case 51:
+            out = ShellState.lastHttpStatus;
+            return true;
+        case 52:
+        case 53:
+        case 54:
+            out = PadBitToKeyCode(n - 52, false, &s);
+            return true;
+        case 55:
+        case 56:
+        case 57:
+            out = PadBitToKeyCode(n - 55, true, &s);
+            return true;
+        case 61:
+            out = s.fogNumber;
+            return true;
+        case 66:
+            out = s.panoramaNumber;
+            return true;
+        case 69:
+            out = ShellState.mouseConfineAllowed;
+            return true;
+        case 70:
+            out = ShellState.mouseConfineMode;
+            return true;
+        case 71:
+            out = TheInputState.mouseX;
+            return true;
+        case 72:
+            out = TheInputState.mouseY;
+            return true;
+        case 74:
+            out = s.mouseCursorShown != 0 ? 1 : 0;
+            return true;
+        case 75:
+            out = Session.clockMode;
+            return true;
+        case 76:
+        case 77:
+        case 78:
+        case 79:
+        case 80:
+        case 81:
+        case 82:
+            out = ReadClock(n);
+            return true;
+        case 83:
+            out = Session.clockOffset;
+            return true;
+        case 84:
+            out = ScreenSizeCode();
+            return true;
+        // Our drawing is the kit's own; only the software mode of the settings counts as software.
+        case 85:
+            out = SoftModeFlag == 1 ? 1 : 0;
+            return true;
+        case 87:
+        case 88:
+        case 89:
+        case 90:
+        case 91: {
+            const size_t i = static_cast<size_t>(n - 87);
+            out = i < s.followerShadows.size() ? s.followerShadows[i] : -1;
+            return true;
+        }
+        case 95:
+            out = CurrentScreenState.bgmSettings[kSoundSettingVolume];
+            return true;
+        case 96:
+            out = SoundManager.bgmPitch;
+            return true;
+        case 97:
+            out = CurrentScreenState.bgsSettings[kSoundSettingVolume];
+            return true;
+        case 98:
+            out = SoundManager.bgsPitch;
+            return true;
+        case 100:
+            out = s.bgmVolumeCorrection;
+            return true;
+        case 101:
+            out = s.bgsVolumeCorrection;
+            return true;
+        case 104:
+            out = ReadMapScroll(false);
+            return true;
+        case 105:
+            out = ReadMapScroll(true);
+            return true;
+        case 108:
+            out = ShellState.FrameCommandCount;
+            return true;
+        case 110:
+            out = static_cast<int>(GameRandom(kRandomRead));
+            return true;
+        case 111:
+            out = platform::IsWindowActive() ? 1 : 0;
+            return true;
+        case 112:
+            out = TestPlay;
+            return true;
+        case 115:
+            out = EngineVersion;
+            return true;
+        case 116:
+            out = ScreenWidth / std::max(1, ScreenScale);
+            return true;
+        case 117:
+            out = ScreenHeight / std::max(1, ScreenScale);
+            return true;
+        case 118:
+            out = TheBasicSettings.TileSizeSetting();
+            return true;
+        case 119:
+            out = ScreenScale;
+            return true;
+        case 120:
+            out = F12ResetFlag;
+            return true;
+        case 125:
+            out = s.fontThickness;
+            return true;
+        case 134:
+            out = s.povDirectionInput != 0 ? 1 : 0;
+            return true;
+        case 135:
+            out = s.leftStickDirectionInput != 0 ? 1 : 0;
+            return true;
+        case 137:
+            out = static_cast<int>((platform::WindowSizeRate() + 0.001) * 100);
+            return true;
+        case 138:
+            out = ReadScreenMode();
+            return true;
+        case 141:
+            out = SystemLanguage;
+            return true;
+        default:
+            return false;
     }
 }
 
 void WriteSpecial(ScreenState& s, int n, int value) {
     const bool liveStore = &s == &CurrentScreenState;
     switch (n) {
-    case 1: case 2: case 3: case 4:
-        s.*WindowPositionField(n) = value == -1 ? DefaultWindowPosition(n) : value;
-        break;
-    case 26: case 27:
-        if (TheBasicSettings.DataVersion() >= kChoiceMarginDataVersion) (n == 26 ? s.choiceMarginX : s.choiceMarginY) = value;
-        break;
-    case 30: s.playTimeMilliseconds = value; break;
-    case 33:
-        s.frameSkipLevel = value;
-        ApplyFrameSkip(value);
-        break;
-    case 48:
-        if (value == -1) PendingDownloadWaitForWorker();
-        break;
-    case 52: case 53: case 54: CheckKeyConfigRange(false, value, n - 52, &s); break;
-    case 55: case 56: case 57: CheckKeyConfigRange(true, value, n - 55, &s); break;
-    case 61: s.fogNumber = value; break;
-    case 66: s.panoramaNumber = value; break;
-    case 69:
-        ShellState.mouseConfineAllowed = value;
-        ShellState.ConfineMouse(-1);
-        ShellState.InfoDisplayMode = kInfoDisplayRefreshTitle;
-        break;
-    case 70:
-        ShellState.ConfineMouse(value);
-        ShellState.InfoDisplayMode = kInfoDisplayRefreshTitle;
-        break;
-    case 71: TheInputState.SetMousePosition(value, TheInputState.mouseY); break;
-    case 72: TheInputState.SetMousePosition(TheInputState.mouseX, value); break;
-    case 74:
-        s.mouseCursorShown = value != 0 ? 1 : 0;
-        ApplyPointerVisibility();
-        break;
-    case 75: Session.clockMode = value; break;
-    case 83: Session.clockOffset = value; break;
-    case 87: case 88: case 89: case 90: case 91: {
-        const size_t i = static_cast<size_t>(n - 87);
-        if (i < s.followerShadows.size()) s.followerShadows[i] = value;
-        break;
-    }
-    case 95: SetMusicVolume(false, value); break;
-    case 96: SetMusicTempo(false, value); break;
-    case 97: SetMusicVolume(true, value); break;
-    case 98: SetMusicTempo(true, value); break;
-    case 100: case 101:
-        if (liveStore) RetargetMusicCorrection(n == 101, value);
-        (n == 100 ? s.bgmVolumeCorrection : s.bgsVolumeCorrection) = std::max(value, 0);
-        break;
-    case 104: case 105:
-        if (liveStore) WriteMapScroll(n == 105, value);
-        break;
-    case 110: GameRandom(kRandomSet, static_cast<uint32_t>(value)); break;
-    case 120: F12ResetFlag = std::clamp(value, 0, 2); break;
-    case 125: {
-        const int32_t old = s.fontThickness;
-        s.fontThickness = std::clamp(value, 1, 10);
-        if (value != old) GameFonts.ClearCache();
-        break;
-    }
-    case 134: s.povDirectionInput = value > 0 ? 1 : 0; break;
-    case 135: s.leftStickDirectionInput = value > 0 ? 1 : 0; break;
-    case 137: SetWindowSize(value); break;
-    case 138: SetScreenMode(value); break;
-    case 141:
-        if (value == -1) {
-            CurrentScreenState.languageOverride = -1;
-            SystemLanguage = TheBasicSettings.MessageLanguage();
-        } else {
-            CurrentScreenState.languageOverride = std::clamp(value, 0, 1);
-            SystemLanguage = CurrentScreenState.languageOverride;
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+            s.*WindowPositionField(n) = value == -1 ? DefaultWindowPosition(n) : value;
+            break;
+        case 26:
+        case 27:
+            if (TheBasicSettings.DataVersion() >= kChoiceMarginDataVersion)
+                (n == 26 ? s.choiceMarginX : s.choiceMarginY) = value;
+            break;
+        case 30:
+            s.playTimeMilliseconds = value;
+            break;
+        case 33:
+            s.frameSkipLevel = value;
+            ApplyFrameSkip(value);
+            break;
+        case 48:
+            if (value == -1) PendingDownloadWaitForWorker();
+            break;
+        case 52:
+        case 53:
+        case 54:
+            CheckKeyConfigRange(false, value, n - 52, &s);
+            break;
+        case 55:
+        case 56:
+        case 57:
+            CheckKeyConfigRange(true, value, n - 55, &s);
+            break;
+        case 61:
+            s.fogNumber = value;
+            break;
+        case 66:
+            s.panoramaNumber = value;
+            break;
+        case 69:
+            ShellState.mouseConfineAllowed = value;
+            ShellState.ConfineMouse(-1);
+            ShellState.InfoDisplayMode = kInfoDisplayRefreshTitle;
+            break;
+        case 70:
+            ShellState.ConfineMouse(value);
+            ShellState.InfoDisplayMode = kInfoDisplayRefreshTitle;
+            break;
+        case 71:
+            TheInputState.SetMousePosition(value, TheInputState.mouseY);
+            break;
+        case 72:
+            TheInputState.SetMousePosition(TheInputState.mouseX, value);
+            break;
+        case 74:
+            s.mouseCursorShown = value != 0 ? 1 : 0;
+            ApplyPointerVisibility();
+            break;
+        case 75:
+            Session.clockMode = value;
+            break;
+        case 83:
+            Session.clockOffset = value;
+            break;
+        case 87:
+        case 88:
+        case 89:
+        case 90:
+        case 91: {
+            const size_t i = static_cast<size_t>(n - 87);
+            if (i < s.followerShadows.size()) s.followerShadows[i] = value;
+            break;
         }
-        break;
-    default:
-        break;  // read-only or unused
+        case 95:
+            SetMusicVolume(false, value);
+            break;
+        case 96:
+            SetMusicTempo(false, value);
+            break;
+        case 97:
+            SetMusicVolume(true, value);
+            break;
+        case 98:
+            SetMusicTempo(true, value);
+            break;
+        case 100:
+        case 101:
+            if (liveStore) RetargetMusicCorrection(n == 101, value);
+            (n == 100 ? s.bgmVolumeCorrection : s.bgsVolumeCorrection) = std::max(value, 0);
+            break;
+        case 104:
+        case 105:
+            if (liveStore) WriteMapScroll(n == 105, value);
+            break;
+        case 110:
+            GameRandom(kRandomSet, static_cast<uint32_t>(value));
+            break;
+        case 120:
+            F12ResetFlag = std::clamp(value, 0, 2);
+            break;
+        case 125: {
+            const int32_t old = s.fontThickness;
+            s.fontThickness = std::clamp(value, 1, 10);
+            if (value != old) GameFonts.ClearCache();
+            break;
+        }
+        case 134:
+            s.povDirectionInput = value > 0 ? 1 : 0;
+            break;
+        case 135:
+            s.leftStickDirectionInput = value > 0 ? 1 : 0;
+            break;
+        case 137:
+            SetWindowSize(value);
+            break;
+        case 138:
+            SetScreenMode(value);
+            break;
+        case 141:
+            if (value == -1) {
+                CurrentScreenState.languageOverride = -1;
+                SystemLanguage = TheBasicSettings.MessageLanguage();
+            } else {
+                CurrentScreenState.languageOverride = std::clamp(value, 0, 1);
+                SystemLanguage = CurrentScreenState.languageOverride;
+            }
+            break;
+        default:
+            break;  // read-only or unused
     }
 }
 
@@ -552,15 +740,18 @@ std::string GraphicPath(const std::string& compiled) {
 }
 
 std::string PadTypeName() {
-    static constexpr const char* kNames[] = {"UNKNOWN",         "XBOX_360",         "XBOX_ONE",
-                                             "PS_DUAL_SHOCK_3", "PS_DUAL_SHOCK_4",  "PS_DUAL_SENSE",
-                                             "SWITCH_JOY_CON_L", "SWITCH_JOY_CON_R", "SWITCH_PRO_CON",
-                                             "SWITCH_HORI_PAD"};
+    static constexpr const char* kNames[] = {
+        "UNKNOWN",       "XBOX_360",         "XBOX_ONE",         "PS_DUAL_SHOCK_3", "PS_DUAL_SHOCK_4",
+        "PS_DUAL_SENSE", "SWITCH_JOY_CON_L", "SWITCH_JOY_CON_R", "SWITCH_PRO_CON",  "SWITCH_HORI_PAD"};
     const int type = platform::GetPadType();
     if (type < 0) return "";
     if (type >= static_cast<int>(std::size(kNames))) return "?????";
     return kNames[type];
 }
+
+// The question before the game first reads the clipboard.
+constexpr char16_t kClipboardRequestText[] =
+    u"ゲーム側がクリップボード情報を要求しています。\r\n\r\nクリップボード情報を送信しても問題ありませんか？\r\n「いいえ」にするとこのプレイ中はクリップボード情報を渡しません。";
 
 // The clipboard as the game may read it (string 57).
 std::string ReadClipboard() {
@@ -570,8 +761,7 @@ std::string ReadClipboard() {
         // Nobody to ask (no display) counts as a refusal.
         const platform::MessageBoxAnswer answer = platform::ShowMessageBox(
             GetLocalizedText(u"確認"),
-            GetLocalizedText(u"ゲーム側がクリップボード情報を要求しています。\r\n\r\nクリップボード情報を送信しても問題ありませんか？"
-                             u"\r\n「いいえ」にするとこのプレイ中はクリップボード情報を渡しません。"),
+            GetLocalizedText(kClipboardRequestText),
             platform::MessageBoxButtons::YesNo, platform::MessageBoxAnswer::No);
         Session.clipboardRefused = answer != platform::MessageBoxAnswer::Yes;
     }
@@ -588,7 +778,8 @@ int ReadSystemNumber(const VariableStore& store, int n) {
     if (n < 0 || n > kLastSystemNumber || Listed(std::begin(kUnusedNumbers), std::end(kUnusedNumbers), n)) return -1;
     if (Listed(std::begin(kZeroNumbers), std::end(kZeroNumbers), n)) return 0;
     if (store.state == nullptr) return 0;
-    if (const FieldRule* rule = FindFieldRule(n)) return ReadField(*rule, rule->live ? CurrentScreenState : *store.state);
+    if (const FieldRule* rule = FindFieldRule(n))
+        return ReadField(*rule, rule->live ? CurrentScreenState : *store.state);
     int value = -1;
     ReadSpecial(*store.state, n, value);
     return value;
@@ -616,23 +807,40 @@ std::string ReadSystemString(int n) {
         return i < s.fontSlotNames.size() && !s.fontSlotNames[i].empty() ? s.fontSlotNames[i] : "<<NotFound>>";
     }
     switch (n) {
-    case 20: return Proxy;
-    case 21: return ProxyPort;
-    case 25: return ShellState.lastMessage;
-    case 26: return s.messagePrefix;
-    case 27: return s.messageSuffix;
-    case 30: return s.panoramaImageName;
-    case 31: return s.fogImageName;
-    case 33: return s.bgmFileName;
-    case 34: return s.bgsFileName;
-    case 51: return Session.freeText;
-    case 52: return DataFolder;
-    case 54: return ShellState.lastErrorText;
-    case 57: return ReadClipboard();
-    case 60: return s.titleBarText;
-    case 70: return platform::GetPadType() < 0 ? "" : platform::GetPadName();
-    case 71: return PadTypeName();
-    default: return "";
+        case 20:
+            return Proxy;
+        case 21:
+            return ProxyPort;
+        case 25:
+            return ShellState.lastMessage;
+        case 26:
+            return s.messagePrefix;
+        case 27:
+            return s.messageSuffix;
+        case 30:
+            return s.panoramaImageName;
+        case 31:
+            return s.fogImageName;
+        case 33:
+            return s.bgmFileName;
+        case 34:
+            return s.bgsFileName;
+        case 51:
+            return Session.freeText;
+        case 52:
+            return DataFolder;
+        case 54:
+            return ShellState.lastErrorText;
+        case 57:
+            return ReadClipboard();
+        case 60:
+            return s.titleBarText;
+        case 70:
+            return platform::GetPadType() < 0 ? "" : platform::GetPadName();
+        case 71:
+            return PadTypeName();
+        default:
+            return "";
     }
 }
 
@@ -647,29 +855,39 @@ void WriteSystemString(int n, const std::string& text) {
         return;
     }
     switch (n) {
-    case 20: Proxy = text; break;
-    case 21: ProxyPort = text; break;
-    case 26: s.messagePrefix = text; break;
-    case 27: s.messageSuffix = text; break;
-    case 30:
-        s.panoramaImageName = text;
-        ShellState.PanoramaFilePending = 1;
-        break;
-    case 31:
-        s.fogImageName = text;
-        ShellState.FogFilePending = 1;
-        break;
-    case 51: Session.freeText = text; break;
-    case 57:
-        Session.clipboardWritten = text;
-        Session.clipboardWrittenOnce = true;
-        if (ClipBoard_Use >= 1) SetClipboardText(text);
-        break;
-    case 60:
-        s.titleBarText = ReplaceAll(FillTitle(text), "<SOFT>", SoftModeText());
-        ShellState.InfoDisplayMode = kInfoDisplayRefreshTitle;
-        break;
-    default:
-        break;  // read-only or unused
+        case 20:
+            Proxy = text;
+            break;
+        case 21:
+            ProxyPort = text;
+            break;
+        case 26:
+            s.messagePrefix = text;
+            break;
+        case 27:
+            s.messageSuffix = text;
+            break;
+        case 30:
+            s.panoramaImageName = text;
+            ShellState.PanoramaFilePending = 1;
+            break;
+        case 31:
+            s.fogImageName = text;
+            ShellState.FogFilePending = 1;
+            break;
+        case 51:
+            Session.freeText = text;
+            break;
+        case 57:
+            Session.clipboardWritten = text;
+            Session.clipboardWrittenOnce = true;
+            if (ClipBoard_Use >= 1) SetClipboardText(text);
+            break;
+        case 60:
+            s.titleBarText = ReplaceAll(FillTitle(text), "<SOFT>", SoftModeText());
+            ShellState.InfoDisplayMode = kInfoDisplayRefreshTitle;
+            break;
+        default:
+            break;  // read-only or unused
     }
 }

@@ -23,8 +23,8 @@ constexpr const char* kOwnPathPrefix = "<<";
 // v x ScreenScale within the int32 range (positions come from event variables).
 int32_t Scaled(int v) {
     const int64_t scaled = static_cast<int64_t>(v) * ScreenScale;
-    return static_cast<int32_t>(std::clamp<int64_t>(scaled, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(scaled, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace
@@ -60,8 +60,9 @@ int32_t MaskScreen::LoadMask(const std::string& name) {
                                  : DataPath + name;
     const int32_t handle = platform::LoadMaskImage(path);
     if (handle == -1)
-        ShowErrorPopup(true, GetLocalizedText(u"■LoadGraphic error:以下のファイルが見つかりません"), name,
-                       GetLocalizedText(u"ファイル読み込みエラー　※このままプレイを続行すると強制終了の恐れがあります"));
+        ShowErrorPopup(
+            true, GetLocalizedText(u"■LoadGraphic error:以下のファイルが見つかりません"), name,
+            GetLocalizedText(u"ファイル読み込みエラー　※このままプレイを続行すると強制終了の恐れがあります"));
     return handle;
 }
 

@@ -57,15 +57,15 @@ struct FilterStage {
 };
 
 FilterStage MapStage(ScreenState& s) {
-    return {s.mapStageHueType,        s.mapStageHsbTarget,      s.mapStageHsbStart,
-            s.mapStageHsbFramesLeft,  s.mapStageHsbFramesTotal, s.mapStageBlurTarget,
-            s.mapStageBlurStart,      s.mapStageBlurFramesLeft, s.mapStageBlurFramesTotal};
+    return {s.mapStageHueType,       s.mapStageHsbTarget,      s.mapStageHsbStart,
+            s.mapStageHsbFramesLeft, s.mapStageHsbFramesTotal, s.mapStageBlurTarget,
+            s.mapStageBlurStart,     s.mapStageBlurFramesLeft, s.mapStageBlurFramesTotal};
 }
 
 FilterStage PictureStage(ScreenState& s) {
-    return {s.pictureStageHueType,        s.pictureStageHsbTarget,      s.pictureStageHsbStart,
-            s.pictureStageHsbFramesLeft,  s.pictureStageHsbFramesTotal, s.pictureStageBlurTarget,
-            s.pictureStageBlurStart,      s.pictureStageBlurFramesLeft, s.pictureStageBlurFramesTotal};
+    return {s.pictureStageHueType,       s.pictureStageHsbTarget,      s.pictureStageHsbStart,
+            s.pictureStageHsbFramesLeft, s.pictureStageHsbFramesTotal, s.pictureStageBlurTarget,
+            s.pictureStageBlurStart,     s.pictureStageBlurFramesLeft, s.pictureStageBlurFramesTotal};
 }
 
 // The change of a stage's colour filter toward (a, b, c) over `frames`, from the value shown now.
@@ -176,7 +176,8 @@ void ScreenState::StartFlash(int r, int g, int b, int frames) {
 void ScreenState::Update() {
     if (toneFramesLeft >= 0) {
         for (size_t i = 0; i < 3; ++i)
-            toneCurrent[i] = static_cast<int16_t>(Interpolate(toneTarget[i], toneStart[i], toneFramesLeft, toneFramesTotal));
+            toneCurrent[i] =
+                static_cast<int16_t>(Interpolate(toneTarget[i], toneStart[i], toneFramesLeft, toneFramesTotal));
         toneFramesLeft = toneFramesLeft == 0 ? -1 : static_cast<int16_t>(std::max(0, toneFramesLeft - FrameTimeFactor));
     }
     if (flashFramesLeft > 0) flashFramesLeft = static_cast<int16_t>(flashFramesLeft - FrameTimeFactor);
@@ -206,8 +207,8 @@ void ScreenState::ApplyTone(bool additivePass, bool reset, int* out) {
     platform::SetDrawBrightness(kToneLimit, kToneLimit, kToneLimit);
     if (tone[0] > 0 || tone[1] > 0 || tone[2] > 0) {
         auto lift = [](int16_t v) { return std::clamp<int>(v, 0, kToneLimit); };
-        platform::DrawBox(0, 0, ScreenWidth, ScreenHeight, platform::RgbColour(lift(tone[0]), lift(tone[1]), lift(tone[2])),
-                          true);
+        platform::DrawBox(0, 0, ScreenWidth, ScreenHeight,
+                          platform::RgbColour(lift(tone[0]), lift(tone[1]), lift(tone[2])), true);
     }
 }
 
@@ -217,10 +218,10 @@ void ScreenState::DrawFlash() {
     platform::SetDrawBlendMode(platform::BlendMode::Alpha, alpha);
     platform::SetDrawBrightness(kToneLimit, kToneLimit, kToneLimit);
     auto visible = [](int16_t v) { return std::clamp<int>(v, 0, kToneLimit); };
-    platform::DrawBox(0, 0, ScreenWidth, ScreenHeight,
-                      platform::RgbColour(visible(screenFlashColor[0]), visible(screenFlashColor[1]),
-                                          visible(screenFlashColor[2])),
-                      true);
+    platform::DrawBox(
+        0, 0, ScreenWidth, ScreenHeight,
+        platform::RgbColour(visible(screenFlashColor[0]), visible(screenFlashColor[1]), visible(screenFlashColor[2])),
+        true);
 }
 
 void ScreenState::SetFilter(int kind, int a, int b, int c, int frames) {
@@ -231,22 +232,22 @@ void ScreenState::SetFilter(int kind, int a, int b, int c, int frames) {
         return;
     }
     switch (kind) {
-    case kFilterMapHsbRelative:
-    case kFilterMapHsbAbsolute:
-        RetargetColour(MapStage(*this), kind == kFilterMapHsbAbsolute ? kHueAbsolute : 0, a, b, c, frames);
-        break;
-    case kFilterMapBlur:
-        RetargetBlur(MapStage(*this), a, frames);
-        break;
-    case kFilterPictureHsbRelative:
-    case kFilterPictureHsbAbsolute:
-        RetargetColour(PictureStage(*this), kind == kFilterPictureHsbAbsolute ? kHueAbsolute : 0, a, b, c, frames);
-        break;
-    case kFilterPictureBlur:
-        RetargetBlur(PictureStage(*this), a, frames);
-        break;
-    default:
-        break;  // switches the filters on and changes nothing else
+        case kFilterMapHsbRelative:
+        case kFilterMapHsbAbsolute:
+            RetargetColour(MapStage(*this), kind == kFilterMapHsbAbsolute ? kHueAbsolute : 0, a, b, c, frames);
+            break;
+        case kFilterMapBlur:
+            RetargetBlur(MapStage(*this), a, frames);
+            break;
+        case kFilterPictureHsbRelative:
+        case kFilterPictureHsbAbsolute:
+            RetargetColour(PictureStage(*this), kind == kFilterPictureHsbAbsolute ? kHueAbsolute : 0, a, b, c, frames);
+            break;
+        case kFilterPictureBlur:
+            RetargetBlur(PictureStage(*this), a, frames);
+            break;
+        default:
+            break;  // switches the filters on and changes nothing else
     }
     EnsureFilterScreen();
     filtersOn = 1;
@@ -256,45 +257,45 @@ void ScreenState::ApplyFilters(int stage) {
     // Any value other than 0 counts as on at every stage: a stage 0 that drew into the filter
     // screen must be matched by a stage 2 that brings it to the back buffer.
     switch (stage) {
-    case kFilterStageTarget:
-        // A record that came from a save without being applied may lack its filter screen.
-        if (filtersOn != 0) EnsureFilterScreen();
-        platform::SetDrawTarget(filtersOn != 0 ? static_cast<int>(filterScreen) : platform::kBackBufferTarget);
-        break;
-    case kFilterStageMap:
-        if (filtersOn == 0) return;
-        ApplyColourFilter(filterScreen, MapStage(*this));
-        ApplyBlur(filterScreen, MapStage(*this));
-        break;
-    case kFilterStagePicture:
-        if (filtersOn == 0) return;
-        ApplyColourFilter(filterScreen, PictureStage(*this));
-        ApplyBlur(filterScreen, PictureStage(*this));
-        platform::SetDrawTarget(platform::kBackBufferTarget);
-        // Whatever the frame's last draw left set (the flash leaves its alpha), the filtered
-        // frame replaces the back buffer whole.
-        platform::SetDrawBlendMode(platform::BlendMode::None, kToneLimit);
-        platform::SetDrawBrightness(kToneLimit, kToneLimit, kToneLimit);
-        platform::DrawImage(filterScreen, 0, 0, false);
-        break;
-    default:
-        break;
+        case kFilterStageTarget:
+            // A record that came from a save without being applied may lack its filter screen.
+            if (filtersOn != 0) EnsureFilterScreen();
+            platform::SetDrawTarget(filtersOn != 0 ? static_cast<int>(filterScreen) : platform::kBackBufferTarget);
+            break;
+        case kFilterStageMap:
+            if (filtersOn == 0) return;
+            ApplyColourFilter(filterScreen, MapStage(*this));
+            ApplyBlur(filterScreen, MapStage(*this));
+            break;
+        case kFilterStagePicture:
+            if (filtersOn == 0) return;
+            ApplyColourFilter(filterScreen, PictureStage(*this));
+            ApplyBlur(filterScreen, PictureStage(*this));
+            platform::SetDrawTarget(platform::kBackBufferTarget);
+            // Whatever the frame's last draw left set (the flash leaves its alpha), the filtered
+            // frame replaces the back buffer whole.
+            platform::SetDrawBlendMode(platform::BlendMode::None, kToneLimit);
+            platform::SetDrawBrightness(kToneLimit, kToneLimit, kToneLimit);
+            platform::DrawImage(filterScreen, 0, 0, false);
+            break;
+        default:
+            break;
     }
 }
 
 int ScreenState::CaptureScreen(int kind) {
     switch (kind) {
-    case kCaptureMap:
-        return CaptureIfDue(mapCaptureImage, mapCaptureGraph, mapCaptureRequest, mapCapturedThisFrame);
-    case kCaptureFull:
-        return CaptureIfDue(fullCaptureImage, fullCaptureGraph, fullCaptureRequest, fullCapturedThisFrame);
-    case kCaptureRebuild:
-        // The soft images outlived the screen reset; the graphs are made from them again.
-        if (mapCaptureImage != -1) mapCaptureGraph.Reset(platform::MakeImageFromSoftImage(mapCaptureImage));
-        if (fullCaptureImage != -1) fullCaptureGraph.Reset(platform::MakeImageFromSoftImage(fullCaptureImage));
-        return 0;
-    default:
-        return 0;
+        case kCaptureMap:
+            return CaptureIfDue(mapCaptureImage, mapCaptureGraph, mapCaptureRequest, mapCapturedThisFrame);
+        case kCaptureFull:
+            return CaptureIfDue(fullCaptureImage, fullCaptureGraph, fullCaptureRequest, fullCapturedThisFrame);
+        case kCaptureRebuild:
+            // The soft images outlived the screen reset; the graphs are made from them again.
+            if (mapCaptureImage != -1) mapCaptureGraph.Reset(platform::MakeImageFromSoftImage(mapCaptureImage));
+            if (fullCaptureImage != -1) fullCaptureGraph.Reset(platform::MakeImageFromSoftImage(fullCaptureImage));
+            return 0;
+        default:
+            return 0;
     }
 }
 

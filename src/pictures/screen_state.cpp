@@ -86,9 +86,15 @@ int32_t SavedMusicId(int32_t id, int databaseType) {
 
 // --- Writing ------------------------------------------------------------------------------
 
-void Put(SaveCursor& c, uint8_t v) { c.WriteUint8(v); }
-void Put(SaveCursor& c, int16_t v) { c.WriteInt16(v); }
-void Put(SaveCursor& c, int32_t v) { c.WriteInt32(v); }
+void Put(SaveCursor& c, uint8_t v) {
+    c.WriteUint8(v);
+}
+void Put(SaveCursor& c, int16_t v) {
+    c.WriteInt16(v);
+}
+void Put(SaveCursor& c, int32_t v) {
+    c.WriteInt32(v);
+}
 template <typename T, size_t N>
 void Put(SaveCursor& c, const std::array<T, N>& values) {
     for (T v : values) Put(c, v);
@@ -107,9 +113,15 @@ void PutLongTextList(SaveCursor& c, const std::vector<std::string>& texts) {
 
 // --- Reading ------------------------------------------------------------------------------
 
-bool Get(SaveCursor& c, uint8_t& v) { return c.ReadUint8(v); }
-bool Get(SaveCursor& c, int16_t& v) { return c.ReadInt16(v); }
-bool Get(SaveCursor& c, int32_t& v) { return c.ReadInt32(v); }
+bool Get(SaveCursor& c, uint8_t& v) {
+    return c.ReadUint8(v);
+}
+bool Get(SaveCursor& c, int16_t& v) {
+    return c.ReadInt16(v);
+}
+bool Get(SaveCursor& c, int32_t& v) {
+    return c.ReadInt32(v);
+}
 template <typename T, size_t N>
 bool Get(SaveCursor& c, std::array<T, N>& values) {
     for (T& v : values)
@@ -209,7 +221,9 @@ void ScreenState::SetDefaults() {
 }
 
 void ScreenState::EnsureFilterScreen() {
-    if (filterScreen == -1) filterScreen.Reset(platform::MakeScreenImage(ScreenWidth, ScreenHeight, false));
+    // Also when the handle went stale (every image of the kit released between games).
+    if (!platform::IsImage(filterScreen))
+        filterScreen.Reset(platform::MakeScreenImage(ScreenWidth, ScreenHeight, false));
 }
 
 bool ScreenState::WriteSave() const {

@@ -370,10 +370,10 @@ void SoundManager::RestoreMusicAfterLoad(int fade) {
     int bgsId = screen.currentBgs;
     screen.currentBgm = kMusicIdRestoring;
     screen.currentBgs = kMusicIdRestoring;
-    bgmId = RestoreFilePlayed(kSoundBgm, bgmId, screen.bgmFileName, screen.bgmSettings[kSoundSettingVolume], screen.bgmSettings[kSoundSettingPitch],
-                              screen.bgmSettings[kSoundSettingLoopStart]);
-    bgsId = RestoreFilePlayed(kSoundBgs, bgsId, screen.bgsFileName, screen.bgsSettings[kSoundSettingVolume], screen.bgsSettings[kSoundSettingPitch],
-                              screen.bgsSettings[kSoundSettingLoopStart]);
+    bgmId = RestoreFilePlayed(kSoundBgm, bgmId, screen.bgmFileName, screen.bgmSettings[kSoundSettingVolume],
+                              screen.bgmSettings[kSoundSettingPitch], screen.bgmSettings[kSoundSettingLoopStart]);
+    bgsId = RestoreFilePlayed(kSoundBgs, bgsId, screen.bgsFileName, screen.bgsSettings[kSoundSettingVolume],
+                              screen.bgsSettings[kSoundSettingPitch], screen.bgsSettings[kSoundSettingLoopStart]);
     Play(kSoundBgm, bgmId, fade, 0, -1);
     Play(kSoundBgs, bgsId, fade, 0, -1);
 }

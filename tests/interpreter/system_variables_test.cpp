@@ -85,9 +85,9 @@ const Row kRows[] = {
     {0, 0, 7, 7},
     {1, -1, -1, 16},  // -1 stores the default placement: tile / 2
     {1, -1, 5, 5},
-    {2, -1, -1, 304},  // tile x 9.5
-    {3, -1, -1, 320},  // tile x 10
-    {4, -1, -1, 170},  // 170 / scale
+    {2, -1, -1, 304},     // tile x 9.5
+    {3, -1, -1, 320},     // tile x 10
+    {4, -1, -1, 170},     // 170 / scale
     {5, 320, 65535, -1},  // 16-bit: the low bits, sign-extended
     {6, 137, 40000, -25536},
     {7, 0, 2, 2},
@@ -275,7 +275,7 @@ TEST_F(SystemVariablesTest, AStoreOverASnapshotWritesTheSnapshotButLiveFieldsSta
     ScreenState snapshot;
     const VariableStore saveStore{&snapshot};
     WriteSystemNumber(saveStore, 9, 33);
-    WriteSystemNumber(saveStore, 21, 4);   // text shadow: the live state's
+    WriteSystemNumber(saveStore, 21, 4);    // text shadow: the live state's
     WriteSystemNumber(saveStore, 104, 64);  // the map scroll: only through the live store
     WriteSystemNumber(saveStore, 100, 40);
     EXPECT_EQ(snapshot.messageSpeed, 33);
@@ -355,15 +355,15 @@ TEST_F(SystemVariablesTest, MapScrollWrapsAndClampsByTheMapSize) {
         int read;
     };
     const Case cases[] = {
-        {30, 20, false, false, 104, 500, 1280, 320},     // at most (30 - 20) tiles
+        {30, 20, false, false, 104, 500, 1280, 320},  // at most (30 - 20) tiles
         {30, 20, false, false, 104, -9, 0, 0},
-        {30, 20, true, false, 104, -500, -1276, -319},   // looping: at least 1 - 10 tiles
-        {30, 20, true, false, 104, 900, 2560, 640},      // looping: at most (30 - 10) tiles
-        {10, 10, false, false, 104, 50, 0, 0},           // narrower than the screen: no scroll
-        {30, 20, false, false, 105, 500, 644, 161},      // at most (20 - 15) tiles + 1
-        {30, 20, false, true, 105, -400, -964, -241},    // looping: at least -(7.5 tiles) - 1
-        {30, 20, false, true, 105, 900, 1604, -239},     // at most (20 - 7.5) tiles + 1, read from the top
-        {0, 0, false, false, 104, 64, 0, 0},             // a map without size
+        {30, 20, true, false, 104, -500, -1276, -319},  // looping: at least 1 - 10 tiles
+        {30, 20, true, false, 104, 900, 2560, 640},     // looping: at most (30 - 10) tiles
+        {10, 10, false, false, 104, 50, 0, 0},          // narrower than the screen: no scroll
+        {30, 20, false, false, 105, 500, 644, 161},     // at most (20 - 15) tiles + 1
+        {30, 20, false, true, 105, -400, -964, -241},   // looping: at least -(7.5 tiles) - 1
+        {30, 20, false, true, 105, 900, 1604, -239},    // at most (20 - 7.5) tiles + 1, read from the top
+        {0, 0, false, false, 104, 64, 0, 0},            // a map without size
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " n " << c.n << " = " << c.write);
@@ -408,9 +408,7 @@ TEST_F(SystemVariablesTest, MusicVolumeTempoAndCorrectionReachThePlayingSound) {
     EXPECT_EQ(game.kit.Volume(bgm), 50);
     EXPECT_EQ(Read(100), 50);
 
-    const struct {
-        int tempo, frequency;
-    } tempos[] = {{150, 66150}, {0, 441}, {-20, 441}, {2000000000, INT_MAX}};
+    const struct { int tempo, frequency; } tempos[] = {{150, 66150}, {0, 441}, {-20, 441}, {2000000000, INT_MAX}};
     for (const auto& t : tempos) {
         Write(96, t.tempo);
         EXPECT_EQ(game.kit.sounds[bgm].frequency, t.frequency) << t.tempo;
@@ -438,7 +436,11 @@ TEST_F(SystemVariablesTest, SystemStrings) {
     const Row rows[] = {
         {1, "Z", "x", "Z"},  // the names of the decide key and the decide button
         {4, "ボタン1", "x", "ボタン1"},
-        {10, "CharaChip/hero.png", std::string("a\x01\x02\x01" "b//c", 8), "a/b/c"},
+        {10, "CharaChip/hero.png",
+         std::string("a\x01\x02\x01"
+                     "b//c",
+                     8),
+         "a/b/c"},
         {15, "CharaChip/five.png", "f.png", "f.png"},
         {16, "", "x", ""},
         {20, "", "proxy", "proxy"},

@@ -251,9 +251,8 @@ TEST_F(ScreenEffectsTest, ImmediateColourFiltersAndHueWrapping) {
         int appliedType, appliedHue;  // -1: no filter
     };
     const Case cases[] = {
-        {kFilterMapHsbRelative, 30, 0, 30},   {kFilterMapHsbRelative, 0, -1, 0},
-        {kFilterMapHsbAbsolute, 400, 1, 40},  {kFilterMapHsbRelative, -200, 0, 160},
-        {kFilterMapHsbRelative, 725, 0, 5},   {kFilterMapHsbAbsolute, -30, 1, 330},
+        {kFilterMapHsbRelative, 30, 0, 30},    {kFilterMapHsbRelative, 0, -1, 0},  {kFilterMapHsbAbsolute, 400, 1, 40},
+        {kFilterMapHsbRelative, -200, 0, 160}, {kFilterMapHsbRelative, 725, 0, 5}, {kFilterMapHsbAbsolute, -30, 1, 330},
         {kFilterMapHsbAbsolute, 0, 1, 0},
     };
     for (const Case& c : cases) {
@@ -415,7 +414,7 @@ TEST_F(ScreenEffectsTest, AFrameToned) {
 
 TEST_F(ScreenEffectsTest, AFrameFlashed) {
     CurrentScreenState.StartFlash(0, -127, -255, 5);  // orange, fading over six counts
-    CurrentScreenState.Update();                       // with the frame's own update, 4 of 6 left
+    CurrentScreenState.Update();                      // with the frame's own update, 4 of 6 left
     EXPECT_TRUE(testsupport::MatchesGolden(DrawnFrame(), "screen_flashed"));
 }
 

@@ -248,8 +248,8 @@ TEST_F(ScreenStateTest, TheLanguageOverrideSelectsALanguageOnlyWhenSet) {
     const struct {
         int32_t override_;
         int language;
-    } cases[] = {{5, kLanguageEnglish}, {1, kLanguageEnglish}, {0, kLanguageJapanese}, {-7, kLanguageJapanese},
-                 {-1, 7}};
+    } cases[] = {
+        {5, kLanguageEnglish}, {1, kLanguageEnglish}, {0, kLanguageJapanese}, {-7, kLanguageJapanese}, {-1, 7}};
     for (const auto& c : cases) {
         SystemLanguage = 7;  // no language, so that an unchanged value shows
         ScreenState s;
@@ -369,9 +369,7 @@ TEST_F(ScreenStateTest, ListCountsMustFitTheDataBeforeAnythingGrows) {
 
 TEST_F(ScreenStateTest, MusicFromATemporaryEntryIsSavedAsPlayedByFile) {
     testsupport::SoundTestGame game(5);  // entries 0..4, then the ten temporary ones
-    const struct {
-        int32_t id, saved;
-    } cases[] = {{-1, -1}, {4, 4}, {5, -3}, {14, -3}, {-3, -3}};
+    const struct { int32_t id, saved; } cases[] = {{-1, -1}, {4, 4}, {5, -3}, {14, -3}, {-3, -3}};
     for (const auto& c : cases) {
         ScreenState s;
         s.currentBgm = c.id;

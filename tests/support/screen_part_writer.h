@@ -21,7 +21,7 @@ struct ScreenPartValues {
     float speedFactor = 0.25f;
     int32_t frameSkipLevel = 2;
     std::array<int32_t, 9> messageAndChoice{21, 22, 23, 24, 25, 26, 27, 28, 1};  // faceNumber .. initialChoice
-    std::array<int16_t, 9> tone{10, -20, 30, 40, -50, 60, 70, -80, 90};         // current, target, start
+    std::array<int16_t, 9> tone{10, -20, 30, 40, -50, 60, 70, -80, 90};          // current, target, start
     int16_t toneFramesLeft = 6, toneFramesTotal = 9;
     std::array<int16_t, 3> flashColour{300, 200, 100};
     int16_t flashFramesLeft = 4, flashFramesTotal = 8;
@@ -40,7 +40,7 @@ struct ScreenPartValues {
     std::vector<std::string> partyGraphics{"CharaChip/a.png", "CharaChip/b.png"};
     std::vector<int32_t> followerShadows{7, 8, 9};
     std::array<int32_t, 5> cursorBlendToCancelRepeat{1, -5, 6, 1, 1};  // choiceCursorBlend .. cancelKeyRepeat
-    std::array<int32_t, 6> keys{130, 0x80, 131, 0x100, 132, 0x200};  // keyboard/pad decide, cancel, sub
+    std::array<int32_t, 6> keys{130, 0x80, 131, 0x100, 132, 0x200};    // keyboard/pad decide, cancel, sub
     int16_t partySpacing = 4;
     std::string messagePrefix = "pre", messageSuffix = "post";
     int32_t frameCount = 424242;
