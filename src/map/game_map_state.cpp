@@ -205,9 +205,9 @@ void Game_MapState::AutoplaySound() {
     };
     ScreenState& screen = CurrentScreenState;
     Channel channels[2] = {
-        {kSoundBgm, kFieldBgm, kFieldBgmFile, screen.currentBgmVolume, screen.bgmMasterVolume, SoundManager.bgmVolume,
+        {kSoundBgm, kFieldBgm, kFieldBgmFile, screen.bgmSettings[kSoundSettingVolume], screen.bgmVolumeCorrection, SoundManager.bgmVolume,
          SoundManager.bgmStartVolume, SoundManager.bgmFadeLeft},
-        {kSoundBgs, kFieldBgs, kFieldBgsFile, screen.currentBgsVolume, screen.bgsMasterVolume, SoundManager.bgsVolume,
+        {kSoundBgs, kFieldBgs, kFieldBgsFile, screen.bgsSettings[kSoundSettingVolume], screen.bgsVolumeCorrection, SoundManager.bgsVolume,
          SoundManager.bgsStartVolume, SoundManager.bgsFadeLeft},
     };
     for (Channel& channel : channels) {

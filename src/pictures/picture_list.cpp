@@ -15,9 +15,3 @@ void DrawPictures(int band) {
 void ReloadImagesOfFile(const std::string& fileKey) {
     (void)fileKey;
 }
-
-void SetMaskScreenUse(int use) {
-    (void)use;
-}
-
-void MaskScreen::DeleteAll() {}

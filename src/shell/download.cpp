@@ -477,7 +477,7 @@ bool Download::Start(const DownloadRequest& request) {
 
     // Politeness: the more requests started within the last half minute of play, the longer
     // this one waits before it connects and after its last byte.
-    const int32_t now = CurrentScreenState.PlayTimeSeconds;
+    const int32_t now = CurrentScreenState.playTimeSeconds;
     std::copy_backward(startHistory.begin(), startHistory.end() - 1, startHistory.end());
     startHistory[0] = now;
     int startWaitMs = 0;
@@ -536,4 +536,23 @@ bool OpenUrlInBrowser(const std::string& url) {
     if (!StartsWith(url, "http://") && !StartsWith(url, "https://")) return false;
     platform::OpenWithAssociatedProgram(url);
     return true;
+}
+
+int32_t DownloadProgressItem(const DownloadProgress& progress, int item) {
+    switch (item) {
+        case 0:
+            return progress.received;
+        case 1:
+            return progress.total;
+        case 2:
+            return progress.bytesPerSecond;
+        case 3:
+            return progress.elapsedSeconds;
+        case 4:
+            return progress.remainingSeconds;
+        case 5:
+            return progress.status;
+        default:
+            return 0;
+    }
 }

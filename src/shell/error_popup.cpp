@@ -6,7 +6,7 @@
 #include "data/paths.h"
 #include "data/text_encoding.h"
 #include "interpreter/event_interpreter.h"
-#include "pictures/picture_list.h"
+#include "pictures/mask_screen.h"
 #include "pictures/screen_state.h"
 #include "platform/clock.h"
 #include "platform/crt.h"
@@ -151,5 +151,5 @@ void ShowErrorPopup(bool flushSaves, std::string line1, std::string line2, std::
         ShellState.SceneState = kSceneEnd;
         return;
     }
-    KitSetDefaultFontSize(CurrentScreenState.messageFontSize);
+    KitSetDefaultFontSize(CurrentScreenState.baseFontSize);
 }

@@ -32,8 +32,6 @@ void Trace(const char* step) {
     if (FrameUpdateTrace != nullptr) FrameUpdateTrace->emplace_back(step);
 }
 
-// System variable that holds the keyboard-entry state (1 open, 0 confirmed, -1 cancelled).
-constexpr int kKeyEntryStateVariable = 39;
 // The fade of the music that a reset pass starts again, in frames.
 constexpr int kRestoredMusicFadeFrames = 20;
 
@@ -42,7 +40,7 @@ constexpr int kRestoredMusicFadeFrames = 20;
 void RunResetPass(GameScene& scene) {
     Trace("ResetPass");
     ShellState.keyEntryOpen = 0;
-    WriteSystemNumber(kKeyEntryStateVariable, -1);
+    CurrentScreenState.keyboardInputState = -1;
     scene.choiceWindow->Close();
     ReleaseCachedImages();
     scene.mapView->Reset();
@@ -110,7 +108,7 @@ void UpdateWindowsAndEffects(GameScene& scene) {
 // The frame's layers, bottom to top.
 void DrawLayers(GameScene& scene) {
     CurrentScreenState.ApplyTone(false, false);
-    if (CurrentScreenState.mapShown != 0) {
+    if (CurrentScreenState.mapDrawnLive != 0) {
         Trace("MapView::Draw");
         scene.mapView->Draw();
     } else {
@@ -172,8 +170,8 @@ void GameScene::UpdateFrame() {
     if (ShellState.SceneState == kSceneEnd) return;
     if (ShellState.StateReloadPending != 0) RunResetPass(*this);
     // A loaded save may hold any number here: count in 64 bits so that the wrap cannot overflow.
-    CurrentScreenState.FrameNumber =
-        static_cast<int32_t>((static_cast<int64_t>(CurrentScreenState.FrameNumber) + 1) % kFrameNumberModulus);
+    CurrentScreenState.frameCount =
+        static_cast<int32_t>((static_cast<int64_t>(CurrentScreenState.frameCount) + 1) % kFrameNumberModulus);
     if (ShellState.TileImageReloadPending != 0) {
         ShellState.TileImageReloadPending = 0;
         mapView->tileRenderer.BuildPriorities();

@@ -15,6 +15,7 @@
 #include "map/game_map_state.h"
 #include "map/game_player.h"
 #include "pictures/image_cache.h"
+#include "pictures/mask_screen.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/audio.h"
@@ -87,7 +88,7 @@ void ReleaseGameImages() {
     ReleaseCachedImages();
     platform::DeleteAllImages();
     platform::DeleteAllSoftImages();
-    MaskScreen::DeleteAll();
+    ScreenMask.DeleteAll();
 }
 
 // One pass: the whole game state afresh. False when the common events could not be loaded.
@@ -105,7 +106,7 @@ bool RebuildGameState(GameScene& scene, bool& titleFirstPass, bool& databasesFir
     DrawLoadingScreen(30);
     RunWhenInactive = TheBasicSettings.RunWhileInactive();
     platform::SetRunWhenInactive(RunWhenInactive != 0);
-    platform::SetMouseCursorVisible(CurrentScreenState.MouseCursorShown != 0);
+    platform::SetMouseCursorVisible(CurrentScreenState.mouseCursorShown != 0);
 
     CommonEventNameIndex.clear();
     CommonEventList = CommonEventTable();
@@ -154,9 +155,9 @@ bool RebuildGameState(GameScene& scene, bool& titleFirstPass, bool& databasesFir
     Variables.state = &CurrentScreenState;
 
     DrawLoadingScreen(77);
-    for (int n = kFirstResetSystemVariable; n <= kLastResetSystemVariable; ++n) WriteSystemNumber(n, -1);
+    for (int n = kFirstResetSystemVariable; n <= kLastResetSystemVariable; ++n) WriteSystemNumber(Variables, n, -1);
     Player.ApplyChipSettings();
-    CurrentScreenState.FrameSkipMode = FrameSkipSetting;
+    CurrentScreenState.frameSkipLevel = FrameSkipSetting;
     ApplyFrameSkip(FrameSkipSetting);
 
     DrawLoadingScreen(80);
@@ -238,7 +239,7 @@ void ShutDown() {
     platform::DeleteAllSounds();
     if (MidiEnabled == 1) MidiLibrary::Instance().ClearList();
     platform::ShutdownAudio();
-    WriteGameIni(0, CurrentScreenState.FrameSkipMode);
+    WriteGameIni(0, CurrentScreenState.frameSkipLevel);
     platform::WaitMs(100);
     RemoveGameFonts();
     platform::CloseWindow();

@@ -5,10 +5,8 @@
 void PendingResetSaveManager() {}
 void PendingFlushDirtySaves() {}
 
-void PendingReloadAllData() {}
 void PendingReloadPictures(int) {}
 
 std::vector<PictureView> PendingListPictures() { return {}; }
 std::vector<std::string> PendingPictureImageNames() { return {}; }
 std::vector<std::string> PendingCachedImageNames() { return {}; }
-std::string PendingEventWindowTitle() { return {}; }

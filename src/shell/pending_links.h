@@ -1,5 +1,5 @@
-// Links from the shell to parts that are not in the tree yet: the save manager, the test-play data
-// reload, the picture reload after a window-mode change, and what the test-play tools read of the
+// Links from the shell to parts that are not in the tree yet: the save manager, the picture
+// reload after a window-mode change, and what the test-play tools read of the
 // pictures, the image cache and the screen state. Each link goes once its part is built; until
 // then it does what an empty game needs (nothing to save or reload, no pictures).
 #pragma once
@@ -13,8 +13,6 @@ struct PictureView;
 void PendingResetSaveManager();
 void PendingFlushDirtySaves();
 
-// The test-play data reload of the map (ReloadAllData).
-void PendingReloadAllData();
 // The pictures make their images again after a window-mode change (variant 0 after a
 // screen-mode change, 1 after a window-mode change).
 void PendingReloadPictures(int variant);
@@ -24,5 +22,3 @@ std::vector<PictureView> PendingListPictures();
 // The file names of the images the pictures have loaded, and of the image cache's entries.
 std::vector<std::string> PendingPictureImageNames();
 std::vector<std::string> PendingCachedImageNames();
-// The window title an event set in the screen state ("" when none).
-std::string PendingEventWindowTitle();

@@ -6,6 +6,7 @@
 #include "catalogue/message_catalogue.h"
 #include "data/basic_settings.h"
 #include "data/paths.h"
+#include "map/game_map_state.h"
 #include "pictures/image_cache.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
@@ -65,7 +66,7 @@ constexpr double kSizeRateRoom = 1.01;
 constexpr double kSizeRateRounding = 0.01;
 
 void ShowMouseCursorAsSaved() {
-    platform::SetMouseCursorVisible(CurrentScreenState.MouseCursorShown != 0);
+    platform::SetMouseCursorVisible(CurrentScreenState.mouseCursorShown != 0);
 }
 
 // A window whose top lies above its display is moved down to the display's top.
@@ -161,10 +162,10 @@ void ReloadDataForTestPlay() {
     for (size_t i = 0; i < std::size(kLines); ++i)
         platform::DrawString(kReloadTextX, kLineY[i], GetLocalizedText(kLines[i]), kReloadTextColour);
     platform::PresentBackBuffer();
-    PendingReloadAllData();
+    CurrentMap.ReloadAllData();
     ShellState.StateReloadPending = 1;
     ShellState.clearScreenRequest = 1;
-    KitSetDefaultFontSize(CurrentScreenState.messageFontSize);
+    KitSetDefaultFontSize(CurrentScreenState.baseFontSize);
 }
 
 // F12: back to the title.
@@ -262,7 +263,7 @@ void HandleKeys(bool nested) {
     }
     if (pressed[4] != 0 && TheBasicSettings.HotkeyEnable(kHotkeyF4) != 0) StepWindowSize();
     if (pressed[5] != 0 && TheBasicSettings.HotkeyEnable(kHotkeyF5) != 0) {
-        ApplyFrameSkip((CurrentScreenState.FrameSkipMode + 1) % 3);
+        ApplyFrameSkip((CurrentScreenState.frameSkipLevel + 1) % 3);
     }
     if (pressed[8] != 0 && TheBasicSettings.HotkeyEnable(kHotkeyF8) != 0) {
         // C's remainder: -10 steps to -1, then 0, 1, 0, ...

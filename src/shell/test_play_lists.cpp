@@ -99,7 +99,7 @@ public:
     }
     ~ListBackground() {
         platform::DeleteImage(capture_);
-        platform::SetMouseCursorVisible(CurrentScreenState.MouseCursorShown != 0);
+        platform::SetMouseCursorVisible(CurrentScreenState.mouseCursorShown != 0);
     }
     ListBackground(const ListBackground&) = delete;
     ListBackground& operator=(const ListBackground&) = delete;

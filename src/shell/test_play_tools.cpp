@@ -98,17 +98,17 @@ void DrawText(int font, int x, int y, const std::string& text, uint32_t colour) 
 std::string FrameRateTitle() {
     static const char16_t* const kSkipNames[] = {u"高スペック用/なめらか", u"中スペック用/ノーマル",
                                                  u"低スペック用/ガクガク"};
-    int skip = std::clamp(static_cast<int>(CurrentScreenState.FrameSkipMode), 0, 2);
+    int skip = std::clamp(static_cast<int>(CurrentScreenState.frameSkipLevel), 0, 2);
     std::string skipName = Localized(kSkipNames[skip]);
     std::string f5 = TheBasicSettings.HotkeyEnable(kHotkeyF5) >= 1 ? Localized(u"(F5で変更)") : "";
     if (ShellState.mouseConfineAllowed != 0) {
         return platform::FormatText(
             Localized(u"[描画FPS%d/内部FPS%d] [%s%s]\u3000 F8:情報変更 / F9:カーソルロック[%s]").c_str(),
-            DrawnFramesPerSecond, CurrentScreenState.MeasuredFps, skipName.c_str(), f5.c_str(),
+            DrawnFramesPerSecond, CurrentScreenState.programFps, skipName.c_str(), f5.c_str(),
             ShellState.mouseConfineMode != 0 ? "ON" : "OFF");
     }
     return platform::FormatText(Localized(u"[描画FPS%d/内部FPS%d] [%s%s]\u3000 F8:情報変更").c_str(),
-                                DrawnFramesPerSecond, CurrentScreenState.MeasuredFps, skipName.c_str(), f5.c_str());
+                                DrawnFramesPerSecond, CurrentScreenState.programFps, skipName.c_str(), f5.c_str());
 }
 
 // The test-play title: frame rates, frame time, mouse, images and the events' work.
@@ -120,14 +120,14 @@ std::string TestPlayTitle() {
     std::copy_backward(title.commandCounts.begin(), title.commandCounts.end() - 1, title.commandCounts.end());
     title.commandCounts[0] = ShellState.FrameCommandCount;
     int commands = *std::max_element(title.commandCounts.begin(), title.commandCounts.end());
-    int skip = std::clamp(static_cast<int>(CurrentScreenState.FrameSkipMode), 0, 2);
+    int skip = std::clamp(static_cast<int>(CurrentScreenState.frameSkipLevel), 0, 2);
     std::string work = platform::FormatText("%d.%dms", static_cast<int>(longest / 1000),
                                             static_cast<int>(longest % 1000 / 100)) +
                        FrameTimeBar(longest);
     return platform::FormatText(
         Localized(u"FPS[描画%d=%I64d.%I64dms<%s>/内部%d]ﾏｳｽX%d Y%d/ｽﾌﾟﾗｲﾄ%d枚 [(%d.%dk)Ev処理]=%s").c_str(),
         DrawnFramesPerSecond, static_cast<int64_t>(current / 1000), static_cast<int64_t>(current % 1000 / 100),
-        kSkipNames[skip], CurrentScreenState.MeasuredFps, TheInputState.mouseX, TheInputState.mouseY,
+        kSkipNames[skip], CurrentScreenState.programFps, TheInputState.mouseX, TheInputState.mouseY,
         platform::CountImages(), commands / 1000, commands % 1000 / 100, work.c_str());
 }
 
@@ -145,12 +145,12 @@ void UpdateTitle() {
         return;
     }
     if (mode != title.appliedMode || DrawnFramesPerSecond != title.titleFps ||
-        CurrentScreenState.MeasuredFps != title.titleMeasuredFps ||
-        CurrentScreenState.FrameSkipMode != title.titleSkipMode) {
+        CurrentScreenState.programFps != title.titleMeasuredFps ||
+        CurrentScreenState.frameSkipLevel != title.titleSkipMode) {
         platform::SetWindowTitle(FrameRateTitle());
         title.titleFps = DrawnFramesPerSecond;
-        title.titleMeasuredFps = CurrentScreenState.MeasuredFps;
-        title.titleSkipMode = CurrentScreenState.FrameSkipMode;
+        title.titleMeasuredFps = CurrentScreenState.programFps;
+        title.titleSkipMode = CurrentScreenState.frameSkipLevel;
     }
 }
 
@@ -283,7 +283,7 @@ std::string PlainWindowTitle() {
     std::string text = WindowTitleTemplate();
     if (text.empty()) text = Localized(u"<TITLE><TITLE_PLUS>\u3000 <SOFT>\u3000 F4:画面変更 / F8:情報変更");
     text = ReplaceAll(FillTitle(text), "<SOFT>", SoftModeText());
-    std::string eventTitle = PendingEventWindowTitle();
+    const std::string& eventTitle = CurrentScreenState.titleBarText;
     return eventTitle.empty() ? text : eventTitle;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/basic_settings.h"
+#include "pictures/screen_state.h"
 #include "platform/font.h"
 #include "shell/error_popup.h"
 
@@ -52,18 +53,11 @@ const std::vector<std::string>* DefaultFontCandidates(int language) {
     }
 }
 
-// Stand-in storage of the screen state's font-slot fields until the screen state holds them.
-struct FontSlotFields {
-    std::string slot4FontName;
-    std::vector<std::string> fontSlotNames = std::vector<std::string>(kFontSlots);
-    std::vector<int32_t> fontSlotStates = std::vector<int32_t>(kFontSlots, kFontSlotEmpty);
-};
-
 }  // namespace
 
 ScreenFontSlots CurrentScreenFontSlots() {
-    static FontSlotFields fields;
-    return {fields.slot4FontName, fields.fontSlotNames, fields.fontSlotStates};
+    ScreenState& screen = CurrentScreenState;
+    return {screen.slot4FontName, screen.fontSlotNames, screen.fontSlotStates};
 }
 
 void FontManager::ChooseDefaultFont() {

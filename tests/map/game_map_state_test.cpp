@@ -418,10 +418,10 @@ TEST_F(MapSetup, LoadingASaveOfAMapThatLostEventsWarns) {
 
 TEST_F(MapSetup, AutoplayHandsTheVolumeToTheSoundManager) {
     CurrentMap.Setup(1);  // BGM and BGS -2: whatever plays goes on
-    CurrentScreenState.currentBgmVolume = 80;
-    CurrentScreenState.bgmMasterVolume = 50;
-    CurrentScreenState.currentBgsVolume = 60;
-    CurrentScreenState.bgsMasterVolume = 100;
+    CurrentScreenState.bgmSettings[kSoundSettingVolume] = 80;
+    CurrentScreenState.bgmVolumeCorrection = 50;
+    CurrentScreenState.bgsSettings[kSoundSettingVolume] = 60;
+    CurrentScreenState.bgsVolumeCorrection = 100;
     SoundManager.bgmVolume = 70;
     SoundManager.bgmFadeLeft = 5;
     CurrentMap.AutoplaySound();

@@ -47,7 +47,7 @@ protected:
         TestPlay = 0;
         ShellState = decltype(ShellState)();
         CurrentScreenState = ScreenState();
-        CurrentScreenState.PlayTimeSeconds = 1000;
+        CurrentScreenState.playTimeSeconds = 1000;
         ErrorPopupHistory().clear();
         clock = std::make_shared<platform::VirtualClock>();
         platform::SetClock(clock);
@@ -412,7 +412,7 @@ TEST_F(DownloadTest, WaitsTheLongerTheMoreRequestsStartedInTheLastHalfMinuteOfPl
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.playTime);
-        CurrentScreenState.PlayTimeSeconds = c.playTime;
+        CurrentScreenState.playTimeSeconds = c.playTime;
         const std::string url = c.localhost ? "http://localhost:" + std::to_string(server.Port()) + "/x.txt"
                                             : server.Url("/x.txt");
         const int64_t before = clock->Peek();

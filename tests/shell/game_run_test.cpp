@@ -153,7 +153,7 @@ TEST(GameRun, F12GoesBackToTheTitleAndRebuildsTheGameState) {
     int passesAfterReset = 0;
     bool reset = false;
     int result = game.Run([&](int pass) {
-        frameNumbers.push_back(CurrentScreenState.FrameNumber);
+        frameNumbers.push_back(CurrentScreenState.frameCount);
         if (pass == 1) {
             // Changes the rebuild must undo: the map, and database cells read from the files again.
             CurrentMap.mapId = 77;
@@ -164,7 +164,7 @@ TEST(GameRun, F12GoesBackToTheTitleAndRebuildsTheGameState) {
             platform::QueueInputFrame(Pressing(platform::scan::kF12));
             platform::QueueInputFrame(platform::InputFrame{});
         }
-        if (pass > 11 && CurrentScreenState.FrameNumber == 1) reset = true;
+        if (pass > 11 && CurrentScreenState.frameCount == 1) reset = true;
         if (reset && ++passesAfterReset == 3) ShellState.SceneState = kSceneEnd;
     });
     EXPECT_EQ(result, kExitSuccess);

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "data/basic_settings.h"
+#include "data/common_event.h"
+#include "data/database.h"
 #include "data/paths.h"
+#include "map/game_map_state.h"
 #include "pictures/screen_state.h"
 #include "platform/clipboard.h"
 #include "platform/graphics.h"
@@ -23,6 +26,8 @@
 #include "shell/shell_state.h"
 #include "shell/startup_globals.h"
 #include "shell/test_play_tools.h"
+#include "support/data_path_scope.h"
+#include "support/game_folder_writer.h"
 #include "support/game_window_scope.h"
 #include "support/golden.h"
 #include "support/xvfb_server.h"
@@ -82,7 +87,7 @@ TEST(SystemKeys, EveryHotkeyActsOnlyWhileItsSettingsAllowIt) {
         {"F4", kScanF4, [] {}, [] { SetHotkeyByte(kHotkeyF4, 0); },
          [](const GameWindowScope&) { return platform::WindowSizeRate() == 2.0; }},
         {"F5", kScanF5, [] {}, [] { SetHotkeyByte(kHotkeyF5, 0); },
-         [](const GameWindowScope&) { return CurrentScreenState.FrameSkipMode == 1; }},
+         [](const GameWindowScope&) { return CurrentScreenState.frameSkipLevel == 1; }},
         {"F7", kScanF7, [] { TestPlay = 1; }, [] {},
          [](const GameWindowScope&) { return platform::QueuedInputFrames() == 0; }},
         {"F8", kScanF8, [] {}, [] { SetHotkeyByte(kHotkeyF8, 0); },
@@ -152,7 +157,7 @@ TEST(SystemKeys, F5StepsTheFrameSkipModeRound) {
         game.PollHolding(kScanF5);
         HandleSystemKeys();
         game.Poll({});
-        modes.push_back(CurrentScreenState.FrameSkipMode);
+        modes.push_back(CurrentScreenState.frameSkipLevel);
     }
     EXPECT_EQ(modes, (std::vector<int>{1, 2, 0}));
     EXPECT_EQ(FrameSkipSetting, 0);
@@ -175,8 +180,22 @@ TEST(SystemKeys, F11InTestPlayReloadsTheDataAndShiftF11TogglesTheScreen) {
     {
         GameWindowScope game;
         TestPlay = 1;
-        game.PollHolding(scan::kF11);
-        HandleSystemKeys();
+        // The reload reads the game's data again: give it a game on its first map, and keep the
+        // databases and common events of the other tests.
+        ASSERT_TRUE(testsupport::WriteGameFolder(game.folder.Path(), testsupport::DemoGameContent()));
+        const Database savedDatabases[] = {SystemDatabase, UserDatabase, VariableDatabase};
+        const CommonEventTable savedCommonEvents = CommonEventList;
+        {
+            testsupport::DataPathScope data(game.folder.Path() + "/Data/");
+            CurrentMap.mapId = 1;
+            game.PollHolding(scan::kF11);
+            HandleSystemKeys();
+        }
+        SystemDatabase = savedDatabases[0];
+        UserDatabase = savedDatabases[1];
+        VariableDatabase = savedDatabases[2];
+        CommonEventList = savedCommonEvents;
+        CurrentMap = Game_MapState();
         EXPECT_EQ(ShellState.StateReloadPending, 1);
         EXPECT_EQ(ShellState.clearScreenRequest, 1);
         EXPECT_EQ(WindowMaximized, 0);

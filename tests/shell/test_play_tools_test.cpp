@@ -104,14 +104,14 @@ TEST(PlayWindowTitle, ThePlainTitleReplacesTheLoadingTitleOnceAndFollowsTheTempl
 TEST(PlayWindowTitle, TheFrameRateTitleNamesTheSkipModeAndTheMouseLock) {
     GameWindowScope game;
     ShellState.InfoDisplayMode = kInfoFpsTitle;
-    CurrentScreenState.MeasuredFps = 58;
+    CurrentScreenState.programFps = 58;
     UpdateTitleAndOverlays();
     EXPECT_EQ(platform::WindowTitle(), "[描画FPS0/内部FPS58] [高スペック用/なめらか(F5で変更)]\u3000 F8:情報変更");
     // Built again only when something it shows changed.
     platform::SetWindowTitle("kept");
     UpdateTitleAndOverlays();
     EXPECT_EQ(platform::WindowTitle(), "kept");
-    CurrentScreenState.FrameSkipMode = 2;
+    CurrentScreenState.frameSkipLevel = 2;
     ShellState.mouseConfineAllowed = 1;
     TheBasicSettings.byteSettings[BasicSettings::kByteFirstHotkeyEnable + 1] = 0;
     UpdateTitleAndOverlays();
@@ -125,8 +125,8 @@ TEST(PlayWindowTitle, TestPlayShowsFrameTimesEveryFifthDrawnFrame) {
     ShellState.InfoDisplayMode = kInfoFpsTitleAfterShot;
     ShellState.FrameUpdateTimes = {12345, 31000, 4000, 0, 0};
     ShellState.FrameCommandCount = 12345;
-    CurrentScreenState.FrameSkipMode = 1;
-    CurrentScreenState.MeasuredFps = 60;
+    CurrentScreenState.frameSkipLevel = 1;
+    CurrentScreenState.programFps = 60;
     game.Poll(platform::InputFrame{});
     std::vector<std::string> titles;
     for (int frame = 1; frame <= 10; ++frame) {

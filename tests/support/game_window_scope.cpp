@@ -26,6 +26,7 @@ void ResetShellGlobals() {
     TestPlay = 0;
     TheBasicSettings = BasicSettings();
     ShellState = decltype(ShellState)();
+    FrameSkipSetting = 0;
     CurrentScreenState = ScreenState();
     ResetInputGlobals();
     WindowModeFlag = 1;
