@@ -33,9 +33,17 @@ bool InThisEventBand(int32_t number) {
     return number >= VN::ThisEventSelf && number < VN::ThisEventSelf + VN::SeriesStride;
 }
 
+// Whether a store to the number is logged (checked before the value is formatted: stores are
+// frequent, watches rare).
+bool IsLogged(int32_t number) {
+    if (DebugWindowOpen == 0) return false;
+    for (int32_t watched : WatchedVariables)
+        if (watched == number) return true;
+    return false;
+}
+
 // Appends the watch lines of a store to the debug log.
 void LogWatchedStore(int32_t number, const std::string& valueText, bool isString) {
-    if (DebugWindowOpen == 0 || WatchedVariables.empty()) return;
     for (int32_t watched : WatchedVariables) {
         if (watched != number) continue;
         std::string line = GetLocalizedText(u"# ValWatch=>  %d = %s");
@@ -103,7 +111,7 @@ std::string EventInterpreter::ResolveStringArg(int number) {
 void EventInterpreter::StoreNumber(int number, int value) {
     if (ThisEventStoreRefused(*this, number)) return;
     int32_t absolute = RebaseVariableNumber(number, mapEventId, commonEventId);
-    LogWatchedStore(absolute, IntToText(value), false);
+    if (IsLogged(absolute)) LogWatchedStore(absolute, IntToText(value), false);
     ChooseSelfVariableMap(*this);
     SetNumberVariable(absolute, value);
 }
@@ -111,7 +119,7 @@ void EventInterpreter::StoreNumber(int number, int value) {
 void EventInterpreter::StoreString(int number, const std::string& text) {
     if (ThisEventStoreRefused(*this, number)) return;
     int32_t absolute = RebaseVariableNumber(number, mapEventId, commonEventId);
-    LogWatchedStore(absolute, text, true);
+    if (IsLogged(absolute)) LogWatchedStore(absolute, text, true);
     ChooseSelfVariableMap(*this);
     SetStringVariable(absolute, text);
 }

@@ -33,7 +33,8 @@ inline constexpr int kBranchEntered = -100;
 inline constexpr int kNoWaitedCharacter = -1000;
 // The repetitions an endless loop starts with.
 inline constexpr int kEndlessLoopCount = 2000000000;
-// The system variable that tells how the last keyboard text entry ended: 0 confirmed, -1 cancelled.
+// The system variable that tells the state of the keyboard text entry: 1 open, 0 confirmed, -1
+// cancelled.
 inline constexpr int kKeyEntryStateVariable = 39;
 // Frames an interpreter pauses after it reported the per-frame command limit.
 inline constexpr int kLimitPauseFrames = 3;

@@ -3,6 +3,7 @@
 #include "data/basic_settings.h"
 #include "data/common_event.h"
 #include "data/database.h"
+#include "interpreter/event_interpreter.h"
 #include "interpreter/variable_store.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
@@ -29,8 +30,6 @@ void Trace(const char* step) {
     if (FrameUpdateTrace != nullptr) FrameUpdateTrace->emplace_back(step);
 }
 
-// System variable that holds the keyboard-entry state (1 open, 0 confirmed, -1 cancelled).
-constexpr int kKeyEntryStateVariable = 39;
 // The fade of the music that a reset pass starts again, in frames.
 constexpr int kRestoredMusicFadeFrames = 20;
 
