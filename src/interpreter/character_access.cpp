@@ -1,5 +1,4 @@
-// The interpreter's accesses to the map records. The events' start flags and active pages come
-// with the map events' work; until then no event starts and every page is empty.
+// The interpreter's accesses to the map records.
 #include "interpreter/character_access.h"
 
 #include "map/game_character.h"
@@ -92,18 +91,25 @@ void ClearAllForcedRoutes() {
     for (Game_Event& event : CurrentMap.events) event.routeForced = 0;
 }
 
-Game_Event* FirstStartingEvent() { return nullptr; }
-
-bool EventIsAutorun(const Game_Event& event) {
-    (void)event;
-    return false;
+Game_Event* FirstStartingEvent() {
+    for (Game_Event& event : CurrentMap.events)
+        if (event.starting != 0 && !event.IsBeingErased()) return &event;
+    return nullptr;
 }
 
-void ClearEventStartFlag(Game_Event& event) { (void)event; }
+bool EventIsAutorun(const Game_Event& event) { return event.triggerKind == kTriggerAutorun; }
 
-const std::vector<EventCommand>& EventCommandList(const Game_Event& event) {
-    (void)event;
-    return kNoCommands;
+void ClearEventStartFlag(Game_Event& event) { event.ClearStarting(); }
+
+void StartEvent(Game_Event& event) { event.Start(); }
+
+const std::vector<EventCommand>& EventCommandList(const Game_Event& event) { return event.commands; }
+
+int EventPageCount(const Game_Event& event) { return static_cast<int>(event.record.pages.size()); }
+
+const std::vector<EventCommand>& EventPageCommandList(const Game_Event& event, int page) {
+    if (page < 0 || page >= EventPageCount(event)) return kNoCommands;
+    return event.record.pages[static_cast<size_t>(page)].commands;
 }
 
 void LockCharacter(Game_Character& character) { character.Lock(); }

@@ -1,10 +1,7 @@
 // What the interpreter reads and changes of the map scene: the characters (map events, the player
-// and the followers) with their properties, their forced move routes and the events' start
-// flags, the map's scroll and its refresh request. The interpreter reaches the map only through
+// and the followers) with their properties, their forced move routes, the events' start flags and
+// pages, the map's scroll and its refresh request. The interpreter reaches the map only through
 // these functions, one per access, so that the map's records can change behind them.
-//
-// The events' start flags and active pages come with the map events' work: until then the
-// functions of that group answer the neutral value named in their comment.
 #pragma once
 
 #include <string>
@@ -67,14 +64,20 @@ void ClearAllForcedRoutes();
 // ---- Starting events ----
 
 // The first map event in the map's event order whose start flag is set and that is not being
-// erased, or null (stand-in: null).
+// erased, or null.
 Game_Event* FirstStartingEvent();
 // Whether the event's active page starts automatically (autorun).
 bool EventIsAutorun(const Game_Event& event);
 // Clears the event's start flag.
 void ClearEventStartFlag(Game_Event& event);
-// The command list of the event's active page (stand-in: an empty list).
+// Marks the event as starting (only when its active page has commands and no erase runs).
+void StartEvent(Game_Event& event);
+// The command list of the event's active page (empty when it has none).
 const std::vector<EventCommand>& EventCommandList(const Game_Event& event);
+// The pages of the event's map record, and the command list of page `page` (0 and up; an empty
+// list for a page the record does not have).
+int EventPageCount(const Game_Event& event);
+const std::vector<EventCommand>& EventPageCommandList(const Game_Event& event, int page);
 // Turns the event toward the player and back (Game_Character::Lock and Unlock).
 void LockCharacter(Game_Character& character);
 void UnlockCharacter(Game_Character& character);

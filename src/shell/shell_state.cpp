@@ -175,6 +175,17 @@ void ShellState::StopTransition() {
     ReleaseRuleInUse();
 }
 
+void ShellState::StartTransition() {
+    platform::CaptureDrawTarget(screenCapture, 0, 0, ScreenWidth, ScreenHeight);
+    transitionPrepared = 0;
+    transitionActive = 1;
+    transitionLeft = transitionTime;
+    ReleaseRuleInUse();
+    transitionPlainFadeInUse = plainFade;
+    transitionRuleInUse = ruleImage;
+    transitionTotal = transitionDrawLeft = transitionTime;
+}
+
 void ShellState::DrawFrozenScreen() {
     platform::SetDrawBlendMode(platform::BlendMode::None, 255);
     platform::DrawImage(frozenCapture, 0, 0, false);

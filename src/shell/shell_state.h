@@ -164,6 +164,9 @@ struct ShellState {
     void DrawTransition();
     // Ends a running transition at once.
     void StopTransition();
+    // Captures the drawn screen and starts the chosen transition from it at once, as the
+    // transition commands' prepare and execute steps together do.
+    void StartTransition();
     // Draws the frozen screen image in place of the map.
     void DrawFrozenScreen();
     // Points the temporary sound entries at the last ten entries of each sound type.
