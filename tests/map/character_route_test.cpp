@@ -31,9 +31,9 @@ constexpr int32_t kThisCommonSelf = 1600002;
 
 // An open 20 x 15 map with a fresh variable store, map event 1 (a plain character) standing at
 // (10, 10) facing left, and the player at (10, 4).
-class Routes : public ::testing::Test {
+class MoveRoutes : public ::testing::Test {
 protected:
-    Routes() {
+    MoveRoutes() {
         TestMap(20, 15).Apply();
         CurrentMap.events.reserve(8);
         Player.x = 10;
@@ -56,7 +56,7 @@ protected:
     Game_Character c;
 };
 
-TEST_F(Routes, EveryRouteCodeChangesTheCharacterAsItsTableSays) {
+TEST_F(MoveRoutes, EveryRouteCodeChangesTheCharacterAsItsTableSays) {
     // Type 8 of the system database names the graphics of code 44.
     std::vector<TestDbType> types(16, TestDbType{{false}, 1, {}});
     types[8] = TestDbType{{true}, 2, {}};
@@ -184,7 +184,7 @@ TEST_F(Routes, EveryRouteCodeChangesTheCharacterAsItsTableSays) {
     }
 }
 
-TEST_F(Routes, TurnsTakeAFrameEachWhileSettingsRunUpToTheNextStep) {
+TEST_F(MoveRoutes, TurnsTakeAFrameEachWhileSettingsRunUpToTheNextStep) {
     Run(Route({Step(8), Step(11)}));
     EXPECT_EQ(c.direction, kDirectionDown);
     EXPECT_EQ(c.routeIndex, 1);
@@ -200,7 +200,7 @@ TEST_F(Routes, TurnsTakeAFrameEachWhileSettingsRunUpToTheNextStep) {
     EXPECT_EQ(c.routeIndex, 4) << "the step started in the same call";
 }
 
-TEST_F(Routes, AStepWaitsForTheWalkUnlessRoutesStartAtOnce) {
+TEST_F(MoveRoutes, AStepWaitsForTheWalkUnlessRoutesStartAtOnce) {
     // A half tile takes 8 frames at speed 3 with tiles of 32 pixels.
     Run(Route({Step(0), Step(0)}));
     c.Update();
@@ -215,7 +215,7 @@ TEST_F(Routes, AStepWaitsForTheWalkUnlessRoutesStartAtOnce) {
     EXPECT_EQ(c.y, 12) << "fetched while the first step is still drawn";
 }
 
-TEST_F(Routes, ABlockedStepIsSkippedOnlyWhenTheRouteSaysSo) {
+TEST_F(MoveRoutes, ABlockedStepIsSkippedOnlyWhenTheRouteSaysSo) {
     CurrentMap.events.push_back(EventAt(2, 10, 11));
     Run(Route({Step(0), Step(8)}, kRouteSkipBlocked));
     EXPECT_EQ(c.y, 10);
@@ -225,7 +225,7 @@ TEST_F(Routes, ABlockedStepIsSkippedOnlyWhenTheRouteSaysSo) {
     EXPECT_EQ(c.routeIndex, 0) << "tried again every frame";
 }
 
-TEST_F(Routes, StepsTowardATargetMoveOnWhenThereIsNone) {
+TEST_F(MoveRoutes, StepsTowardATargetMoveOnWhenThereIsNone) {
     // -1 names no character; a map without events has no target either way.
     Run(Route({Step(53, {-1}), Step(8)}, 0));
     EXPECT_EQ(c.routeIndex, 1);
@@ -238,7 +238,7 @@ TEST_F(Routes, StepsTowardATargetMoveOnWhenThereIsNone) {
     EXPECT_EQ(c.y, 10);
 }
 
-TEST_F(Routes, AnEndedForcedRouteGivesThePageRouteBackAtItsIndex) {
+TEST_F(MoveRoutes, AnEndedForcedRouteGivesThePageRouteBackAtItsIndex) {
     c.route = Route({Step(8), Step(9), Step(10)});
     c.routeIndex = 2;
     c.stopCount = 50;
@@ -258,7 +258,7 @@ TEST_F(Routes, AnEndedForcedRouteGivesThePageRouteBackAtItsIndex) {
     EXPECT_EQ(c.routeIndex, 0);
 }
 
-TEST_F(Routes, RouteArgumentsAreRebasedForTheirCharacter) {
+TEST_F(MoveRoutes, RouteArgumentsAreRebasedForTheirCharacter) {
     struct Case {
         int32_t value;
         int32_t characterId;
@@ -281,7 +281,7 @@ TEST_F(Routes, RouteArgumentsAreRebasedForTheirCharacter) {
         EXPECT_EQ(RebaseRouteArgument(test.value, test.characterId), test.expected) << test.value << " " << test.characterId;
 }
 
-TEST_F(Routes, ThePlayersRouteUsingASelfVariableIsReportedAndReadsZero) {
+TEST_F(MoveRoutes, ThePlayersRouteUsingASelfVariableIsReportedAndReadsZero) {
     SetNumberVariable(kEvent1Self3, 9);
     SetNumberVariable(kVariable3, 3);
     Player.MoveTo(2, 2, true);
@@ -299,7 +299,7 @@ TEST_F(Routes, ThePlayersRouteUsingASelfVariableIsReportedAndReadsZero) {
     EXPECT_NE(popups[0].find("コモンセルフ変数"), std::string::npos);
 }
 
-TEST_F(Routes, FollowerSpeedNoticeIsShownOncePerRunInTestPlay) {
+TEST_F(MoveRoutes, FollowerSpeedNoticeIsShownOncePerRunInTestPlay) {
     TestPlay = 1;
     FollowerSpeedNoticePending = true;
     for (int i = 0; i < 2; ++i) Player.followers[0].ForceMoveRoute(Route({Step(29, {4})}));
@@ -307,7 +307,7 @@ TEST_F(Routes, FollowerSpeedNoticeIsShownOncePerRunInTestPlay) {
     TestPlay = 0;
 }
 
-TEST_F(Routes, ACustomRouteReportsACommonSelfVariableAtEveryFetch) {
+TEST_F(MoveRoutes, ACustomRouteReportsACommonSelfVariableAtEveryFetch) {
     MapEventData record = Event(1, 3, 3, {Page({Command(0)})});
     record.pages[0].route = Route({Step(28, {kVariable3, kThisCommonSelf}), Step(8)}, kRouteRepeat);
     record.pages[0].route.moveType = 1;
@@ -321,7 +321,7 @@ TEST_F(Routes, ACustomRouteReportsACommonSelfVariableAtEveryFetch) {
     EXPECT_EQ(world.TakePopups().size(), 1u) << "once per fetch of the command";
 }
 
-TEST_F(Routes, ACustomRouteReadsItsEventsSelfVariablesAndProperties) {
+TEST_F(MoveRoutes, ACustomRouteReadsItsEventsSelfVariablesAndProperties) {
     MapEventData record = Event(1, 3, 3, {Page({Command(0)})});
     // Self variable 3 := x property (9190000) read through the rebasing of the value reads;
     // the value of 28 is read without it, so a property there reads 0.
