@@ -1,5 +1,6 @@
 #include "support/game_folder_writer.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -22,16 +23,23 @@ constexpr size_t kWordGaugeY = 20;
 constexpr int kSystemTypeCount = 14;
 constexpr int kStartPositionType = 7;
 constexpr int kMapType = 0;
-// The demo's one map, its tile set image and the size of that image in tiles.
-constexpr const char* kMapFile = "MapData/Map001.mps";
+// The tile set image and the size of that image in tiles.
 constexpr const char* kTilesetImage = "MapChip/DemoTiles.png";
 constexpr int kTilesAcross = 8;
 constexpr int kTilesDown = 2;
 constexpr int kTilePixels = 32;
-constexpr int kMapWidth = 20;
-constexpr int kMapHeight = 15;
 constexpr int kFirstSoundType = 1;
 constexpr int kLastSoundType = 3;
+constexpr int kSoundEffectType = 3;
+// The entry of a sound effect: full volume, normal pitch, no loop.
+constexpr int32_t kSoundVolume = 100;
+constexpr int32_t kSoundPitch = 100;
+
+std::string MapFileName(size_t number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "MapData/Map%03zu.mps", number);
+    return name;
+}
 
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::error_code error;
@@ -109,19 +117,24 @@ platform::PixelBuffer TilesetImage() {
     return image;
 }
 
-// A field of the first tile with a border of the fourth, on the lowest layer.
-std::vector<int32_t> MapTiles() {
-    std::vector<int32_t> tiles(static_cast<size_t>(3 * kMapWidth * kMapHeight), 0);
-    for (int x = 0; x < kMapWidth; ++x) {
-        for (int y = 0; y < kMapHeight; ++y) {
-            bool border = x == 0 || y == 0 || x == kMapWidth - 1 || y == kMapHeight - 1;
-            tiles[static_cast<size_t>(x * kMapHeight + y)] = border ? 3 : 0;
+}  // namespace
+
+size_t MapTileIndex(int width, int height, int layer, int x, int y) {
+    return (static_cast<size_t>(layer) * static_cast<size_t>(width) + static_cast<size_t>(x)) * static_cast<size_t>(height) +
+           static_cast<size_t>(y);
+}
+
+std::vector<int32_t> BorderedFieldTiles(int width, int height) {
+    // The upper layers hold tile 0 as well (drawn under nothing, passable).
+    std::vector<int32_t> tiles(static_cast<size_t>(3 * width * height), 0);
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < height; ++y) {
+            bool border = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+            tiles[MapTileIndex(width, height, 0, x, y)] = border ? 3 : 0;
         }
     }
     return tiles;
 }
-
-}  // namespace
 
 GameFolderContent DemoGameContent() {
     GameFolderContent content;
@@ -155,14 +168,25 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
             DbTypeSpec maps;
             maps.name = "Maps";
             maps.fields = {{"File", true, 0}, {"BGM", false, -1}, {"BGS", false, -1}, {"Loop", false, 0}};
-            maps.dataNames = {"None", "Start map"};
-            maps.entries = {{{-1, -1, 0}, {""}}, {{-1, -1, 0}, {kMapFile}}};
+            maps.dataNames = {"None"};
+            maps.entries = {{{-1, -1, 0}, {""}}};
+            for (size_t k = 0; k < content.maps.size(); ++k) {
+                maps.dataNames.push_back(content.maps[k].name);
+                maps.entries.push_back({{-1, -1, content.maps[k].loop}, {MapFileName(k + 1)}});
+            }
             system.types.push_back(maps);
         } else if (t == kStartPositionType) {
             system.types.push_back(
                 IntType("Start", {"Map", "X", "Y"}, {content.startMap, content.startX, content.startY}));
         } else if (t >= kFirstSoundType && t <= kLastSoundType) {
-            system.types.push_back(SoundType("Sound " + std::to_string(t)));
+            DbTypeSpec sounds = SoundType("Sound " + std::to_string(t));
+            if (t == kSoundEffectType) {
+                for (const std::string& file : content.soundEffects) {
+                    sounds.dataNames.push_back(file);
+                    sounds.entries.push_back({{kSoundVolume, kSoundPitch, 0}, {file}});
+                }
+            }
+            system.types.push_back(sounds);
         } else {
             system.types.push_back(EmptyType("Type " + std::to_string(t)));
         }
@@ -185,17 +209,29 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
     tileset.images = {kTilesetImage};
     tileset.terrainTags.assign(32 + kTilesAcross * kTilesDown, 0);
     tileset.chipFlags.assign(32 + kTilesAcross * kTilesDown, 0);
+    for (size_t k = 0; k < content.tileFlags.size() && 32 + k < tileset.chipFlags.size(); ++k)
+        tileset.chipFlags[32 + k] = content.tileFlags[k];
     tilesets.tilesets = {tileset};
     ok &= WriteBytes(data + "BasicData/TileSetData.dat", TilesetFileBytes(tilesets));
     std::error_code error;
     std::filesystem::create_directories(data + "MapChip", error);
     ok &= platform::SavePng(data + kTilesetImage, TilesetImage());
-    MapFileContent map;
-    map.text = "Start map";
-    map.width = kMapWidth;
-    map.height = kMapHeight;
-    map.tiles = MapTiles();
-    ok &= WriteBytes(data + kMapFile, MapFileBytes(map));
+    for (size_t k = 0; k < content.maps.size(); ++k) {
+        const GameMapSpec& spec = content.maps[k];
+        MapFileContent map;
+        map.text = spec.name;
+        map.width = spec.width;
+        map.height = spec.height;
+        map.tiles = spec.tiles.empty() ? BorderedFieldTiles(spec.width, spec.height) : spec.tiles;
+        map.events = spec.events;
+        ok &= WriteBytes(data + MapFileName(k + 1), MapFileBytes(map));
+    }
+    for (const GameImage& image : content.images) {
+        std::filesystem::create_directories(std::filesystem::path(data + image.path).parent_path(), error);
+        ok &= platform::SavePng(data + image.path, image.pixels);
+    }
+    for (const GameFile& file : content.files)
+        ok &= WriteBytes(data + file.path, std::vector<uint8_t>(file.bytes.begin(), file.bytes.end()));
     return ok;
 }
 

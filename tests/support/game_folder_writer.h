@@ -1,16 +1,47 @@
 // Writes a whole game folder (a "Data" folder beside where the program runs): "Game.dat", the
-// three databases with the start map and position, "CommonEvent.dat", "TileSetData.dat", one map
-// file, and the images it generates (loading picture, gauge, tile set).
+// three databases with the start map and position, "CommonEvent.dat", "TileSetData.dat", the map
+// files (one by default), and the images it generates (loading picture, gauge, tile set), with
+// the further sound effects, images and files a game asks for.
 // The end-to-end tests start the program on such folders, and the demo-game builder writes the
 // demo game with it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "data/map_data.h"
+#include "platform/pixel_buffer.h"
 #include "support/data_file_writer.h"
 
 namespace testsupport {
+
+// One map of the game. Map k (from 1) is entry k of system database type 0 and lies in
+// "MapData/Map%03d.mps".
+struct GameMapSpec {
+    std::string name = "Start map";
+    // Size in tiles.
+    int width = 20;
+    int height = 15;
+    // 0 none, 1 horizontal, 2 vertical, 3 both.
+    int loop = 0;
+    // 3 x width x height TileIds, layer by layer, each layer x outer and y inner; empty:
+    // BorderedFieldTiles.
+    std::vector<int32_t> tiles;
+    std::vector<MapEventData> events;
+};
+
+// An image written as a PNG file, its path relative to the data folder.
+struct GameImage {
+    std::string path;
+    platform::PixelBuffer pixels;
+};
+
+// A file written as it is, its path relative to the data folder.
+struct GameFile {
+    std::string path;
+    std::string bytes;
+};
 
 struct GameFolderContent {
     // The basic settings as stored; DefaultGameDat with the title below by default.
@@ -26,7 +57,21 @@ struct GameFolderContent {
     std::vector<std::string> commonEventNames = {"Start"};
     // The data folder's name inside the game folder.
     std::string dataFolder = "Data";
+    // The maps, map 1 first.
+    std::vector<GameMapSpec> maps{GameMapSpec{}};
+    // TileFlags of tile-set tiles 0 to 15 (missing ones 0: passable).
+    std::vector<int32_t> tileFlags;
+    // The sound-effect entries of system database type 3: each names a file of the data folder.
+    std::vector<std::string> soundEffects;
+    std::vector<GameImage> images;
+    std::vector<GameFile> files;
 };
+
+// The TileIds of a map of the given size filled as GameMapSpec's default: tile-set tile 0 with a
+// border of tile 3 on layer 0, tile 0 on the other layers.
+std::vector<int32_t> BorderedFieldTiles(int width, int height);
+// The index of cell (layer, x, y) in a map's tiles of that size.
+size_t MapTileIndex(int width, int height, int layer, int x, int y);
 
 // The demo game that tools/demo_game writes and scripts/play plays; the golden of the running
 // game screen is taken from it.
