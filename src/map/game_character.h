@@ -338,6 +338,12 @@ private:
     void FollowPixelMoveWithCamera(int32_t dx, int32_t dy, int32_t movedX, int32_t movedY);
 };
 
+// Half tiles per step of the game: 2 when the basic settings ask for whole-tile steps, else 1.
+int32_t GameStepUnit();
+// On a looping axis of `size` half tiles: a grid position outside 0..size - 1 moves into it by
+// whole map lengths and the drawn position `real` with it; returns the quarter pixels `real` moved
+// (0 when the position was inside).
+int64_t WrapOntoLoopingAxis(int32_t& position, int32_t& real, int64_t size);
 // The half tiles a step of `unit` in direction d moves along x and along y (0 for a direction that
 // is none of the eight).
 int32_t DirectionStepX(int d, int32_t unit);

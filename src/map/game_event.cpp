@@ -22,8 +22,6 @@ namespace {
 constexpr int kPageLookAlwaysVersion = 317;
 // From this data version the page does not change while an erase fades the event out.
 constexpr int kPageKeptWhileErasingVersion = 323;
-// Basic byte setting 8: 1 makes every step a whole tile.
-constexpr size_t kByteWholeTileSteps = 8;
 // Page bytes 1 and 2 widen the hit area on x and y.
 constexpr size_t kHitSizeBytes = 3;
 // Half tiles within which the approaching movement mostly steps toward the player.
@@ -32,15 +30,6 @@ constexpr int64_t kApproachRange = 20;
 constexpr uint32_t kMoveChoices = 6;
 constexpr uint32_t kChoiceForward = 4;
 constexpr int kMaxOpacity = 255;
-
-int32_t GameStepUnit() {
-    return TheBasicSettings.Byte(kByteWholeTileSteps) == 1 ? 2 : 1;
-}
-
-// Whether the main interpreter runs an event: the player's checks and the touch tests then rest.
-bool MainInterpreterBusy() {
-    return CurrentScreenState.mainInterpreter.IsRunning();
-}
 
 void TouchStep(Game_Character& character, int direction, bool turnFirst) {
     // Only events take their steps through this function.
@@ -245,7 +234,7 @@ void Game_Event::Update() {
 
     Game_Character::Update();
 
-    if ((MovementGoesOnDuringEvents() || !MainInterpreterBusy()) && StopCountPassesFrequencyGate()) {
+    if ((MovementGoesOnDuringEvents() || !MainInterpreterRunsEvent()) && StopCountPassesFrequencyGate()) {
         switch (moveType) {
             case 1:
                 MoveTypeCustom();
@@ -271,24 +260,13 @@ void Game_Event::Update() {
         CheckTouch(tx, ty);
     }
 
+    // Loop wrap, once the drawn position has come as far as the grid position beyond the edge.
     const Game_MapState& map = CurrentMap;
     const int64_t t2 = int64_t{TileSize} * 2;
-    if (map.loopX && map.Width() > 0) {
-        const int64_t w2 = 2LL * map.Width();
-        if ((x >= w2 && realX <= x * t2) || (x < 0 && realX >= x * t2)) {
-            const int64_t widths = (x >= w2) ? x / w2 : -((-int64_t{x} + w2 - 1) / w2);
-            x = static_cast<int32_t>(x - widths * w2);
-            realX = SaturateInt32(realX - widths * w2 * t2);
-        }
-    }
-    if (map.loopY && map.Height() > 0) {
-        const int64_t h2 = 2LL * map.Height();
-        if ((y >= h2 && realY <= y * t2) || (y < 0 && realY >= y * t2)) {
-            const int64_t heights = (y >= h2) ? y / h2 : -((-int64_t{y} + h2 - 1) / h2);
-            y = static_cast<int32_t>(y - heights * h2);
-            realY = SaturateInt32(realY - heights * h2 * t2);
-        }
-    }
+    const int64_t w2 = 2LL * map.Width();
+    const int64_t h2 = 2LL * map.Height();
+    if (map.loopX && ((x >= w2 && realX <= x * t2) || (x < 0 && realX >= x * t2))) WrapOntoLoopingAxis(x, realX, w2);
+    if (map.loopY && ((y >= h2 && realY <= y * t2) || (y < 0 && realY >= y * t2))) WrapOntoLoopingAxis(y, realY, h2);
 
     CheckTriggers();
 
@@ -324,7 +302,7 @@ int32_t Game_Event::HitHalfSize(int axis) const {
 // ---- Touches ----
 
 void Game_Event::CheckTouch(int32_t tx, int32_t ty) {
-    if (MainInterpreterBusy() || triggerKind != kTriggerEventTouch) return;
+    if (MainInterpreterRunsEvent() || triggerKind != kTriggerEventTouch) return;
     const int index = CurrentMap.mapData.FindEventIndex(record.id);
     if (index < 0) return;
     const MapEventData& mapRecord = CurrentMap.mapData.events[static_cast<size_t>(index)];
@@ -339,7 +317,7 @@ void Game_Event::CheckTouch(int32_t tx, int32_t ty) {
 }
 
 void Game_Event::CheckTriggers() {
-    if (MainInterpreterBusy()) return;
+    if (MainInterpreterRunsEvent()) return;
     if (triggerKind == kTriggerEventTouch) {
         const int64_t rx = HitHalfSize(0);
         const int64_t ry = HitHalfSize(1);

@@ -32,10 +32,6 @@ constexpr TriggerKindSet kActionKeyKinds{true, false, false, false, false};
 constexpr TriggerKindSet kTouchKinds{false, false, false, true, true};
 constexpr TriggerKindSet kEventTouchKinds{false, false, false, false, true};
 
-bool MainInterpreterBusy() {
-    return CurrentScreenState.mainInterpreter.IsRunning();
-}
-
 bool KindEnabled(const TriggerKindSet& enabled, const Game_Event& event) {
     // An event without an active page has nothing to start.
     if (event.pageIndex < 0) return false;
@@ -78,6 +74,11 @@ int32_t WrapInto(int64_t v, int64_t size) {
     return static_cast<int32_t>(((v % size) + size) % size);
 }
 
+// Whether a character stands exactly on its cell on an axis (no step or pixel offset under way).
+bool OnItsCell(int32_t position, int32_t real) {
+    return int64_t{real} == int64_t{position} * TileSize * 2;
+}
+
 // Whether the player may take the step of a held direction key (its player enable).
 bool DirectionEnabled(int d) {
     const InputState& input = TheInputState;
@@ -105,6 +106,10 @@ void SetShadowEntry(Game_Character& c, uint8_t shadow) {
 }
 
 }  // namespace
+
+bool MainInterpreterRunsEvent() {
+    return CurrentScreenState.mainInterpreter.IsRunning();
+}
 
 bool FollowersFollow() {
     return CurrentScreenState.followersUsePlayerSpeed != 0;
@@ -143,7 +148,7 @@ Game_Player::Game_Player() {
 // ---- The frame ----
 
 bool Game_Player::AcceptsInput() {
-    if (IsMoving() || MainInterpreterBusy() || routeForced || ShellState.windowOpen != 0) return false;
+    if (IsMoving() || MainInterpreterRunsEvent() || routeForced || ShellState.windowOpen != 0) return false;
     return !(ShellState.transitionActive != 0 &&
              (ShellState.transitionFlag != 0 || ShellState.transitionCapturePending != 0));
 }
@@ -165,7 +170,7 @@ void Game_Player::Update(int inputPhase, int movePhase) {
         UpdateFollowers();
         if (CurrentScreenState.scrollLocked != 1) FollowWithCamera(realStartX, realStartY);
         WrapAroundLoopingMap();
-        if (MovementGoesOnDuringEvents() || !MainInterpreterBusy()) {
+        if (MovementGoesOnDuringEvents() || !MainInterpreterRunsEvent()) {
             if (moveType == 1 && StopCountPassesFrequencyGate()) RunMoveRoute();
             if (routeForced) RunMoveRoute();
         }
@@ -237,28 +242,16 @@ void Game_Player::FollowWithCamera(int32_t startX, int32_t startY) {
 
 void Game_Player::WrapAroundLoopingMap() {
     Game_MapState& map = CurrentMap;
-    const int64_t t2 = int64_t{TileSize} * 2;
-    const bool locked = CurrentScreenState.scrollLocked == 1;
-    if (map.loopX && map.Width() > 0 && int64_t{realX} == x * t2) {
-        const int64_t w2 = 2LL * map.Width();
-        if (x < 0 || x >= w2) {
-            const int32_t wrapped = WrapInto(x, w2);
-            const int64_t shift = (int64_t{wrapped} - x) * t2;
-            x = wrapped;
-            realX = SaturateInt32(realX + shift);
-            // The display moves with the player, so nothing jumps on the screen.
-            if (!locked) map.displayX = SaturateInt32(map.displayX + shift);
-        }
+    // The display moves with the player, so nothing jumps on the screen; under the scroll lock it
+    // stays.
+    const bool displayFollows = CurrentScreenState.scrollLocked != 1;
+    if (map.loopX && OnItsCell(x, realX)) {
+        const int64_t shift = WrapOntoLoopingAxis(x, realX, 2LL * map.Width());
+        if (displayFollows) map.displayX = SaturateInt32(map.displayX + shift);
     }
-    if (map.loopY && map.Height() > 0 && int64_t{realY} == y * t2) {
-        const int64_t h2 = 2LL * map.Height();
-        if (y < 0 || y >= h2) {
-            const int32_t wrapped = WrapInto(y, h2);
-            const int64_t shift = (int64_t{wrapped} - y) * t2;
-            y = wrapped;
-            realY = SaturateInt32(realY + shift);
-            if (!locked) map.displayY = SaturateInt32(map.displayY + shift);
-        }
+    if (map.loopY && OnItsCell(y, realY)) {
+        const int64_t shift = WrapOntoLoopingAxis(y, realY, 2LL * map.Height());
+        if (displayFollows) map.displayY = SaturateInt32(map.displayY + shift);
     }
 }
 
@@ -377,17 +370,8 @@ void Game_Player::UpdateFollowers() {
         }
         f.Update();
         const Game_MapState& map = CurrentMap;
-        const int64_t t2 = int64_t{TileSize} * 2;
-        if (map.loopX && map.Width() > 0 && int64_t{f.realX} == f.x * t2 && (f.x < 0 || f.x >= 2 * map.Width())) {
-            const int32_t wrapped = WrapInto(f.x, 2LL * map.Width());
-            f.realX = SaturateInt32(f.realX + (int64_t{wrapped} - f.x) * t2);
-            f.x = wrapped;
-        }
-        if (map.loopY && map.Height() > 0 && int64_t{f.realY} == f.y * t2 && (f.y < 0 || f.y >= 2 * map.Height())) {
-            const int32_t wrapped = WrapInto(f.y, 2LL * map.Height());
-            f.realY = SaturateInt32(f.realY + (int64_t{wrapped} - f.y) * t2);
-            f.y = wrapped;
-        }
+        if (map.loopX && OnItsCell(f.x, f.realX)) WrapOntoLoopingAxis(f.x, f.realX, 2LL * map.Width());
+        if (map.loopY && OnItsCell(f.y, f.realY)) WrapOntoLoopingAxis(f.y, f.realY, 2LL * map.Height());
     }
     if (playerFlag != 0 && moveTogether == 0 && !stepHistory.empty()) stepHistory.pop_back();
     if (pixelStepRecorded != 0 && moveTogether == 0 &&
@@ -402,7 +386,7 @@ void Game_Player::UpdateFollowers() {
 // ---- Events the player starts ----
 
 bool Game_Player::CheckEventHere(const TriggerKindSet& enabled) {
-    if (MainInterpreterBusy()) return false;
+    if (MainInterpreterRunsEvent()) return false;
     bool started = false;
     for (Game_Event& e : CurrentMap.events) {
         if (!KindEnabled(enabled, e) || e.IsJumping()) continue;
@@ -415,7 +399,7 @@ bool Game_Player::CheckEventHere(const TriggerKindSet& enabled) {
 }
 
 bool Game_Player::CheckEventInFront(const TriggerKindSet& enabled) {
-    if (MainInterpreterBusy()) return false;
+    if (MainInterpreterRunsEvent()) return false;
     const int d = direction;
     const int64_t s = stepUnit;
     int64_t fx = x;
@@ -452,7 +436,7 @@ bool Game_Player::CheckEventInFront(const TriggerKindSet& enabled) {
 }
 
 bool Game_Player::CheckEventTouch(int32_t tx, int32_t ty, int d) {
-    if (MainInterpreterBusy()) return false;
+    if (MainInterpreterRunsEvent()) return false;
     const int64_t oy = (Horizontal(d) && pixelOffsetY >= 1) ? 1 : 0;
     const int64_t ox = (Vertical(d) && pixelOffsetX >= 1) ? 1 : 0;
     bool started = false;

@@ -73,6 +73,9 @@ private:
 
 extern Game_Player Player;
 
+// Whether the main interpreter runs an event: the player's input and checks and the events' touch
+// tests rest meanwhile.
+bool MainInterpreterRunsEvent();
 // The screen-state switches the party reads: the followers walk after the player (party command),
 // and the player's custom route and the events' own movement go on while an event runs
 // (commands 230 and 231).

@@ -113,8 +113,9 @@ TEST_F(MapCommands, PlaceMoveChoosesCharacterOrTransferByHowTheTargetIsGiven) {
             EXPECT_EQ(moved->x, 8);
             EXPECT_EQ(moved->y, 12);
         }
-        for (const Game_Event& e : CurrentMap.events)
+        for (const Game_Event& e : CurrentMap.events) {
             if (&e != moved) EXPECT_EQ(e.x, 0) << e.characterId;
+        }
     }
     // Half tiles with option bit 0 (options exist from the sixth int argument on).
     Run({Command(130, {3, 4, 6, 2, 0x01, 0})});
