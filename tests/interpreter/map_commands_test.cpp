@@ -114,7 +114,8 @@ TEST_F(MapCommands, PlaceMoveChoosesCharacterOrTransferByHowTheTargetIsGiven) {
             EXPECT_EQ(moved->y, 12);
         }
         for (const Game_Event& e : CurrentMap.events) {
-            if (&e != moved) EXPECT_EQ(e.x, 0) << e.characterId;
+            if (&e == moved) continue;
+            EXPECT_EQ(e.x, 0) << e.characterId;
         }
     }
     // Half tiles with option bit 0 (options exist from the sixth int argument on).
