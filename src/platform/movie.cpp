@@ -104,7 +104,6 @@ struct Movie {
     int64_t positionUs = 0;
     int64_t clockUs = 0;  // the platform clock when the position was last brought up to date
     double speed = 1.0;
-    int volume = kMovieVolumeMax;
 };
 
 class MovieTable {
@@ -342,14 +341,9 @@ double GetMovieSpeed(int image) {
 bool SetMovieVolume(int image, int volume) {
     Movie* m = Find(image);
     if (!m) return false;
-    m->volume = std::clamp(volume, 0, kMovieVolumeMax);
-    m->sound.SetGain(static_cast<float>(MovieVolumeGain(m->volume)));
+    // The stream keeps its gain while closed, so a sound stream that opens later has it too.
+    m->sound.SetGain(static_cast<float>(MovieVolumeGain(volume)));
     return true;
-}
-
-int GetMovieVolume(int image) {
-    const Movie* m = Find(image);
-    return m ? m->volume : -1;
 }
 
 double MovieVolumeGain(int volume) {

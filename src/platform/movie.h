@@ -85,7 +85,6 @@ bool SetMovieSpeed(int image, double speed);
 double GetMovieSpeed(int image);
 // The volume of the movie's sound, clamped to 0..kMovieVolumeMax (default kMovieVolumeMax).
 bool SetMovieVolume(int image, int volume);
-int GetMovieVolume(int image);
 // The amplitude factor of a movie volume (clamped): 10^((volume - kMovieVolumeMax) / 2000), 0 at 0.
 double MovieVolumeGain(int volume);
 

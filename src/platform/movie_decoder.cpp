@@ -41,8 +41,9 @@ constexpr int kMaxSoundFrameSamples = 1 << 20;
 constexpr int kVideoThreads = 4;
 constexpr int64_t kMicrosPerSecond = 1000000;
 constexpr AVRational kMicros = {1, 1000000};
-// Bicubic for movies shown at another size; exact rounding; full chroma resolution.
-constexpr int kScaleFlags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
+// Bicubic for movies shown at another size, full chroma resolution across. (Exact rounding
+// would cost three times the fast conversion for a difference of a level or two.)
+constexpr int kScaleFlags = SWS_BICUBIC | SWS_FULL_CHR_H_INT;
 // Timestamps beyond this are clamped before any arithmetic, so that nothing a file holds can
 // overflow the sums below (2^60 microseconds is over 36,000 years).
 constexpr int64_t kMaxTime = int64_t{1} << 60;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -64,6 +65,12 @@ protected:
         platform::UpdateMovies();
     }
 
+    static std::string Hex(uint32_t value) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%08X", value);
+        return text;
+    }
+
     // Every pixel of the image is `colour` (opaque), each channel within `tolerance`.
     static ::testing::AssertionResult Shows(int image, uint32_t colour, int tolerance = 0) {
         const platform::PixelBuffer pixels = platform::ReadImagePixels(image);
@@ -72,7 +79,7 @@ protected:
             for (int shift : {24, 16, 8, 0}) {
                 const int want = shift == 24 ? 255 : static_cast<int>((colour >> shift) & 0xFF);
                 if (std::abs(static_cast<int>((p >> shift) & 0xFF) - want) > (shift == 24 ? 0 : tolerance))
-                    return ::testing::AssertionFailure() << std::hex << "pixel 0x" << p << ", expected 0x" << colour;
+                    return ::testing::AssertionFailure() << "pixel " << Hex(p) << ", expected " << Hex(colour);
             }
         }
         return ::testing::AssertionSuccess();
@@ -145,7 +152,7 @@ TEST_P(MovieFrames, LandInTheImageAtTheirTimesAndStopAtTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, MovieFrames,
                          ::testing::Values(FormatCase{"Bgr24", MovieFrameFormat::Bgr24, 0},
-                                           FormatCase{"I420", MovieFrameFormat::I420, 3}),
+                                           FormatCase{"I420", MovieFrameFormat::I420, 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Movie, LoopModeStartsAgainAndAStoppedMovieCanBeRestarted) {
