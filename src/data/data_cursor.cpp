@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "data/text_encoding.h"
+#include "text/compiled_text.h"
 
 DataCursor DataFileCursor;
 SaveCursor SaveDataCursor;
@@ -299,7 +300,16 @@ bool SaveCursor::TakeString(size_t length, bool convert, std::string& out) {
     std::string text = UpToNul(buffer.data() + position, length);
     lastWidth = static_cast<int32_t>(length);
     position += static_cast<int32_t>(length);
-    out = (convert && isUtf8 == 0 && !text.empty()) ? CompiledTextToUtf8(text, CurrentLocaleName()) : text;
+    if (!convert || isUtf8 != 0 || text.empty()) {
+        out = std::move(text);
+    } else if (SaveFormatVersion < kLengthByteSaveFormat) {
+        // Older saves hold sequences without a length byte: walked as current ones, their codes
+        // would pass for lengths and payload bytes would be converted as text. The save readers
+        // upgrade the converted text to the current form.
+        out = OlderCompiledTextToUtf8(text, CurrentLocaleName());
+    } else {
+        out = CompiledTextToUtf8(text, CurrentLocaleName());
+    }
     return true;
 }
 

@@ -112,7 +112,8 @@ struct SaveCursor {
     bool ReadUint16(uint16_t& out);
     bool ReadInt32(int32_t& out);
     bool ReadBytes(void* out, size_t n);
-    // The 16- and 32-bit forms convert non-UTF-8 text with its control sequences kept; the 8-bit
+    // The 16- and 32-bit forms convert non-UTF-8 text with its control sequences kept (in the
+    // older form while SaveFormatVersion is below 125: the readers then upgrade it); the 8-bit
     // form (move-command texts) is never converted.
     bool ReadString8(std::string& out);
     bool ReadString16(std::string& out);

@@ -21,8 +21,6 @@ namespace {
 // The generator is seeded with this before the protected block is walked. Its draws are not
 // used; the constant only fixes the generator's state afterwards.
 constexpr uint32_t kProtectedBlockSeed = 0x5A454C4B;
-// Strings of saves older than this hold compiled text of the old form.
-constexpr int32_t kCompiledTextFormatVersion = 125;
 
 // Reads items from whichever cursor the database readers are switched to.
 struct DbReader {
@@ -41,7 +39,7 @@ struct DbReader {
     bool String(std::string& out) {
         if (viaSave) {
             if (!SaveDataCursor.ReadString32(out)) return false;
-            if (SaveFormatVersion < kCompiledTextFormatVersion) out = UpgradeCompiledText(out);
+            if (SaveFormatVersion < kLengthByteSaveFormat) out = UpgradeCompiledText(out);
             return true;
         }
         out = DataFileCursor.ReadString();

@@ -33,14 +33,6 @@ constexpr int32_t kThisEventPropertyLast = 9199999;
 constexpr int32_t kEventSelfBase = 1000000;
 constexpr int32_t kEventPropertyBase = 9100000;
 
-void ShowDamagedMap(const std::string& name) {
-    platform::ShowMessageBox(GetLocalizedText(u"マップ移動エラー"),
-                   platform::FormatText(GetLocalizedText(u"エラー：マップデータ %s が破損しているか、\r\n"
-                                                         u"マップファイル形式ではありません。"),
-                                        name.c_str()),
-                   platform::MessageBoxButtons::Ok);
-}
-
 // Bytes such as extraBytes and pageBytes: enlarged to the stored count, filled from index 0,
 // never shortened.
 bool ReadByteVector(std::vector<uint8_t>& bytes) {
@@ -58,11 +50,6 @@ int32_t Rebase(int32_t number, int32_t selfFirst, int32_t eventId) {
     if (number >= kThisEventPropertyFirst && number <= kThisEventPropertyLast)
         return static_cast<int32_t>(kEventPropertyBase + int64_t{eventId} * 10 + number % 10);
     return number;
-}
-
-bool ValidMapSize(int32_t width, int32_t height) {
-    return width >= 1 && height >= 1 && width <= kMaxMapSide && height <= kMaxMapSide &&
-           int64_t{width} * height <= kMaxMapCells;
 }
 
 bool ReadTiles(MapData& map) {
@@ -108,6 +95,19 @@ void ResetMap(MapData& map) {
 }
 
 }  // namespace
+
+bool ValidMapSize(int32_t width, int32_t height) {
+    return width >= 1 && height >= 1 && width <= kMaxMapSide && height <= kMaxMapSide &&
+           int64_t{width} * height <= kMaxMapCells;
+}
+
+void ShowDamagedMap(const std::string& name) {
+    platform::ShowMessageBox(GetLocalizedText(u"マップ移動エラー"),
+                             platform::FormatText(GetLocalizedText(u"エラー：マップデータ %s が破損しているか、\r\n"
+                                                                   u"マップファイル形式ではありません。"),
+                                                  name.c_str()),
+                             platform::MessageBoxButtons::Ok);
+}
 
 MapHeader::MapHeader() : text(GetLocalizedText(u"なし")), wideText(Utf8ToWide(text.c_str())) {}
 

@@ -96,6 +96,12 @@ struct MapData {
     int FindEventIndex(int32_t id) const;
 };
 
+// Whether a map of width x height tiles is within the limits above.
+bool ValidMapSize(int32_t width, int32_t height);
+// The message box of a map file that is damaged or no map file (`name` as the system database
+// names it).
+void ShowDamagedMap(const std::string& name);
+
 // Loads DataPath + `name`. Failures are shown in a message box and give false: a missing file
 // leaves the record as it was; a damaged file leaves it reset. A file whose check sum fails is
 // renamed and ends the program.

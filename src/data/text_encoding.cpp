@@ -38,6 +38,13 @@ std::string Utf16To8(std::u16string_view text) { return platform::Utf16ToCodePag
 
 unsigned char ByteAt(const std::string& text, size_t i) { return static_cast<unsigned char>(text[i]); }
 
+// A control sequence of the current form: the mark, the length byte L and L - 1 more bytes (the
+// byte after the end of the text reads as 0).
+size_t CurrentFormRunLength(const std::string& text, size_t at) {
+    size_t length = at + 1 < text.size() ? ByteAt(text, at + 1) : 0;
+    return length >= kFirstImpossibleControlLength ? kTextIsPlain : length + 1;
+}
+
 }  // namespace
 
 std::string CurrentLocaleName() {
@@ -101,8 +108,7 @@ const char16_t* CodePageToWide(std::string localeName, const char* text) {
     return slot.c_str();
 }
 
-std::string CompiledTextToUtf8(std::string text, std::string localeName) {
-    if (text.find(kControlMark) == std::string::npos) return CodePageToUtf8(text.c_str(), nullptr, localeName);
+std::string ConvertCompiledTextRuns(const std::string& text, const std::string& localeName, ControlRunLength runLength) {
     // The result is kept as a whole string: payloads of control sequences may hold 0x00 bytes,
     // which a NUL-terminated copy would cut off.
     std::string out;
@@ -118,17 +124,22 @@ std::string CompiledTextToUtf8(std::string text, std::string localeName) {
             continue;
         }
         flush();
-        size_t length = i + 1 < text.size() ? ByteAt(text, i + 1) : 0;
-        if (length >= kFirstImpossibleControlLength) return CodePageToUtf8(text.c_str(), nullptr, localeName);
-        // A sequence that claims more bytes than are left ends with the text.
-        size_t end = std::min(text.size(), i + length + 1);
+        size_t length = runLength(text, i);
+        if (length == kTextIsPlain) return CodePageToUtf8(text.c_str(), nullptr, localeName);
+        // A run that claims more bytes than are left ends with the text: copies stay inside it.
+        size_t end = i + std::min(std::max<size_t>(length, 1), text.size() - i);
         out.append(text, i, end - i);
         i = end;
     }
     flush();
+    return out;
+}
+
+std::string CompiledTextToUtf8(std::string text, std::string localeName) {
+    if (text.find(kControlMark) == std::string::npos) return CodePageToUtf8(text.c_str(), nullptr, localeName);
     thread_local ResultRing<std::string> ring;
     std::string& slot = ring.Next();
-    slot = out;
+    slot = ConvertCompiledTextRuns(text, localeName, CurrentFormRunLength);
     return slot;
 }
 
@@ -168,12 +179,20 @@ template <typename String>
 String ReplaceAllIn(String text, const String& search, const String& replacement) {
     // Callers never search for nothing; an empty search text would match everywhere for ever.
     if (search.empty()) return text;
-    size_t position = 0;
-    while ((position = text.find(search, position)) != String::npos) {
-        text.replace(position, search.size(), replacement);
-        position += replacement.size();
+    size_t match = text.find(search);
+    if (match == String::npos) return text;
+    // Built anew rather than replaced in place, so that a long text with many matches (a debug
+    // log, a downloaded text) costs one pass instead of one move of its tail per match.
+    String out;
+    out.reserve(text.size());
+    size_t from = 0;
+    for (; match != String::npos; match = text.find(search, from)) {
+        out.append(text, from, match - from);
+        out += replacement;
+        from = match + search.size();
     }
-    return text;
+    out.append(text, from, String::npos);
+    return out;
 }
 
 }  // namespace

@@ -38,8 +38,17 @@ const char* Utf8ToCodePage(std::string localeName, const char* text);
 const char* WideToCodePage(std::string localeName, const char16_t* text);
 // Text in the locale's code page to UTF-16, into the function's ring.
 const char16_t* CodePageToWide(std::string localeName, const char* text);
-// Converts compiled message text, passing its control sequences through unchanged.
+// Converts compiled message text, passing its control sequences through unchanged. A length byte
+// of 16 or more belongs to no sequence: the whole text is then converted as plain text.
 std::string CompiledTextToUtf8(std::string text, std::string localeName);
+// What a ControlRunLength gives for a mark that shows the text to be plain text after all.
+inline constexpr size_t kTextIsPlain = static_cast<size_t>(-1);
+// The byte count of the control run whose mark (0x01) is at `at`: at least 1; a count past the
+// end of the text stands for the rest of it.
+using ControlRunLength = size_t (*)(const std::string& text, size_t at);
+// The walk behind CompiledTextToUtf8 for any form of compiled text: runs between marks are
+// converted from the locale's code page, each control run is copied unchanged.
+std::string ConvertCompiledTextRuns(const std::string& text, const std::string& localeName, ControlRunLength runLength);
 
 // Whether the text is UTF-8 by lead and continuation bytes (null is not). Overlong forms,
 // surrogates and code points above U+10FFFF pass: only the byte pattern is checked.

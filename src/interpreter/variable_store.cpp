@@ -26,13 +26,3 @@ void SetStringVariable(int number, const std::string& text, Database* database) 
     (void)text;
     (void)database;
 }
-
-void WriteSystemNumber(int n, int value) {
-    (void)n;
-    (void)value;
-}
-
-int ReadSystemNumber(int n) {
-    (void)n;
-    return 0;
-}

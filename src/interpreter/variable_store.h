@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "interpreter/system_variables.h"
+
 struct Database;
 struct ScreenState;
 
@@ -29,8 +31,3 @@ void SetNumberVariable(int number, int value, Database* database = nullptr);
 // The text a variable number addresses; "<<ERROR>>" where the number holds no text.
 std::string GetStringVariable(int number, Database* database = nullptr);
 void SetStringVariable(int number, const std::string& text, Database* database = nullptr);
-
-// Writes system variable n (0..146), clamped as that variable asks.
-void WriteSystemNumber(int n, int value);
-// Reads system variable n (0..146).
-int ReadSystemNumber(int n);

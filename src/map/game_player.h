@@ -1,15 +1,30 @@
 // The player character with its five followers; one instance, Player.
 //
-// Minimal for now: the update does nothing.
+// Minimal for now: construction, the followers and the step record that the moves call; input,
+// the camera, the followers' walk and the event checks come with the player's work.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include "map/game_character.h"
 
 class Game_Player : public Game_Character {
 public:
+    Game_Player();
+
     // One frame of the player: `inputStep` reads input and starts moves, `moveStep` moves and
     // triggers events. Newer games run the two steps apart, older ones together.
     void Update(int inputStep, int moveStep);
+    // Records a successful step for the followers.
+    void RecordStep(int direction);
+
+    // The grid position changed during the input phase of this frame.
+    uint8_t steppedThisFrame = 0;
+    // Followers copy the player's last step instead of following the path.
+    uint8_t moveTogether = 0;
+    int32_t lastStepDirection = 0;
+    std::vector<Game_Character> followers;
 };
 
 extern Game_Player Player;

@@ -12,14 +12,6 @@ void DrawPictures(int band) {
     (void)band;
 }
 
-void ReleaseCachedImages() {}
-
 void ReloadImagesOfFile(const std::string& fileKey) {
     (void)fileKey;
 }
-
-void SetMaskScreenUse(int use) {
-    (void)use;
-}
-
-void MaskScreen::DeleteAll() {}

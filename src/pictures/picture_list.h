@@ -1,5 +1,4 @@
-// The numbered pictures sorted by number; one live instance, ActivePictures. Also the image
-// caches and the mask screen that the game shell resets.
+// The numbered pictures sorted by number; one live instance, ActivePictures.
 //
 // Minimal for now: an empty list; drawing and updating do nothing.
 #pragma once
@@ -17,14 +16,5 @@ extern PictureList ActivePictures;
 void UpdatePictures();
 // Draws the pictures of one band: 0 numbers 0..99,999, 1 numbers 100,000 and above.
 void DrawPictures(int band);
-// Deletes every image of the image cache.
-void ReleaseCachedImages();
 // Reloads every cached image and picture image that uses the file (compared in upper case).
 void ReloadImagesOfFile(const std::string& fileKey);
-// Drawing through the mask screen on (1) or off (0 or -1), while the mask screen exists.
-void SetMaskScreenUse(int use);
-
-namespace MaskScreen {
-// Deletes every mask image and fills the mask with 0.
-void DeleteAll();
-}  // namespace MaskScreen

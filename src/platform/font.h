@@ -4,7 +4,8 @@
 // text, mask use); the default font that the plain string calls draw with; the fonts a game ships.
 //
 // Text is UTF-8; a byte that does not start a valid character draws as U+FFFD. A character the
-// font lacks is drawn from a Japanese-capable font installed on the system.
+// font lacks is drawn from a Japanese-capable font installed on the system, or else from the
+// best Korean or Chinese one.
 //
 // Geometry. A font of size n has character cells n pixels tall (the em square): a string drawn
 // at (x, y) has its cells' top-left corner at (x, y) and its baseline at y + ascent, the ascent
@@ -97,9 +98,10 @@ int64_t FontGlyphsRasterized(int font);
 // Families and the fonts a game ships
 
 // Whether a family can be drawn as itself: a font the game added, an installed family, or one
-// of the Windows Japanese families games name ("MS Gothic", "ＭＳ Ｐゴシック", "Meiryo", ...),
-// which every Japanese system has and which we draw with a free substitute. Names compare
-// ignoring letter case, blanks and full-width forms. The character set is not consulted.
+// of the Windows families games name ("MS Gothic", "ＭＳ Ｐゴシック", "Meiryo", "Malgun Gothic",
+// "SimSun", ...), which every system of its language has and which we draw with a free
+// substitute while a font of that language is installed. Names compare ignoring letter case,
+// blanks and full-width forms. The character set is not consulted.
 bool IsFontInstalled(const std::string& family, int charSet = -1);
 // Adds a font file (".ttf", ".ttc", ".otf") for this program only: its faces win over every
 // installed family by any of their family names. Returns the number of faces added, 0 when the

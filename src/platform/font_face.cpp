@@ -12,9 +12,9 @@
 namespace platform::fonts {
 namespace {
 
-// The language every pattern asks for: games are written for Japanese systems, and a face that
-// covers Japanese covers the Latin letters they use too.
-const FcChar8* const kLanguage = reinterpret_cast<const FcChar8*>("ja");
+const FcChar8* AsFc(const char* text) {
+    return reinterpret_cast<const FcChar8*>(text);
+}
 
 // The fontconfig weight for a thickness (0..10): the Windows weight is thickness x 100.
 double FcWeightOfThickness(int thickness) {
@@ -133,18 +133,23 @@ std::optional<FaceSource> FaceLibrary::Resolve(std::string_view family, int thic
     if (!config_) return std::nullopt;
 
     PatternPtr pattern(FcPatternCreate());
+    // A known Korean or Chinese family asks for a face of its own language, every other name
+    // for a Japanese one.
+    const char* language = kDefaultLanguage;
     if (FamilyKey(family).empty()) {
         for (const std::string& name : DefaultFamilies())
-            FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+            FcPatternAddString(pattern.get(), FC_FAMILY, AsFc(name.c_str()));
     } else {
         // The name itself first: a system that has the real family installed draws with it.
         const std::string name(family);
-        FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-        if (auto look = KnownWindowsFamily(family))
+        FcPatternAddString(pattern.get(), FC_FAMILY, AsFc(name.c_str()));
+        if (auto look = KnownWindowsFamily(family)) {
             for (const std::string& substitute : SubstituteFamilies(*look))
-                FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(substitute.c_str()));
+                FcPatternAddString(pattern.get(), FC_FAMILY, AsFc(substitute.c_str()));
+            language = LanguageOfLook(*look);
+        }
     }
-    FcPatternAddString(pattern.get(), FC_LANG, kLanguage);
+    FcPatternAddString(pattern.get(), FC_LANG, AsFc(language));
     FcPatternAddDouble(pattern.get(), FC_WEIGHT, FcWeightOfThickness(thickness));
     FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcConfigSubstitute(config_, pattern.get(), FcMatchPattern);
@@ -184,20 +189,22 @@ const std::unordered_set<std::string>& FaceLibrary::InstalledKeys() {
     return *installedKeys_;
 }
 
-bool FaceLibrary::HasJapaneseFont() {
-    if (hasJapanese_) return *hasJapanese_;
-    hasJapanese_ = false;
-    if (!config_) return false;
-    PatternPtr pattern(FcPatternCreate());
-    FcPatternAddString(pattern.get(), FC_LANG, kLanguage);
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-    FcFontSet* set = FcFontList(config_, pattern.get(), objects);
-    FcObjectSetDestroy(objects);
-    if (set) {
-        hasJapanese_ = set->nfont > 0;
-        FcFontSetDestroy(set);
+bool FaceLibrary::HasFontFor(const std::string& language) {
+    if (auto known = hasLanguage_.find(language); known != hasLanguage_.end()) return known->second;
+    bool found = false;
+    if (config_) {
+        PatternPtr pattern(FcPatternCreate());
+        FcPatternAddString(pattern.get(), FC_LANG, AsFc(language.c_str()));
+        FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+        FcFontSet* set = FcFontList(config_, pattern.get(), objects);
+        FcObjectSetDestroy(objects);
+        if (set) {
+            found = set->nfont > 0;
+            FcFontSetDestroy(set);
+        }
     }
-    return *hasJapanese_;
+    hasLanguage_[language] = found;
+    return found;
 }
 
 bool FaceLibrary::IsInstalled(std::string_view family) {
@@ -206,9 +213,10 @@ bool FaceLibrary::IsInstalled(std::string_view family) {
     for (const AddedFace& face : added_)
         if (std::find(face.familyKeys.begin(), face.familyKeys.end(), key) != face.familyKeys.end()) return true;
     if (InstalledKeys().count(key)) return true;
-    // A Windows family that every Japanese system has: we draw it with a substitute, and the
-    // game should see it as present, as it would on the system it was made for.
-    return KnownWindowsFamily(family).has_value() && HasJapaneseFont();
+    // A Windows family that every system of its language has: we draw it with a substitute, and
+    // the game should see it as present, as it would on the system it was made for.
+    const auto look = KnownWindowsFamily(family);
+    return look && HasFontFor(LanguageOfLook(*look));
 }
 
 int FaceLibrary::AddFont(std::shared_ptr<const std::vector<uint8_t>> bytes) {
@@ -268,27 +276,39 @@ std::vector<std::string> FaceLibrary::AddedFamilies() const {
 void FaceLibrary::FindFallbacks() {
     fallbacksFound_ = true;
     if (!config_) return;
-    PatternPtr pattern(FcPatternCreate());
-    FcPatternAddString(pattern.get(), FC_LANG, kLanguage);
-    FcConfigSubstitute(config_, pattern.get(), FcMatchPattern);
-    FcDefaultSubstitute(pattern.get());
-    FcResult result = FcResultNoMatch;
-    FcFontSet* set = FcFontSort(config_, pattern.get(), FcTrue, nullptr, &result);
-    if (!set) return;
-    for (int i = 0; i < set->nfont && static_cast<int>(fallbacks_.size()) < kMaxFallbackFaces; ++i) {
-        FcPattern* font = set->fonts[i];
-        FcCharSet* charset = nullptr;
-        FallbackFace fallback;
-        fallback.source.path = PatternString(font, FC_FILE);
-        if (fallback.source.path.empty() || FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch)
-            continue;
-        int index = 0;
-        if (FcPatternGetInteger(font, FC_INDEX, 0, &index) == FcResultMatch) fallback.source.index = index;
-        fallback.source.family = PatternString(font, FC_FAMILY);
-        fallback.charset = FcCharSetCopy(charset);
-        fallbacks_.push_back(std::move(fallback));
+    // The Japanese faces that add coverage, best first; then the best face of each further
+    // language, so that Korean and Chinese text shows whatever font was asked for.
+    bool first = true;
+    for (const std::string& language : FallbackLanguages()) {
+        PatternPtr pattern(FcPatternCreate());
+        FcPatternAddString(pattern.get(), FC_LANG, AsFc(language.c_str()));
+        FcConfigSubstitute(config_, pattern.get(), FcMatchPattern);
+        FcDefaultSubstitute(pattern.get());
+        FcResult result = FcResultNoMatch;
+        FcFontSet* set = FcFontSort(config_, pattern.get(), FcTrue, nullptr, &result);
+        if (!set) continue;
+        const int take = first ? kMaxFallbackFaces : 1;
+        for (int i = 0, taken = 0; i < set->nfont && taken < take; ++i) {
+            FcPattern* font = set->fonts[i];
+            FcCharSet* charset = nullptr;
+            FallbackFace fallback;
+            fallback.source.path = PatternString(font, FC_FILE);
+            if (fallback.source.path.empty() || FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch)
+                continue;
+            int index = 0;
+            if (FcPatternGetInteger(font, FC_INDEX, 0, &index) == FcResultMatch) fallback.source.index = index;
+            ++taken;
+            const bool known = std::any_of(fallbacks_.begin(), fallbacks_.end(), [&](const FallbackFace& f) {
+                return f.source.path == fallback.source.path && f.source.index == fallback.source.index;
+            });
+            if (known) continue;
+            fallback.source.family = PatternString(font, FC_FAMILY);
+            fallback.charset = FcCharSetCopy(charset);
+            fallbacks_.push_back(std::move(fallback));
+        }
+        FcFontSetDestroy(set);
+        first = false;
     }
-    FcFontSetDestroy(set);
 }
 
 int FaceLibrary::FallbackCount() {

@@ -4,10 +4,12 @@
 // A family name resolves in this order:
 // 1. a font the game added, by any of the family names in its name table (so a game's own
 //    "ＭＳ ゴシック" file wins over our substitutes, in English or Japanese spelling);
-// 2. fontconfig, asked for the name itself, then, for a known Windows Japanese family, for its
-//    free substitutes (font_names.h), always with lang=ja: whatever family is missing, the face
-//    found is one that has Japanese glyphs.
-// Characters that the chosen face lacks are drawn from the Japanese-capable fallback faces.
+// 2. fontconfig, asked for the name itself, then, for a known Windows family, for its free
+//    substitutes (font_names.h), with the language of that family (a Korean or Chinese one) or
+//    else lang=ja: whatever family is missing, the face found is one that has Japanese glyphs,
+//    or Korean or Chinese ones for the families of those systems.
+// Characters that the chosen face lacks are drawn from the fallback faces: the Japanese-capable
+// ones first, then the best Korean and Chinese ones.
 #pragma once
 
 #include <fontconfig/fontconfig.h>
@@ -31,7 +33,8 @@ namespace platform::fonts {
 constexpr size_t kMaxFontFileBytes = size_t{256} << 20;
 // Faces taken from one collection file; real collections hold a handful.
 constexpr int kMaxFacesPerFile = 64;
-// Fallback faces consulted for a character the chosen face lacks.
+// Japanese fallback faces consulted for a character the chosen face lacks (one face of each
+// further fallback language comes after them).
 constexpr int kMaxFallbackFaces = 8;
 // Thickness (the Windows weight / 100) from which a face that is not bold is drawn emboldened.
 constexpr int kBoldThickness = 7;
@@ -98,7 +101,7 @@ public:
     // Windows weight / 100) and a slant; nullopt when no font at all is available.
     std::optional<FaceSource> Resolve(std::string_view family, int thickness, bool italic);
     // Whether a family of this name can be drawn as itself: an added font of that name, an
-    // installed family, or a known Windows Japanese family while a Japanese font is installed.
+    // installed family, or a known Windows family while a font of its language is installed.
     bool IsInstalled(std::string_view family);
 
     // Adds the faces of a font file's bytes under their family names; the number of faces added
@@ -109,7 +112,7 @@ public:
     // The family names of the added faces, in the order added.
     std::vector<std::string> AddedFamilies() const;
 
-    // The Japanese-capable fallback faces, best first, found once.
+    // The fallback faces, best first, found once.
     int FallbackCount();
     const FaceSource& Fallback(int i) const { return fallbacks_[static_cast<size_t>(i)].source; }
     // Whether fallback i has a glyph for the character.
@@ -130,7 +133,8 @@ private:
 
     std::optional<FaceSource> ResolveAdded(const std::string& key, int thickness, bool italic) const;
     const std::unordered_set<std::string>& InstalledKeys();
-    bool HasJapaneseFont();
+    // Whether a face that covers a fontconfig language ("ja", "ko", ...) is installed.
+    bool HasFontFor(const std::string& language);
     void FindFallbacks();
 
     FT_Library freeType_ = nullptr;
@@ -139,7 +143,7 @@ private:
     std::map<std::pair<std::string, int>, std::weak_ptr<Face>> openFaces_;
     std::vector<AddedFace> added_;
     std::optional<std::unordered_set<std::string>> installedKeys_;
-    std::optional<bool> hasJapanese_;
+    std::map<std::string, bool> hasLanguage_;
     bool fallbacksFound_ = false;
     std::vector<FallbackFace> fallbacks_;
 };

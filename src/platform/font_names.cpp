@@ -10,43 +10,86 @@ namespace {
 constexpr char32_t kFullWidthFirst = 0xFF01, kFullWidthLast = 0xFF5E, kFullWidthOffset = 0xFEE0;
 constexpr char32_t kIdeographicSpace = 0x3000;
 
-// The Windows Japanese families that games name, by look. Written as games write them; they
-// are compared through FamilyKey, so each needs only one spelling of letter case and width.
-const std::pair<const char*, JapaneseLook> kWindowsFamilies[] = {
-    {"MS Gothic", JapaneseLook::GothicFixed},
-    {"ＭＳ ゴシック", JapaneseLook::GothicFixed},
-    {"BIZ UDGothic", JapaneseLook::GothicFixed},
-    {"BIZ UDゴシック", JapaneseLook::GothicFixed},
-    {"Osaka－等幅", JapaneseLook::GothicFixed},
-    {"MS PGothic", JapaneseLook::GothicProportional},
-    {"ＭＳ Ｐゴシック", JapaneseLook::GothicProportional},
-    {"MS UI Gothic", JapaneseLook::GothicProportional},
-    {"Meiryo", JapaneseLook::GothicProportional},
-    {"メイリオ", JapaneseLook::GothicProportional},
-    {"Meiryo UI", JapaneseLook::GothicProportional},
-    {"Yu Gothic", JapaneseLook::GothicProportional},
-    {"游ゴシック", JapaneseLook::GothicProportional},
-    {"Yu Gothic UI", JapaneseLook::GothicProportional},
-    {"Yu Gothic Medium", JapaneseLook::GothicProportional},
-    {"游ゴシック Medium", JapaneseLook::GothicProportional},
-    {"Yu Gothic Light", JapaneseLook::GothicProportional},
-    {"BIZ UDPGothic", JapaneseLook::GothicProportional},
-    {"BIZ UDPゴシック", JapaneseLook::GothicProportional},
-    {"Hiragino Kaku Gothic Pro", JapaneseLook::GothicProportional},
-    {"ヒラギノ角ゴ Pro W3", JapaneseLook::GothicProportional},
-    {"Osaka", JapaneseLook::GothicProportional},
-    {"MS Mincho", JapaneseLook::MinchoFixed},
-    {"ＭＳ 明朝", JapaneseLook::MinchoFixed},
-    {"BIZ UDMincho", JapaneseLook::MinchoFixed},
-    {"BIZ UD明朝", JapaneseLook::MinchoFixed},
-    {"MS PMincho", JapaneseLook::MinchoProportional},
-    {"ＭＳ Ｐ明朝", JapaneseLook::MinchoProportional},
-    {"Yu Mincho", JapaneseLook::MinchoProportional},
-    {"游明朝", JapaneseLook::MinchoProportional},
-    {"BIZ UDPMincho", JapaneseLook::MinchoProportional},
-    {"BIZ UDP明朝", JapaneseLook::MinchoProportional},
-    {"Hiragino Mincho Pro", JapaneseLook::MinchoProportional},
-    {"ヒラギノ明朝 Pro W3", JapaneseLook::MinchoProportional},
+// The Windows families that games name, by look. Written as games write them; they are
+// compared through FamilyKey, so each needs only one spelling of letter case and width.
+const std::pair<const char*, FamilyLook> kWindowsFamilies[] = {
+    {"MS Gothic", FamilyLook::GothicFixed},
+    {"ＭＳ ゴシック", FamilyLook::GothicFixed},
+    {"BIZ UDGothic", FamilyLook::GothicFixed},
+    {"BIZ UDゴシック", FamilyLook::GothicFixed},
+    {"Osaka－等幅", FamilyLook::GothicFixed},
+    {"MS PGothic", FamilyLook::GothicProportional},
+    {"ＭＳ Ｐゴシック", FamilyLook::GothicProportional},
+    {"MS UI Gothic", FamilyLook::GothicProportional},
+    {"Meiryo", FamilyLook::GothicProportional},
+    {"メイリオ", FamilyLook::GothicProportional},
+    {"Meiryo UI", FamilyLook::GothicProportional},
+    {"Yu Gothic", FamilyLook::GothicProportional},
+    {"游ゴシック", FamilyLook::GothicProportional},
+    {"Yu Gothic UI", FamilyLook::GothicProportional},
+    {"Yu Gothic Medium", FamilyLook::GothicProportional},
+    {"游ゴシック Medium", FamilyLook::GothicProportional},
+    {"Yu Gothic Light", FamilyLook::GothicProportional},
+    {"BIZ UDPGothic", FamilyLook::GothicProportional},
+    {"BIZ UDPゴシック", FamilyLook::GothicProportional},
+    {"Hiragino Kaku Gothic Pro", FamilyLook::GothicProportional},
+    {"ヒラギノ角ゴ Pro W3", FamilyLook::GothicProportional},
+    {"Osaka", FamilyLook::GothicProportional},
+    {"MS Mincho", FamilyLook::MinchoFixed},
+    {"ＭＳ 明朝", FamilyLook::MinchoFixed},
+    {"BIZ UDMincho", FamilyLook::MinchoFixed},
+    {"BIZ UD明朝", FamilyLook::MinchoFixed},
+    {"MS PMincho", FamilyLook::MinchoProportional},
+    {"ＭＳ Ｐ明朝", FamilyLook::MinchoProportional},
+    {"Yu Mincho", FamilyLook::MinchoProportional},
+    {"游明朝", FamilyLook::MinchoProportional},
+    {"BIZ UDPMincho", FamilyLook::MinchoProportional},
+    {"BIZ UDP明朝", FamilyLook::MinchoProportional},
+    {"Hiragino Mincho Pro", FamilyLook::MinchoProportional},
+    {"ヒラギノ明朝 Pro W3", FamilyLook::MinchoProportional},
+    // Korean systems.
+    {"Malgun Gothic", FamilyLook::KoreanGothic},
+    {"맑은 고딕", FamilyLook::KoreanGothic},
+    {"Gulim", FamilyLook::KoreanGothic},
+    {"굴림", FamilyLook::KoreanGothic},
+    {"GulimChe", FamilyLook::KoreanGothic},
+    {"굴림체", FamilyLook::KoreanGothic},
+    {"Dotum", FamilyLook::KoreanGothic},
+    {"돋움", FamilyLook::KoreanGothic},
+    {"DotumChe", FamilyLook::KoreanGothic},
+    {"돋움체", FamilyLook::KoreanGothic},
+    {"Batang", FamilyLook::KoreanSerif},
+    {"바탕", FamilyLook::KoreanSerif},
+    {"BatangChe", FamilyLook::KoreanSerif},
+    {"바탕체", FamilyLook::KoreanSerif},
+    {"Gungsuh", FamilyLook::KoreanSerif},
+    {"궁서", FamilyLook::KoreanSerif},
+    // Traditional Chinese systems.
+    {"Microsoft JhengHei", FamilyLook::TraditionalChineseSans},
+    {"Microsoft JhengHei UI", FamilyLook::TraditionalChineseSans},
+    {"微軟正黑體", FamilyLook::TraditionalChineseSans},
+    {"PMingLiU", FamilyLook::TraditionalChineseSerif},
+    {"新細明體", FamilyLook::TraditionalChineseSerif},
+    {"MingLiU", FamilyLook::TraditionalChineseSerif},
+    {"細明體", FamilyLook::TraditionalChineseSerif},
+    {"DFKai-SB", FamilyLook::TraditionalChineseKai},
+    {"標楷體", FamilyLook::TraditionalChineseKai},
+    // Simplified Chinese systems.
+    {"Microsoft YaHei", FamilyLook::SimplifiedChineseSans},
+    {"Microsoft YaHei UI", FamilyLook::SimplifiedChineseSans},
+    {"微软雅黑", FamilyLook::SimplifiedChineseSans},
+    {"SimHei", FamilyLook::SimplifiedChineseSans},
+    {"黑体", FamilyLook::SimplifiedChineseSans},
+    {"DengXian", FamilyLook::SimplifiedChineseSans},
+    {"等线", FamilyLook::SimplifiedChineseSans},
+    {"SimSun", FamilyLook::SimplifiedChineseSerif},
+    {"宋体", FamilyLook::SimplifiedChineseSerif},
+    {"NSimSun", FamilyLook::SimplifiedChineseSerif},
+    {"新宋体", FamilyLook::SimplifiedChineseSerif},
+    {"SimSun-ExtB", FamilyLook::SimplifiedChineseSerif},
+    {"中易宋体", FamilyLook::SimplifiedChineseSerif},
+    {"KaiTi", FamilyLook::SimplifiedChineseKai},
+    {"楷体", FamilyLook::SimplifiedChineseKai},
 };
 
 // Decodes the UTF-8 sequence at text[i], advancing i; an invalid byte decodes as itself (a value
@@ -107,17 +150,19 @@ std::string FamilyKey(std::string_view name) {
     return key;
 }
 
-std::optional<JapaneseLook> KnownWindowsFamily(std::string_view name) {
+std::optional<FamilyLook> KnownWindowsFamily(std::string_view name) {
     const std::string key = FamilyKey(name);
     for (const auto& [family, look] : kWindowsFamilies)
         if (FamilyKey(family) == key) return look;
     return std::nullopt;
 }
 
-const std::vector<std::string>& SubstituteFamilies(JapaneseLook look) {
+const std::vector<std::string>& SubstituteFamilies(FamilyLook look) {
     // Free families of each look as Debian packages them (fonts-vlgothic, fonts-ipafont,
-    // fonts-noto-cjk, fonts-takao); mincho falls back to a gothic of the same spacing when no
-    // mincho is installed, since a gothic still shows every character.
+    // fonts-noto-cjk, fonts-takao, fonts-nanum, fonts-unfonts-core, fonts-baekmuk,
+    // fonts-arphic-*, fonts-wqy-*); a serif look falls back to a sans of its script when no serif
+    // is installed, since that still shows every character. WenQuanYi Micro Hei, which the setup
+    // installs, covers Korean and both Chinese scripts.
     static const std::vector<std::string> gothicFixed = {"VL Gothic", "IPAGothic", "Noto Sans Mono CJK JP",
                                                          "TakaoGothic", "monospace"};
     static const std::vector<std::string> gothicProportional = {"VL PGothic", "IPAPGothic", "Noto Sans CJK JP",
@@ -126,21 +171,79 @@ const std::vector<std::string>& SubstituteFamilies(JapaneseLook look) {
                                                          "monospace"};
     static const std::vector<std::string> minchoProportional = {"IPAPMincho", "Noto Serif CJK JP", "TakaoPMincho",
                                                                 "VL PGothic", "serif"};
+    static const std::vector<std::string> koreanGothic = {"NanumGothic",   "Noto Sans CJK KR",    "UnDotum",
+                                                          "Baekmuk Gulim", "WenQuanYi Micro Hei", "sans-serif"};
+    static const std::vector<std::string> koreanSerif = {"NanumMyeongjo",  "Noto Serif CJK KR",   "UnBatang",
+                                                         "Baekmuk Batang", "NanumGothic",         "Noto Sans CJK KR",
+                                                         "UnDotum",        "WenQuanYi Micro Hei", "serif"};
+    static const std::vector<std::string> traditionalSans = {"Noto Sans CJK TC", "WenQuanYi Micro Hei",
+                                                             "WenQuanYi Zen Hei", "AR PL UMing TW", "sans-serif"};
+    static const std::vector<std::string> traditionalSerif = {"AR PL UMing TW", "Noto Serif CJK TC", "Noto Sans CJK TC",
+                                                              "WenQuanYi Micro Hei", "serif"};
+    static const std::vector<std::string> traditionalKai = {"AR PL UKai TW", "AR PL UMing TW", "Noto Serif CJK TC",
+                                                            "WenQuanYi Micro Hei", "serif"};
+    static const std::vector<std::string> simplifiedSans = {"Noto Sans CJK SC", "WenQuanYi Micro Hei",
+                                                            "WenQuanYi Zen Hei", "AR PL UMing CN", "sans-serif"};
+    static const std::vector<std::string> simplifiedSerif = {"AR PL UMing CN", "Noto Serif CJK SC", "Noto Sans CJK SC",
+                                                             "WenQuanYi Micro Hei", "serif"};
+    static const std::vector<std::string> simplifiedKai = {"AR PL UKai CN", "AR PL UMing CN", "Noto Serif CJK SC",
+                                                           "WenQuanYi Micro Hei", "serif"};
     switch (look) {
-        case JapaneseLook::GothicFixed:
+        case FamilyLook::GothicFixed:
             return gothicFixed;
-        case JapaneseLook::GothicProportional:
+        case FamilyLook::GothicProportional:
             return gothicProportional;
-        case JapaneseLook::MinchoFixed:
+        case FamilyLook::MinchoFixed:
             return minchoFixed;
-        case JapaneseLook::MinchoProportional:
+        case FamilyLook::MinchoProportional:
             return minchoProportional;
+        case FamilyLook::KoreanGothic:
+            return koreanGothic;
+        case FamilyLook::KoreanSerif:
+            return koreanSerif;
+        case FamilyLook::TraditionalChineseSans:
+            return traditionalSans;
+        case FamilyLook::TraditionalChineseSerif:
+            return traditionalSerif;
+        case FamilyLook::TraditionalChineseKai:
+            return traditionalKai;
+        case FamilyLook::SimplifiedChineseSans:
+            return simplifiedSans;
+        case FamilyLook::SimplifiedChineseSerif:
+            return simplifiedSerif;
+        case FamilyLook::SimplifiedChineseKai:
+            return simplifiedKai;
     }
     return gothicProportional;
 }
 
+const char* LanguageOfLook(FamilyLook look) {
+    switch (look) {
+        case FamilyLook::KoreanGothic:
+        case FamilyLook::KoreanSerif:
+            return "ko";
+        case FamilyLook::TraditionalChineseSans:
+        case FamilyLook::TraditionalChineseSerif:
+        case FamilyLook::TraditionalChineseKai:
+            return "zh-tw";
+        case FamilyLook::SimplifiedChineseSans:
+        case FamilyLook::SimplifiedChineseSerif:
+        case FamilyLook::SimplifiedChineseKai:
+            return "zh-cn";
+        default:
+            return kDefaultLanguage;
+    }
+}
+
+const std::vector<std::string>& FallbackLanguages() {
+    // Japanese first: games are written for Japanese systems, and the order decides which face
+    // draws a kanji that several of them have.
+    static const std::vector<std::string> languages = {kDefaultLanguage, "ko", "zh-cn", "zh-tw"};
+    return languages;
+}
+
 const std::vector<std::string>& DefaultFamilies() {
-    return SubstituteFamilies(JapaneseLook::GothicProportional);
+    return SubstituteFamilies(FamilyLook::GothicProportional);
 }
 
 }  // namespace platform::fonts

@@ -67,6 +67,8 @@ void OnSdlEvent(const SDL_Event& event) {
     InputDevices& d = Devices();
     switch (event.type) {
         case SDL_MOUSEWHEEL:
+            // The wheel turned over a tool window is that window's.
+            if (MainSdlWindow() && event.wheel.windowID != SDL_GetWindowID(MainSdlWindow())) break;
             d.pendingWheel += event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
             break;
         case SDL_JOYDEVICEADDED:
@@ -189,6 +191,17 @@ void ReadLiveDevices(InputDevices& d) {
     if (SDL_WasInit(SDL_INIT_VIDEO) && WindowScale(ww, wh, bw, bh)) {
         int x = 0, y = 0;
         Uint32 buttons = SDL_GetMouseState(&x, &y);
+        SDL_Window* mouseFocus = SDL_GetMouseFocus();
+        if (mouseFocus && mouseFocus != window) {
+            // Over a tool window: the pointer relative to the game window, and no buttons of the
+            // game's.
+            int windowX = 0, windowY = 0;
+            SDL_GetGlobalMouseState(&x, &y);
+            SDL_GetWindowPosition(window, &windowX, &windowY);
+            x -= windowX;
+            y -= windowY;
+            buttons = 0;
+        }
         f.mouseX = FloorDiv(static_cast<int64_t>(x) * bw, ww);
         f.mouseY = FloorDiv(static_cast<int64_t>(y) * bh, wh);
         f.mouseButtons = ((buttons & SDL_BUTTON_LMASK) ? kMouseLeft : 0) |

@@ -20,5 +20,7 @@ SDL_Window* MainSdlWindow();
 bool PumpWaitsWhileInactive();
 // Gives a window that has just been opened the modes asked for before it existed.
 void ApplyWindowModesToNewWindow();
+// Closes every tool window (before the video system ends, which would destroy them under us).
+void CloseAllToolWindows();
 
 }  // namespace platform

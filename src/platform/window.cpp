@@ -92,6 +92,7 @@ bool OpenWindow(int width, int height, int colourBits) {
 }
 
 void CloseWindow() {
+    CloseAllToolWindows();
     DestroyPresentation(State());
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
@@ -109,6 +110,10 @@ const std::string& WindowTitle() { return State().title; }
 namespace {
 void Dispatch(WindowState& s, const SDL_Event& event) {
     if (event.type == SDL_QUIT) s.quitRequested = true;
+    // While a tool window stays open, closing the game window brings no SDL_QUIT.
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE && s.window &&
+        event.window.windowID == SDL_GetWindowID(s.window))
+        s.quitRequested = true;
     for (SdlEventHandler handler : s.handlers) handler(event);
 }
 

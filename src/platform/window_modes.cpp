@@ -22,6 +22,7 @@ struct WindowModes {
     bool resizable = true;
     int display = -1;
     bool runWhenInactive = true;
+    WindowCommandHook commandHook = nullptr;
 };
 
 WindowModes& Modes() {
@@ -47,11 +48,18 @@ int ChosenDisplay() {
     return DisplayUnderCursor();
 }
 
-// The player resized the window: the size rate follows, as the scaled drawing does.
+void PassCommandHook(WindowCommand command) {
+    if (WindowCommandHook hook = Modes().commandHook) hook(command);
+}
+
+// The player maximised or restored the window, or resized it: the size rate follows, as the
+// scaled drawing does.
 void OnSdlEvent(const SDL_Event& event) {
     SDL_Window* window = MainSdlWindow();
-    if (event.type != SDL_WINDOWEVENT || event.window.event != SDL_WINDOWEVENT_SIZE_CHANGED || !window) return;
-    if (event.window.windowID != SDL_GetWindowID(window)) return;
+    if (event.type != SDL_WINDOWEVENT || !window || event.window.windowID != SDL_GetWindowID(window)) return;
+    if (event.window.event == SDL_WINDOWEVENT_MAXIMIZED) PassCommandHook(WindowCommand::Maximize);
+    if (event.window.event == SDL_WINDOWEVENT_RESTORED) PassCommandHook(WindowCommand::Restore);
+    if (event.window.event != SDL_WINDOWEVENT_SIZE_CHANGED) return;
     Uint32 flags = SDL_GetWindowFlags(window);
     if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) return;
     // Only an event that tells the window's present size: queued events of earlier sizes (ours,
@@ -181,11 +189,17 @@ double WindowSizeRate() {
 }
 
 void MaximizeWindow() {
-    if (SDL_Window* window = MainSdlWindow()) SDL_MaximizeWindow(window);
+    if (SDL_Window* window = MainSdlWindow()) {
+        PassCommandHook(WindowCommand::Maximize);
+        SDL_MaximizeWindow(window);
+    }
 }
 
 void RestoreWindow() {
-    if (SDL_Window* window = MainSdlWindow()) SDL_RestoreWindow(window);
+    if (SDL_Window* window = MainSdlWindow()) {
+        PassCommandHook(WindowCommand::Restore);
+        SDL_RestoreWindow(window);
+    }
 }
 
 bool IsWindowMaximized() {
@@ -212,6 +226,22 @@ bool GetWindowPosition(int& x, int& y) {
 
 void SetWindowPosition(int x, int y) {
     if (SDL_Window* window = MainSdlWindow()) SDL_SetWindowPosition(window, x, y);
+}
+
+bool GetWindowSize(int& width, int& height) {
+    SDL_Window* window = MainSdlWindow();
+    if (!window) return false;
+    SDL_GetWindowSize(window, &width, &height);
+    return true;
+}
+
+void FocusGameWindow() {
+    if (SDL_Window* window = MainSdlWindow()) SDL_RaiseWindow(window);
+}
+
+void SetWindowCommandHook(WindowCommandHook hook) {
+    EnsureStarted();
+    Modes().commandHook = hook;
 }
 
 void SetRunWhenInactive(bool run) {

@@ -49,6 +49,17 @@ void SetWindowResizable(bool resizable);
 // The window's top-left corner on the desktop (false while no window is open).
 bool GetWindowPosition(int& x, int& y);
 void SetWindowPosition(int x, int y);
+// The window's client size on the desktop (false while no window is open).
+bool GetWindowSize(int& width, int& height);
+// Gives the window the input focus.
+void FocusGameWindow();
+
+// The commands that maximise and restore the window pass this hook: the game's own
+// MaximizeWindow and RestoreWindow, and the player maximising or restoring the window.
+enum class WindowCommand { Maximize, Restore };
+using WindowCommandHook = void (*)(WindowCommand command);
+// Installs the hook (nullptr removes it).
+void SetWindowCommandHook(WindowCommandHook hook);
 
 // Whether the game keeps running while its window is inactive (true by default). When false the
 // message pump waits until the window is active again.

@@ -1,18 +1,218 @@
 #include "shell/debug_log_window.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "catalogue/message_catalogue.h"
+#include "data/paths.h"
+#include "data/text_encoding.h"
+#include "platform/files.h"
+#include "platform/font.h"
+#include "platform/graphics.h"
+#include "platform/associated_program.h"
+#include "platform/window_modes.h"
+#include "shell/error_popup.h"
+#include "shell/pending_links.h"
+#include "shell/startup.h"
+#include "shell/test_play_tools.h"
+#include "text/compiled_text.h"
+
 std::string DebugLogText;
 int DebugLogChanged = 0;
 int DebugWindowOpen = 0;
+int WindowMaximized = 0;
 
-void DebugLogWindow::Open() {
-    DebugLogText.clear();
-    DebugLogChanged = 1;
+namespace {
+
+int toolWindow = -1;
+// A click on the save button while a save runs (its popup pumps messages) is not taken.
+bool saving = false;
+
+constexpr const char* kWindowTitle = "Debug Log";
+constexpr const char* kSaveCaption = "Save DebugLog.txt";
+// The window keeps this much room to the right edge of the display.
+constexpr int kDisplayRightRoom = 200;
+constexpr int kGapToGameWindow = 2;
+// The log's text area, its lines and colours.
+constexpr platform::ScreenRect kTextArea{4, 4, 352, 360};
+constexpr int kTextMargin = 3;
+constexpr int kFontSize = 12;
+constexpr int kLineHeight = 14;
+constexpr uint32_t kWindowColour = platform::RgbColour(236, 236, 236);
+constexpr uint32_t kFrameColour = platform::RgbColour(128, 128, 128);
+constexpr uint32_t kPaperColour = platform::RgbColour(255, 255, 255);
+constexpr uint32_t kInkColour = platform::RgbColour(0, 0, 0);
+constexpr uint32_t kButtonColour = platform::RgbColour(218, 218, 218);
+
+// The draw state that drawing into the window's pictures changes, put back afterwards: the game
+// may be in the middle of its own frame (an error popup refreshes the window).
+class DrawStateGuard {
+public:
+    DrawStateGuard()
+        : target_(platform::DrawTarget()),
+          mode_(platform::DrawBlendMode()),
+          param_(platform::DrawBlendParam()),
+          brightness_(platform::DrawBrightness()),
+          mask_(platform::MaskInUse()) {
+        platform::SetDrawBlendMode(platform::BlendMode::None, 255);
+        platform::SetDrawBrightness(255, 255, 255);
+        platform::SetMaskUse(false);
+    }
+    ~DrawStateGuard() {
+        platform::SetDrawTarget(target_);
+        platform::SetDrawBlendMode(mode_, param_);
+        platform::SetDrawBrightness((brightness_ >> 16) & 0xFF, (brightness_ >> 8) & 0xFF, brightness_ & 0xFF);
+        platform::SetMaskUse(mask_);
+    }
+    DrawStateGuard(const DrawStateGuard&) = delete;
+    DrawStateGuard& operator=(const DrawStateGuard&) = delete;
+
+private:
+    int target_;
+    platform::BlendMode mode_;
+    int param_;
+    uint32_t brightness_;
+    bool mask_;
+};
+
+void FrameBox(const platform::ScreenRect& r, uint32_t fill) {
+    platform::DrawBox(r.x, r.y, r.x + r.width, r.y + r.height, fill, true);
+    platform::DrawBox(r.x, r.y, r.x + r.width, r.y + r.height, kFrameColour, false);
 }
 
-void DebugLogWindow::Refresh() {
+// The lines of the log's tail, the last of them at the end; a final line break ends the text.
+std::vector<std::string> TailLines(const std::string& tailUtf8) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < tailUtf8.size()) {
+        size_t end = tailUtf8.find('\n', start);
+        if (end == std::string::npos) end = tailUtf8.size();
+        std::string line = tailUtf8.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The window's picture: the log's last lines in the text area, scrolled to the end, and the
+// save button.
+platform::PixelBuffer DrawWindowPicture(const std::string& tail) {
+    DrawStateGuard guard;
+    int font = TestPlayToolFont(kFontSize);
+    int text = platform::MakeScreenImage(kTextArea.width - 2, kTextArea.height - 2, false);
+    platform::SetDrawTarget(text);
+    platform::DrawBox(0, 0, kTextArea.width, kTextArea.height, kPaperColour, true);
+    std::vector<std::string> lines = TailLines(CodePageToUtf8(tail.c_str(), nullptr, CurrentLocaleName()));
+    int visible = (kTextArea.height - 2 * kTextMargin) / kLineHeight;
+    size_t first = lines.size() > static_cast<size_t>(visible) ? lines.size() - static_cast<size_t>(visible) : 0;
+    for (size_t i = first; i < lines.size(); ++i) {
+        platform::DrawFontString(font, kTextMargin, kTextMargin + static_cast<int>(i - first) * kLineHeight, lines[i],
+                                 kInkColour);
+    }
+
+    int window = platform::MakeScreenImage(kDebugWindowWidth, kDebugWindowHeight, false);
+    platform::SetDrawTarget(window);
+    platform::DrawBox(0, 0, kDebugWindowWidth, kDebugWindowHeight, kWindowColour, true);
+    FrameBox(kTextArea, kPaperColour);
+    platform::DrawImage(text, kTextArea.x + 1, kTextArea.y + 1, false);
+    FrameBox(kDebugSaveButton, kButtonColour);
+    int captionWidth = platform::GetStringWidth(font, kSaveCaption);
+    platform::DrawFontString(font, kDebugSaveButton.x + (kDebugSaveButton.width - captionWidth) / 2,
+                             kDebugSaveButton.y + (kDebugSaveButton.height - kFontSize) / 2, kSaveCaption, kInkColour);
+    platform::PixelBuffer picture = platform::ReadImagePixels(window);
+    platform::DeleteImage(text);
+    platform::DeleteImage(window);
+    return picture;
+}
+
+void ClickSaveButton() {
+    if (saving) return;
+    saving = true;
+    // The popup that reports the save waits for a key even while the log window has the focus.
+    platform::SetRunWhenInactive(true);
+    SaveDebugLog();
+    platform::SetRunWhenInactive(RunWhenInactive != 0);
+    platform::FocusToolWindow(toolWindow);
+    platform::FocusGameWindow();
+    saving = false;
+}
+
+}  // namespace
+
+namespace DebugLogWindow {
+
+void Open() {
+    if (platform::IsToolWindow(toolWindow)) platform::CloseToolWindow(toolWindow);
+    // Beside the game window at its top edge, but never closer than 200 pixels to the right edge
+    // of its display.
+    int gameX = 0, gameY = 0, gameWidth = 0, gameHeight = 0;
+    platform::GetWindowPosition(gameX, gameY);
+    platform::GetWindowSize(gameWidth, gameHeight);
+    int x = gameX + gameWidth + kGapToGameWindow;
+    std::vector<platform::ScreenRect> displays = platform::ListDisplays();
+    size_t display = static_cast<size_t>(std::max(0, platform::WindowDisplay()));
+    if (display < displays.size()) {
+        x = std::min(x, displays[display].x + displays[display].width - kDisplayRightRoom);
+    }
+    toolWindow = platform::OpenToolWindow(kWindowTitle, x, gameY, kDebugWindowWidth, kDebugWindowHeight);
+    if (toolWindow == -1) return;
+    platform::SetToolWindowHandler(toolWindow, DialogProc);
+    platform::FocusGameWindow();
+    DebugLogText.clear();
+    DebugLogChanged = 1;
+    DebugWindowOpen = 1;
+}
+
+void Refresh() {
+    if (DebugWindowOpen == 1 && platform::IsToolWindow(toolWindow)) {
+        platform::ShowToolWindowPixels(toolWindow, DrawWindowPicture(DebugLogTail(DebugLogText)));
+    }
     DebugLogChanged = 0;
 }
 
-void DebugLogWindow::Close() {
+void Close() {
     DebugWindowOpen = 0;
+    platform::CloseToolWindow(toolWindow);
+    toolWindow = -1;
+}
+
+int HandleClose() {
+    Close();
+    return 0;
+}
+
+void DialogProc(const platform::ToolWindowEvent& event) {
+    using Kind = platform::ToolWindowEvent::Kind;
+    if (event.kind == Kind::Close) {
+        HandleClose();
+    } else if (event.kind == Kind::Click && kDebugSaveButton.Contains(event.x, event.y)) {
+        ClickSaveButton();
+    }
+}
+
+int WindowHandle() {
+    return platform::IsToolWindow(toolWindow) ? toolWindow : -1;
+}
+
+}  // namespace DebugLogWindow
+
+std::string DebugLogTail(const std::string& log) {
+    std::string tail = log.size() > kDebugLogTailBytes ? log.substr(log.size() - kDebugLogTailBytes) : log;
+    return RestoreBackslashes(tail);
+}
+
+void SaveDebugLog() {
+    std::string text = RestoreBackslashes(ReplaceAll(DebugLogText, "\r\n", "\n"));
+    // The game folder by its absolute path: the process's current folder may be any folder.
+    std::string path = BasePath + kDebugLogFileName;
+    // A log that was not written is neither opened nor reported as saved.
+    if (!WriteTextFile(text.c_str(), path)) return;
+    platform::ForgetGamePathCache();
+    platform::OpenWithAssociatedProgram(path);
+    ShowErrorPopup(false, GetLocalizedText(u"デバッグウィンドウの内容をDebugLog.txtにセーブしました"), "", "");
+}
+
+void MainWindowHook(platform::WindowCommand command) {
+    WindowMaximized = command == platform::WindowCommand::Maximize ? 1 : 0;
 }

@@ -1,11 +1,14 @@
 // The test-play debug log: the text that the debug-text command, the error popup and other
-// test-play reports append to, and the window beside the game that shows its tail.
-//
-// MINIMAL STAND-IN: the log text is kept; the window does not exist yet. The debug log window
-// replaces this file in place.
+// test-play reports append to, and the window beside the game window that shows its tail with a
+// button that saves the whole log to "DebugLog.txt" in the game folder and opens that file.
+// Also the hook that tracks whether the game window is maximised.
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+#include "platform/tool_window.h"
+#include "platform/window_modes.h"
 
 // The whole log in the game's code page, lines ended by CR LF.
 extern std::string DebugLogText;
@@ -13,12 +16,39 @@ extern std::string DebugLogText;
 extern int DebugLogChanged;
 // The window exists.
 extern int DebugWindowOpen;
+// 1 after the game window was maximised, 0 after it was restored.
+extern int WindowMaximized;
+
+// The window shows at most this many bytes from the end of the log.
+inline constexpr size_t kDebugLogTailBytes = 2000;
+inline constexpr const char* kDebugLogFileName = "DebugLog.txt";
+// The window's client size and its save button.
+inline constexpr int kDebugWindowWidth = 360;
+inline constexpr int kDebugWindowHeight = 400;
+inline constexpr platform::ScreenRect kDebugSaveButton{4, 370, 352, 26};
 
 namespace DebugLogWindow {
-// Creates and shows the window.
+// Creates and shows the window beside the game window, empties the log.
 void Open();
-// Shows the log's tail.
+// Shows the log's tail (while the window is open) and clears DebugLogChanged.
 void Refresh();
 // Destroys the window.
 void Close();
+// The window's close box: closes it; returns 0.
+int HandleClose();
+// The window's events: its close box, and clicks on the save button.
+void DialogProc(const platform::ToolWindowEvent& event);
+// The tool window (-1 while none is open).
+int WindowHandle();
 }  // namespace DebugLogWindow
+
+// The text the window shows of a log: its last kDebugLogTailBytes bytes (the cut may fall inside
+// a character) with escaped backslashes restored.
+std::string DebugLogTail(const std::string& log);
+// Saves the whole log with LF line ends to "DebugLog.txt" in the game folder, opens it with the
+// desktop's program and says so through the error popup. A file that cannot be written is
+// reported by a message box, and nothing is opened.
+void SaveDebugLog();
+
+// The game window's maximise and restore commands pass here.
+void MainWindowHook(platform::WindowCommand command);

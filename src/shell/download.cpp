@@ -25,10 +25,10 @@
 #include "platform/http.h"
 #include "shell/error_popup.h"
 #include "shell/game_ini.h"
-#include "shell/pending_links.h"
 #include "shell/shell_state.h"
 #include "shell/startup_globals.h"
 #include "shell/zip_extract.h"
+#include "text/escape_compiler.h"
 
 Download ActiveDownload;
 
@@ -477,7 +477,7 @@ bool Download::Start(const DownloadRequest& request) {
 
     // Politeness: the more requests started within the last half minute of play, the longer
     // this one waits before it connects and after its last byte.
-    const int32_t now = CurrentScreenState.PlayTimeSeconds;
+    const int32_t now = CurrentScreenState.playTimeSeconds;
     std::copy_backward(startHistory.begin(), startHistory.end() - 1, startHistory.end());
     startHistory[0] = now;
     int startWaitMs = 0;
@@ -510,8 +510,9 @@ void Download::Poll() {
         Finish(message, detail, "");
         return;
     }
-    // The text is compiled on the main thread: the compiler keeps state of its own.
-    resultText = PendingCompileDownloadedText(job->text, mapEventId, commonEventId, mapId);
+    // The text is compiled here, on the main thread, as any value command compiles its text: the
+    // compiler reads and writes the variable store and shows error popups, which take no locks.
+    resultText = CompileMessageText(mapEventId, commonEventId, mapId, false, false, nullptr, nullptr, false, job->text);
     if (resultVariable > 0) SetStringVariable(resultVariable, resultText);
     busy = 0;
     ClearWaitFlag();
@@ -535,4 +536,23 @@ bool OpenUrlInBrowser(const std::string& url) {
     if (!StartsWith(url, "http://") && !StartsWith(url, "https://")) return false;
     platform::OpenWithAssociatedProgram(url);
     return true;
+}
+
+int32_t DownloadProgressItem(const DownloadProgress& progress, int item) {
+    switch (item) {
+        case 0:
+            return progress.received;
+        case 1:
+            return progress.total;
+        case 2:
+            return progress.bytesPerSecond;
+        case 3:
+            return progress.elapsedSeconds;
+        case 4:
+            return progress.remainingSeconds;
+        case 5:
+            return progress.status;
+        default:
+            return 0;
+    }
 }

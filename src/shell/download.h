@@ -52,6 +52,10 @@ struct DownloadProgress {
     int32_t status = 0;          // kDownloadFailed, kDownloadRunning or kDownloadFinished
 };
 
+// Item 0 to 5 of the progress (received, total, rate, seconds connected, seconds left, state), as
+// the system variables number them; 0 for any other item.
+int32_t DownloadProgressItem(const DownloadProgress& progress, int item);
+
 struct DownloadRequest {
     std::string url;
     // Relative to the game folder, or beginning with "<<MYGAMES>>". With a trailing "/" or "\"

@@ -6,7 +6,7 @@
 #include "data/paths.h"
 #include "data/text_encoding.h"
 #include "interpreter/event_interpreter.h"
-#include "pictures/picture_list.h"
+#include "pictures/mask_screen.h"
 #include "pictures/screen_state.h"
 #include "platform/clock.h"
 #include "platform/crt.h"
@@ -86,25 +86,13 @@ void AppendToDebugLog(const std::string& line1, const std::string& line2, const 
 
 // Waits for the player's confirmation. False when the window was closed meanwhile.
 bool WaitForConfirmation() {
-    if (!platform::PumpMessages() || !platform::PumpMessages()) return false;
     int heldPolls = 0;
-    for (;;) {
-        // Without a display nobody can answer unless a test scripts the input: go on at once, as
-        // message boxes take their default answer.
-        if (platform::IsHeadless() && !platform::IsInputScripted()) return true;
-        InputState& input = TheInputState;
-        input.Poll();
-        if (input.functionHeld[11] != 0 || input.functionHeld[12] != 0) {
-            HandleSystemKeys();
-            return true;
-        }
+    return WaitForNoticeConfirmation([&heldPolls](const InputState& input) {
         if (input.gameKeyPressed[kGameDecide] != 0 || input.mousePressed[kMouseButtonLeft] != 0) return true;
         bool held = input.gameKeyHeld[kGameDecide] != 0 || input.mouseHeld[kMouseButtonLeft] != 0;
         heldPolls = held ? heldPolls + 1 : 0;
-        if (heldPolls > kPopupHeldPollsToClose) return true;
-        if (!platform::WaitMs(16)) return false;
-        if (!platform::PumpMessages() || !platform::PumpMessages()) return false;
-    }
+        return heldPolls > kPopupHeldPollsToClose;
+    });
 }
 
 }  // namespace
@@ -163,5 +151,5 @@ void ShowErrorPopup(bool flushSaves, std::string line1, std::string line2, std::
         ShellState.SceneState = kSceneEnd;
         return;
     }
-    KitSetDefaultFontSize(CurrentScreenState.messageFontSize);
+    KitSetDefaultFontSize(CurrentScreenState.baseFontSize);
 }

@@ -44,7 +44,7 @@ void ShiftIn(std::array<int, 3>& recent, int newest) {
 void ApplyFrameSkip(int mode) {
     mode = std::clamp(mode, 0, 2);
     CurrentScreenState.SetSpeedFactor(kSpeedFactors[mode]);
-    CurrentScreenState.FrameSkipMode = mode;
+    CurrentScreenState.frameSkipLevel = mode;
     FrameSkipSetting = mode;
 }
 
@@ -85,13 +85,13 @@ void Tick(bool countFrame) {
     int passed = since(counter.secondStart);
     if (passed >= kSecondMs) {
         int seconds = passed / kSecondMs;
-        CurrentScreenState.PlayTimeSeconds += seconds;
+        CurrentScreenState.playTimeSeconds += seconds;
         counter.secondStart =
             static_cast<int>(static_cast<uint32_t>(counter.secondStart) + static_cast<uint32_t>(seconds) * kSecondMs);
     }
     ShellState.PlayTimeSecondStart = counter.secondStart;
-    CurrentScreenState.PlayTimeMsInSecond = since(counter.secondStart);
-    CurrentScreenState.MeasuredFps = counter.slots[0] + counter.slots[1];
+    CurrentScreenState.playTimeMilliseconds = since(counter.secondStart);
+    CurrentScreenState.programFps = counter.slots[0] + counter.slots[1];
 }
 
 void Restart() {
@@ -118,7 +118,7 @@ void GameScene::RunLoop() {
         drawThisFrame = 0;
         speedAccumulator += CurrentScreenState.SpeedFactor();
         int& extraWait = ShellState.ExtraFrameWait;
-        if (CurrentScreenState.MeasuredFps >= kMicrosecondModeFps) {
+        if (CurrentScreenState.programFps >= kMicrosecondModeFps) {
             ShiftIn(recentFrameMs, TickSince(frameStartMs));
             debt = 0;
             PacingWait(std::max(0, extraWait - recentFrameMs[0] + kCoarseWaitMs));

@@ -7,6 +7,7 @@
 #include "interpreter/variable_store.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
+#include "pictures/image_cache.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/clock.h"
@@ -19,6 +20,7 @@
 #include "shell/shell_state.h"
 #include "shell/sound_manager.h"
 #include "shell/startup_globals.h"
+#include "shell/test_play_tools.h"
 
 uint8_t AbortFrameUpdate = 0;
 int DrawSamplingMode = 0;
@@ -30,8 +32,6 @@ void Trace(const char* step) {
     if (FrameUpdateTrace != nullptr) FrameUpdateTrace->emplace_back(step);
 }
 
-// System variable that holds the keyboard-entry state (1 open, 0 confirmed, -1 cancelled).
-constexpr int kKeyEntryStateVariable = 39;
 // The fade of the music that a reset pass starts again, in frames.
 constexpr int kRestoredMusicFadeFrames = 20;
 
@@ -40,7 +40,7 @@ constexpr int kRestoredMusicFadeFrames = 20;
 void RunResetPass(GameScene& scene) {
     Trace("ResetPass");
     ShellState.keyEntryOpen = 0;
-    WriteSystemNumber(kKeyEntryStateVariable, -1);
+    CurrentScreenState.keyboardInputState = -1;
     scene.choiceWindow->Close();
     ReleaseCachedImages();
     scene.mapView->Reset();
@@ -108,7 +108,7 @@ void UpdateWindowsAndEffects(GameScene& scene) {
 // The frame's layers, bottom to top.
 void DrawLayers(GameScene& scene) {
     CurrentScreenState.ApplyTone(false, false);
-    if (CurrentScreenState.mapShown != 0) {
+    if (CurrentScreenState.mapDrawnLive != 0) {
         Trace("MapView::Draw");
         scene.mapView->Draw();
     } else {
@@ -154,7 +154,7 @@ void DrawFrame(GameScene& scene) {
     } else {
         DrawLayers(scene);
     }
-    PendingUpdateTitleAndOverlays();
+    UpdateTitleAndOverlays();
     CurrentScreenState.ApplyFilters(2);
     ShellState.EventSpriteRefreshPending = 0;
     ShellState.lastDrawMicroseconds = platform::GetMicros() - drawStart;
@@ -170,8 +170,8 @@ void GameScene::UpdateFrame() {
     if (ShellState.SceneState == kSceneEnd) return;
     if (ShellState.StateReloadPending != 0) RunResetPass(*this);
     // A loaded save may hold any number here: count in 64 bits so that the wrap cannot overflow.
-    CurrentScreenState.FrameNumber =
-        static_cast<int32_t>((static_cast<int64_t>(CurrentScreenState.FrameNumber) + 1) % kFrameNumberModulus);
+    CurrentScreenState.frameCount =
+        static_cast<int32_t>((static_cast<int64_t>(CurrentScreenState.frameCount) + 1) % kFrameNumberModulus);
     if (ShellState.TileImageReloadPending != 0) {
         ShellState.TileImageReloadPending = 0;
         mapView->tileRenderer.BuildPriorities();

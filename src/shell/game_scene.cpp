@@ -1,6 +1,6 @@
 #include "shell/game_scene.h"
 
-#include "pictures/picture_list.h"
+#include "pictures/mask_screen.h"
 #include "pictures/screen_state.h"
 #include "platform/graphics.h"
 #include "shell/shell_state.h"

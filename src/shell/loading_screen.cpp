@@ -49,15 +49,6 @@ LoadingScreen loading;
 // Once a loading title shows the gauge, every later stage shows it.
 bool titleGaugeOn = false;
 
-std::string SoftModeText() {
-    return SoftModeFlag >= 1 ? GetLocalizedText(u"【ソフトウェアモード】") : "";
-}
-
-std::string FillTitle(std::string text) {
-    text = ReplaceAll(text, "<TITLE_PLUS>", TheBasicSettings.String(kStringTitlePlus));
-    return ReplaceAll(text, "<TITLE>", TheBasicSettings.GameTitle());
-}
-
 int LoadSizedImage(const std::string& path, int& width, int& height) {
     int image = platform::LoadImage(path);
     platform::ImageSize size = platform::GetImageSize(image);
@@ -82,11 +73,24 @@ int RandomValue() {
 
 }  // namespace
 
+std::string SoftModeText() {
+    return SoftModeFlag >= 1 ? GetLocalizedText(u"【ソフトウェアモード】") : "";
+}
+
+std::string FillTitle(std::string text) {
+    text = ReplaceAll(text, "<TITLE_PLUS>", TheBasicSettings.String(kStringTitlePlus));
+    return ReplaceAll(text, "<TITLE>", TheBasicSettings.GameTitle());
+}
+
+const std::string& WindowTitleTemplate() {
+    return TheBasicSettings.String(kStringWindowTitle);
+}
+
 void UpdateWindowTitle(int stage, bool flag) {
     (void)flag;
     bool utf8 = TheBasicSettings.IsUtf8Data() == 1;
     if (stage == -1) {
-        std::string text = TheBasicSettings.String(kStringWindowTitle);
+        std::string text = WindowTitleTemplate();
         if (text.empty() || !utf8) text = GetLocalizedText(u"<TITLE><TITLE_PLUS>　 <SOFT>　 F4:画面変更 / F8:情報変更");
         platform::SetWindowTitle(ReplaceAll(FillTitle(text), "<SOFT>", ""));
         return;

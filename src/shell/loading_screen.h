@@ -20,5 +20,12 @@ void UpdateWindowTitle(int stage, bool flag = false);
 // in, 0..100 the gauge, above 100 fading out); other values do nothing.
 void DrawLoadingScreen(int value);
 
+// The game's window-title template (string setting 12; "" when the game has none).
+const std::string& WindowTitleTemplate();
+// The title with "<TITLE>" and "<TITLE_PLUS>" replaced by the game's title and its suffix.
+std::string FillTitle(std::string text);
+// What "<SOFT>" stands for: the software-mode notice while "SoftModeFlag" is on, else "".
+std::string SoftModeText();
+
 // Replaces every "<RANDn>" of the path by (r mod n) + 1; an n of 0 or less counts as 1.
 std::string ExpandRandTokens(std::string path, int r);

@@ -14,6 +14,8 @@
 #include "interpreter/variable_store.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
+#include "pictures/image_cache.h"
+#include "pictures/mask_screen.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/audio.h"
@@ -40,6 +42,14 @@
 #include "text/font_manager.h"
 
 std::map<std::string, int> CommonEventNameIndex;
+
+void RebuildCommonEventNameIndex() {
+    CommonEventNameIndex.clear();
+    for (size_t number = 0; number < CommonEventList.size(); ++number) {
+        const std::string& name = CommonEventList[number].name;
+        if (!name.empty()) CommonEventNameIndex[name] = static_cast<int>(number);
+    }
+}
 
 namespace {
 
@@ -78,7 +88,7 @@ void ReleaseGameImages() {
     ReleaseCachedImages();
     platform::DeleteAllImages();
     platform::DeleteAllSoftImages();
-    MaskScreen::DeleteAll();
+    ScreenMask.DeleteAll();
 }
 
 // One pass: the whole game state afresh. False when the common events could not be loaded.
@@ -96,18 +106,14 @@ bool RebuildGameState(GameScene& scene, bool& titleFirstPass, bool& databasesFir
     DrawLoadingScreen(30);
     RunWhenInactive = TheBasicSettings.RunWhileInactive();
     platform::SetRunWhenInactive(RunWhenInactive != 0);
-    platform::SetMouseCursorVisible(CurrentScreenState.MouseCursorShown != 0);
+    platform::SetMouseCursorVisible(CurrentScreenState.mouseCursorShown != 0);
 
     CommonEventNameIndex.clear();
     CommonEventList = CommonEventTable();
     DrawLoadingScreen(33);
     if (!LoadCommonEvents(kCommonEventFile)) return false;
     DrawLoadingScreen(37);
-    CommonEventNameIndex.clear();
-    for (size_t number = 0; number < CommonEventList.size(); ++number) {
-        const std::string& name = CommonEventList[number].name;
-        if (!name.empty()) CommonEventNameIndex[name] = static_cast<int>(number);
-    }
+    RebuildCommonEventNameIndex();
 
     DrawLoadingScreen(40);
     UpdateWindowTitle(2);
@@ -149,9 +155,9 @@ bool RebuildGameState(GameScene& scene, bool& titleFirstPass, bool& databasesFir
     Variables.state = &CurrentScreenState;
 
     DrawLoadingScreen(77);
-    for (int n = kFirstResetSystemVariable; n <= kLastResetSystemVariable; ++n) WriteSystemNumber(n, -1);
+    for (int n = kFirstResetSystemVariable; n <= kLastResetSystemVariable; ++n) WriteSystemNumber(Variables, n, -1);
     Player.ApplyChipSettings();
-    CurrentScreenState.FrameSkipMode = FrameSkipSetting;
+    CurrentScreenState.frameSkipLevel = FrameSkipSetting;
     ApplyFrameSkip(FrameSkipSetting);
 
     DrawLoadingScreen(80);
@@ -233,7 +239,7 @@ void ShutDown() {
     platform::DeleteAllSounds();
     if (MidiEnabled == 1) MidiLibrary::Instance().ClearList();
     platform::ShutdownAudio();
-    WriteGameIni(0, CurrentScreenState.FrameSkipMode);
+    WriteGameIni(0, CurrentScreenState.frameSkipLevel);
     platform::WaitMs(100);
     RemoveGameFonts();
     platform::CloseWindow();

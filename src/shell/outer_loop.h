@@ -15,6 +15,8 @@ inline constexpr int kExitFailure = 1;
 
 // Common-event name to number; for a name used twice, the higher number.
 extern std::map<std::string, int> CommonEventNameIndex;
+// Fills CommonEventNameIndex from the non-empty names of CommonEventList.
+void RebuildCommonEventNameIndex();
 
 // The system database entry that names the start map and position (type 7, data 0: fields 0 map,
 // 1 x and 2 y in tiles).

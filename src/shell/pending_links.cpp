@@ -1,12 +1,12 @@
 #include "shell/pending_links.h"
 
+#include "shell/test_play_tools.h"
+
 void PendingResetSaveManager() {}
 void PendingFlushDirtySaves() {}
-void PendingUpdateTitleAndOverlays() {}
 
-std::string PendingCompileDownloadedText(const std::string& text, int mapEventId, int commonEventId, int mapId) {
-    (void)mapEventId;
-    (void)commonEventId;
-    (void)mapId;
-    return text;
-}
+void PendingReloadPictures(int) {}
+
+std::vector<PictureView> PendingListPictures() { return {}; }
+std::vector<std::string> PendingPictureImageNames() { return {}; }
+std::vector<std::string> PendingCachedImageNames() { return {}; }

@@ -1,16 +1,24 @@
-// Links from the shell to parts that are not in the tree yet: the save manager, the message-text
-// compiler and the test-play overlay. Each link goes once its part is built; until then it does
-// what an empty game needs (nothing to save, text as it stands).
+// Links from the shell to parts that are not in the tree yet: the save manager, the picture
+// reload after a window-mode change, and what the test-play tools read of the
+// pictures, the image cache and the screen state. Each link goes once its part is built; until
+// then it does what an empty game needs (nothing to save or reload, no pictures).
 #pragma once
 
 #include <string>
 #include <vector>
 
-// Saves, the test-play overlay.
+struct PictureView;
+
+// Saves.
 void PendingResetSaveManager();
 void PendingFlushDirtySaves();
-void PendingUpdateTitleAndOverlays();
-// A downloaded text as it goes into its string variable: the message-text compiler in
-// substitution-only mode, for the context of the command that started the download (map-event
-// id, common-event id, map id). Until the compiler is built the text is stored as received.
-std::string PendingCompileDownloadedText(const std::string& text, int mapEventId, int commonEventId, int mapId);
+
+// The pictures make their images again after a window-mode change (variant 0 after a
+// screen-mode change, 1 after a window-mode change).
+void PendingReloadPictures(int variant);
+
+// The pictures as the test-play tools read them, in number order.
+std::vector<PictureView> PendingListPictures();
+// The file names of the images the pictures have loaded, and of the image cache's entries.
+std::vector<std::string> PendingPictureImageNames();
+std::vector<std::string> PendingCachedImageNames();

@@ -289,7 +289,7 @@ int SoundManager::PlayFile(int kind, int fade, int loopStart, int volume, int pi
     ScreenState& screen = CurrentScreenState;
     const SoundKit& kit = ActiveSoundKit;
     const bool sameAsCurrent =
-        kind == kSoundBgm ? (currentIsMidi ? name == screen.currentBgmFile : handle != 0 && handle == currentBgm)
+        kind == kSoundBgm ? (currentIsMidi ? name == screen.bgmFileName : handle != 0 && handle == currentBgm)
                           : kind == kSoundBgs && handle != 0 && handle == currentBgs;
     if (sameAsCurrent) {
         const int steps = std::max(1, std::min(fade, INT_MAX - 1) + 1);
@@ -297,7 +297,7 @@ int SoundManager::PlayFile(int kind, int fade, int loopStart, int volume, int pi
             bgmFadeLeft = bgmFadeTotal = steps;
             bgmStartVolume = bgmOutgoingVolume = bgmVolume;
             bgmPitch = pitch;
-            bgmVolume = ScalePercent(volume, screen.bgmMasterVolume);
+            bgmVolume = ScalePercent(volume, screen.bgmVolumeCorrection);
             if (currentIsMidi) {
                 kit.midiSetTempo(static_cast<float>(pitch * 0.01));
                 if (startPosition != 0) {
@@ -312,16 +312,16 @@ int SoundManager::PlayFile(int kind, int fade, int loopStart, int volume, int pi
                 }
                 kit.setFrequency(handle, ScalePercent(LoadFrequencyOf(handle), pitch));
             }
-            screen.currentBgmVolume = bgmVolume;
-            screen.currentBgmPitch = pitch;
+            screen.bgmSettings[kSoundSettingVolume] = bgmVolume;
+            screen.bgmSettings[kSoundSettingPitch] = pitch;
         } else {
             bgsFadeLeft = bgsFadeTotal = steps;
             bgsStartVolume = bgsOutgoingVolume = bgsVolume;
             bgsPitch = pitch;
-            bgsVolume = ScalePercent(volume, screen.bgsMasterVolume);
+            bgsVolume = ScalePercent(volume, screen.bgsVolumeCorrection);
             kit.setFrequency(handle, ScalePercent(LoadFrequencyOf(handle), pitch));
-            screen.currentBgsVolume = bgsVolume;
-            screen.currentBgsPitch = pitch;
+            screen.bgsSettings[kSoundSettingVolume] = bgsVolume;
+            screen.bgsSettings[kSoundSettingPitch] = pitch;
         }
         return kPlayFileDone;
     }
@@ -366,14 +366,14 @@ int SoundManager::RestoreFilePlayed(int kind, int id, std::string file, int32_t 
 
 void SoundManager::RestoreMusicAfterLoad(int fade) {
     ScreenState& screen = CurrentScreenState;
-    int bgmId = screen.currentBgmId;
-    int bgsId = screen.currentBgsId;
-    screen.currentBgmId = kMusicIdRestoring;
-    screen.currentBgsId = kMusicIdRestoring;
-    bgmId = RestoreFilePlayed(kSoundBgm, bgmId, screen.currentBgmFile, screen.currentBgmVolume, screen.currentBgmPitch,
-                              screen.currentBgmLoopStart);
-    bgsId = RestoreFilePlayed(kSoundBgs, bgsId, screen.currentBgsFile, screen.currentBgsVolume, screen.currentBgsPitch,
-                              screen.currentBgsLoopStart);
+    int bgmId = screen.currentBgm;
+    int bgsId = screen.currentBgs;
+    screen.currentBgm = kMusicIdRestoring;
+    screen.currentBgs = kMusicIdRestoring;
+    bgmId = RestoreFilePlayed(kSoundBgm, bgmId, screen.bgmFileName, screen.bgmSettings[kSoundSettingVolume],
+                              screen.bgmSettings[kSoundSettingPitch], screen.bgmSettings[kSoundSettingLoopStart]);
+    bgsId = RestoreFilePlayed(kSoundBgs, bgsId, screen.bgsFileName, screen.bgsSettings[kSoundSettingVolume],
+                              screen.bgsSettings[kSoundSettingPitch], screen.bgsSettings[kSoundSettingLoopStart]);
     Play(kSoundBgm, bgmId, fade, 0, -1);
     Play(kSoundBgs, bgsId, fade, 0, -1);
 }

@@ -396,6 +396,7 @@ int RunGame(const std::string& commandLine) {
     AddGameFonts();
     PreloadArchives();
     DrawLoadingScreen(7);
+    platform::SetWindowCommandHook(MainWindowHook);
     DeleteErrorLog();
     UpdateWindowTitle(1);
     for (int i = 0; i < kExaminedTokens && i < static_cast<int>(tokens.size()); ++i) {

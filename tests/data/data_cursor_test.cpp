@@ -280,3 +280,22 @@ TEST(DataFileCursor, WritesEveryItemFormLittleEndian) {
 }
 
 }  // namespace
+
+TEST(SaveDataCursor, OlderCodePageSavesKeepTheirOlderSequencesWhole) {
+    // "あ", the older "\\E" (0x01 then code 5, no length byte), "い".
+    const std::vector<uint8_t> bytes = Bytes({9, 0, 0, 0, 0x82, 0xA0, 0x01, 0x05, 0x82, 0xA2, 0x41, 0x42, 0});
+    SaveCursor cursor;
+    CodePageSlot = 1;
+    cursor.LoadForReading(bytes);
+    cursor.isUtf8 = 0;
+    std::string text;
+    SaveFormatVersion = 124;
+    ASSERT_TRUE(cursor.ReadString32(text));
+    EXPECT_EQ(text, "\xE3\x81\x82\x01\x05\xE3\x81\x84" "AB");
+    // From format 125 on the byte after the mark is a length: five bytes follow unconverted.
+    cursor.LoadForReading(bytes);
+    cursor.isUtf8 = 0;
+    SaveFormatVersion = 142;
+    ASSERT_TRUE(cursor.ReadString32(text));
+    EXPECT_EQ(text, "\xE3\x81\x82\x01\x05\x82\xA2" "AB");
+}

@@ -373,3 +373,32 @@ TEST(ApplyDatabaseFieldKinds, RenumbersCodesAndExtendsEntries) {
 }
 
 }  // namespace
+
+TEST_F(DatabaseFileTest, SavesBeforeFormat125UpgradeTheirCodePageTexts) {
+    // A save of an old code-page game: its cell holds "あ", an older "\\E" (no length byte) and an
+    // older "\\ax[" whose payload holds 0x8B, a lead byte in code page 932.
+    CodePageSlot = 1;
+    DbFileSpec spec;
+    spec.types = {HeroType()};
+    WritePair("BasicData/DataBase", spec);
+    WritePair("BasicData/SysDataBase", spec);
+    WritePair("BasicData/CDataBase", spec);
+    LoadAllDatabases(false);
+    const std::string older("\x82\xA0\x01\x05\x01\x1D\x8B\x16\x01\x82\xA2", 11);
+    SetDatabaseString(VariableDatabase, 0, 1, 1, older);
+    SaveDataCursor.StartWriting(true);
+    VariableDatabase.WriteSave();
+    SaveDataCursor.StartWriting(false, static_cast<size_t>(SaveDataCursor.position));
+    VariableDatabase.WriteSave();
+
+    SaveDataCursor.LoadForReading(SaveDataCursor.buffer);
+    SaveDataCursor.isUtf8 = 0;
+    SaveFormatVersion = 124;
+    const bool read = VariableDatabase.ReadSave();
+    SaveDataCursor.isUtf8 = 1;
+    SaveFormatVersion = 142;
+    ASSERT_TRUE(read);
+    EXPECT_EQ(GetDatabaseString(VariableDatabase, 0, 1, 1),
+              "\xE3\x81\x82" + std::string("\x01\x02\x05\x01\x05\x1D\x8B\x16\x01", 9) + "\xE3\x81\x84");
+    EXPECT_EQ(VariableDatabase.TypeName(0), "Hero");
+}

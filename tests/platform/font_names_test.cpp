@@ -5,8 +5,9 @@
 namespace {
 
 using platform::fonts::FamilyKey;
-using platform::fonts::JapaneseLook;
+using platform::fonts::FamilyLook;
 using platform::fonts::KnownWindowsFamily;
+using platform::fonts::LanguageOfLook;
 
 TEST(FontNames, KeysFoldCaseBlanksAndFullWidthForms) {
     struct Case {
@@ -27,25 +28,39 @@ TEST(FontNames, KeysFoldCaseBlanksAndFullWidthForms) {
 TEST(FontNames, WindowsFamiliesMapToTheirLook) {
     struct Case {
         const char* name;
-        JapaneseLook look;
+        FamilyLook look;
     };
     const Case cases[] = {
-        {"ＭＳ ゴシック", JapaneseLook::GothicFixed},
-        {"MS Gothic", JapaneseLook::GothicFixed},
-        {"ＭＳ Ｐゴシック", JapaneseLook::GothicProportional},
-        {"MS PGothic", JapaneseLook::GothicProportional},
-        {"Meiryo", JapaneseLook::GothicProportional},
-        {"メイリオ", JapaneseLook::GothicProportional},
-        {"Yu Gothic UI", JapaneseLook::GothicProportional},
-        {"ＭＳ 明朝", JapaneseLook::MinchoFixed},
-        {"MS Mincho", JapaneseLook::MinchoFixed},
-        {"ＭＳ Ｐ明朝", JapaneseLook::MinchoProportional},
+        {"ＭＳ ゴシック", FamilyLook::GothicFixed},
+        {"MS Gothic", FamilyLook::GothicFixed},
+        {"ＭＳ Ｐゴシック", FamilyLook::GothicProportional},
+        {"MS PGothic", FamilyLook::GothicProportional},
+        {"Meiryo", FamilyLook::GothicProportional},
+        {"メイリオ", FamilyLook::GothicProportional},
+        {"Yu Gothic UI", FamilyLook::GothicProportional},
+        {"ＭＳ 明朝", FamilyLook::MinchoFixed},
+        {"MS Mincho", FamilyLook::MinchoFixed},
+        {"ＭＳ Ｐ明朝", FamilyLook::MinchoProportional},
+        {"Malgun Gothic", FamilyLook::KoreanGothic},
+        {"굴림", FamilyLook::KoreanGothic},
+        {"바탕", FamilyLook::KoreanSerif},
+        {"Microsoft JhengHei", FamilyLook::TraditionalChineseSans},
+        {"新細明體", FamilyLook::TraditionalChineseSerif},
+        {"PMingLiu", FamilyLook::TraditionalChineseSerif},
+        {"微软雅黑", FamilyLook::SimplifiedChineseSans},
+        {"SimSun", FamilyLook::SimplifiedChineseSerif},
+        {"楷体", FamilyLook::SimplifiedChineseKai},
     };
     for (const Case& c : cases) {
         auto look = KnownWindowsFamily(c.name);
         ASSERT_TRUE(look.has_value()) << c.name;
         EXPECT_EQ(*look, c.look) << c.name;
     }
+    // Each script asks fontconfig for faces of its own language.
+    EXPECT_STREQ(LanguageOfLook(FamilyLook::MinchoFixed), "ja");
+    EXPECT_STREQ(LanguageOfLook(FamilyLook::KoreanSerif), "ko");
+    EXPECT_STREQ(LanguageOfLook(FamilyLook::TraditionalChineseKai), "zh-tw");
+    EXPECT_STREQ(LanguageOfLook(FamilyLook::SimplifiedChineseSans), "zh-cn");
     EXPECT_FALSE(KnownWindowsFamily("Arial").has_value());
     EXPECT_FALSE(KnownWindowsFamily("").has_value());
 }

@@ -176,10 +176,13 @@ TEST_F(Fonts, DeletingAllFontsInvalidatesEveryHandle) {
 // --- Families ------------------------------------------------------------------------------
 
 TEST_F(Fonts, WindowsFamiliesCountAsInstalledAndUnknownOnesDoNot) {
+    // Korean and Chinese families count while a font of their language is installed (scripts/setup
+    // installs WenQuanYi Micro Hei, which covers both).
     for (const char* name : {"ＭＳ ゴシック", "ＭＳ Ｐゴシック", "MS Gothic", "MS PGothic", "MS Mincho", "Meiryo",
-                             "メイリオ", "Yu Gothic UI", "VL Gothic", "vl  gothic", "VL ゴシック", "VL Pゴシック"})
+                             "メイリオ", "Yu Gothic UI", "VL Gothic", "vl  gothic", "VL ゴシック", "VL Pゴシック",
+                             "Malgun Gothic", "굴림", "Microsoft JhengHei", "新細明體", "SimSun", "黑体"})
         EXPECT_TRUE(platform::IsFontInstalled(name)) << name;
-    for (const char* name : {"", "No Such Family 123", "Malgun Gothic"})
+    for (const char* name : {"", "No Such Family 123", "Segoe UI"})
         EXPECT_FALSE(platform::IsFontInstalled(name)) << name;
 }
 
@@ -207,6 +210,39 @@ TEST_F(Fonts, MissingFamilyStillDrawsJapanese) {
     const platform::PixelBuffer a = Render(missing, text, 96), b = Render(real, text, 96);
     EXPECT_GT(CountInked(a), 100);
     EXPECT_EQ(a.pixels, b.pixels);
+}
+
+TEST_F(Fonts, KoreanAndChineseFamiliesDrawTheirScripts) {
+    // A Japanese face lacks Hangul; the families of Korean and Chinese systems resolve to faces of
+    // their language, and Hangul asked of a Japanese family comes from a fallback face. Each
+    // character must draw ink unlike the missing-glyph look (a private-use character no face has).
+    const char* const kMissing = "\uE000";
+    struct Case {
+        const char* family;
+        std::vector<const char*> characters;
+    };
+    const Case cases[] = {
+        {"Malgun Gothic", {"한", "국", "어"}},
+        {"바탕", {"한", "글"}},
+        {"Microsoft JhengHei", {"繁", "體"}},
+        {"SimSun", {"简", "体"}},
+        {"黑体", {"语", "言"}},
+        {"ＭＳ ゴシック", {"한", "국"}},
+        {"MS Gothic", {"繁", "简", "语"}},
+    };
+    for (const Case& c : cases) {
+        const int font = platform::CreateFontHandle(c.family, 20, -1, kFontTypeAntialiasing8x8);
+        ASSERT_TRUE(platform::IsFontHandle(font)) << c.family;
+        const platform::PixelBuffer missing = Render(font, kMissing);
+        for (const char* character : c.characters) {
+            const platform::PixelBuffer drawn = Render(font, character);
+            EXPECT_GT(CountInked(drawn), 30) << c.family << " " << character;
+            EXPECT_NE(drawn.pixels, missing.pixels) << c.family << " " << character;
+            EXPECT_EQ(platform::GetStringWidth(font, character), 20) << c.family << " " << character;
+        }
+    }
+    // A Korean family is drawn by a face of its own, not by the Japanese default.
+    EXPECT_NE(platform::GetFontInfo(platform::CreateFontHandle("Malgun Gothic", 16))->resolvedFamily, "VL PGothic");
 }
 
 TEST_F(Fonts, CharactersTheFaceLacksComeFromAJapaneseFace) {

@@ -47,7 +47,7 @@ protected:
         TestPlay = 0;
         ShellState = decltype(ShellState)();
         CurrentScreenState = ScreenState();
-        CurrentScreenState.PlayTimeSeconds = 1000;
+        CurrentScreenState.playTimeSeconds = 1000;
         ErrorPopupHistory().clear();
         clock = std::make_shared<platform::VirtualClock>();
         platform::SetClock(clock);
@@ -190,6 +190,18 @@ TEST_F(DownloadTest, HandsTheResponseTextOverAsUtf8UpToItsFirstNul) {
         EXPECT_EQ(download->resultText, "Hello あ");
     }
     EXPECT_TRUE(GameFiles().empty());
+}
+
+TEST_F(DownloadTest, CompilesTheResponseTextWhenThePollStoresIt) {
+    // Formatting escapes become control sequences; the compiler runs on the polling thread.
+    LocalHttpServer server([](const HttpExchange&) { return Reply("<C>Hi\\E"); });
+    DownloadRequest request = FileRequest(server.Url("/text.php"), "");
+    request.toStringVariable = true;
+    request.resultVariable = 3000000;
+    ASSERT_TRUE(download->Start(request));
+    RunToEnd();
+    EXPECT_EQ(download->snapshot.status, kDownloadFinished);
+    EXPECT_EQ(download->resultText, "\x01\x02\x14" "Hi\x01\x02\x05");
 }
 
 TEST_F(DownloadTest, SendsTheMethodHeadersAndBodyAsked) {
@@ -400,7 +412,7 @@ TEST_F(DownloadTest, WaitsTheLongerTheMoreRequestsStartedInTheLastHalfMinuteOfPl
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.playTime);
-        CurrentScreenState.PlayTimeSeconds = c.playTime;
+        CurrentScreenState.playTimeSeconds = c.playTime;
         const std::string url = c.localhost ? "http://localhost:" + std::to_string(server.Port()) + "/x.txt"
                                             : server.Url("/x.txt");
         const int64_t before = clock->Peek();

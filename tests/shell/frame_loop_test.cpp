@@ -81,7 +81,7 @@ TEST(FrameLoop, SixtyFrameGameDrawsEveryPassAndSettlesOnTheMicrosecondSpin) {
     for (const Pass& pass : passes) EXPECT_TRUE(pass.drew);
     // The first second paces in milliseconds against the budget of three passes (50 ms); once two
     // half-second slots have counted 54 frames or more every pass lasts just over 16,650 us.
-    EXPECT_GE(CurrentScreenState.MeasuredFps, kMicrosecondModeFps);
+    EXPECT_GE(CurrentScreenState.programFps, kMicrosecondModeFps);
     for (size_t i = 150; i + 1 < passes.size(); ++i) {
         EXPECT_GT(Length(passes, i), kSpinFrameMicros) << i;
         EXPECT_LT(Length(passes, i), kSpinFrameMicros + 100) << i;
@@ -123,7 +123,7 @@ TEST(FrameLoop, LatePassSkipsItsDrawingButNeverTwoInARow) {
     // Pass 21 follows the late pass 20 and skips its drawing; pass 22 is on time again. Passes 40
     // and 41 are both late: 41 skips, 42 must draw although it is late too.
     EXPECT_EQ(skipped, (std::vector<int>{21, 41}));
-    EXPECT_LT(CurrentScreenState.MeasuredFps, kMicrosecondModeFps);
+    EXPECT_LT(CurrentScreenState.programFps, kMicrosecondModeFps);
 }
 
 TEST(FrameLoop, ExtraFrameWaitLengthensOnePassInBothModes) {
@@ -144,7 +144,10 @@ TEST(FrameLoop, ExtraFrameWaitLengthensOnePassInBothModes) {
         EXPECT_GE(length, c.minUs) << "factor " << c.factor;
         EXPECT_LE(length, c.maxUs) << "factor " << c.factor;
         EXPECT_EQ(ShellState.ExtraFrameWait, 0);
-        EXPECT_LT(Length(passes, c.askAtPass + 1), 40000);
+        // The next pass is not lengthened. After the long pass the measured rate may fall below
+        // 54 (whether it does depends on where the half-second slots of the count end), and the
+        // millisecond pacing then allows up to the three-pass budget of 50 ms.
+        EXPECT_LE(Length(passes, c.askAtPass + 1), 51000);
     }
 }
 
@@ -203,7 +206,7 @@ TEST(FrameLoop, ReplayFastForwardShortensPassesUntilTheMicrosecondModeHoldsThem)
                 EXPECT_TRUE(passes[i].drew || passes[i + 1].drew) << i;
             }
         }
-        EXPECT_GE(CurrentScreenState.MeasuredFps, kMicrosecondModeFps);
+        EXPECT_GE(CurrentScreenState.programFps, kMicrosecondModeFps);
         for (size_t i = 250; i + 1 < passes.size(); ++i) {
             EXPECT_GT(Length(passes, i), kSpinFrameMicros) << i;
             EXPECT_LT(Length(passes, i), kSpinFrameMicros + 200) << i;
@@ -231,7 +234,7 @@ TEST(FrameLoop, ApplyFrameSkipClampsTheMode) {
     };
     for (Case c : {Case{7, 2, 0.25f}, Case{-3, 0, 1.0f}, Case{1, 1, 0.5f}}) {
         ApplyFrameSkip(c.given);
-        EXPECT_EQ(CurrentScreenState.FrameSkipMode, c.mode);
+        EXPECT_EQ(CurrentScreenState.frameSkipLevel, c.mode);
         EXPECT_EQ(FrameSkipSetting, c.mode);
         EXPECT_EQ(CurrentScreenState.SpeedFactor(), c.factor);
     }
@@ -246,11 +249,11 @@ TEST(FrameLoop, FrameCounterAddsWholeSecondsOfPlayTime) {
     FrameCounter::Tick(true);
     clock->Advance(2300000);
     FrameCounter::Tick(true);
-    EXPECT_EQ(CurrentScreenState.PlayTimeSeconds, 2);
-    EXPECT_EQ(CurrentScreenState.PlayTimeMsInSecond, 300);
+    EXPECT_EQ(CurrentScreenState.playTimeSeconds, 2);
+    EXPECT_EQ(CurrentScreenState.playTimeMilliseconds, 300);
     EXPECT_EQ(ShellState.PlayTimeSecondStart, 7000);
     // The slot that ended held two frames.
-    EXPECT_EQ(CurrentScreenState.MeasuredFps, 2);
+    EXPECT_EQ(CurrentScreenState.programFps, 2);
     platform::SetClock(nullptr);
 }
 

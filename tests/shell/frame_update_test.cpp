@@ -115,7 +115,7 @@ TEST(FrameUpdate, PreparedTransitionAndCapturePendingLimitWhatIsDrawn) {
 
 TEST(FrameUpdate, FrozenScreenTakesThePlaceOfTheMap) {
     RecordedFrame frame(231);
-    CurrentScreenState.mapShown = 0;
+    CurrentScreenState.mapDrawnLive = 0;
     std::vector<std::string> trace = frame.Run(true);
     std::vector<std::string> expected = kDrawSteps;
     expected[1] = "ShellState::DrawFrozenScreen";
@@ -128,14 +128,14 @@ TEST(FrameUpdate, FirstFrameLoadsTheStartMapAndFrameNumberWraps) {
     RecordedFrame frame(231);
     CurrentMap.mapId = -1;
     ShellState.transferTarget = {3, 6, 10};
-    CurrentScreenState.FrameNumber = kFrameNumberModulus - 1;
+    CurrentScreenState.frameCount = kFrameNumberModulus - 1;
     std::vector<std::string> trace = frame.Run(false);
     EXPECT_EQ(trace.front(), "GameScene::TransferMap");
     EXPECT_EQ(CurrentMap.mapId, 3);
-    EXPECT_EQ(CurrentScreenState.FrameNumber, 0);
-    CurrentScreenState.FrameNumber = 2147483647;  // as a damaged save could hold
+    EXPECT_EQ(CurrentScreenState.frameCount, 0);
+    CurrentScreenState.frameCount = 2147483647;  // as a damaged save could hold
     frame.Run(false);
-    EXPECT_EQ(CurrentScreenState.FrameNumber, 2147483648LL % kFrameNumberModulus);
+    EXPECT_EQ(CurrentScreenState.frameCount, 2147483648LL % kFrameNumberModulus);
 }
 
 TEST(FrameUpdate, ResetPassRunsOnceBeforeTheUpdate) {

@@ -26,6 +26,7 @@
 #include "platform/input_keymap.h"
 #include "platform/png_file.h"
 #include "platform/window.h"
+#include "shell/debug_log_window.h"
 #include "shell/frame_loop.h"
 #include "shell/game_ini.h"
 #include "shell/game_scene.h"
@@ -34,6 +35,7 @@
 #include "shell/shell_state.h"
 #include "shell/startup.h"
 #include "shell/startup_globals.h"
+#include "shell/test_play_tools.h"
 #include "support/archive_writer.h"
 #include "support/game_folder_writer.h"
 #include "support/golden.h"
@@ -73,10 +75,10 @@ public:
     }
 
     // Runs the game; `onPass` sees every frame-loop pass with its number and may end the game.
-    int Run(const std::function<void(int)>& onPass) {
+    int Run(const std::function<void(int)>& onPass, const std::string& commandLine = "") {
         int pass = 0;
         FramePassHook = [&](GameScene&) { onPass(pass++); };
-        return RunGame("");
+        return RunGame(commandLine);
     }
 
     testsupport::TempFolder folder;
@@ -112,13 +114,46 @@ TEST(GameRun, StartsOnTheStartMapAndEndsWritingGameIni) {
     EXPECT_NE(ini.find("Start=0"), std::string::npos) << ini;
 }
 
+TEST(GameRun, ThePlainTitleOfPlayReplacesTheLoadingTitle) {
+    InProcessGame game(testsupport::DemoGameContent());
+    std::vector<std::string> titles;
+    std::string plain;
+    int result = game.Run([&](int pass) {
+        titles.push_back(platform::WindowTitle());
+        if (pass == 0) plain = PlainWindowTitle();
+        if (pass == 3) ShellState.SceneState = kSceneEnd;
+    });
+    EXPECT_EQ(result, kExitSuccess);
+    ASSERT_EQ(titles.size(), 4u);
+    // The game's title and the hotkeys, in the language of this machine, from the first frame on.
+    EXPECT_EQ(plain.rfind("Demo Game", 0), 0u) << plain;
+    EXPECT_EQ(titles[0], plain);
+    EXPECT_EQ(titles[3], plain);
+}
+
+TEST(GameRun, UseDebugWindowOpensTheDebugLogWindowInTestPlayUntilTheEnd) {
+    InProcessGame game;
+    std::vector<int> open;
+    int result = game.Run(
+        [&](int pass) {
+            open.push_back(DebugWindowOpen);
+            if (pass == 2) ShellState.SceneState = kSceneEnd;
+        },
+        "Test_Of_Main Use_Debug_Window");
+    EXPECT_EQ(result, kExitSuccess);
+    EXPECT_EQ(open, (std::vector<int>{1, 1, 1}));
+    ShutDown();
+    EXPECT_EQ(DebugWindowOpen, 0);
+    TestPlay = 0;
+}
+
 TEST(GameRun, F12GoesBackToTheTitleAndRebuildsTheGameState) {
     InProcessGame game;
     std::vector<int> frameNumbers;
     int passesAfterReset = 0;
     bool reset = false;
     int result = game.Run([&](int pass) {
-        frameNumbers.push_back(CurrentScreenState.FrameNumber);
+        frameNumbers.push_back(CurrentScreenState.frameCount);
         if (pass == 1) {
             // Changes the rebuild must undo: the map, and database cells read from the files again.
             CurrentMap.mapId = 77;
@@ -129,7 +164,7 @@ TEST(GameRun, F12GoesBackToTheTitleAndRebuildsTheGameState) {
             platform::QueueInputFrame(Pressing(platform::scan::kF12));
             platform::QueueInputFrame(platform::InputFrame{});
         }
-        if (pass > 11 && CurrentScreenState.FrameNumber == 1) reset = true;
+        if (pass > 11 && CurrentScreenState.frameCount == 1) reset = true;
         if (reset && ++passesAfterReset == 3) ShellState.SceneState = kSceneEnd;
     });
     EXPECT_EQ(result, kExitSuccess);

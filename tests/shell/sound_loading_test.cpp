@@ -257,8 +257,8 @@ TEST(SoundLoading, TheFileThatPlaysAlreadyIsOnlyAdjusted) {
     EXPECT_EQ(SoundManager.bgmFadeTotal, 5);
     EXPECT_EQ(SoundManager.bgmStartVolume, 100);
     EXPECT_EQ(SoundManager.bgmVolume, 60);
-    EXPECT_EQ(CurrentScreenState.currentBgmVolume, 60);
-    EXPECT_EQ(CurrentScreenState.currentBgmPitch, 150);
+    EXPECT_EQ(CurrentScreenState.bgmSettings[kSoundSettingVolume], 60);
+    EXPECT_EQ(CurrentScreenState.bgmSettings[kSoundSettingPitch], 150);
     SoundTestGame::Update(6);
     EXPECT_EQ(game.kit.Volume(1), 150);
     // The ring did not move.
@@ -288,7 +288,7 @@ TEST(SoundLoading, InitializeStopsTheMusicTheMidiPlayerIncludedAndStartsOver) {
     EXPECT_EQ(SoundManager.currentIsMidi, 0);
     EXPECT_EQ(SoundManager.bgmFadeLeft, kNoFade);
     EXPECT_EQ(SoundManager.preloaded, 0);
-    EXPECT_EQ(CurrentScreenState.currentBgmId, -1);
+    EXPECT_EQ(CurrentScreenState.currentBgm, -1);
     EXPECT_EQ(SoundManager.bgmIsMidi.size(), static_cast<size_t>(SystemDatabase.DataCount(1) + 20));
 }
 

@@ -58,10 +58,10 @@ TEST(SoundManager, TheSEandBGMSettingGatesEachKindButMusicIdsAreStillRecorded) {
         EXPECT_EQ(!game.kit.CallsStartingWith("load").empty(), c.sounds);
         // A save made while the music is muted still knows what would play.
         if (c.kind == kSoundBgm) {
-            EXPECT_EQ(CurrentScreenState.currentBgmId, 2);
+            EXPECT_EQ(CurrentScreenState.currentBgm, 2);
         }
         if (c.kind == kSoundBgs) {
-            EXPECT_EQ(CurrentScreenState.currentBgsId, 2);
+            EXPECT_EQ(CurrentScreenState.currentBgs, 2);
         }
     }
 }
@@ -70,7 +70,7 @@ TEST(SoundManager, TheStopIdOf16BitsCountsAsMinusOneAlsoWhenMuted) {
     SoundTestGame game;
     SEandBGM = kSoundGateSeOnly;
     SoundManager.Play(kSoundBgm, kSoundIdStop16, 0, 0, 0);
-    EXPECT_EQ(CurrentScreenState.currentBgmId, -1);
+    EXPECT_EQ(CurrentScreenState.currentBgm, -1);
 }
 
 // A BGM change: the old music fades out while the new one fades in, frame by frame, in kit
@@ -120,8 +120,8 @@ TEST(SoundManager, BgmChangeFadesTheOldMusicOutAndTheNewOneIn) {
         game.kit.calls.clear();
         SoundTestGame::Update(3);
         EXPECT_TRUE(game.kit.calls.empty());
-        EXPECT_EQ(CurrentScreenState.currentBgmId, 2);
-        EXPECT_EQ(CurrentScreenState.currentBgmFile, "BGM/b.ogg");
+        EXPECT_EQ(CurrentScreenState.currentBgm, 2);
+        EXPECT_EQ(CurrentScreenState.bgmFileName, "BGM/b.ogg");
         EXPECT_EQ(ShellState.bgmEntryVolume, 80);
     }
 }
@@ -189,14 +189,14 @@ TEST(SoundManager, BgmLoopAndPitchComeFromTheEntryOrTheFileTags) {
         expected.insert(expected.end(), c.calls.begin(), c.calls.end());
         EXPECT_EQ(game.kit.calls, expected);
         EXPECT_EQ(SoundManager.bgmPitch, c.pitch == 0 ? 100 : c.pitch);
-        EXPECT_EQ(CurrentScreenState.currentBgmLoopStart, c.loopStartField);
+        EXPECT_EQ(CurrentScreenState.bgmSettings[kSoundSettingLoopStart], c.loopStartField);
     }
 }
 
 TEST(SoundManager, BgsAppliesOnlyTheLoopStartAndNeverFallsSilentByItsMasterVolume) {
     SoundTestGame game;
     game.AddSound(kSoundBgs, 1, "rain.ogg", "LOOPSTART=10 LOOPLENGTH=20", 0, 0, 0);
-    CurrentScreenState.bgsMasterVolume = 0;
+    CurrentScreenState.bgsVolumeCorrection = 0;
     SoundManager.Play(kSoundBgs, 1, 0, 0, 0);
     EXPECT_EQ(game.kit.calls, (std::vector<std::string>{"load 1 stream 3", "loopStart 1 10", "freq 1 -1", "volume 1 0",
                                                         "play 1 loop top", "volume 1 0"}));
@@ -217,8 +217,8 @@ TEST(SoundManager, StoppingWithoutFadeDropsAnEntrysHandleAtOnceAndAFilePlayedOne
     SoundManager.Play(kSoundBgm, -1, 0, 0, 0);
     EXPECT_EQ(game.kit.sounds.count(1), 0u);
     EXPECT_EQ(SoundManager.EntryHandle(kSoundBgm, 1), 0);
-    EXPECT_EQ(CurrentScreenState.currentBgmId, -1);
-    EXPECT_EQ(CurrentScreenState.currentBgmFile, "");
+    EXPECT_EQ(CurrentScreenState.currentBgm, -1);
+    EXPECT_EQ(CurrentScreenState.bgmFileName, "");
 
     // Played by file name: the handle rings out through the last fade step and then goes; it
     // would otherwise stay in the kit with nothing left that knows it.
@@ -242,7 +242,7 @@ TEST(SoundManager, AnIdOutsideTheMidiTableCountsAsSampled) {
     SoundTestGame game;
     const int beyond = static_cast<int>(SoundManager.bgmIsMidi.size()) + 1000;
     SoundManager.Play(kSoundBgm, beyond, 0, 0, 0);
-    EXPECT_EQ(CurrentScreenState.currentBgmId, -1);
+    EXPECT_EQ(CurrentScreenState.currentBgm, -1);
     ASSERT_FALSE(SoundTestGame::Popups().empty());
     EXPECT_NE(SoundTestGame::Popups().back().find("サウンドデータを正常に読み込めませんでした"), std::string::npos);
     EXPECT_TRUE(game.kit.CallsStartingWith("midi").empty());
@@ -296,7 +296,7 @@ TEST(SoundManager, SeVolumeAndPitchFollowTheEntryTheMasterVolumeAndTheVolumeFact
                                         << c.master);
         SoundTestGame game(5, c.dataVersion);
         game.AddSound(kSoundSe, 1, "beep.wav", "b", c.fieldVolume, c.pitch);
-        CurrentScreenState.seMasterVolume = c.master;
+        CurrentScreenState.seVolumeCorrection = c.master;
         SoundTestGame::Update();
         SoundManager.Play(kSoundSe, 1, 0, 0, 0);
         EXPECT_EQ(game.kit.Volume(1), c.kitVolume);
@@ -305,7 +305,7 @@ TEST(SoundManager, SeVolumeAndPitchFollowTheEntryTheMasterVolumeAndTheVolumeFact
     // No SE at all while its master volume is 0.
     SoundTestGame game;
     game.AddSound(kSoundSe, 1, "beep.wav");
-    CurrentScreenState.seMasterVolume = 0;
+    CurrentScreenState.seVolumeCorrection = 0;
     SoundManager.Play(kSoundSe, 1, 0, 0, 0);
     EXPECT_TRUE(game.kit.calls.empty());
 }
@@ -412,7 +412,7 @@ TEST_F(SoundManagerMidi, AMidiEntryPlaysThroughTheMidiPlayer) {
               (std::vector<std::string>{"midiAdd 3", "midiVolume -127", "midiTempo 1.50", "midiPlay 3 250 24"}));
     EXPECT_EQ(SoundManager.BgmMidiFlag(2), 1);
     EXPECT_EQ(SoundManager.midiListId, 3);
-    EXPECT_EQ(CurrentScreenState.currentBgmFile, "BGM/theme.mid");
+    EXPECT_EQ(CurrentScreenState.bgmFileName, "BGM/theme.mid");
     SoundTestGame::Update(2);
     EXPECT_EQ(game.kit.midi.volume, MidiVolumeCurve(static_cast<int>((100 - 110.0) * 1.27)));
 
@@ -421,7 +421,7 @@ TEST_F(SoundManagerMidi, AMidiEntryPlaysThroughTheMidiPlayer) {
     game.kit.calls.clear();
     SoundManager.Play(kSoundBgm, 2, 0, 0, 0);
     EXPECT_TRUE(game.kit.CallsStartingWith("midiPlay").empty());
-    EXPECT_EQ(CurrentScreenState.currentBgmId, 2);
+    EXPECT_EQ(CurrentScreenState.currentBgm, 2);
 }
 
 TEST_F(SoundManagerMidi, VolumeZeroPausesThePlayerOnceAfterTheFadeAndAVolumeResumesIt) {
@@ -478,18 +478,18 @@ TEST(SoundManager, RestoringMusicAfterALoadRegistersFilePlayedMusicUnderItsOwnKi
     game.kit.calls.clear();
 
     ScreenState& saved = CurrentScreenState;
-    saved.currentBgmId = kPlayedByFileId;
-    saved.currentBgmFile = "BGM/town.ogg";
-    saved.currentBgmVolume = 80;
-    saved.currentBgsId = 5;
-    saved.currentBgsFile = "BGS/rain.ogg";
-    saved.currentBgsVolume = 70;
-    saved.currentBgsPitch = 110;
+    saved.currentBgm = kPlayedByFileId;
+    saved.bgmFileName = "BGM/town.ogg";
+    saved.bgmSettings[kSoundSettingVolume] = 80;
+    saved.currentBgs = 5;
+    saved.bgsFileName = "BGS/rain.ogg";
+    saved.bgsSettings[kSoundSettingVolume] = 70;
+    saved.bgsSettings[kSoundSettingPitch] = 110;
     SoundManager.RestoreMusicAfterLoad();
 
     const int bgmSlot = SoundManager.FirstTemporaryEntry(kSoundBgm);
-    EXPECT_EQ(saved.currentBgmId, bgmSlot);
-    EXPECT_EQ(saved.currentBgsId, 3);
+    EXPECT_EQ(saved.currentBgm, bgmSlot);
+    EXPECT_EQ(saved.currentBgs, 3);
     EXPECT_EQ(SystemDatabase.tables[1].entries[static_cast<size_t>(bgmSlot)].strings[0], "BGM/town.ogg");
     EXPECT_EQ(SystemDatabase.tables[2].entries[3].strings[0], "BGS/rain.ogg");
     EXPECT_EQ(ShellState.tempSoundRingPos[kSoundBgm], 1);
@@ -508,10 +508,10 @@ TEST(SoundManager, RestoringMusicAfterALoadRegistersFilePlayedMusicUnderItsOwnKi
     EXPECT_EQ(game.kit.sounds[SoundManager.currentBgs].frequency, 44100 * 110 / 100);
 
     // A saved id played by file name without its file name restores silence.
-    saved.currentBgmId = kPlayedByFileId;
-    saved.currentBgmFile = "";
+    saved.currentBgm = kPlayedByFileId;
+    saved.bgmFileName = "";
     SoundManager.RestoreMusicAfterLoad();
-    EXPECT_EQ(saved.currentBgmId, -1);
+    EXPECT_EQ(saved.currentBgm, -1);
 }
 
 TEST(SoundManager, ChoiceCursorSeAndLoadedCount) {

@@ -2,15 +2,20 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
+
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace testsupport {
 
 // An Xvfb server on a display number of its own choosing, stopped at the end. Display() is
-// empty when the server could not be started.
+// empty when the server could not be started. `screen` is Xvfb's screen geometry.
 class XvfbServer {
 public:
-    XvfbServer();
+    explicit XvfbServer(const std::string& screen = "640x480x24");
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
@@ -20,6 +25,29 @@ public:
 private:
     pid_t pid_ = -1;
     std::string display_;
+};
+
+// Real windows on a fresh Xvfb server for the session's life: the headless video system is left,
+// DISPLAY and SDL_VIDEODRIVER name the server, and both go back to the headless settings at the
+// end. Close every window before the session ends.
+class XvfbSession {
+public:
+    explicit XvfbSession(const std::string& screen = "640x480x24");
+    ~XvfbSession();
+    XvfbSession(const XvfbSession&) = delete;
+    XvfbSession& operator=(const XvfbSession&) = delete;
+
+    // Whether Xvfb is installed at all.
+    static bool Available();
+    const std::string& Display() const { return server_.Display(); }
+
+private:
+    XvfbServer server_;
+#ifdef __SANITIZE_ADDRESS__
+    // SDL's X11 back-end and the libraries it starts (D-Bus among them) keep buffers for the life
+    // of the process: the leak checker passes over what the session allocates.
+    std::optional<__lsan::ScopedDisabler> x11Buffers_;
+#endif
 };
 
 }  // namespace testsupport

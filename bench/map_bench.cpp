@@ -1,0 +1,68 @@
+// Per-frame cost of the map scene's state: the map update with its events walking, and events
+// choosing steps through the collision test (every event against every other, as autonomous
+// movement does). Figures are time per game frame.
+#include <benchmark/benchmark.h>
+
+#include "data/basic_settings.h"
+#include "map/game_map_state.h"
+#include "map/game_player.h"
+#include "shell/game_random.h"
+#include "shell/startup.h"
+#include "shell/startup_globals.h"
+
+namespace {
+
+// A 100 x 100 map of passable floor with `count` events spread over it, each with a graphic.
+void BuildMap(int count) {
+    TileSize = 32;
+    ScreenWidth = 640;
+    ScreenHeight = 480;
+    ScreenScale = 1;
+    FrameTimeFactor = 1;
+    TheBasicSettings = BasicSettings();
+    CurrentMap = Game_MapState();
+    CurrentMap.mapId = 1;
+    CurrentMap.mapData.header.width = 100;
+    CurrentMap.mapData.header.height = 100;
+    CurrentMap.mapData.ResetLayers();
+    for (auto& layer : CurrentMap.mapData.tiles)
+        for (auto& column : layer)
+            for (int32_t& cell : column) cell = 1;
+    CurrentMap.tileFlags.assign(64, 0);
+    Player = Game_Player();
+    Player.x = Player.y = 100;
+    for (int i = 0; i < count; ++i) {
+        Game_Event event;
+        event.characterId = i;
+        event.graphicFile = "npc.png";
+        event.x = 4 + (i * 7) % 190;
+        event.y = 4 + (i * 13) % 190;
+        event.realX = HalfTilesToQuarterPixels(event.x);
+        event.realY = HalfTilesToQuarterPixels(event.y);
+        CurrentMap.events.push_back(event);
+    }
+    GameRandom(kRandomSet, 1);
+}
+
+void MapUpdateWithWalkingEvents(benchmark::State& state) {
+    BuildMap(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        for (Game_Event& event : CurrentMap.events)
+            if (!event.IsMoving()) event.MoveRandom();
+        CurrentMap.Update();
+    }
+}
+BENCHMARK(MapUpdateWithWalkingEvents)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+void PassabilityOfEveryHalfTile(benchmark::State& state) {
+    BuildMap(0);
+    for (auto _ : state) {
+        int passable = 0;
+        for (int y = 0; y < 199; ++y)
+            for (int x = 0; x < 199; ++x) passable += CurrentMap.IsPassable(x, y, 6, 1, false) ? 1 : 0;
+        benchmark::DoNotOptimize(passable);
+    }
+}
+BENCHMARK(PassabilityOfEveryHalfTile)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

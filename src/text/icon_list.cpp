@@ -1,0 +1,136 @@
+#include "text/icon_list.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "data/game_files.h"
+#include "data/paths.h"
+#include "pictures/image_cache.h"
+#include "platform/crt.h"
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "text/font_manager.h"
+
+namespace {
+
+constexpr const char* kIconFolderName = "BasicData";
+constexpr const char* kIconFolder = "BasicData\\";
+constexpr const char* kIconListFile = "BasicData\\EncodedIconList.xxxxx";
+// The number part of a list line: the four characters after the first four.
+constexpr size_t kListNumberStart = 4;
+constexpr size_t kListNumberLength = 4;
+// Folder names: "icon" + the number characters + ".png".
+constexpr std::string_view kIconPrefix = "icon";
+constexpr std::string_view kIconSuffix = ".png";
+constexpr size_t kShortNumberLength = 3;
+constexpr size_t kLongNumberLength = 4;
+// The four-character search only takes the numbers the three-character one cannot give.
+constexpr int kFirstLongNumber = 1000;
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    return CompareFileNamesNoCase(std::string(a).c_str(), std::string(b).c_str()) == 0;
+}
+
+// The characters between "icon" and ".png" when the name has that form with at most `maxLength`
+// of them (the Windows wildcard "icon???.png" also matches fewer); nullopt otherwise.
+std::optional<std::string_view> IconNumberPart(std::string_view name, size_t maxLength) {
+    if (name.size() < kIconPrefix.size() + kIconSuffix.size()) return std::nullopt;
+    if (!EqualsNoCase(name.substr(0, kIconPrefix.size()), kIconPrefix)) return std::nullopt;
+    if (!EqualsNoCase(name.substr(name.size() - kIconSuffix.size()), kIconSuffix)) return std::nullopt;
+    const std::string_view part =
+        name.substr(kIconPrefix.size(), name.size() - kIconPrefix.size() - kIconSuffix.size());
+    if (part.size() > maxLength) return std::nullopt;
+    return part;
+}
+
+// The value of the digits that lead the text (0 when there are none).
+int LeadingDigits(std::string_view text) {
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') break;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+}  // namespace
+
+int32_t IconList::Handle(int n) const {
+    return n >= 0 && static_cast<size_t>(n) < iconHandles.size() ? iconHandles[static_cast<size_t>(n)] : 0;
+}
+
+int32_t IconList::Width(int n) const {
+    return n >= 0 && static_cast<size_t>(n) < iconWidths.size() ? iconWidths[static_cast<size_t>(n)] : 0;
+}
+
+int32_t IconList::Height(int n) const {
+    return n >= 0 && static_cast<size_t>(n) < iconHeights.size() ? iconHeights[static_cast<size_t>(n)] : 0;
+}
+
+std::vector<IconFile> IconFilesOfList(std::string_view text) {
+    std::string lines;
+    lines.reserve(text.size());
+    for (char c : text)
+        if (c != '\r') lines += c;
+    std::vector<IconFile> files;
+    size_t start = 0;
+    while (start < lines.size()) {
+        size_t end = lines.find('\n', start);
+        if (end == std::string::npos) end = lines.size();
+        const std::string line = lines.substr(start, end - start);
+        start = end + 1;
+        if (line.size() < kListNumberStart) continue;
+        const std::string number = line.substr(kListNumberStart, kListNumberLength);
+        files.push_back({kIconFolder + line, platform::CrtAtoi(number)});
+    }
+    return files;
+}
+
+std::vector<IconFile> IconFilesOfFolder(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return CompareFileNamesNoCase(a.c_str(), b.c_str()) < 0;
+    });
+    std::vector<IconFile> files;
+    for (const std::string& name : names)
+        if (auto part = IconNumberPart(name, kShortNumberLength))
+            files.push_back({kIconFolder + name, LeadingDigits(*part)});
+    for (const std::string& name : names) {
+        auto part = IconNumberPart(name, kLongNumberLength);
+        if (!part) continue;
+        const int number = LeadingDigits(*part);
+        if (number >= kFirstLongNumber) files.push_back({kIconFolder + name, number});
+    }
+    return files;
+}
+
+void LoadIconList() {
+    GameFonts.ClearCache();
+    IconList& icons = GameFonts.icons;
+    for (int32_t handle : icons.iconHandles)
+        if (handle > 0) platform::DeleteImage(handle);
+    icons.iconHandles.clear();
+    icons.iconWidths.assign(kIconNumberCount, 0);
+    icons.iconHeights.assign(kIconNumberCount, 0);
+
+    std::vector<IconFile> files;
+    if (const auto list = ReadGameFile(DataPath + kIconListFile)) {
+        files = IconFilesOfList(std::string_view(reinterpret_cast<const char*>(list->data()), list->size()));
+    } else {
+        // Only the folder on disk is searched, by its absolute path.
+        files = IconFilesOfFolder(platform::ListFolder(platform::ResolveGamePath(DataPath + kIconFolderName)));
+    }
+
+    for (const IconFile& file : files) {
+        if (file.number < 0 || file.number >= kIconNumberCount) continue;
+        const int32_t handle = LoadDividedImage(file.name, 1, 1, nullptr, true);
+        if (handle == -1) continue;
+        const size_t n = static_cast<size_t>(file.number);
+        if (icons.iconHandles.size() < n + 1) icons.iconHandles.resize(n + 1, 0);
+        // A later file of the same number replaces the earlier image, which nothing else holds.
+        if (icons.iconHandles[n] > 0) platform::DeleteImage(icons.iconHandles[n]);
+        icons.iconHandles[n] = handle;
+        const platform::ImageSize size = platform::GetImageSize(handle);
+        icons.iconWidths[n] = size.width;
+        icons.iconHeights[n] = size.height;
+    }
+}

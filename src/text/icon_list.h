@@ -1,0 +1,52 @@
+// The icon images that message text shows by number, held in GameFonts (font_manager.h), and
+// their loading from the data folder's "BasicData" folder: from the list file
+// "EncodedIconList.xxxxx" when it exists (archives included), else from the files named "icon"
+// + digits + ".png" found in that folder on disk.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// Icon numbers run from 0 to kIconNumberCount - 1.
+inline constexpr int kIconNumberCount = 10000;
+
+struct IconList {
+    // Image handle per icon number; grown on demand; 0 for a number without an image.
+    std::vector<int32_t> iconHandles;
+    // Image size per icon number, kIconNumberCount entries once loaded; 0 without an image.
+    std::vector<int32_t> iconWidths;
+    std::vector<int32_t> iconHeights;
+
+    // The handle of icon n, 0 when it has none.
+    int32_t Handle(int n) const;
+    int32_t Width(int n) const;
+    int32_t Height(int n) const;
+};
+
+// One icon file to load: its name relative to the data folder and its number.
+struct IconFile {
+    std::string name;
+    int number = 0;
+    bool operator==(const IconFile&) const = default;
+};
+
+// (Re)loads the icons of GameFonts: clears the font cache (font handles are made again after a
+// screen reset), deletes the old icon images and loads the icons of the list file or the folder,
+// a later file of the same number replacing an earlier one. A missing icon file leaves its number
+// without an image; an icon file that is not an image is reported. The process's current folder
+// is never changed.
+void LoadIconList();
+
+// The icon files a list file names: a line per file (carriage returns dropped, a last line
+// without a line feed counting too), the name "BasicData\" + the line and the number read from
+// the line's characters 5 to 8 as atoi reads them. Lines shorter than four characters have no
+// number part and are skipped.
+std::vector<IconFile> IconFilesOfList(std::string_view text);
+// The icon files among the names of the "BasicData" folder, in the order the search takes them:
+// every "icon" + up to three characters + ".png" (letter case ignored; names in file-name order)
+// numbered by the digits that lead those characters, then every "icon" + four characters +
+// ".png" numbered the same way when that number is 1000 or more.
+std::vector<IconFile> IconFilesOfFolder(std::vector<std::string> names);

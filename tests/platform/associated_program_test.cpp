@@ -1,0 +1,50 @@
+#include "platform/associated_program.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "support/temp_folder.h"
+
+namespace {
+
+// PATH for the length of a test.
+class PathScope {
+public:
+    explicit PathScope(const std::string& path) : saved_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+        setenv("PATH", path.c_str(), 1);
+    }
+    ~PathScope() { setenv("PATH", saved_.c_str(), 1); }
+
+private:
+    std::string saved_;
+};
+
+TEST(OpenWithAssociatedProgram, HandsThePathToXdgOpenAsOneArgument) {
+    testsupport::TempFolder bin;
+    std::string script = "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" + bin / "opened" + "'\n";
+    chmod(bin.Write("xdg-open", script).c_str(), 0755);
+    PathScope path(bin.Path() + ":/usr/bin:/bin");
+    // Blanks, quotes and a shell's special characters reach the program untouched.
+    const std::string file = "/tmp/a folder/it's \"$HOME\" & `x`.txt";
+    EXPECT_TRUE(platform::OpenWithAssociatedProgram(file));
+    std::string opened;
+    for (int i = 0; i < 200 && opened.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        opened = testsupport::ReadFileText(bin / "opened");
+    }
+    EXPECT_EQ(opened, "1|" + file);
+}
+
+TEST(OpenWithAssociatedProgram, FailsWithoutXdgOpen) {
+    testsupport::TempFolder empty;
+    PathScope path(empty.Path() + ":/usr/bin:/bin");
+    if (std::system("command -v xdg-open >/dev/null 2>&1") == 0) GTEST_SKIP() << "this machine has xdg-open";
+    EXPECT_FALSE(platform::OpenWithAssociatedProgram("/tmp/x.txt"));
+}
+
+}  // namespace

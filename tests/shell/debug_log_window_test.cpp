@@ -1,0 +1,211 @@
+#include "shell/debug_log_window.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "data/paths.h"
+#include "platform/input_keymap.h"
+#include "platform/png_file.h"
+#include "platform/tool_window.h"
+#include "platform/window.h"
+#include "platform/window_modes.h"
+#include "shell/error_popup.h"
+#include "shell/input_state.h"
+#include "shell/shell_state.h"
+#include "shell/startup_globals.h"
+#include "shell/system_keys.h"
+#include "support/game_window_scope.h"
+#include "support/golden.h"
+#include "support/temp_folder.h"
+#include "support/xvfb_server.h"
+
+namespace {
+
+using testsupport::GameWindowScope;
+namespace scan = platform::scan;
+constexpr int kScanF3 = 61;
+
+// An "xdg-open" early on PATH that writes what it was asked to open into a file.
+class FakeDesktopOpener {
+public:
+    FakeDesktopOpener() : savedPath_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+        std::string script = "#!/bin/sh\nprintf '%s' \"$1\" > '" + bin_ / "opened" + "'\n";
+        chmod(bin_.Write("xdg-open", script).c_str(), 0755);
+        setenv("PATH", (bin_.Path() + ":" + savedPath_).c_str(), 1);
+    }
+    ~FakeDesktopOpener() { setenv("PATH", savedPath_.c_str(), 1); }
+    // What was opened; waits a little, as the opener runs in the background.
+    std::string Opened() const {
+        for (int i = 0; i < 200; ++i) {
+            std::string text = testsupport::ReadFileText(bin_ / "opened");
+            if (!text.empty()) return text;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return "";
+    }
+    bool NothingOpened() const {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return testsupport::ReadFileText(bin_ / "opened").empty();
+    }
+
+private:
+    testsupport::TempFolder bin_;
+    std::string savedPath_;
+};
+
+TEST(DebugLogWindow, ShowsTheLastTwoThousandBytesWithBackslashesRestored) {
+    std::string log(1999, 'a');
+    EXPECT_EQ(DebugLogTail(log), log);
+    EXPECT_EQ(DebugLogTail("b" + log + "c"), log + "c");
+    // The escaped backslash of compiled text shows as one backslash.
+    EXPECT_EQ(DebugLogTail(std::string("C:\x01\x02\x01" "Data", 9)), "C:\\Data");
+}
+
+TEST(DebugLogWindow, F3OpensItBesideTheGameWithAnEmptyLogAndClosesIt) {
+    GameWindowScope game;
+    TestPlay = 1;
+    DebugLogText = "old lines\r\n";
+    game.PollHolding(kScanF3);
+    HandleSystemKeys();
+    EXPECT_EQ(DebugWindowOpen, 1);
+    EXPECT_NE(DebugLogWindow::WindowHandle(), -1);
+    EXPECT_EQ(DebugLogText, "");
+    EXPECT_EQ(DebugLogChanged, 1);
+    game.Poll({});
+    game.PollHolding(kScanF3);
+    HandleSystemKeys();
+    EXPECT_EQ(DebugWindowOpen, 0);
+    EXPECT_EQ(DebugLogWindow::WindowHandle(), -1);
+}
+
+TEST(DebugLogWindow, ItsCloseBoxClosesItAndTheNextOpenStartsAnEmptyLog) {
+    GameWindowScope game;
+    DebugLogWindow::Open();
+    DebugLogText = "line\r\n";
+    DebugLogWindow::DialogProc({platform::ToolWindowEvent::Kind::Close});
+    EXPECT_EQ(DebugWindowOpen, 0);
+    EXPECT_EQ(DebugLogWindow::WindowHandle(), -1);
+    DebugLogWindow::Open();
+    EXPECT_EQ(DebugLogText, "");
+    EXPECT_EQ(DebugWindowOpen, 1);
+}
+
+TEST(DebugLogWindow, RefreshShowsTheTailOfTheLogScrolledToTheEnd) {
+    GameWindowScope game;
+    DebugLogWindow::Open();
+    for (int i = 1; i <= 40; ++i) DebugLogText += "line " + std::to_string(i) + " of the log\r\n";
+    // An error popup's lines, in the game's code page (CP932 for this text).
+    platform::QueueInputFrame(platform::InputFrame{}.Hold(scan::kZ));
+    ShowErrorPopup(false, "エラー: ピクチャが見つかりません", "Picture\\face.png", "");
+    EXPECT_EQ(DebugLogChanged, 0);
+    platform::PixelBuffer shown = platform::ReadToolWindowPixels(DebugLogWindow::WindowHandle());
+    EXPECT_TRUE(testsupport::MatchesGolden(shown, "shell_debug_log_window"));
+    // A refresh with the window closed only clears the flag.
+    DebugLogWindow::Close();
+    DebugLogChanged = 1;
+    DebugLogWindow::Refresh();
+    EXPECT_EQ(DebugLogChanged, 0);
+}
+
+TEST(DebugLogWindow, TheSaveButtonWritesTheLogIntoTheGameFolderAndOpensIt) {
+    GameWindowScope game;
+    FakeDesktopOpener opener;
+    DebugLogWindow::Open();
+    DebugLogText = std::string("first\r\nC:\x01\x02\x01path\r\n", 18);
+    ErrorPopupHistory().clear();
+    // A click beside the button does nothing.
+    DebugLogWindow::DialogProc({platform::ToolWindowEvent::Kind::Click, 10, 10});
+    EXPECT_EQ(testsupport::ReadFileText(game.folder / "DebugLog.txt"), "");
+    const platform::ScreenRect& button = kDebugSaveButton;
+    platform::QueueInputFrame(platform::InputFrame{}.Hold(scan::kZ));
+    DebugLogWindow::DialogProc({platform::ToolWindowEvent::Kind::Click, button.x + 5, button.y + 5});
+    EXPECT_EQ(testsupport::ReadFileText(game.folder / "DebugLog.txt"), "first\nC:\\path\n");
+    EXPECT_EQ(opener.Opened(), game.folder / "DebugLog.txt");
+    ASSERT_EQ(ErrorPopupHistory().size(), 1u);
+    EXPECT_EQ(ErrorPopupHistory()[0], "デバッグウィンドウの内容をDebugLog.txtにセーブしました\n\n");
+    ErrorPopupHistory().clear();
+}
+
+TEST(DebugLogWindow, ALogThatCannotBeWrittenIsNeitherOpenedNorReportedAsSaved) {
+    GameWindowScope game;
+    FakeDesktopOpener opener;
+    game.folder.MakeFolder("DebugLog.txt");
+    DebugLogText = "line\r\n";
+    ErrorPopupHistory().clear();
+    SaveDebugLog();
+    EXPECT_TRUE(ErrorPopupHistory().empty());
+    EXPECT_TRUE(opener.NothingOpened());
+}
+
+TEST(DebugLogWindow, TheMainWindowHookFollowsMaximiseAndRestore) {
+    WindowMaximized = 0;
+    MainWindowHook(platform::WindowCommand::Maximize);
+    EXPECT_EQ(WindowMaximized, 1);
+    MainWindowHook(platform::WindowCommand::Restore);
+    EXPECT_EQ(WindowMaximized, 0);
+}
+
+// What the X server shows of a rectangle, as ImageMagick's import reads it.
+platform::PixelBuffer CaptureRect(const std::string& display, const platform::ScreenRect& r, const std::string& file) {
+    std::string geometry = std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) +
+                           "+" + std::to_string(r.y);
+    std::string command = "/usr/bin/import -display " + display + " -window root -crop " + geometry + " +repage png24:" +
+                          file + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return {};
+    return platform::LoadPng(file).value_or(platform::PixelBuffer{});
+}
+
+void PumpFor(int milliseconds) {
+    for (int i = 0; i < milliseconds / 10; ++i) {
+        platform::PumpMessages();
+        usleep(10000);
+    }
+}
+
+TEST(DebugLogWindowUnderXvfb, ShowsTheLogBesideTheGameAndItsButtonSavesIt) {
+    if (!testsupport::XvfbSession::Available() || access("/usr/bin/import", X_OK) != 0 ||
+        access("/usr/bin/xdotool", X_OK) != 0)
+        GTEST_SKIP() << "Xvfb, ImageMagick or xdotool is missing";
+    testsupport::XvfbSession session("1280x720x24");
+    ASSERT_FALSE(session.Display().empty()) << "Xvfb did not start";
+    GameWindowScope game(640, 480);
+    FakeDesktopOpener opener;
+    platform::SetWindowPosition(0, 0);
+    PumpFor(100);
+    DebugLogWindow::Open();
+    PumpFor(100);
+    platform::ScreenRect rect;
+    ASSERT_TRUE(platform::GetToolWindowRect(DebugLogWindow::WindowHandle(), rect));
+    // Beside the game window, at its top edge.
+    EXPECT_EQ(rect.x, 642);
+    EXPECT_EQ(rect.y, 0);
+
+    // A log line appears: the tail shows it, scrolled to the end.
+    for (int i = 1; i <= 40; ++i) DebugLogText += "line " + std::to_string(i) + " of the log\r\n";
+    platform::QueueInputFrame(platform::InputFrame{}.Hold(scan::kZ));
+    ShowErrorPopup(false, "エラー: ピクチャが見つかりません", "Picture\\face.png", "");
+    PumpFor(200);
+    platform::PixelBuffer screen = CaptureRect(session.Display(), rect, game.folder / "window.png");
+    EXPECT_TRUE(testsupport::MatchesGolden(screen, "shell_debug_log_window"));
+
+    // A click on the button saves the log into the game folder and opens the file; the popup
+    // that says so waits for the decide key.
+    for (int i = 0; i < 3; ++i) platform::QueueInputFrame(platform::InputFrame{}.Hold(scan::kZ));
+    std::string click = "/usr/bin/xdotool mousemove " + std::to_string(rect.x + kDebugSaveButton.x + 20) + " " +
+                        std::to_string(rect.y + kDebugSaveButton.y + 10) + " click 1";
+    ASSERT_EQ(std::system(click.c_str()), 0);
+    PumpFor(300);
+    std::string saved = testsupport::ReadFileText(game.folder / "DebugLog.txt");
+    EXPECT_NE(saved.find("line 40 of the log\n"), std::string::npos);
+    EXPECT_EQ(saved.find('\r'), std::string::npos);
+    EXPECT_EQ(opener.Opened(), game.folder / "DebugLog.txt");
+    DebugLogWindow::Close();
+}
+
+}  // namespace

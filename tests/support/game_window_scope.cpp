@@ -1,0 +1,97 @@
+#include "support/game_window_scope.h"
+
+#include "catalogue/message_catalogue.h"
+#include "data/basic_settings.h"
+#include "data/paths.h"
+#include "pictures/screen_state.h"
+#include "platform/font.h"
+#include "platform/graphics.h"
+#include "platform/window.h"
+#include "platform/window_modes.h"
+#include "shell/debug_log_window.h"
+#include "shell/game_ini.h"
+#include "shell/input_state.h"
+#include "shell/pending_links.h"
+#include "shell/shell_state.h"
+#include "shell/startup_globals.h"
+#include "shell/system_keys.h"
+#include "shell/test_play_lists.h"
+#include "shell/test_play_tools.h"
+
+namespace testsupport {
+namespace {
+
+// Every global that the hotkeys and tools read or change, at its start value.
+void ResetShellGlobals() {
+    TestPlay = 0;
+    TheBasicSettings = BasicSettings();
+    ShellState = decltype(ShellState)();
+    FrameSkipSetting = 0;
+    CurrentScreenState = ScreenState();
+    ResetInputGlobals();
+    WindowModeFlag = 1;
+    SoftModeFlag = 0;
+    F12_Reset = 1;
+    ScreenShotFlag = 1;
+    ClipBoard_Use = 1;
+    SelectedText_to_ClipBoard_F2 = 0;
+    F12ResetFlag = 0;
+    WindowsKeyFlag = 0;
+    WindowMaximized = 0;
+    if (DebugWindowOpen != 0) DebugLogWindow::Close();
+    DebugLogText.clear();
+    DebugLogChanged = 0;
+    PictureListPage = 0;
+    VariableListScroll = 0;
+    ListPicturesForTools = PendingListPictures;
+    ResetTestPlayTools();
+    platform::ResetDefaultFont();
+    platform::SetWindowSizeRate(1.0);
+    platform::SetWindowBordered(true);
+    platform::SetFullScreen(false);
+}
+
+}  // namespace
+
+GameWindowScope::GameWindowScope(int width, int height) {
+    savedBase_ = BasePath;
+    BasePath = folder.Path() + "/";
+    savedLanguage_ = SystemLanguage;
+    SystemLanguage = kLanguageJapanese;
+    ResetShellGlobals();
+    ScreenWidth = width;
+    ScreenHeight = height;
+    ScreenScale = 1;
+    platform::OpenWindow(width, height, 32);
+    platform::SetDrawTarget(platform::kBackBufferTarget);
+    platform::BackBuffer().Fill(platform::RgbColour(0, 0, 0));
+    platform::SetWindowCommandHook(MainWindowHook);
+    platform::StartScriptedInput();
+    clock_ = std::make_shared<platform::VirtualClock>(1000000, 5);
+    platform::SetClock(clock_);
+    ShellState.SceneState = kSceneRunning;
+}
+
+GameWindowScope::~GameWindowScope() {
+    platform::SetClock(nullptr);
+    platform::StopScriptedInput();
+    platform::SetWindowCommandHook(nullptr);
+    ResetShellGlobals();
+    platform::CloseWindow();
+    ScreenWidth = 640;
+    ScreenHeight = 480;
+    ScreenScale = 1;
+    BasePath = savedBase_;
+    SystemLanguage = savedLanguage_;
+}
+
+void GameWindowScope::Poll(const platform::InputFrame& frame) {
+    platform::QueueInputFrame(frame);
+    TheInputState.Poll();
+}
+
+void GameWindowScope::PollHolding(int scanCode) {
+    Poll(platform::InputFrame{}.Hold(scanCode));
+}
+
+}  // namespace testsupport

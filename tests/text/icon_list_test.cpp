@@ -1,0 +1,156 @@
+// The icon list: the list file and the folder search, the numbers they give, reloading, and the
+// process's current folder left alone.
+#include "text/icon_list.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/font.h"
+#include "platform/graphics.h"
+#include "shell/error_popup.h"
+#include "support/cell_image_writer.h"
+#include "support/data_path_scope.h"
+#include "support/fresh_graphics.h"
+#include "support/temp_folder.h"
+#include "text/font_manager.h"
+
+namespace {
+
+std::string CurrentFolder() {
+    char buffer[PATH_MAX];
+    return ::getcwd(buffer, sizeof buffer) ? buffer : "";
+}
+
+// A data folder of its own and fresh icons around every test.
+class IconListTest : public ::testing::Test {
+protected:
+    IconListTest() : data_(folder_.Path() + "/") {
+        GameFonts = FontManager();
+        ErrorPopupHistory().clear();
+    }
+    ~IconListTest() override {
+        GameFonts = FontManager();
+        ErrorPopupHistory().clear();
+    }
+    // Writes an icon image of a size into BasicData.
+    void WriteIcon(const std::string& name, int width, int height) {
+        folder_.MakeFolder("BasicData");
+        ASSERT_TRUE(testsupport::WriteCellGridPng(folder_ / ("BasicData/" + name), width, height, width, height));
+        platform::ForgetGamePathCache();
+    }
+    void WriteList(const std::string& text) {
+        folder_.Write("BasicData/EncodedIconList.xxxxx", text);
+        platform::ForgetGamePathCache();
+    }
+    // The numbers that hold an image.
+    static std::vector<int> Loaded() {
+        std::vector<int> numbers;
+        for (size_t n = 0; n < GameFonts.icons.iconHandles.size(); ++n)
+            if (GameFonts.icons.iconHandles[n] > 0) numbers.push_back(static_cast<int>(n));
+        return numbers;
+    }
+
+    testsupport::FreshGraphics graphics_;
+    testsupport::TempFolder folder_;
+    testsupport::DataPathScope data_;
+};
+
+TEST_F(IconListTest, ListFileNamesTheIcons) {
+    WriteIcon("icon0012.png", 24, 20);
+    WriteIcon("icon123.png", 16, 16);
+    WriteIcon("other.png", 8, 8);
+    // Carriage returns are dropped; a missing file leaves its number empty without a message;
+    // the last line needs no line feed.
+    WriteList("icon0012.png\r\nicon0040.png\r\nicon123.png\r\n\r\nab\r\nother7.png");
+    LoadIconList();
+    EXPECT_EQ(Loaded(), (std::vector<int>{12, 123}));
+    const IconList& icons = GameFonts.icons;
+    EXPECT_EQ(icons.Width(12), 24);
+    EXPECT_EQ(icons.Height(12), 20);
+    EXPECT_EQ(icons.Width(123), 16);
+    EXPECT_EQ(icons.Handle(40), 0);
+    EXPECT_EQ(icons.Handle(-1), 0);
+    EXPECT_EQ(icons.Handle(123456), 0);
+    EXPECT_EQ(icons.iconWidths.size(), static_cast<size_t>(kIconNumberCount));
+    EXPECT_EQ(icons.iconHandles.size(), 124u);
+    // "other7.png": characters 5 to 8 are "r7.p", which reads as 0.
+    EXPECT_EQ(icons.Handle(0), 0);
+    EXPECT_TRUE(ErrorPopupHistory().empty());
+}
+
+TEST_F(IconListTest, ListLinesGiveNamesAndNumbers) {
+    using Files = std::vector<IconFile>;
+    struct Case {
+        const char* text;
+        Files files;
+    };
+    const Case cases[] = {
+        {"icon0012.png\nicon123.png\n", {{"BasicData\\icon0012.png", 12}, {"BasicData\\icon123.png", 123}}},
+        {"icon0012.png", {{"BasicData\\icon0012.png", 12}}},
+        {"a\r\n\r\nabc\nabcd\n", {{"BasicData\\abcd", 0}}},  // short lines have no number part
+        {"icon-012.png\nimg  +7x.png", {{"BasicData\\icon-012.png", -12}, {"BasicData\\img  +7x.png", 7}}},
+        {"icon99999.png", {{"BasicData\\icon99999.png", 9999}}},
+        {"", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IconFilesOfList(c.text), c.files) << c.text;
+}
+
+TEST_F(IconListTest, FolderNamesGiveNumbers) {
+    const std::vector<IconFile> files =
+        IconFilesOfFolder({"icon1012.png", "ICON7.PNG", "icon0012.png", "icon12345.png", "other.png", "icon1.png",
+                           "icon12a.png", "icon999.bmp", "icon0999.png", "Icon.png"});
+    // Three characters first (in name order), then four characters numbering 1000 or more.
+    const std::vector<IconFile> expected = {
+        {"BasicData\\Icon.png", 0},  // the wildcard's "?" also matches no character
+        {"BasicData\\icon1.png", 1}, {"BasicData\\icon12a.png", 12},
+        {"BasicData\\ICON7.PNG", 7}, {"BasicData\\icon1012.png", 1012},
+    };
+    EXPECT_EQ(files, expected);
+}
+
+TEST_F(IconListTest, WithoutAListTheFolderIsSearchedWithoutChangingTheCurrentFolder) {
+    WriteIcon("icon1.png", 10, 10);
+    WriteIcon("ICON7.PNG", 12, 12);
+    WriteIcon("icon0012.png", 14, 14);
+    WriteIcon("icon1012.png", 16, 16);
+    WriteIcon("icon001.png", 18, 18);  // number 1 too, before icon1.png in name order
+    const std::string before = CurrentFolder();
+    LoadIconList();
+    EXPECT_EQ(CurrentFolder(), before);
+    EXPECT_EQ(Loaded(), (std::vector<int>{1, 7, 1012}));
+    EXPECT_EQ(GameFonts.icons.Width(1), 10);
+    EXPECT_EQ(GameFonts.icons.Width(1012), 16);
+    // Four images were loaded; the replaced one was deleted.
+    EXPECT_EQ(platform::CountImages(), 3);
+}
+
+TEST_F(IconListTest, ReloadingReplacesTheImagesAndClearsTheFontCache) {
+    WriteIcon("icon5.png", 10, 10);
+    LoadIconList();
+    const int32_t old = GameFonts.icons.Handle(5);
+    ASSERT_GT(old, 0);
+    const int font = GameFonts.GetFontHandle(0, 16, 5, 0, kAntialiasOn);
+    ASSERT_GT(font, 0);
+    LoadIconList();
+    EXPECT_FALSE(platform::IsImage(old));
+    EXPECT_GT(GameFonts.icons.Handle(5), 0);
+    EXPECT_EQ(platform::CountImages(), 1);
+    EXPECT_FALSE(platform::IsFontHandle(font));
+    EXPECT_EQ(GameFonts.handleCount, 0);
+}
+
+TEST_F(IconListTest, AnIconThatIsNoImageIsReported) {
+    folder_.Write("BasicData/icon3.png", std::string("not an image"));
+    platform::ForgetGamePathCache();
+    LoadIconList();
+    EXPECT_TRUE(Loaded().empty());
+    ASSERT_EQ(ErrorPopupHistory().size(), 1u);
+    EXPECT_NE(ErrorPopupHistory()[0].find("BasicData\\icon3.png"), std::string::npos);
+}
+
+}  // namespace
