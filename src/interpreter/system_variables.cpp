@@ -412,7 +412,7 @@ bool ReadSpecial(const ScreenState& s, int n, int& out) {
             out = ShellState.messageCounter;
             return true;
         case 13:
-            out = CurrentScreenState.mainInterpreter.pc >= 0 ? 1 : 0;
+            out = CurrentScreenState.mainInterpreter.IsRunning() ? 1 : 0;
             return true;
         case 20:
             out = ShellState.lastChoice;

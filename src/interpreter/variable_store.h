@@ -1,11 +1,17 @@
-// The game's variables: normal variables, spare-variable series, string variables and self
-// variables, with the system variables read through the screen state; one instance, Variables.
+// The game's variables: normal variables, the spare-variable series, string variables and the
+// self variables of map events (kept per map) and of common events; one instance, Variables.
 //
-// Minimal for now: the record the game shell replaces on every pass of the outer loop, with the
-// operations the shell calls, which change nothing yet.
+// Every value an event reads or writes is addressed by a variable number (interpreter/
+// variable_number.h); the four accessors below route a number to its store: the variables here,
+// the numeric system variables and system strings (through the screen state), the properties of
+// the map's characters, and the cells of the three databases. Numbers relative to the running
+// event (this event's self variables, this common event's, this character's properties) are
+// rebased by the interpreter before they get here; the accessors read those bands as empty.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "interpreter/system_variables.h"
 
@@ -13,13 +19,45 @@ struct Database;
 struct ScreenState;
 
 struct VariableStore {
-    // The screen state whose fields the system variables read and write.
+    // The screen state whose fields the system variables read and write (a save snapshot aims its
+    // copy at its own screen-state part).
     ScreenState* state = nullptr;
-    // Map whose map-event self variables the next access addresses; -1 the current map.
+    // Map whose map-event self variables the next access addresses; -1 the current map. Every
+    // number access below the database bands and every string write puts it back to -1.
     int selfVariableMap = -1;
+    // Self variables of map events by map id and event id; each event's vector holds its self
+    // variables 0..9 up to the highest one written.
+    std::vector<std::vector<std::vector<int32_t>>> mapSelf;
+    // Series 0 the normal variables, 1..9 the spare variables.
+    std::vector<std::vector<int32_t>> series;
+    std::vector<std::string> strings;
+    // Per common event its 100 self variables (5..9 unused: those are strings) and its string
+    // self variables 5..9 (index n - 5).
+    std::vector<std::vector<int32_t>> commonSelf;
+    std::vector<std::vector<std::string>> commonSelfStrings;
 
+    // A store sized for the loaded game (Reset), aimed at CurrentScreenState.
+    VariableStore();
+    // An empty store that reads nothing of the game: the global instance before a game is loaded.
+    struct Unsized {};
+    explicit VariableStore(Unsized);
+
+    // Empties every area; gives each common event its self variables and sizes the series from
+    // the system database (series s holds as many entries as system type 14 + s has data).
+    void Reset();
+    // The int slot that a compiled command may keep as an operand: a database int cell, a normal
+    // or spare variable, or self variable v mod 100 of common event `commonEvent` (for this common
+    // event's numbers 1,600,000..1,600,099 that are not strings). Null for every other number and
+    // outside the stored sizes.
+    int32_t* Locate(int32_t number, int commonEvent);
     // Prepares the command lists of every common event for fast dispatch after loading.
     void CompileCommonEventLists();
+
+    // Part C of a save, on SaveDataCursor (the measuring pass included).
+    void WriteSave() const;
+    // Reads part C into this store; `restoreRandom` also restores the game's random generator
+    // (reading into the live store). False for damaged data (the cursor's overrun flag is set).
+    bool ReadSave(bool restoreRandom);
 };
 
 extern VariableStore Variables;
@@ -31,3 +69,12 @@ void SetNumberVariable(int number, int value, Database* database = nullptr);
 // The text a variable number addresses; "<<ERROR>>" where the number holds no text.
 std::string GetStringVariable(int number, Database* database = nullptr);
 void SetStringVariable(int number, const std::string& text, Database* database = nullptr);
+// Whether the number addresses a number (not a text); a database cell only when its field is an
+// int field of an existing type.
+bool IsNumericVariable(int number);
+
+// The longest a saved string variable may be, in bytes; a longer text is saved cut to it.
+inline constexpr size_t kMaxSavedStringBytes = 32000;
+// The length of the longest prefix of compiled text, at most `maxBytes` long, that ends neither
+// inside a character nor inside a control sequence.
+size_t CompiledTextCut(const std::string& text, size_t maxBytes);

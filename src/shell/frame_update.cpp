@@ -4,6 +4,7 @@
 #include "data/basic_settings.h"
 #include "data/common_event.h"
 #include "data/database.h"
+#include "interpreter/event_interpreter.h"
 #include "interpreter/variable_store.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"

@@ -274,7 +274,8 @@ TEST_F(SystemVariablesTest, WindowPositionDefaultsFollowTileSizeAndScale) {
 
 TEST_F(SystemVariablesTest, AStoreOverASnapshotWritesTheSnapshotButLiveFieldsStayLive) {
     ScreenState snapshot;
-    const VariableStore saveStore{&snapshot};
+    VariableStore saveStore;
+    saveStore.state = &snapshot;
     WriteSystemNumber(saveStore, 9, 33);
     WriteSystemNumber(saveStore, 21, 4);    // text shadow: the live state's
     WriteSystemNumber(saveStore, 104, 64);  // the map scroll: only through the live store
@@ -288,7 +289,8 @@ TEST_F(SystemVariablesTest, AStoreOverASnapshotWritesTheSnapshotButLiveFieldsSta
     EXPECT_EQ(CurrentMap.displayX, 0);
     EXPECT_EQ(ReadSystemNumber(saveStore, 9), 33);
 
-    const VariableStore none;
+    VariableStore none;
+    none.state = nullptr;
     EXPECT_EQ(ReadSystemNumber(none, 9), 0);
     EXPECT_EQ(ReadSystemNumber(none, 34), -1);
     WriteSystemNumber(none, 9, 1);  // nothing to write into

@@ -374,8 +374,11 @@ TEST_F(EscapeCompiler, TheGameSourcesReachTheStoreAndAnswerForMissingPictures) {
     // The picture list cannot answer yet: every picture reads as missing.
     EXPECT_EQ(CompileMessageText(0, 0, 0, false, false, nullptr, nullptr, false, "\\pic[1]"), "<<NotFound>>");
     Variables = VariableStore();
-    CompileMessageText(1, -1, 44, false, false, nullptr, nullptr, false, "\\self[0]");
-    EXPECT_EQ(Variables.selfVariableMap, 44);
+    // Self variable 0 of map event 1 on map 44, not on the current map.
+    Variables.selfVariableMap = 44;
+    SetNumberVariable(1000010, 7);
+    EXPECT_EQ(CompileMessageText(1, -1, 44, false, false, nullptr, nullptr, false, "\\self[0]"), "7");
+    EXPECT_EQ(CompileMessageText(1, -1, 45, false, false, nullptr, nullptr, false, "\\self[0]"), "0");
     Variables = VariableStore();
 }
 

@@ -2,13 +2,15 @@
 //
 //   build_demo_game FOLDER
 //
-// The game is the one the tests use (tests/support/game_folder_writer.h): "Game.dat", the three
-// databases with the start map and position, "CommonEvent.dat", "TileSetData.dat", one map and
-// the images it draws itself (loading picture, gauge, tile set). It grows with the runtime.
+// The game starts as the one the tests use (tests/support/game_folder_writer.h): "Game.dat", the
+// three databases with the start map and position, "CommonEvent.dat", "TileSetData.dat", one map
+// and the images it draws itself (loading picture, gauge, tile set). The parts in this folder
+// (demo_parts.h) add what each capability of the runtime shows.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "demo_parts.h"
 #include "support/game_folder_writer.h"
 
 int main(int argc, char** argv) {
@@ -19,7 +21,9 @@ int main(int argc, char** argv) {
     std::string folder = argv[1];
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (!testsupport::WriteGameFolder(folder, testsupport::DemoGameContent())) {
+    testsupport::GameFolderContent content = testsupport::DemoGameContent();
+    demo::AddAllParts(content);
+    if (!testsupport::WriteGameFolder(folder, content)) {
         std::fprintf(stderr, "build_demo_game: cannot write the game into %s\n", folder.c_str());
         return 1;
     }

@@ -1,0 +1,18 @@
+// How the interpreter turns command arguments into values: variable numbers relative to the
+// running event are rebased to absolute ones, the map whose self variables are meant is chosen,
+// and writes to watched variables are logged for the author (EventInterpreter::ResolveNumberArg
+// and its siblings, argument_resolution.cpp).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Variable numbers whose writes are logged in the debug log while its window is open (filled by
+// the debug-text command's "ValWatch:" directive).
+extern std::vector<int32_t> WatchedVariables;
+
+// The rebasing of the three relative bands for an interpreter running map event `mapEvent` and
+// common event `commonEvent`: this event's self variables, this common event's self variables and
+// this character's properties. `thisEventBand` false leaves this event's self variables as they
+// are (string arguments never address them). Every other number is returned unchanged.
+int32_t RebaseVariableNumber(int32_t number, int mapEvent, int commonEvent, bool thisEventBand = true);

@@ -1,0 +1,118 @@
+// The interpreter's accesses to the map records. The events' start flags and active pages come
+// with the map events' work; until then no event starts and every page is empty.
+#include "interpreter/character_access.h"
+
+#include "map/game_character.h"
+#include "map/game_event.h"
+#include "map/game_map_state.h"
+#include "map/game_player.h"
+#include "pictures/screen_state.h"
+
+namespace {
+
+const std::vector<EventCommand> kNoCommands;
+
+}  // namespace
+
+Game_Event* FindMapEvent(int id) {
+    if (id < 0) return nullptr;
+    for (Game_Event& event : CurrentMap.events)
+        if (event.characterId == id) return &event;
+    return nullptr;
+}
+
+Game_Character* FindFollower(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= Player.followers.size()) return nullptr;
+    return &Player.followers[static_cast<size_t>(index)];
+}
+
+int FollowerCount() { return static_cast<int>(Player.followers.size()); }
+
+int CharacterEventId(const Game_Character& character) {
+    return character.characterId >= 0 ? character.characterId : -1;
+}
+
+int CharacterHalfTileX(const Game_Character& character) { return character.x; }
+int CharacterHalfTileY(const Game_Character& character) { return character.y; }
+void SetCharacterHalfTileX(Game_Character& character, int x) { character.x = x; }
+void SetCharacterHalfTileY(Game_Character& character, int y) { character.y = y; }
+
+int CharacterHeight(const Game_Character& character) { return character.altitude; }
+void SetCharacterHeight(Game_Character& character, int height) { character.altitude = height; }
+
+int CharacterShadow(const Game_Character& character) {
+    return character.pageOptions.empty() ? 0 : character.pageOptions[0];
+}
+
+void SetCharacterShadow(Game_Character& character, int shadow) {
+    if (character.pageOptions.empty()) character.pageOptions.resize(1);
+    character.pageOptions[0] = static_cast<uint8_t>(shadow);
+}
+
+void SetPartyShadow(int member, int shadow) {
+    ScreenState& screen = CurrentScreenState;
+    if (member == 0) {
+        screen.heroShadow = static_cast<int16_t>(shadow);
+        return;
+    }
+    const size_t follower = static_cast<size_t>(member - 1);
+    if (member > 0 && follower < screen.followerShadows.size()) screen.followerShadows[follower] = shadow;
+}
+
+int CharacterDirection(const Game_Character& character) { return character.direction; }
+void SetCharacterDirection(Game_Character& character, int direction) {
+    character.direction = static_cast<int16_t>(direction);
+}
+
+bool CharacterMayFaceDiagonally(const Game_Character& character) { return character.eightDirectionChips != 0; }
+
+int CharacterPixelOffsetX(const Game_Character& character) { return character.pixelOffsetX; }
+int CharacterPixelOffsetY(const Game_Character& character) { return character.pixelOffsetY; }
+
+void MoveCharacterByPixels(Game_Character& character, int dx, int dy) { character.MoveByPixels(dx, dy); }
+
+const std::string& CharacterGraphic(const Game_Character& character) { return character.graphicFile; }
+void SetCharacterGraphic(Game_Character& character, const std::string& file) { character.SetGraphic(file); }
+void RefreshCharacter(Game_Character& character, int flag) { character.Refresh(flag); }
+
+bool HasForcedRoute(const Game_Character& character) { return character.routeForced != 0; }
+
+bool AnyCharacterHasForcedRoute() {
+    if (Player.routeForced != 0) return true;
+    for (const Game_Character& follower : Player.followers)
+        if (follower.routeForced != 0) return true;
+    for (const Game_Event& event : CurrentMap.events)
+        if (event.routeForced != 0) return true;
+    return false;
+}
+
+void ClearAllForcedRoutes() {
+    Player.routeForced = 0;
+    for (Game_Character& follower : Player.followers) follower.routeForced = 0;
+    for (Game_Event& event : CurrentMap.events) event.routeForced = 0;
+}
+
+Game_Event* FirstStartingEvent() { return nullptr; }
+
+bool EventIsAutorun(const Game_Event& event) {
+    (void)event;
+    return false;
+}
+
+void ClearEventStartFlag(Game_Event& event) { (void)event; }
+
+const std::vector<EventCommand>& EventCommandList(const Game_Event& event) {
+    (void)event;
+    return kNoCommands;
+}
+
+void LockCharacter(Game_Character& character) { character.Lock(); }
+void UnlockCharacter(Game_Character& character) { character.Unlock(); }
+
+int CurrentMapId() { return CurrentMap.mapId; }
+
+bool MapIsScrolling() { return CurrentMap.IsScrolling(); }
+
+void RequestMapRefresh() { CurrentMap.refreshRequested = 1; }
+bool MapRefreshRequested() { return CurrentMap.refreshRequested != 0; }
+void RefreshMapNow() { CurrentMap.Refresh(); }

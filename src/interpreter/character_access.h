@@ -1,0 +1,91 @@
+// What the interpreter reads and changes of the map scene: the characters (map events, the player
+// and the followers) with their properties, their forced move routes and the events' start
+// flags, the map's scroll and its refresh request. The interpreter reaches the map only through
+// these functions, one per access, so that the map's records can change behind them.
+//
+// The events' start flags and active pages come with the map events' work: until then the
+// functions of that group answer the neutral value named in their comment.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "data/event_command.h"
+
+class Game_Character;
+class Game_Event;
+
+// ---- Finding characters ----
+
+// The map event with this id on the current map, or null.
+Game_Event* FindMapEvent(int id);
+// Follower `index` (0..4) of the player, or null when the party has no such follower.
+Game_Character* FindFollower(int index);
+// The number of followers walking with the player.
+int FollowerCount();
+// The map-event id of a character; -1 for the player and the followers.
+int CharacterEventId(const Game_Character& character);
+
+// ---- Properties (units of the map scene: half tiles, pixels, keypad directions) ----
+
+int CharacterHalfTileX(const Game_Character& character);
+int CharacterHalfTileY(const Game_Character& character);
+void SetCharacterHalfTileX(Game_Character& character, int x);
+void SetCharacterHalfTileY(Game_Character& character, int y);
+// The height value.
+int CharacterHeight(const Game_Character& character);
+void SetCharacterHeight(Game_Character& character, int height);
+// The first entry of the character's shadow list, 0 when the list is empty.
+int CharacterShadow(const Game_Character& character);
+void SetCharacterShadow(Game_Character& character, int shadow);
+// The party's shadow record in the screen state: member 0 the player, 1..5 the followers.
+void SetPartyShadow(int member, int shadow);
+// The facing direction.
+int CharacterDirection(const Game_Character& character);
+void SetCharacterDirection(Game_Character& character, int direction);
+// Whether the character may face the diagonal directions.
+bool CharacterMayFaceDiagonally(const Game_Character& character);
+// The pixel offsets of the character from its cell.
+int CharacterPixelOffsetX(const Game_Character& character);
+int CharacterPixelOffsetY(const Game_Character& character);
+// Moves the character by a number of pixels (Game_Character::MoveByPixels).
+void MoveCharacterByPixels(Game_Character& character, int dx, int dy);
+const std::string& CharacterGraphic(const Game_Character& character);
+void SetCharacterGraphic(Game_Character& character, const std::string& file);
+// Game_Character::Refresh with its flag (a map event chooses its page again).
+void RefreshCharacter(Game_Character& character, int flag);
+
+// ---- Forced move routes ----
+
+// Whether the character runs a forced move route.
+bool HasForcedRoute(const Game_Character& character);
+// Whether the player, a follower or a map event runs a forced move route.
+bool AnyCharacterHasForcedRoute();
+// Clears the forced-route flag of the player, every follower and every map event.
+void ClearAllForcedRoutes();
+
+// ---- Starting events ----
+
+// The first map event in the map's event order whose start flag is set and that is not being
+// erased, or null (stand-in: null).
+Game_Event* FirstStartingEvent();
+// Whether the event's active page starts automatically (autorun).
+bool EventIsAutorun(const Game_Event& event);
+// Clears the event's start flag.
+void ClearEventStartFlag(Game_Event& event);
+// The command list of the event's active page (stand-in: an empty list).
+const std::vector<EventCommand>& EventCommandList(const Game_Event& event);
+// Turns the event toward the player and back (Game_Character::Lock and Unlock).
+void LockCharacter(Game_Character& character);
+void UnlockCharacter(Game_Character& character);
+
+// ---- The map ----
+
+// The id of the current map (-1 before the first map).
+int CurrentMapId();
+// Whether the map still scrolls.
+bool MapIsScrolling();
+// Asks the map to choose event pages again on its next update; whether it was asked; doing it now.
+void RequestMapRefresh();
+bool MapRefreshRequested();
+void RefreshMapNow();
