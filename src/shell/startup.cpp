@@ -12,6 +12,7 @@
 #include "data/basic_settings.h"
 #include "data/database_loading.h"
 #include "data/game_files.h"
+#include "data/game_movie_source.h"
 #include "data/paths.h"
 #include "pictures/screen_state.h"
 #include "platform/audio.h"
@@ -21,6 +22,7 @@
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/log_file.h"
+#include "platform/movie.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
 #include "platform/window_modes.h"
@@ -325,6 +327,8 @@ int RunGame(const std::string& commandLine) {
     // Images are game files too: they come from the archives like every other file (relative
     // names lie in the game folder, whatever folder the program was started from).
     platform::SetGameFileReader([](const std::string& path) { return ReadGameFile(path); });
+    // Movies stream from the same files, read in pieces.
+    platform::SetMovieFileOpener(OpenGameMovieSource);
     if (TestPlay != 0 && platform::IsRegularFile(BasePath + kPosErrorStopFile)) PosErrorStopFlags |= 1;
 
     // 8-9: archives.
