@@ -75,6 +75,16 @@ TEST(InputStateUnderXvfb, KeysAndTheMouseSentWithXdotoolReachTheInputRecord) {
     ASSERT_TRUE(Runs("xdotool keyup z"));
     EXPECT_TRUE(PollUntil([] { return TheInputState.keys[platform::scan::kZ] == 0; }));
 
+    // A tap while no poll runs (the waits pump both of its events): the next poll still sees it,
+    // and only that one.
+    ASSERT_TRUE(Runs("xdotool key x"));
+    platform::WaitMs(300);
+    TheInputState.Poll();
+    EXPECT_EQ(TheInputState.keys[platform::scan::kX], 1);
+    platform::WaitMs(10);
+    TheInputState.Poll();
+    EXPECT_EQ(TheInputState.keys[platform::scan::kX], 0);
+
     ASSERT_TRUE(Runs("xdotool keydown Up"));
     EXPECT_TRUE(PollUntil([] { return TheInputState.dir8 == 8; }));
     Runs("xdotool keyup Up");
