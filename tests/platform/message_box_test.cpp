@@ -71,9 +71,7 @@ TEST(MessageBoxUnderXvfb, ShowsOurPictureAndAnswersToKeysAndClicks) {
         GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is missing";
     testsupport::XvfbServer server;
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-    platform::CloseWindow();  // leave any headless video system behind
-    setenv("DISPLAY", server.Display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    server.UseForVideo();
     {
 #ifdef __SANITIZE_ADDRESS__
         // SDL's X11 back-end keeps buffers of the X libraries for the life of the process.
@@ -123,8 +121,6 @@ TEST(MessageBoxUnderXvfb, ShowsOurPictureAndAnswersToKeysAndClicks) {
             EXPECT_EQ(shown->pixels, picture.pixels.pixels) << c.what;
         }
     }
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    unsetenv("DISPLAY");
 }
 
 }  // namespace

@@ -48,9 +48,7 @@ TEST(InputStateUnderXvfb, KeysAndTheMouseSentWithXdotoolReachTheInputRecord) {
         GTEST_SKIP() << "Xvfb or xdotool is missing";
     testsupport::XvfbServer server;
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-    platform::CloseWindow();  // leave any headless video system behind
-    setenv("DISPLAY", server.Display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    server.UseForVideo();
 #ifdef __SANITIZE_ADDRESS__
     // SDL's X11 back-end loads and unloads X libraries that keep buffers for the life of the
     // process; the leak checker passes over what this run allocates (the headless input tests
@@ -117,10 +115,6 @@ TEST(InputStateUnderXvfb, KeysAndTheMouseSentWithXdotoolReachTheInputRecord) {
     platform::SetWindowSizeRate(1.0);
     ScreenWidth = 640;
     ScreenHeight = 480;
-
-    platform::CloseWindow();
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    unsetenv("DISPLAY");
 }
 
 }  // namespace
