@@ -110,12 +110,13 @@ void ReportDamaged(const std::string& stem) {
 bool ReadDefinition(DbTypeDef& def, DefinitionLayout layout);
 
 // Reads the definition count and that many definitions from DataFileCursor's position in
-// `layout` into `definitions`; false when the file is damaged.
+// `layout` into `definitions` (sized to the count; definitions already there are read over);
+// false when the file is damaged.
 bool ReadDefinitions(std::vector<DbTypeDef>& definitions, DefinitionLayout layout) {
     const int32_t count = DataFileCursor.ReadInt32();
     // A definition takes at least its name, two counts and its text.
     if (DataFileCursor.overrun || count > kMaxDatabaseTypes || !DataFileCursor.FitsCount(count, 16)) return false;
-    definitions.assign(static_cast<size_t>(count), DbTypeDef{});
+    definitions.resize(static_cast<size_t>(count));
     for (DbTypeDef& def : definitions)
         if (!ReadDefinition(def, layout)) return false;
     return true;
@@ -143,7 +144,7 @@ bool ReadProjectFile(std::vector<DbTypeDef>& definitions, const std::string& ste
     for (DefinitionLayout layout : {DefinitionLayout::NoSettingBytes, DefinitionLayout::UpToTypeText}) {
         DataFileCursor.position = 0;
         DataFileCursor.overrun = false;
-        std::vector<DbTypeDef> read;
+        std::vector<DbTypeDef> read = definitions;
         if (!ReadDefinitions(read, layout)) continue;
         if (DataFileCursor.Remaining() == 0) {
             definitions = std::move(read);

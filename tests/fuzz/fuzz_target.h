@@ -1,5 +1,6 @@
 // Fuzz targets: one function per parser that takes any bytes and must never crash, hang, leak or
-// touch memory outside its buffers, with the seed inputs our fixture writers make for it.
+// touch memory outside its buffers, with the seed inputs our fixture writers make for it. Every
+// reader of files, saves or downloads has one; a new reader adds its own <name>_fuzz.cpp here.
 //
 //   FUZZ_TARGET(midi, MidiSeeds) {       // defines the target "midi"
 //       return platform::ParseMidiFile(data, size).has_value();
