@@ -104,21 +104,26 @@ TEST(MessageBoxUnderXvfb, ShowsOurPictureAndAnswersToKeysAndClicks) {
                           " click 1";
             }
             const std::string shot = folder / "box.png";
-            // The box waits in this thread; the X clients act on it from another.
+            const std::string capture = "/usr/bin/import -display " + server.Display() + " -window \"$(" + find +
+                                        "| head -1)\" png24:" + shot;
+            // The box waits in this thread; a person acts on it from another. The window shows the
+            // picture once the box has drawn it after the window appeared: the person looks until
+            // then (five seconds at most), then acts.
+            platform::PixelBuffer shown;
             auto person = std::async(std::launch::async, [&] {
-                bool ok = Runs(find + "windowfocus --sync");
-                ok = ok && Runs("/usr/bin/import -display " + server.Display() + " -window \"$(" + find +
-                                "| head -1)\" png24:" + shot);
-                return Runs(find + actions) && ok;
+                if (!Runs(find + "windowfocus --sync")) return false;
+                for (int look = 0; look < 50 && shown.pixels != picture.pixels.pixels; ++look) {
+                    if (look > 0) usleep(100000);
+                    if (Runs(capture)) shown = platform::LoadPng(shot).value_or(platform::PixelBuffer{});
+                }
+                return Runs(find + actions);
             });
             EXPECT_EQ(platform::ShowMessageBox(caption, kText, c.buttons, c.defaultAnswer), c.answer) << c.what;
             EXPECT_TRUE(person.get()) << c.what;
             // What the window showed is the picture we drew.
-            const auto shown = platform::LoadPng(shot);
-            ASSERT_TRUE(shown) << c.what;
-            EXPECT_EQ(shown->width, picture.pixels.width) << c.what;
-            EXPECT_EQ(shown->height, picture.pixels.height) << c.what;
-            EXPECT_EQ(shown->pixels, picture.pixels.pixels) << c.what;
+            EXPECT_EQ(shown.width, picture.pixels.width) << c.what;
+            EXPECT_EQ(shown.height, picture.pixels.height) << c.what;
+            EXPECT_TRUE(shown.pixels == picture.pixels.pixels) << c.what;
         }
     }
 }
