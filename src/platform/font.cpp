@@ -294,6 +294,25 @@ bool DrawFontStringScaled(int font, float x, float y, double scaleX, double scal
     return true;
 }
 
+bool DrawFontStringToPixels(PixelBuffer& target, int font, int x, int y, std::string_view text, uint32_t colour) {
+    FontRecord* record = FindFont(font);
+    if (!record) return false;
+    // The fields are public: pixels that do not fill the size are not drawn into.
+    if (target.pixels.size() != static_cast<size_t>(target.width) * static_cast<size_t>(target.height)) return true;
+    auto run = ComposeRun(*record, text, colour & 0xFFFFFFu, 0);
+    if (!run) return true;
+    for (int ry = 0; ry < run->pixels.height; ++ry) {
+        for (int rx = 0; rx < run->pixels.width; ++rx) {
+            const int64_t tx = int64_t{x} + run->left + rx, ty = int64_t{y} + run->top + ry;
+            if (tx < 0 || ty < 0 || tx >= target.width || ty >= target.height) continue;
+            const uint32_t src = run->pixels.At(rx, ry);
+            uint32_t& dst = target.At(static_cast<int>(tx), static_cast<int>(ty));
+            dst = src + blend::Mul4(dst, 255 - (src >> 24));
+        }
+    }
+    return true;
+}
+
 bool DrawFontStringRotated(int font, double x, double y, double cx, double cy, double scaleX, double scaleY,
                            double angle, std::string_view text, uint32_t colour, uint32_t edgeColour) {
     FontRecord* record = FindFont(font);

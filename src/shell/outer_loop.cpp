@@ -10,6 +10,7 @@
 #include "data/database.h"
 #include "data/database_access.h"
 #include "data/database_loading.h"
+#include "data/game_files.h"
 #include "data/paths.h"
 #include "interpreter/variable_store.h"
 #include "map/game_map_state.h"
@@ -98,10 +99,17 @@ bool RebuildGameState(GameScene& scene, bool& titleFirstPass, bool& databasesFir
     ActivePictures.Clear(true);
     scene.Initialize();
 
-    if (!TheBasicSettings.Load(BasePath + DataFolder + "BasicData/Game.dat", false)) {
-        TheBasicSettings.Load(BasePath + "Game.dat", true);
+    // "Game.dat" beside the program is the second place tried; when neither reads, the message
+    // names both.
+    const std::string settingsFile = DataPath + kBasicSettingsFile;
+    const std::string besideProgram = BasePath + kBasicSettingsFileName;
+    if (!TheBasicSettings.Load(settingsFile, false)) {
+        if (GameFileExists(besideProgram))
+            TheBasicSettings.Load(besideProgram, true);
+        else
+            ReportUnreadableBasicSettings({settingsFile, besideProgram});
     }
-    if (!SystemLocaleLanguageName.empty() && SystemLocaleLanguageName != "Japanese") SystemLanguage = kLanguageEnglish;
+    SystemLanguage = ApplySystemLanguageRule(SystemLanguage);
     DrawSamplingMode = TheBasicSettings.SmoothScaling();
     DrawLoadingScreen(30);
     RunWhenInactive = TheBasicSettings.RunWhileInactive();
