@@ -12,6 +12,7 @@
 #include "pictures/screen_state.h"
 #include "platform/font.h"
 #include "platform/graphics.h"
+#include "shell/startup.h"
 #include "shell/startup_globals.h"
 #include "text/font_manager.h"
 #include "text/text_renderer.h"
