@@ -202,11 +202,3 @@ void TextRenderer::ReloadColors() {
             static_cast<int32_t>(platform::RgbColour(component(0), component(1), component(2)));
     }
 }
-
-TextExtent MeasureCompiledText(const std::string& compiledText) {
-    TextRenderer renderer;
-    renderer.source = compiledText;
-    TextExtent extent;
-    renderer.Measure(extent.width, extent.height);
-    return extent;
-}

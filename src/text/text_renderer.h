@@ -208,11 +208,3 @@ InlineImageName ParseInlineImageName(const std::string& name);
 // the kit back.
 using TextWidthSource = int (*)(int font, std::string_view text);
 void SetTextWidthSource(TextWidthSource widthSource);
-
-// Measures compiled text as a fresh renderer lays it out: the widest line and the bottom of the
-// lowest line, in unscaled units.
-struct TextExtent {
-    int width = 0;
-    int height = 0;
-};
-TextExtent MeasureCompiledText(const std::string& compiledText);

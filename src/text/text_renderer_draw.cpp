@@ -44,13 +44,13 @@ constexpr int kMaxFormNumber = 1000000000;
 
 // The decimal digits at `at` (none: 0), read up to `limit` bytes; `at` moves past them.
 int FormNumber(std::string_view name, size_t& at, size_t limit) {
-    int value = 0;
+    int64_t value = 0;
     const size_t end = std::min(name.size(), at + limit);
     while (at < end && name[at] >= '0' && name[at] <= '9') {
-        value = std::min(kMaxFormNumber, value * 10 + (name[at] - '0'));
+        value = std::min<int64_t>(kMaxFormNumber, value * 10 + (name[at] - '0'));
         ++at;
     }
-    return value;
+    return static_cast<int>(value);
 }
 
 // The number after the next `marker` at or after `from`, read from at most `limit` bytes; `from`
@@ -90,7 +90,7 @@ int64_t ScaledSide(int64_t side, int percent) {
     return std::clamp<int64_t>(side * percent / kFullScale, -kMaxItemSide, kMaxItemSide);
 }
 
-// The rectangle-corner form of placing an image without turning, and the turned form.
+// Draws an image stretched between two corners with transparency, at whole pixels.
 void DrawStretched(int image, double x1, double y1, double x2, double y2) {
     platform::DrawImageStretched(image, TruncToInt(x1), TruncToInt(y1), TruncToInt(x2), TruncToInt(y2), true);
 }

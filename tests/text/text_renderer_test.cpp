@@ -283,9 +283,6 @@ TEST_F(TextRendererTest, MeasureGivesUnscaledExtent) {
     EXPECT_EQ(width, 33);
     EXPECT_EQ(height, 44);
     EXPECT_EQ(r.lineLayoutWidths, (std::vector<int32_t>{66, 44}));
-    const TextExtent extent = MeasureCompiledText("abc\nあ\n");
-    EXPECT_EQ(extent.width, 33);
-    EXPECT_EQ(extent.height, 44);
 }
 
 // ---------------------------------------------------------------------------------------------
