@@ -677,6 +677,17 @@ TEST_F(TextRendererDrawTest, IconsAreScaledAndUnknownOnesTakeNoRoom) {
     TextRenderer fed = Fed(Icon(10000) + "a");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Frame(fed), "") << i;
     EXPECT_EQ(Frame(fed), "a");
+
+    // Double-size text at screen scale 2: laid out in game pixels, drawn at twice the zoom.
+    ScreenScale = 2;
+    SetByte(kByteSmoothing, 2);
+    GameFonts.ChooseDefaultFont();
+    screen = DrawText(Icon(5), 0, 0);
+    EXPECT_EQ(screen.At(0, 0), 0xFF00FF00u);
+    EXPECT_EQ(screen.At(47, 39), 0xFF00FF00u);
+    EXPECT_EQ(screen.At(48, 39), 0xFF000000u);
+    EXPECT_EQ(screen.At(47, 40), 0xFF000000u);
+    EXPECT_EQ(last_.lineLayoutWidths, std::vector<int32_t>{24});
 }
 
 TEST_F(TextRendererDrawTest, SharpItemsLeaveTheSamplingModeOfTheGame) {
