@@ -140,7 +140,9 @@ public:
     // The running command's position, named later by the missing-image message.
     void SetSourcePosition();
 
-    // Limits a font size by the screen scale and the data version (see the source).
+    // Limits a font size: at screen scale 1 to 7 (games before data version 220) or 4 up to 128;
+    // at screen scale 2 to 2 up to 128 / screen scale (and 80 before 220). Systems of the older
+    // platform family replace a few sizes that they draw badly by their neighbours.
     static int ClampFontSize(int size);
     // The font thickness setting of the screen state.
     static int FontThickness();
@@ -152,9 +154,9 @@ private:
 
     // Rebuilds `colors` from system database type 12.
     void ReloadColors();
-    // Applies the control sequence whose mark the walk passed; false when the walk must end
-    // (the sequence runs past the text, or the feed stops inside an item).
-    bool ApplyControl(Pass& pass, int itemStart);
+    // Applies the control sequence whose mark the walk passed at `mark`; false when the sequence
+    // or its item runs past the end of the text, which ends the walk.
+    bool ApplyControl(Pass& pass, int mark);
     // Ends the line: pen to the line start, down by the line's height and spacing.
     void LineFeed(Pass& pass);
     // Lays out (and in drawing passes draws) one glyph of `glyph`'s bytes; itemStart is where the
