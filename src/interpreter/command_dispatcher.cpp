@@ -30,7 +30,8 @@ constexpr size_t kCompareData = 11;
 constexpr size_t kCompareOperands = 2;
 constexpr size_t kArithmeticOperands = 3;
 constexpr size_t kDatabaseData = 5;
-constexpr size_t kDatabaseOperands = 4;
+constexpr size_t kDatabaseOperands = 3;
+constexpr size_t kDatabaseArguments = 4;
 // Compiled data of a single comparison: the first case's index and the else case's (or the
 // branch end's).
 constexpr size_t kFirstCaseEntry = 6;
@@ -101,42 +102,55 @@ void ApplyCellOperator(int op, int32_t& target, int32_t operand) {
     }
 }
 
-// Int field `intIndex` of entry d of type t; null when any of them does not exist.
+// Int field `intIndex` of entry d of type t (a type that exists); null when the entry or the
+// field does not exist.
 int32_t* IntCell(Database& database, int t, int d, int intIndex) {
-    if (t < 0 || t >= database.TypeCount() || d < 0 || d >= database.DataCount(t)) return nullptr;
-    std::vector<int32_t>& ints = database.tables[t].entries[d].ints;
-    return intIndex >= 0 && static_cast<size_t>(intIndex) < ints.size() ? &ints[intIndex] : nullptr;
+    if (d < 0 || d >= database.DataCount(t)) return nullptr;
+    std::vector<int32_t>& ints = database.tables[static_cast<size_t>(t)].entries[static_cast<size_t>(d)].ints;
+    return intIndex >= 0 && static_cast<size_t>(intIndex) < ints.size() ? &ints[static_cast<size_t>(intIndex)] : nullptr;
+}
+
+// Whether field f of type t is the int field `intIndex`.
+bool IsIntField(const Database& database, int t, int f, int intIndex) {
+    if (t < 0 || t >= database.TypeCount() || f < 0 || f >= database.FieldCount(t)) return false;
+    return database.tables[static_cast<size_t>(t)].fieldCodes[static_cast<size_t>(f)] == kIntFieldCode + intIndex;
 }
 
 // The compiled database forms (write: the cell takes the variable; read: the variable takes the
-// cell, or the field's default when the entry does not exist).
-void RunDatabaseCell(const EventCommand& command, bool write) {
+// cell, or the field's default when the entry does not exist). The cell and the default are
+// found now, in the database as it is: entries and fields may have changed since the compile.
+// False when the field is no longer the int field the compiler saw (the editor form runs then).
+bool RunDatabaseCell(const EventCommand& command, bool write) {
     const auto& data = command.compiledData;
     const auto& operands = command.operandPointers;
-    if (data.size() < kDatabaseData || operands.size() < kDatabaseOperands || command.arguments.size() < 2) return;
+    if (data.size() < kDatabaseData || operands.size() < kDatabaseOperands || command.arguments.size() < kDatabaseArguments)
+        return true;
     // The compiler keeps the database itself in the first operand slot.
     Database& database = *reinterpret_cast<Database*>(operands[0]);
     const int t = command.arguments[1];
-    const int d = *operands[1];
-    int32_t& variable = *operands[2];
+    const int f = command.arguments[3];
     const int field = data[1];
     const int op = data[2];
-    const bool entryKnown = data[4] == 1;
+    if (!IsIntField(database, t, f, field)) return false;
+    const int d = *operands[1];
+    int32_t& variable = *operands[2];
     if (d < 0) {
         ShowErrorPopup(false, platform::FormatText(GetLocalizedText(u"DB操作：データ番号がマイナスです！ => データ %d"), d),
                        ExecutionPositionText(), "");
-        return;
+        return true;
     }
     if (write) {
         // The type grows to reach the entry, but never past the entries every other growth path
         // keeps: the data number comes from a variable and may be anything.
-        if (!entryKnown && t >= 0 && t < database.TypeCount() && database.DataCount(t) <= d && d < kMaxDatabaseEntries)
-            database.SetDataCount(t, d + 1);
+        if (database.DataCount(t) <= d && d < kMaxDatabaseEntries) database.SetDataCount(t, d + 1);
         if (int32_t* cell = IntCell(database, t, d, field)) ApplyCellOperator(op, *cell, variable);
-        return;
+        return true;
     }
     const int32_t* cell = IntCell(database, t, d, field);
-    ApplyCellOperator(op, variable, cell ? *cell : *operands[3]);
+    ApplyCellOperator(op, variable, cell ? *cell : database.typeDefs.size() > static_cast<size_t>(t)
+                                                       ? database.typeDefs[static_cast<size_t>(t)].DefaultOf(f)
+                                                       : 0);
+    return true;
 }
 
 }  // namespace
@@ -220,7 +234,9 @@ bool EventInterpreter::ExecuteCommands() {
                     case CompiledCode::DatabaseCellRead:
                         publish();
                         currentCommand = &command;
-                        RunDatabaseCell(command, code == CompiledCode::DatabaseCellWrite);
+                        if (!RunDatabaseCell(command, code == CompiledCode::DatabaseCellWrite))
+                            FindCommand(static_cast<int32_t>(CommandCode::Database))->handler(*this, command);
+                        at = pc;
                         count = ShellState.FrameCommandCount;
                         break;
                     default: break;
