@@ -7,8 +7,9 @@
 // the dummy video driver, a silent sound output that mixes nothing, a virtual clock and scripted
 // input. Frames count from 1, the first frame of play. After frame FRAMES the game ends and
 // FOLDER/variables.json holds the variable store: the normal variables, the string variables, the
-// numeric system variables (0 to 146) and the system strings (1 to 71). Each --shot N writes the
-// picture of frame N to FOLDER/frame_N.png (N with five digits). FOLDER defaults to ".".
+// numeric system variables (0 to 146) and the system strings (1 to 71, but for the clipboard's,
+// 57, which asks the player before it is read). Each --shot N writes the picture of frame N to
+// FOLDER/frame_N.png (N with five digits). FOLDER defaults to ".".
 //
 // The input file gives the keys held in ranges of frames, one range a line; "#" starts a comment:
 //
@@ -54,6 +55,7 @@ constexpr int kSampleRate = 44100;
 // The system variables the report holds.
 constexpr int kFirstSystemString = 1;
 constexpr int kLastSystemString = 71;
+constexpr int kClipboardString = 57;
 constexpr int kScanCodes = 256;
 
 struct Options {
@@ -203,8 +205,10 @@ std::string VariablesJson(int frames) {
     json += "],\n  \"system\": [";
     for (int n = 0; n <= kLastSystemNumber; ++n) json += (n ? ", " : "") + std::to_string(ReadSystemNumber(Variables, n));
     json += "],\n  \"systemStrings\": {";
-    for (int n = kFirstSystemString; n <= kLastSystemString; ++n)
+    for (int n = kFirstSystemString; n <= kLastSystemString; ++n) {
+        if (n == kClipboardString) continue;
         json += std::string(n > kFirstSystemString ? ", " : "") + "\"" + std::to_string(n) + "\": " + JsonString(ReadSystemString(n));
+    }
     return json + "}\n}\n";
 }
 
