@@ -28,7 +28,9 @@ EventCommand Command(int32_t code, std::vector<int32_t> arguments = {}) {
     return command;
 }
 
-EventCommand EndCommand() { return Command(kTerminatorCommandCode); }
+EventCommand EndCommand() {
+    return Command(kTerminatorCommandCode);
+}
 
 // A store with room for the normal variables the benchmarks use.
 void PrepareVariables() {
@@ -36,13 +38,15 @@ void PrepareVariables() {
     Variables.series.assign(10, std::vector<int32_t>(100, 0));
 }
 
-void BM_CompiledLoop(benchmark::State& state) {
+// An endless loop around one arithmetic form (variable 0 += 1 + 0) for a frame's command limit,
+// its end compiled or in the editor form.
+void RunLoop(benchmark::State& state, bool compiledEnd) {
     PrepareVariables();
     int32_t one = 1, zero = 0;
     int32_t* target = &Variables.series[0][0];
-    // 0 the loop start, 1 variable 0 += 1 + 0, 2 back to 1.
-    std::vector<EventCommand> list = {Command(170), Command(CompiledCode::Arithmetic + 10), Command(CompiledCode::EndlessLoopEnd),
-                                      EndCommand()};
+    // 0 the loop start, 1 the body, 2 the loop end.
+    std::vector<EventCommand> list = {Command(170), Command(CompiledCode::Arithmetic + 10),
+                                      Command(compiledEnd ? CompiledCode::EndlessLoopEnd : 498), EndCommand()};
     list[1].operandPointers = {target, &one, &zero};
     list[2].compiledData = {0};
     EventInterpreter interpreter;
@@ -50,28 +54,7 @@ void BM_CompiledLoop(benchmark::State& state) {
     int64_t commands = 0;
     for (auto _ : state) {
         ShellState.FrameCommandCount = 0;
-        interpreter.pc = 1;
-        interpreter.ExecuteCommands();
-        commands += ShellState.FrameCommandCount;
-    }
-    benchmark::DoNotOptimize(*target);
-    state.SetItemsProcessed(commands);
-}
-BENCHMARK(BM_CompiledLoop)->Unit(benchmark::kMillisecond);
-
-void BM_UncompiledLoop(benchmark::State& state) {
-    PrepareVariables();
-    int32_t one = 1, zero = 0;
-    int32_t* target = &Variables.series[0][0];
-    // 0 the loop start, 1 variable 0 += 1 + 0, 2 the loop end in its editor form.
-    std::vector<EventCommand> list = {Command(170), Command(CompiledCode::Arithmetic + 10), Command(498), EndCommand()};
-    list[1].operandPointers = {target, &one, &zero};
-    EventInterpreter interpreter;
-    interpreter.Start(list, -1, 0);
-    interpreter.loopIndents = {0};
-    int64_t commands = 0;
-    for (auto _ : state) {
-        ShellState.FrameCommandCount = 0;
+        interpreter.loopIndents = {0};
         interpreter.loopCounts = {kEndlessLoopCount};
         interpreter.pc = 1;
         interpreter.ExecuteCommands();
@@ -79,6 +62,15 @@ void BM_UncompiledLoop(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(*target);
     state.SetItemsProcessed(commands);
+}
+
+void BM_CompiledLoop(benchmark::State& state) {
+    RunLoop(state, true);
+}
+BENCHMARK(BM_CompiledLoop)->Unit(benchmark::kMillisecond);
+
+void BM_UncompiledLoop(benchmark::State& state) {
+    RunLoop(state, false);
 }
 BENCHMARK(BM_UncompiledLoop)->Unit(benchmark::kMillisecond);
 
@@ -125,13 +117,19 @@ std::vector<EventCommand> CompilerWorkload() {
         return command;
     };
     const std::vector<EventCommand> block = {
-        Command(103), Command(103), Command(103),
+        Command(103),
+        Command(103),
+        Command(103),
         Command(179, {10}),
         at(Command(121, {2000001, 2000001, 1, 0}), 1),
         at(Command(111, {2, 2000001, 5, 1, 2000002, 3, 2}), 1),
-        at(Command(401, {1}), 1), at(Command(121, {2000003, 2000003, 2000001, 0x1000}), 2), at(Command(176), 2),
-        at(Command(401, {2}), 1), at(Command(171), 2),
-        at(Command(420, {0}), 1), at(Command(121, {2000004, 2000004, 2, 0x200}), 2),
+        at(Command(401, {1}), 1),
+        at(Command(121, {2000003, 2000003, 2000001, 0x1000}), 2),
+        at(Command(176), 2),
+        at(Command(401, {2}), 1),
+        at(Command(171), 2),
+        at(Command(420, {0}), 1),
+        at(Command(121, {2000004, 2000004, 2, 0x200}), 2),
         at(Command(499), 1),
         Command(498),
         named(Command(213)),

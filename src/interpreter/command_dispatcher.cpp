@@ -26,16 +26,11 @@ namespace {
 // list, as its end command would.
 constexpr int kOutsideList = -2;
 // Entries the compiled forms need before they can run (fewer: the command does nothing).
-constexpr size_t kCompareData = 11;
 constexpr size_t kCompareOperands = 2;
 constexpr size_t kArithmeticOperands = 3;
 constexpr size_t kDatabaseData = 5;
 constexpr size_t kDatabaseOperands = 3;
 constexpr size_t kDatabaseArguments = 4;
-// Compiled data of a single comparison: the first case's index and the else case's (or the
-// branch end's).
-constexpr size_t kFirstCaseEntry = 6;
-constexpr size_t kElseEntry = 10;
 
 // The wrapped 32-bit value of a result computed in 64 bits. Event arithmetic wraps like the
 // editor's games expect; computing in 64 bits keeps every step defined (INT_MIN / -1 included).
@@ -184,10 +179,10 @@ bool EventInterpreter::ExecuteCommands() {
                     Arithmetic(form / 10, form % 10, *operands[0], *operands[1], *operands[2]);
                 }
             } else if (code >= CompiledCode::CompareSingle && code <= CompiledCode::CompareSingleLast) {
-                if (data.size() >= kCompareData && operands.size() >= kCompareOperands) {
+                if (data.size() > CompiledData::ElseOrEnd && operands.size() >= kCompareOperands) {
                     branchSlots[command.indent] = kBranchEntered;
                     const bool holds = Compare(code - CompiledCode::CompareSingle, *operands[0], *operands[1]);
-                    at = JumpBefore(int64_t{holds ? data[kFirstCaseEntry] : data[kElseEntry]} + 1, size);
+                    at = JumpBefore(int64_t{holds ? data[CompiledData::FirstCase] : data[CompiledData::ElseOrEnd]} + 1, size);
                 }
             } else {
                 switch (code) {

@@ -22,7 +22,9 @@ namespace VN = VariableNumber;
 
 namespace {
 
-constexpr int32_t Code(CommandCode code) { return static_cast<int32_t>(code); }
+constexpr int32_t Code(CommandCode code) {
+    return static_cast<int32_t>(code);
+}
 
 // The window handles its messages once every this many common events.
 constexpr size_t kPumpEveryEvents = 40;
@@ -37,18 +39,8 @@ constexpr std::string_view kMessageBoxDirective = "MessageBox:";
 constexpr int32_t kArithmeticCodesLast = CompiledCode::Arithmetic + 43;
 constexpr int32_t kDatabaseCellCodes = 16;
 
-// Compiled data of a case: D0 says what D1 is.
-constexpr int32_t kCaseToNext = 1;      // the next command of the case's indent
-constexpr int32_t kCaseAfterBody = 2;   // the end of a compiled condition's branch
-
-// The numeric condition: D1 the comparisons, D2.. their operators, D6..D11 the case commands by
-// comparison, D10 the else case or the branch end.
-constexpr size_t kConditionData = 12;
-constexpr int kMaxCompiledComparisons = 4;
-constexpr size_t kFirstOperatorEntry = 2;
-constexpr size_t kFirstCaseEntry = 6;
+// The numeric condition records at most five case commands; a sixth abandons its compile.
 constexpr int kMaxCaseEntries = 6;
-constexpr size_t kElseEntry = 10;
 constexpr int32_t kComparisonCountMask = 15;
 constexpr int32_t kOperatorMask = 15;
 constexpr int32_t kRightIsNumber = 0x10;
@@ -84,10 +76,6 @@ constexpr int32_t kMaxDatabaseVariable = VN::UserDatabaseCell - 1;
 constexpr int kDatabaseKinds = 3;
 constexpr int kDirectionRead = 1;
 constexpr int32_t kFirstStringFieldCode = kStringFieldCode;
-
-// The label jump: D0 found, D1 the label, D2 the loop-stack changes, then a pair per change; a
-// pair of these pops.
-constexpr int32_t kPopMark = -1;
 
 // A recompile was asked for by a change of a database's shape.
 bool RecompileRequested = false;
@@ -125,10 +113,14 @@ int NextOfIndent(const std::vector<EventCommand>& list, size_t j) {
 
 Database* DatabaseOfKind(int kind) {
     switch (kind) {
-        case 0: return &VariableDatabase;
-        case 1: return &SystemDatabase;
-        case 2: return &UserDatabase;
-        default: return nullptr;
+        case 0:
+            return &VariableDatabase;
+        case 1:
+            return &SystemDatabase;
+        case 2:
+            return &UserDatabase;
+        default:
+            return nullptr;
     }
 }
 
@@ -226,14 +218,13 @@ void CompileLabelJump(std::vector<EventCommand>& list, size_t j) {
     const std::string target = StringArg(jump, 0);
     // A name with escapes is known only when the jump runs.
     if (target.find('\\') != std::string::npos) return;
-    std::optional<LabelTarget> found = FindLabel(list, static_cast<int>(j), [&](const EventCommand& label) {
-        return StringArg(label, 0) == target;
-    });
+    std::optional<LabelTarget> found =
+        FindLabel(list, static_cast<int>(j), [&](const EventCommand& label) { return StringArg(label, 0) == target; });
     if (!found) return;
     std::vector<int32_t> data = {1, found->index, static_cast<int32_t>(found->changes.size())};
     for (const LoopStackChange& change : found->changes) {
-        data.push_back(change.pop ? kPopMark : change.indent);
-        data.push_back(change.pop ? kPopMark : change.count);
+        data.push_back(change.pop ? CompiledData::LabelPop : change.indent);
+        data.push_back(change.pop ? CompiledData::LabelPop : change.count);
     }
     jump.compiledData = std::move(data);
 }
@@ -288,9 +279,8 @@ void CompileDatabase(EventCommand& command, int commonEvent, VariableStore& stor
     const int direction = (rewritten >> 12) & 15;
     int32_t* dataSlot = OperandSlot(d, commonEvent, store);
     // A read stores into its variable: a literal there is no place to store to.
-    int32_t* variableSlot = variable < VN::LiteralEnd && direction == kDirectionRead
-                                ? nullptr
-                                : OperandSlot(variable, commonEvent, store);
+    int32_t* variableSlot =
+        variable < VN::LiteralEnd && direction == kDirectionRead ? nullptr : OperandSlot(variable, commonEvent, store);
     if (dataSlot == nullptr || variableSlot == nullptr) return;
     const bool entryKnown = d < database->DataCount(t) && kind != 0;
     command.compiledData = {1, fieldCode - kIntFieldCode, (rewritten >> 4) & 15, direction, entryKnown ? 1 : 0};
@@ -304,7 +294,7 @@ void CompileCase(std::vector<EventCommand>& list, size_t j, bool isElse) {
     if (command.compiledData.empty()) {
         const int next = NextOfIndent(list, j);
         if (next < 0) return;
-        command.compiledData = {kCaseToNext, next};
+        command.compiledData = {CompiledData::CaseToNext, next};
     }
     if (isElse) SetCode(command, CompiledCode::CaseJump);
 }
@@ -312,20 +302,21 @@ void CompileCase(std::vector<EventCommand>& list, size_t j, bool isElse) {
 void CompileNumberCondition(std::vector<EventCommand>& list, size_t j, int commonEvent, VariableStore& store) {
     EventCommand& command = list[j];
     const int n = IntArg(command, 1) & kComparisonCountMask;
-    if (n > kMaxCompiledComparisons) return;
-    std::vector<int32_t> data(kConditionData, 0);
+    if (n > CompiledData::MaxComparisons) return;
+    std::vector<int32_t> data(CompiledData::ConditionSize, 0);
     std::vector<int32_t*> operands(static_cast<size_t>(2 * n), nullptr);
-    data[1] = n;
+    data[CompiledData::ComparisonCount] = n;
     for (int k = 0; k < n; ++k) {
         const size_t at = static_cast<size_t>(2 + 3 * k);
         const int32_t left = IntArg(command, at), right = IntArg(command, at + 1), options = IntArg(command, at + 2);
         if (left >= kFirstUncompiledLeft) return;
         int32_t* leftSlot = VariableSlot(left, commonEvent, store);
-        int32_t* rightSlot = (options & kRightIsNumber) != 0 ? LiteralSlot(right) : OperandSlot(right, commonEvent, store);
+        int32_t* rightSlot =
+            (options & kRightIsNumber) != 0 ? LiteralSlot(right) : OperandSlot(right, commonEvent, store);
         if (leftSlot == nullptr || rightSlot == nullptr) return;
         operands[static_cast<size_t>(2 * k)] = leftSlot;
         operands[static_cast<size_t>(2 * k + 1)] = rightSlot;
-        data[kFirstOperatorEntry + static_cast<size_t>(k)] = options & kOperatorMask;
+        data[CompiledData::FirstOperator + static_cast<size_t>(k)] = options & kOperatorMask;
     }
     // The branch: its cases in order, the else case, and its end.
     std::vector<size_t> cases;
@@ -337,7 +328,7 @@ void CompileNumberCondition(std::vector<EventCommand>& list, size_t j, int commo
         if (list[m].indent != command.indent) continue;
         const int32_t code = list[m].Code();
         if (code == Code(CommandCode::BranchCase)) {
-            data[kFirstCaseEntry + static_cast<size_t>(entries++)] = static_cast<int32_t>(m);
+            data[CompiledData::FirstCase + static_cast<size_t>(entries++)] = static_cast<int32_t>(m);
             cases.push_back(m);
         } else if (code == Code(CommandCode::BranchElse)) {
             ++entries;
@@ -353,15 +344,15 @@ void CompileNumberCondition(std::vector<EventCommand>& list, size_t j, int commo
     // A comparison without a case of its own goes to the branch end, as the handler's choice of a
     // case that no case command has would.
     for (int k = 0; k < n; ++k) {
-        int32_t& entry = data[kFirstCaseEntry + static_cast<size_t>(k)];
+        int32_t& entry = data[CompiledData::FirstCase + static_cast<size_t>(k)];
         if (entry == 0) entry = end - 1;
     }
-    for (size_t m : cases) list[m].compiledData = {kCaseAfterBody, end};
-    data[kElseEntry] = elseOrEnd;
+    for (size_t m : cases) list[m].compiledData = {CompiledData::CaseAfterBody, end};
+    data[CompiledData::ElseOrEnd] = elseOrEnd;
     data[0] = 1;
     command.compiledData = std::move(data);
     command.operandPointers = std::move(operands);
-    const int32_t op = command.compiledData[kFirstOperatorEntry];
+    const int32_t op = command.compiledData[CompiledData::FirstOperator];
     if (n == 1 && op <= kLastOperator) SetCode(command, CompiledCode::CompareSingle + op);
 }
 
@@ -369,7 +360,8 @@ void CompileSetVariable(EventCommand& command, int commonEvent, VariableStore& s
     if (command.arguments.size() < kSetVariableArguments) return;
     const int32_t target = command.arguments[1], left = command.arguments[2], right = command.arguments[3];
     const int32_t options = command.arguments[4];
-    if (target == kVariableDatabaseForm || (options & kSetVariableHandlerBits) != 0 || (options & kSetVariableRange) != 0)
+    if (target == kVariableDatabaseForm || (options & kSetVariableHandlerBits) != 0 ||
+        (options & kSetVariableRange) != 0)
         return;
     if (!IsNumericVariable(left) || !IsNumericVariable(right)) return;
     if (left >= VN::UserDatabaseCell || right >= VN::UserDatabaseCell) return;
@@ -397,14 +389,29 @@ void CompileSetVariable(EventCommand& command, int commonEvent, VariableStore& s
 void CompileCommands(std::vector<EventCommand>& list, int commonEvent, VariableStore& store, bool testPlay) {
     for (size_t j = 0; j < list.size(); ++j) {
         switch (static_cast<CommandCode>(list[j].Code())) {
-            case CommandCode::DebugText: CompileDebugText(list[j], testPlay); break;
-            case CommandCode::JumpToLabel: CompileLabelJump(list, j); break;
-            case CommandCode::Database: CompileDatabase(list[j], commonEvent, store); break;
-            case CommandCode::BranchCase: CompileCase(list, j, false); break;
-            case CommandCode::BranchElse: CompileCase(list, j, true); break;
-            case CommandCode::ConditionNumber: CompileNumberCondition(list, j, commonEvent, store); break;
-            case CommandCode::SetVariable: CompileSetVariable(list[j], commonEvent, store); break;
-            default: break;
+            case CommandCode::DebugText:
+                CompileDebugText(list[j], testPlay);
+                break;
+            case CommandCode::JumpToLabel:
+                CompileLabelJump(list, j);
+                break;
+            case CommandCode::Database:
+                CompileDatabase(list[j], commonEvent, store);
+                break;
+            case CommandCode::BranchCase:
+                CompileCase(list, j, false);
+                break;
+            case CommandCode::BranchElse:
+                CompileCase(list, j, true);
+                break;
+            case CommandCode::ConditionNumber:
+                CompileNumberCondition(list, j, commonEvent, store);
+                break;
+            case CommandCode::SetVariable:
+                CompileSetVariable(list[j], commonEvent, store);
+                break;
+            default:
+                break;
         }
     }
 }
@@ -427,7 +434,8 @@ void CompileAllLists(VariableStore& store, bool announce) {
     RecompileRequested = false;
     if (TestPlay != 0 && AnyListWatchesVariables()) {
         if (announce) {
-            platform::SetWindowTitle(GetLocalizedText(u"* ValWatch機能が使われているためコモンイベント高速化「オフ」で起動します。"));
+            platform::SetWindowTitle(
+                GetLocalizedText(u"* ValWatch機能が使われているためコモンイベント高速化「オフ」で起動します。"));
             platform::PumpMessages();
             platform::WaitMs(kWatchNoticeMs);
         }
@@ -484,9 +492,13 @@ void CompileCommandList(std::vector<EventCommand>& list, int commonEvent, Variab
     CompileCommands(list, commonEvent, store, testPlay);
 }
 
-void VariableStore::CompileCommonEventLists() { CompileAllLists(*this, true); }
+void VariableStore::CompileCommonEventLists() {
+    CompileAllLists(*this, true);
+}
 
-void CommonEventListsShapeChanged() { RecompileRequested = true; }
+void CommonEventListsShapeChanged() {
+    RecompileRequested = true;
+}
 
 void CompileChangedCommonEventLists() {
     if (RecompileRequested) CompileAllLists(Variables, false);

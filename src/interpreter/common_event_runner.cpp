@@ -14,7 +14,9 @@ const CommonEventRecord* EventOf(int number) {
 
 }  // namespace
 
-CommonEventRunner::CommonEventRunner(int number) : commonEvent(number) { Refresh(); }
+CommonEventRunner::CommonEventRunner(int number) : commonEvent(number) {
+    Refresh();
+}
 
 int CommonEventRunner::TriggerKind() const {
     const CommonEventRecord* event = EventOf(commonEvent);

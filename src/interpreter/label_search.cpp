@@ -14,9 +14,13 @@ struct OpenLoop {
     bool endless;
 };
 
-LoopStackChange Pop() { return {}; }
+LoopStackChange Pop() {
+    return {};
+}
 
-LoopStackChange Push(const OpenLoop& loop) { return {false, loop.indent, loop.endless ? kEndlessLoopCount : 0}; }
+LoopStackChange Push(const OpenLoop& loop) {
+    return {false, loop.indent, loop.endless ? kEndlessLoopCount : 0};
+}
 
 }  // namespace
 

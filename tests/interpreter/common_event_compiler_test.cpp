@@ -1,6 +1,8 @@
 // The common-event list compiler: the forms it writes, a corpus of lists that run alike compiled
 // and in their editor form, compiling twice, the variable watch that turns it off, names of
 // database parts, and what compiled lists keep when databases and lists change under them.
+#include "interpreter/common_event_compiler.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,7 +13,6 @@
 #include "data/database.h"
 #include "data/database_loading.h"
 #include "interpreter/command_codes.h"
-#include "interpreter/common_event_compiler.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/variable_store.h"
 #include "platform/clock.h"
@@ -25,20 +26,26 @@ namespace {
 using testsupport::CommandList;
 using testsupport::Plain;
 
-constexpr int32_t Var(int i) { return 2000000 + i; }
+constexpr int32_t Var(int i) {
+    return 2000000 + i;
+}
 
 EventCommand Cmd(int32_t code, std::vector<int32_t> arguments = {}, uint8_t indent = 0,
                  std::vector<std::string> strings = {}) {
     return testsupport::Command(code, std::move(arguments), std::move(strings), indent);
 }
 // Normal variable i += k, in the set-variable command's editor form (T = L + R).
-EventCommand Add(int i, int32_t k, uint8_t indent = 0) { return Cmd(121, {Var(i), Var(i), k, 0}, indent); }
+EventCommand Add(int i, int32_t k, uint8_t indent = 0) {
+    return Cmd(121, {Var(i), Var(i), k, 0}, indent);
+}
 // A numeric condition of one comparison: V(i) op k.
-EventCommand If(int i, int op, int32_t k, uint8_t indent = 0) { return Cmd(111, {1, Var(i), k, op}, indent); }
+EventCommand If(int i, int op, int32_t k, uint8_t indent = 0) {
+    return Cmd(111, {1, Var(i), k, op}, indent);
+}
 
 bool SameCommand(const EventCommand& a, const EventCommand& b) {
-    return a.arguments == b.arguments && a.indent == b.indent && a.strings == b.strings && a.compiledData == b.compiledData &&
-           a.operandPointers == b.operandPointers;
+    return a.arguments == b.arguments && a.indent == b.indent && a.strings == b.strings &&
+           a.compiledData == b.compiledData && a.operandPointers == b.operandPointers;
 }
 
 class Compiler : public ::testing::Test {
@@ -57,29 +64,34 @@ protected:
 
 TEST_F(Compiler, WritesTheCompiledFormsWhereTheyApply) {
     const std::vector<EventCommand> list = Compiled({
-        Cmd(103), Cmd(103), Cmd(103),                      // 0-2 a comment run
-        Cmd(103),                                          // 3 ... that goes on to here
-        Add(0, 1),                                         // 4
-        Cmd(103),                                          // 5 a single comment
-        Cmd(179, {0}),                                     // 6 a loop of a literal 0
-        Add(1, 1, 1),                                      // 7
-        Cmd(498),                                          // 8
-        Cmd(179, {Var(2)}),                                // 9 a loop of a variable count
-        Cmd(176, {}, 1),                                   // 10
-        Cmd(498),                                          // 11
-        Cmd(170),                                          // 12
-        Cmd(171, {}, 1),                                   // 13
-        Cmd(498),                                          // 14
-        Cmd(111, {2, Var(0), 1, 0, Var(1), Var(2), 4}),    // 15 two comparisons
-        Cmd(401, {1}), Cmd(401, {2}), Cmd(420, {0}),       // 16-18
-        Cmd(499),                                          // 19
-        If(0, 2, 7),                                       // 20 one comparison
-        Cmd(401, {1}), Cmd(499),                           // 21-22
-        Cmd(121, {Var(3), 4, -4, 0x400}),                  // 23 T /= 4 + -4: never compiled to a division
-        Cmd(121, {Var(3), 4, 3, 0x1400}),                  // 24 T /= 4 - 3
-        Cmd(213, {}, 0, {"a\\v[0]"}),                      // 25 a name known only when it runs
-        Cmd(213, {}, 0, {"end"}),                          // 26
-        Cmd(212, {}, 0, {"end"}),                          // 27
+        Cmd(103),
+        Cmd(103),
+        Cmd(103),                                        // 0-2 a comment run
+        Cmd(103),                                        // 3 ... that goes on to here
+        Add(0, 1),                                       // 4
+        Cmd(103),                                        // 5 a single comment
+        Cmd(179, {0}),                                   // 6 a loop of a literal 0
+        Add(1, 1, 1),                                    // 7
+        Cmd(498),                                        // 8
+        Cmd(179, {Var(2)}),                              // 9 a loop of a variable count
+        Cmd(176, {}, 1),                                 // 10
+        Cmd(498),                                        // 11
+        Cmd(170),                                        // 12
+        Cmd(171, {}, 1),                                 // 13
+        Cmd(498),                                        // 14
+        Cmd(111, {2, Var(0), 1, 0, Var(1), Var(2), 4}),  // 15 two comparisons
+        Cmd(401, {1}),
+        Cmd(401, {2}),
+        Cmd(420, {0}),  // 16-18
+        Cmd(499),       // 19
+        If(0, 2, 7),    // 20 one comparison
+        Cmd(401, {1}),
+        Cmd(499),                          // 21-22
+        Cmd(121, {Var(3), 4, -4, 0x400}),  // 23 T /= 4 + -4: never compiled to a division
+        Cmd(121, {Var(3), 4, 3, 0x1400}),  // 24 T /= 4 - 3
+        Cmd(213, {}, 0, {"a\\v[0]"}),      // 25 a name known only when it runs
+        Cmd(213, {}, 0, {"end"}),          // 26
+        Cmd(212, {}, 0, {"end"}),          // 27
     });
     auto code = [&](size_t j) { return list[j].Code(); };
     EXPECT_EQ(code(0), CompiledCode::SkipComments);
@@ -123,7 +135,8 @@ TEST_F(Compiler, ACorpusRunsAlikeCompiledAndInItsEditorForm) {
     const std::vector<Case> corpus = {
         {"comment runs and debug texts",
          {},
-         {Cmd(103), Cmd(103), Add(0, 1), Cmd(106, {}, 0, {"note"}), Cmd(107), Cmd(103), Add(1, 1), Cmd(103), Add(2, 1)}},
+         {Cmd(103), Cmd(103), Add(0, 1), Cmd(106, {}, 0, {"note"}), Cmd(107), Cmd(103), Add(1, 1), Cmd(103),
+          Add(2, 1)}},
         {"count loops of 3, 0, -2 and a variable",
          {0, 0, 0, 4},
          {Cmd(179, {3}), Add(0, 1, 1), Cmd(498), Cmd(179, {0}), Add(1, 1, 1), Cmd(498), Cmd(179, {-2}), Add(1, 1, 1),
@@ -131,8 +144,8 @@ TEST_F(Compiler, ACorpusRunsAlikeCompiledAndInItsEditorForm) {
         {"nested loops with break and continue",
          {},
          {Cmd(179, {3}), Add(0, 1, 1), Cmd(170, {}, 1), Add(1, 1, 2), If(1, 1, 4, 2), Cmd(401, {1}, 2), Cmd(171, {}, 3),
-          Cmd(499, {}, 2), If(1, 1, 2, 2), Cmd(401, {1}, 2), Cmd(176, {}, 3), Cmd(499, {}, 2), Add(2, 1, 2), Cmd(498, {}, 1),
-          Cmd(176, {}, 1), Add(3, 1, 1), Cmd(498)}},
+          Cmd(499, {}, 2), If(1, 1, 2, 2), Cmd(401, {1}, 2), Cmd(176, {}, 3), Cmd(499, {}, 2), Add(2, 1, 2),
+          Cmd(498, {}, 1), Cmd(176, {}, 1), Add(3, 1, 1), Cmd(498)}},
         {"labels outside and inside loops",
          {},
          {Cmd(212, {}, 0, {"top"}), Add(0, 1), Cmd(170), If(0, 1, 3, 1), Cmd(401, {1}, 1), Cmd(213, {}, 2, {"out"}),
@@ -143,26 +156,41 @@ TEST_F(Compiler, ACorpusRunsAlikeCompiledAndInItsEditorForm) {
          {Cmd(179, {3}), Cmd(213, {}, 1, {"skip"}), Add(0, 1, 1), Cmd(212, {}, 1, {"skip"}), Add(1, 1, 1), Cmd(498)}},
         {"conditions of one and two comparisons with their cases",
          {3, 5},
-         {If(0, 2, 3), Cmd(401, {1}), Add(2, 1, 1), Cmd(420, {0}), Add(3, 1, 1), Cmd(499), If(0, 2, 4), Cmd(401, {1}),
-          Add(4, 1, 1), Cmd(420, {0}), Add(5, 1, 1), Cmd(499), Cmd(111, {2, Var(0), 9, 0, Var(1), Var(0), 0}),
-          Cmd(401, {1}), Add(6, 1, 1), Cmd(401, {2}), Add(7, 1, 1), Cmd(420, {0}), Add(8, 1, 1), Cmd(499)}},
+         {If(0, 2, 3),
+          Cmd(401, {1}),
+          Add(2, 1, 1),
+          Cmd(420, {0}),
+          Add(3, 1, 1),
+          Cmd(499),
+          If(0, 2, 4),
+          Cmd(401, {1}),
+          Add(4, 1, 1),
+          Cmd(420, {0}),
+          Add(5, 1, 1),
+          Cmd(499),
+          Cmd(111, {2, Var(0), 9, 0, Var(1), Var(0), 0}),
+          Cmd(401, {1}),
+          Add(6, 1, 1),
+          Cmd(401, {2}),
+          Add(7, 1, 1),
+          Cmd(420, {0}),
+          Add(8, 1, 1),
+          Cmd(499)}},
         {"five comparisons with their five cases and the else",
          {4},
-         {Cmd(111, {5, Var(0), 0, 2, Var(0), 1, 2, Var(0), 2, 2, Var(0), 3, 2, Var(0), 4, 2}), Cmd(401, {1}), Add(1, 1, 1),
-          Cmd(401, {2}), Add(1, 2, 1), Cmd(401, {3}), Add(1, 3, 1), Cmd(401, {4}), Add(1, 4, 1), Cmd(401, {5}),
-          Add(1, 5, 1), Cmd(420, {0}), Add(1, 6, 1), Cmd(499)}},
+         {Cmd(111, {5, Var(0), 0, 2, Var(0), 1, 2, Var(0), 2, 2, Var(0), 3, 2, Var(0), 4, 2}), Cmd(401, {1}),
+          Add(1, 1, 1), Cmd(401, {2}), Add(1, 2, 1), Cmd(401, {3}), Add(1, 3, 1), Cmd(401, {4}), Add(1, 4, 1),
+          Cmd(401, {5}), Add(1, 5, 1), Cmd(420, {0}), Add(1, 6, 1), Cmd(499)}},
         {"six cases without an else, and a comparison without its case",
          {2},
-         {Cmd(111, {4, Var(0), 0, 2, Var(0), 1, 2, Var(0), 2, 2, Var(0), 3, 2}), Cmd(401, {1}), Add(1, 1, 1), Cmd(401, {2}),
-          Add(1, 2, 1), Cmd(401, {3}), Add(1, 3, 1), Cmd(401, {4}), Add(1, 4, 1), Cmd(401, {5}), Add(1, 5, 1), Cmd(401, {6}),
-          Add(1, 6, 1), Cmd(499), Cmd(111, {2, Var(0), 0, 2, Var(0), 2, 2}), Cmd(401, {1}), Add(2, 1, 1), Cmd(499),
-          Add(3, 1)}},
+         {Cmd(111, {4, Var(0), 0, 2, Var(0), 1, 2, Var(0), 2, 2, Var(0), 3, 2}), Cmd(401, {1}), Add(1, 1, 1),
+          Cmd(401, {2}), Add(1, 2, 1), Cmd(401, {3}), Add(1, 3, 1), Cmd(401, {4}), Add(1, 4, 1), Cmd(401, {5}),
+          Add(1, 5, 1), Cmd(401, {6}), Add(1, 6, 1), Cmd(499), Cmd(111, {2, Var(0), 0, 2, Var(0), 2, 2}), Cmd(401, {1}),
+          Add(2, 1, 1), Cmd(499), Add(3, 1)}},
         {"an operator that never holds runs the else",
          {},
          {If(0, 9, 0), Cmd(401, {1}), Add(1, 1, 1), Cmd(420, {0}), Add(2, 1, 1), Cmd(499)}},
-        {"loop commands outside any loop",
-         {},
-         {Cmd(171), Cmd(176), Cmd(498), Add(0, 1), Cmd(179, {0}), Add(1, 1, 1)}},
+        {"loop commands outside any loop", {}, {Cmd(171), Cmd(176), Cmd(498), Add(0, 1), Cmd(179, {0}), Add(1, 1, 1)}},
     };
     for (const Case& c : corpus) {
         // Runs the case from fresh variables. In the editor form only the set-variable commands
@@ -237,14 +265,17 @@ protected:
     // operator, by-name bits, the type, data and field numbers, the variable.
     static EventCommand Database(int kind, int direction, int op, int32_t names, int32_t t, int32_t d, int32_t f,
                                  int32_t variable, std::vector<std::string> strings = {}) {
-        return Cmd(250, {t, d, f, (direction << 12) | (kind << 8) | (op << 4) | names, variable}, 0, std::move(strings));
+        return Cmd(250, {t, d, f, (direction << 12) | (kind << 8) | (op << 4) | names, variable}, 0,
+                   std::move(strings));
     }
 };
 
 TEST_F(CompiledDatabaseNames, NamesBecomeNumbersAndTheCellFormRunsOnTheChosenDatabase) {
-    std::vector<EventCommand> list = Compiled({Database(2, 1, 0, 0x70000, 0, 0, 0, Var(3), {"", "Items", "Potion", "Price"}),
-                                               Database(2, 0, 1, 0, 0, 2, 0, Var(4)), Database(2, 1, 0, 0, 0, 0, 2, Var(5))});
-    EXPECT_EQ(list[0].arguments, (std::vector<int32_t>{CompiledCode::DatabaseCellRead, 0, 1, 1, (1 << 12) | (2 << 8), Var(3)}));
+    std::vector<EventCommand> list =
+        Compiled({Database(2, 1, 0, 0x70000, 0, 0, 0, Var(3), {"", "Items", "Potion", "Price"}),
+                  Database(2, 0, 1, 0, 0, 2, 0, Var(4)), Database(2, 1, 0, 0, 0, 0, 2, Var(5))});
+    EXPECT_EQ(list[0].arguments,
+              (std::vector<int32_t>{CompiledCode::DatabaseCellRead, 0, 1, 1, (1 << 12) | (2 << 8), Var(3)}));
     EXPECT_EQ(list[1].Code(), CompiledCode::DatabaseCellWrite);
     // Field 2 of type 0 is a string field: no cell form.
     EXPECT_EQ(list[2].Code(), 250);

@@ -1,11 +1,12 @@
 // Parallel common events through their runners, and autorun common events on the main
 // interpreter, frame by frame as the frame update runs them.
+#include "interpreter/common_event_runner.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "data/common_event.h"
-#include "interpreter/common_event_runner.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/variable_store.h"
 #include "map/game_map_state.h"
@@ -20,7 +21,9 @@ using testsupport::CommandList;
 using testsupport::Common;
 using testsupport::Plain;
 
-constexpr int32_t Var(int i) { return 2000000 + i; }
+constexpr int32_t Var(int i) {
+    return 2000000 + i;
+}
 // Trigger bytes: comparison in the high nibble, kind in the low one.
 constexpr uint8_t kParallelWhileEqual = 0x22;
 constexpr uint8_t kParallelAlways = 0x03;
@@ -138,13 +141,12 @@ TEST_F(CommonEventRunners, StartConditionsCompareByTheHighNibble) {
         int32_t variable, value, stored;
         bool holds;
     } cases[] = {
-        {0x62, Var(0), 0, 123, true},            // all bits of 0 are always set
-        {0x62, Var(0), 6, 7, true},              // bits 1 and 2 of 7
-        {0x62, Var(0), 6, 5, false},
-        {0x72, Var(0), 0, 0, false},             // 7 and above never hold
-        {0x12, Var(0), 3, 3, true},              // >=
-        {0x42, Var(0), 3, 3, false},             // <
-        {0x22, 1600002, 9, 9, true},             // this common event's self variable 2
+        {0x62, Var(0), 0, 123, true},                               // all bits of 0 are always set
+        {0x62, Var(0), 6, 7, true},                                 // bits 1 and 2 of 7
+        {0x62, Var(0), 6, 5, false},  {0x72, Var(0), 0, 0, false},  // 7 and above never hold
+        {0x12, Var(0), 3, 3, true},                                 // >=
+        {0x42, Var(0), 3, 3, false},                                // <
+        {0x22, 1600002, 9, 9, true},                                // this common event's self variable 2
     };
     for (const Case& c : cases) {
         CommonEventRecord& event = CommonEventList[30];

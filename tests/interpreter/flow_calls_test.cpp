@@ -26,9 +26,15 @@ using testsupport::CommandList;
 using testsupport::Common;
 using testsupport::Plain;
 
-constexpr int32_t Var(int i) { return 2000000 + i; }
-constexpr int32_t Str(int i) { return 3000000 + i; }
-constexpr int32_t CommonTarget(int c) { return 500000 + c; }
+constexpr int32_t Var(int i) {
+    return 2000000 + i;
+}
+constexpr int32_t Str(int i) {
+    return 3000000 + i;
+}
+constexpr int32_t CommonTarget(int c) {
+    return 500000 + c;
+}
 // Call options: n number arguments, s string arguments, text bits, return wish.
 constexpr int32_t Options(int numbers, int strings, int32_t textBits = 0, bool wantsReturn = false) {
     return numbers | (strings << 4) | (textBits << 12) | (wantsReturn ? 1 << 24 : 0);
@@ -126,8 +132,8 @@ TEST_F(Calls, RelativeTargetsCountFromTheCallersOwnCommonEvent) {
         int called;
     } cases[] = {
         {4, 600101, 5},
-        {0, 600000, 0},   // 0 - 100, clamped to the first
-        {1, 699999, 7},   // clamped to the last
+        {0, 600000, 0},  // 0 - 100, clamped to the first
+        {1, 699999, 7},  // clamped to the last
         {3, 600100, 3},
     };
     for (const Case& c : cases) {
@@ -228,11 +234,12 @@ TEST_F(Calls, ByNameThroughTheIndexOrAnImportFile) {
     CommonEventList[0].name = "Caller";
     CommonEventList[1].name = "Waiter";
     // Lists in editor form, compiled as the game compiles them.
-    CommonEventList[0].commands = CommandList({testsupport::Command(300, {0, Options(1, 0), 42}, {"extra.common"}),
-                                               Plain(121, {Var(6), Var(6), 1, 0})});
+    CommonEventList[0].commands = CommandList(
+        {testsupport::Command(300, {0, Options(1, 0), 42}, {"extra.common"}), Plain(121, {Var(6), Var(6), 1, 0})});
     CommonEventList[1].commands =
         CommandList({Plain(121, {Var(7), Var(7), 1, 0}), Plain(180, {3}), Plain(121, {Var(8), Var(8), 1, 0})});
-    testsupport::CommonEventEntry imported = testsupport::CommonEvent("Imported", CommandList({Plain(121, {Var(5), 1600000, 0, 0})}));
+    testsupport::CommonEventEntry imported =
+        testsupport::CommonEvent("Imported", CommandList({Plain(121, {Var(5), 1600000, 0, 0})}));
     world.folder.Write("extra.common", testsupport::AsText(testsupport::CommonEventImportBytes({imported})));
     Variables.CompileCommonEventLists();
     // Growing the list must move its records: no room is left.

@@ -22,7 +22,9 @@ using testsupport::Arithmetic;
 using testsupport::CommandList;
 using testsupport::Plain;
 
-constexpr int32_t Var(int i) { return 2000000 + i; }
+constexpr int32_t Var(int i) {
+    return 2000000 + i;
+}
 
 class FlowCommands : public ::testing::Test {
 protected:
@@ -105,8 +107,9 @@ TEST_F(FlowCommands, AStringConditionComparesTheStoredLeftWithTheExpandedRight) 
         EXPECT_EQ(interpreter.branchSlots[2], c.chosen) << c.name;
     }
     // The right side from a string variable (bits 24-27), second comparison holding.
-    Run({Cmd(112, {2, static_cast<int32_t>(3000000u | (1u << 28)), static_cast<int32_t>(3000000u | (1u << 24) | (3u << 28)),
-                  0, 3000001},
+    Run({Cmd(112,
+             {2, static_cast<int32_t>(3000000u | (1u << 28)), static_cast<int32_t>(3000000u | (1u << 24) | (3u << 28)),
+              0, 3000001},
              1, {"abc"})});
     EXPECT_EQ(interpreter.branchSlots[1], 2);
 }
@@ -167,8 +170,8 @@ TEST_F(FlowCommands, CasesSkipToTheNextCommandOfTheirIndent) {
     // A condition that chose case 2: case 1 is skipped, case 2 runs and falls through to the else
     // command, which skips to the branch end.
     Variables.series[0][0] = 2;
-    Run({Cmd(111, {2, Var(0), 1, 2, Var(0), 2, 2}), Cmd(401, {1}), Count(0, 1), Cmd(401, {2}), Count(1, 1), Cmd(420, {0}),
-         Count(2, 1), Cmd(499), Count(3)});
+    Run({Cmd(111, {2, Var(0), 1, 2, Var(0), 2, 2}), Cmd(401, {1}), Count(0, 1), Cmd(401, {2}), Count(1, 1),
+         Cmd(420, {0}), Count(2, 1), Cmd(499), Count(3)});
     EXPECT_EQ(counters[0], 0);
     EXPECT_EQ(counters[1], 1);
     EXPECT_EQ(counters[2], 0);
@@ -210,8 +213,8 @@ TEST_F(FlowCommands, LabelJumpsFixTheLoopsTheyLeaveAndEnter) {
     // Out of an endless loop backwards to a label before it, then forward past a label that
     // matches later: the first label before the jump wins.
     counters[0] = counters[1] = 0;
-    list = CommandList({Cmd(212, {}, 0, {"L"}), Count(0), Cmd(170), Cmd(213, {}, 1, {"L"}), Cmd(498), Cmd(212, {}, 0, {"L"}),
-                        Count(1)});
+    list = CommandList({Cmd(212, {}, 0, {"L"}), Count(0), Cmd(170), Cmd(213, {}, 1, {"L"}), Cmd(498),
+                        Cmd(212, {}, 0, {"L"}), Count(1)});
     interpreter = EventInterpreter();
     interpreter.Start(list, -1, 0);
     FrameCommandLimit = 40;

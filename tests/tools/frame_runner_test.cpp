@@ -13,7 +13,9 @@ namespace {
 
 using testsupport::TempFolder;
 
-std::string Quote(const std::string& path) { return "'" + path + "'"; }
+std::string Quote(const std::string& path) {
+    return "'" + path + "'";
+}
 
 int RunTool(const std::string& tool, const std::string& arguments) {
     const int status = std::system((Quote(tool) + " " + arguments + " >/dev/null 2>&1").c_str());
@@ -89,7 +91,8 @@ TEST_F(FrameRunner, RefusesBadArgumentsAndInputScripts) {
     EXPECT_EQ(Run("--shot x " + Quote(game / "demo") + " 5"), 2);
     for (const char* script : {"5 Nokey\n", "9-3 Down\n", "Down\n", "4\n"}) {
         game.Write("bad.txt", script);
-        EXPECT_EQ(Run("--input " + Quote(game / "bad.txt") + " --out " + Quote(game / "out") + " " + Quote(game / "demo") + " 5"),
+        EXPECT_EQ(Run("--input " + Quote(game / "bad.txt") + " --out " + Quote(game / "out") + " " +
+                      Quote(game / "demo") + " 5"),
                   1)
             << script;
     }

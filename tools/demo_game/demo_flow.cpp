@@ -16,7 +16,9 @@ namespace {
 
 using testsupport::Command;
 
-constexpr int32_t Normal(int i) { return 2000000 + i; }
+constexpr int32_t Normal(int i) {
+    return 2000000 + i;
+}
 constexpr int32_t kStringVariable0 = 3000000;
 constexpr int32_t kThisCommonSelf = 1600000;
 constexpr int32_t kCommonEventTarget = 500000;
@@ -37,7 +39,9 @@ EventCommand Set(int32_t target, int32_t left, int32_t right, uint8_t indent = 0
     return Command(121, {target, left, right, kAssignSum}, {}, indent);
 }
 
-EventCommand End() { return Command(-1); }
+EventCommand End() {
+    return Command(-1);
+}
 
 CommonEventRecord Event(const char* name, uint8_t trigger, int32_t conditionVariable, int32_t conditionValue,
                         std::vector<EventCommand> commands) {

@@ -111,8 +111,8 @@ std::string Lower(std::string text) {
 // The scan code of a key name or decimal code; -1 for none.
 int ScanCodeOf(const std::string& key) {
     static const std::map<std::string, int> kNamed = {
-        {"up", 200},    {"down", 208},  {"left", 203}, {"right", 205}, {"enter", 28},
-        {"space", 57},  {"escape", 1},  {"esc", 1},    {"shift", 42},  {"ctrl", 29},
+        {"up", 200},   {"down", 208}, {"left", 203}, {"right", 205}, {"enter", 28},
+        {"space", 57}, {"escape", 1}, {"esc", 1},    {"shift", 42},  {"ctrl", 29},
     };
     int code = 0;
     if (ParseNumber(key, code)) return code < kScanCodes ? code : -1;
@@ -183,7 +183,8 @@ std::string JsonString(const std::string& text) {
         } else {
             const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
             bool valid = length > 0 && c < 0xF5 && i + length <= text.size();
-            for (size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+            for (size_t k = 1; valid && k < length; ++k)
+                valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
             if (valid) {
                 out.append(text, i, length);
                 i += length;
@@ -203,11 +204,13 @@ std::string VariablesJson(int frames) {
     json += "],\n  \"strings\": [";
     for (size_t i = 0; i < Variables.strings.size(); ++i) json += (i ? ", " : "") + JsonString(Variables.strings[i]);
     json += "],\n  \"system\": [";
-    for (int n = 0; n <= kLastSystemNumber; ++n) json += (n ? ", " : "") + std::to_string(ReadSystemNumber(Variables, n));
+    for (int n = 0; n <= kLastSystemNumber; ++n)
+        json += (n ? ", " : "") + std::to_string(ReadSystemNumber(Variables, n));
     json += "],\n  \"systemStrings\": {";
     for (int n = kFirstSystemString; n <= kLastSystemString; ++n) {
         if (n == kClipboardString) continue;
-        json += std::string(n > kFirstSystemString ? ", " : "") + "\"" + std::to_string(n) + "\": " + JsonString(ReadSystemString(n));
+        json += std::string(n > kFirstSystemString ? ", " : "") + "\"" + std::to_string(n) +
+                "\": " + JsonString(ReadSystemString(n));
     }
     return json + "}\n}\n";
 }

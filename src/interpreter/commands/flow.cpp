@@ -34,35 +34,26 @@ namespace {
 constexpr int32_t kComparisonCountMask = 15;
 constexpr int32_t kOperatorMask = 15;
 constexpr int32_t kRightIsNumber = 0x10;
-// Its pre-resolved form (compiler): D1 the comparisons, D2.. the operators, D6.. the case of each
-// comparison, D10 the else case or the branch end.
-constexpr size_t kConditionData = 11;
-constexpr size_t kFirstOperatorEntry = 2;
-constexpr size_t kFirstCaseEntry = 6;
-constexpr size_t kElseEntry = 10;
 // The string condition: argument 2 + k holds the left variable (low 24 bits), whether the right
 // side is a variable (bits 24-27) and the operator (bits 28-31).
 constexpr uint32_t kLeftVariableMask = 0xFFFFFF;
 constexpr int kRightKindShift = 24;
 constexpr int kStringOperatorShift = 28;
 enum StringOperator { kStringsEqual, kStringsDiffer, kStringContains, kStringStartsWith };
-// Compiled data of a case: D0 says what D1 is.
-constexpr int32_t kCaseToNext = 1;
-constexpr int32_t kCaseAfterBody = 2;
-// The compiled label jump: D0 found, D1 the label, D2 the pairs that follow; a pair of these pops.
-constexpr size_t kLabelDataHead = 3;
-constexpr int32_t kPopMark = -1;
 // System variable 120: how the title was reached (2: the return-to-title command).
 constexpr int kTitleReasonVariable = 120;
 constexpr int kTitleByCommand = 2;
 
 // Operators 0 to 6 (>, >=, ==, <=, <, !=, all bits of the right side set on the left); the
 // others never hold.
-bool Compare(int op, int32_t left, int32_t right) { return ComparisonHolds(op, left, right, right); }
+bool Compare(int op, int32_t left, int32_t right) {
+    return ComparisonHolds(op, left, right, right);
+}
 
 // A text as the interpreter's escapes expand it (variables, database texts and the like).
 std::string Expanded(const EventInterpreter& self, const std::string& text) {
-    return CompileMessageText(self.mapEventId, self.commonEventId, self.mapId, false, false, nullptr, nullptr, false, text);
+    return CompileMessageText(self.mapEventId, self.commonEventId, self.mapId, false, false, nullptr, nullptr, false,
+                              text);
 }
 
 void PopLoop(EventInterpreter& self) {
@@ -106,9 +97,8 @@ void AddLoop(EventInterpreter& self, int indent, int passesLeft) {
 // The uncompiled jump: the label whose expanded name is the jump's.
 std::optional<LabelTarget> SearchLabel(EventInterpreter& self, const EventCommand& jump) {
     const std::string target = Expanded(self, StringArg(jump, 0));
-    return FindLabel(self.commands, self.pc, [&](const EventCommand& label) {
-        return Expanded(self, StringArg(label, 0)) == target;
-    });
+    return FindLabel(self.commands, self.pc,
+                     [&](const EventCommand& label) { return Expanded(self, StringArg(label, 0)) == target; });
 }
 
 void ApplyLoopChange(EventInterpreter& self, const LoopStackChange& change) {
@@ -130,18 +120,19 @@ bool CmdEnd(EventInterpreter& self, const EventCommand&) {
 bool CmdConditionNumber(EventInterpreter& self, const EventCommand& command) {
     const auto& data = command.compiledData;
     if (!data.empty()) {
-        const int n = data.size() >= kConditionData ? data[1] : -1;
-        if (n < 0 || command.operandPointers.size() < static_cast<size_t>(2 * n)) return true;
+        const int n = data.size() > CompiledData::ElseOrEnd ? data[CompiledData::ComparisonCount] : -1;
+        if (n < 0 || n > CompiledData::MaxComparisons || command.operandPointers.size() < static_cast<size_t>(2 * n))
+            return true;
         self.branchSlots[command.indent] = kBranchEntered;
         for (int k = 0; k < n; ++k) {
             const int32_t left = *command.operandPointers[static_cast<size_t>(2 * k)];
             const int32_t right = *command.operandPointers[static_cast<size_t>(2 * k + 1)];
-            if (Compare(data[kFirstOperatorEntry + static_cast<size_t>(k)], left, right)) {
-                self.pc = data[kFirstCaseEntry + static_cast<size_t>(k)];
+            if (Compare(data[CompiledData::FirstOperator + static_cast<size_t>(k)], left, right)) {
+                self.pc = data[CompiledData::FirstCase + static_cast<size_t>(k)];
                 return true;
             }
         }
-        self.pc = data[kElseEntry];
+        self.pc = data[CompiledData::ElseOrEnd];
         return true;
     }
     const int n = IntArg(command, 1) & kComparisonCountMask;
@@ -150,7 +141,8 @@ bool CmdConditionNumber(EventInterpreter& self, const EventCommand& command) {
         const size_t at = static_cast<size_t>(2 + 3 * k);
         const int32_t options = IntArg(command, at + 2);
         const int32_t left = self.ResolveNumberArg(IntArg(command, at));
-        const int32_t right = (options & kRightIsNumber) != 0 ? IntArg(command, at + 1) : self.ResolveNumberArg(IntArg(command, at + 1));
+        const int32_t right =
+            (options & kRightIsNumber) != 0 ? IntArg(command, at + 1) : self.ResolveNumberArg(IntArg(command, at + 1));
         if (Compare(options & kOperatorMask, left, right)) {
             chosen = k + 1;
             break;
@@ -167,15 +159,25 @@ bool CmdConditionString(EventInterpreter& self, const EventCommand& command) {
         const uint32_t word = static_cast<uint32_t>(IntArg(command, static_cast<size_t>(2 + k)));
         const std::string left = self.ResolveStringArg(static_cast<int32_t>(word & kLeftVariableMask));
         const bool rightIsVariable = ((word >> kRightKindShift) & 15) != 0;
-        const std::string right = Expanded(self, rightIsVariable ? self.ResolveStringArg(IntArg(command, static_cast<size_t>(2 + n + k)))
-                                                                 : StringArg(command, static_cast<size_t>(k)));
+        const std::string right =
+            Expanded(self, rightIsVariable ? self.ResolveStringArg(IntArg(command, static_cast<size_t>(2 + n + k)))
+                                           : StringArg(command, static_cast<size_t>(k)));
         bool holds = false;
         switch (word >> kStringOperatorShift) {
-            case kStringsEqual: holds = left == right; break;
-            case kStringsDiffer: holds = left != right; break;
-            case kStringContains: holds = FindInCompiledText(left, right, 0) >= 0; break;
-            case kStringStartsWith: holds = FindInCompiledText(left, right, 0) == 0; break;
-            default: break;
+            case kStringsEqual:
+                holds = left == right;
+                break;
+            case kStringsDiffer:
+                holds = left != right;
+                break;
+            case kStringContains:
+                holds = FindInCompiledText(left, right, 0) >= 0;
+                break;
+            case kStringStartsWith:
+                holds = FindInCompiledText(left, right, 0) == 0;
+                break;
+            default:
+                break;
         }
         if (holds) {
             chosen = k + 1;
@@ -233,7 +235,7 @@ bool CmdLoopEnd(EventInterpreter& self, const EventCommand& command) {
 bool CmdBranchCase(EventInterpreter& self, const EventCommand& command) {
     const auto& data = command.compiledData;
     const bool compiled = data.size() >= 2;
-    if (compiled && data[0] == kCaseAfterBody) {
+    if (compiled && data[0] == CompiledData::CaseAfterBody) {
         self.pc = data[1] - 1;
         return true;
     }
@@ -242,7 +244,7 @@ bool CmdBranchCase(EventInterpreter& self, const EventCommand& command) {
         slot = kBranchEntered;
         return true;
     }
-    if (compiled && data[0] == kCaseToNext) {
+    if (compiled && data[0] == CompiledData::CaseToNext) {
         self.pc = data[1] - 1;
         return true;
     }
@@ -268,12 +270,14 @@ bool CmdBranchEnd(EventInterpreter& self, const EventCommand& command) {
 bool CmdJumpToLabel(EventInterpreter& self, const EventCommand& command) {
     const auto& data = command.compiledData;
     if (!data.empty()) {
-        if (data.size() < kLabelDataHead || data[2] < 0 || data.size() < kLabelDataHead + 2 * static_cast<size_t>(data[2]))
+        if (data.size() < CompiledData::LabelHead || data[2] < 0 ||
+            data.size() < CompiledData::LabelHead + 2 * static_cast<size_t>(data[2]))
             return true;
         for (size_t i = 0; i < static_cast<size_t>(data[2]); ++i) {
-            const int32_t first = data[kLabelDataHead + 2 * i];
-            const int32_t second = data[kLabelDataHead + 2 * i + 1];
-            ApplyLoopChange(self, first == kPopMark ? LoopStackChange{} : LoopStackChange{false, first, second});
+            const int32_t first = data[CompiledData::LabelHead + 2 * i];
+            const int32_t second = data[CompiledData::LabelHead + 2 * i + 1];
+            ApplyLoopChange(
+                self, first == CompiledData::LabelPop ? LoopStackChange{} : LoopStackChange{false, first, second});
         }
         self.pc = data[1];
         return true;
@@ -316,9 +320,10 @@ bool CmdEraseEvent(EventInterpreter& self, const EventCommand& command) {
         // Nothing to erase: a common event says so once; either way the list goes on with the
         // next command in the next frame.
         if (self.commonEventId != -1)
-            ShowErrorPopup(false,
-                           GetLocalizedText(u"【エラー】イベントの一時消去：コモンイベントを一時消去することはできません。"),
-                           ExecutionPositionText(), "");
+            ShowErrorPopup(
+                false,
+                GetLocalizedText(u"【エラー】イベントの一時消去：コモンイベントを一時消去することはできません。"),
+                ExecutionPositionText(), "");
         ++self.pc;
         return false;
     }

@@ -71,13 +71,16 @@ constexpr std::string_view kImportMark = ".common";
 static_assert(std::is_nothrow_move_constructible_v<CommonEventRecord>);
 static_assert(std::is_nothrow_move_constructible_v<std::vector<int32_t>>);
 
-bool IsCommonEvent(int64_t number) { return number >= 0 && number < static_cast<int64_t>(CommonEventList.size()); }
+bool IsCommonEvent(int64_t number) {
+    return number >= 0 && number < static_cast<int64_t>(CommonEventList.size());
+}
 
 // The common event a target from 500,000 on names.
 int64_t CommonEventOfTarget(const EventInterpreter& self, int32_t target) {
     if (target < kRelativeTarget) return int64_t{target} - kCommonEventTarget;
     const int64_t last = static_cast<int64_t>(CommonEventList.size()) - 1;
-    return std::clamp<int64_t>(int64_t{self.commonEventId} + target - kRelativeTargetBase, 0, std::max<int64_t>(last, 0));
+    return std::clamp<int64_t>(int64_t{self.commonEventId} + target - kRelativeTargetBase, 0,
+                               std::max<int64_t>(last, 0));
 }
 
 void ShowTestPlayError(const std::string& detail) {
@@ -87,9 +90,11 @@ void ShowTestPlayError(const std::string& detail) {
 // Refuses a call from deeper than the limit, naming what was not called.
 bool RefusedForDepth(const EventInterpreter& self, const std::string& callee) {
     if (self.callDepth <= kMaxCallDepth) return false;
-    ShowErrorPopup(false,
-                   GetLocalizedText(u"【エラー】コモンイベント呼び出しが500階層を超えたため、以下のイベントは呼び出されませんでした。"),
-                   callee, ExecutionPositionText());
+    ShowErrorPopup(
+        false,
+        GetLocalizedText(
+            u"【エラー】コモンイベント呼び出しが500階層を超えたため、以下のイベントは呼び出されませんでした。"),
+        callee, ExecutionPositionText());
     return true;
 }
 
@@ -127,8 +132,8 @@ void CallMapEventPage(EventInterpreter& self, const EventCommand& command, int32
     Game_Event* event = FindMapEvent(id);
     if (event == nullptr || page >= EventPageCount(*event)) {
         const int shownPage = static_cast<int>(std::clamp<int64_t>(page, INT32_MIN, INT32_MAX));
-        ShowTestPlayError(
-            platform::FormatText(GetLocalizedText(u"存在しないマップEv%d,ページ%dを呼び出そうとしました"), id, shownPage));
+        ShowTestPlayError(platform::FormatText(GetLocalizedText(u"存在しないマップEv%d,ページ%dを呼び出そうとしました"),
+                                               id, shownPage));
         return;
     }
     if (RefusedForDepth(self, MapEventCallee(*event))) return;
@@ -146,12 +151,13 @@ void StartCommonEventCall(EventInterpreter& self, const EventCommand& command, i
     const int strings = (options >> kStringArgumentShift) & kStringArgumentMask;
     const int32_t selfBase = VN::CommonSelf + callee * VN::CommonSelfCount;
     for (int i = 0; i < numbers; ++i)
-        SetNumberVariable(selfBase + i, self.ResolveNumberArg(IntArg(command, kFirstCallArgument + static_cast<size_t>(i))));
+        SetNumberVariable(selfBase + i,
+                          self.ResolveNumberArg(IntArg(command, kFirstCallArgument + static_cast<size_t>(i))));
     for (int k = 0; k < strings; ++k) {
         const bool isText = k < kTextArgumentBits && ((options >> (kTextArgumentShift + k)) & 1) != 0;
         const std::string text =
-            isText ? CompileMessageText(self.mapEventId, self.commonEventId, self.mapId, false, false, nullptr, nullptr, false,
-                                        StringArg(command, static_cast<size_t>(k + 1)))
+            isText ? CompileMessageText(self.mapEventId, self.commonEventId, self.mapId, false, false, nullptr, nullptr,
+                                        false, StringArg(command, static_cast<size_t>(k + 1)))
                    : self.ResolveStringArg(IntArg(command, kFirstCallArgument + static_cast<size_t>(numbers + k)));
         SetStringVariable(selfBase + kFirstStringSelf + k, text);
     }
@@ -169,7 +175,8 @@ void StartCommonEventCall(EventInterpreter& self, const EventCommand& command, i
     if (receiver >= VN::ThisEventSelf && receiver < VN::ThisEventSelf + VN::SeriesStride && self.mapEventId == -1) {
         ShowErrorPopup(false,
                        platform::FormatText(
-                           GetLocalizedText(u"マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d"),
+                           GetLocalizedText(
+                               u"マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d"),
                            receiver),
                        ExecutionPositionText(), "");
         return;
@@ -185,8 +192,11 @@ int InsertImportFile(const EventInterpreter& self, const std::string& name) {
         ShowErrorPopup(false, GetLocalizedText(u"【エラー】並列イベント中では.commonファイルの読み込みはできません。"),
                        ExecutionPositionText(), "");
     if (TestPlay != 0)
-        ShowErrorPopup(false, GetLocalizedText(u"【テストプレイ専用メッセージ】.commonファイル読み込み機能は2.00でサポート対象外になりました。"),
-                       GetLocalizedText(u"正常動作は保証できませんのでご了承ください"), "");
+        ShowErrorPopup(
+            false,
+            GetLocalizedText(
+                u"【テストプレイ専用メッセージ】.commonファイル読み込み機能は2.00でサポート対象外になりました。"),
+            GetLocalizedText(u"正常動作は保証できませんのでご了承ください"), "");
     if (!IsSafeRelativePath(name)) return -1;
     // A reload of the common events drops what files inserted: those files are inserted again.
     const int first = static_cast<int>(CommonEventList.size());
@@ -196,7 +206,8 @@ int InsertImportFile(const EventInterpreter& self, const std::string& name) {
     const int count = ImportCommonEvents(name, first);
     if (count < 0) return -1;
     const size_t events = CommonEventList.size();
-    if (Variables.commonSelf.size() < events) Variables.commonSelf.resize(events, std::vector<int32_t>(VN::CommonSelfCount, 0));
+    if (Variables.commonSelf.size() < events)
+        Variables.commonSelf.resize(events, std::vector<int32_t>(VN::CommonSelfCount, 0));
     if (Variables.commonSelfStrings.size() < events)
         Variables.commonSelfStrings.resize(events, std::vector<std::string>(VN::CommonSelfStringCount));
     ImportedCommonEventFiles[name] = first;
@@ -230,7 +241,8 @@ bool CmdCallCommonEvent(EventInterpreter& self, const EventCommand& command) {
 bool CmdCallCommonEventByName(EventInterpreter& self, const EventCommand& command) {
     std::string name = StringArg(command, 0);
     if ((IntArg(command, 2) & kExpandName) != 0)
-        name = CompileMessageText(self.mapEventId, self.commonEventId, self.mapId, false, false, nullptr, nullptr, false, name);
+        name = CompileMessageText(self.mapEventId, self.commonEventId, self.mapId, false, false, nullptr, nullptr,
+                                  false, name);
     int callee = -1;
     if (name.find(kImportMark) == std::string::npos) {
         auto found = CommonEventNameIndex.find(name);
@@ -242,7 +254,8 @@ bool CmdCallCommonEventByName(EventInterpreter& self, const EventCommand& comman
     }
     // The name index outlives a reload of the common events.
     if (!IsCommonEvent(callee)) {
-        ShowTestPlayError(platform::FormatText(GetLocalizedText(u"存在しないコモンEv%dを呼び出そうとしました"), callee));
+        ShowTestPlayError(
+            platform::FormatText(GetLocalizedText(u"存在しないコモンEv%dを呼び出そうとしました"), callee));
         return true;
     }
     if (RefusedForDepth(self, CommonEventCallee(callee))) return true;
