@@ -219,8 +219,9 @@ bool EventInterpreter::ExecuteCommands() {
                         }
                         break;
                     case CompiledCode::CaseJump:
-                        if (data.size() < 2 || command.arguments.size() < 2) break;
-                        if (branchSlots[command.indent] == command.arguments[1])
+                        if (data.size() < 2) break;
+                        // The else case's number is 0, also when the command does not store it.
+                        if (branchSlots[command.indent] == (command.arguments.size() > 1 ? command.arguments[1] : 0))
                             branchSlots[command.indent] = kBranchEntered;
                         else
                             at = JumpBefore(data[1], size);
