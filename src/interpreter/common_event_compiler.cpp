@@ -75,7 +75,6 @@ constexpr int32_t kMaxTypeOrField = VN::LiteralEnd - 1;
 constexpr int32_t kMaxDatabaseVariable = VN::UserDatabaseCell - 1;
 constexpr int kDatabaseKinds = 3;
 constexpr int kDirectionRead = 1;
-constexpr int32_t kFirstStringFieldCode = kStringFieldCode;
 
 // A recompile was asked for by a change of a database's shape.
 bool RecompileRequested = false;
@@ -275,7 +274,7 @@ void CompileDatabase(EventCommand& command, int commonEvent, VariableStore& stor
     if ((rewritten & kVariableSideModeMask) != 0 || (rewritten & kDataByName) != 0) return;
     if (t >= database->TypeCount() || f >= database->FieldCount(t)) return;
     const int32_t fieldCode = database->tables[static_cast<size_t>(t)].fieldCodes[static_cast<size_t>(f)];
-    if (fieldCode < kIntFieldCode || fieldCode >= kFirstStringFieldCode) return;
+    if (fieldCode < kIntFieldCode || fieldCode >= kStringFieldCode) return;
     const int direction = (rewritten >> 12) & 15;
     int32_t* dataSlot = OperandSlot(d, commonEvent, store);
     // A read stores into its variable: a literal there is no place to store to.
