@@ -126,6 +126,15 @@ int64_t PageOfCall(EventInterpreter& self, const EventCommand& command) {
     return int64_t{self.ResolveNumberArg(stored + 1)} - 1;
 }
 
+// Whether the calling chain runs in the event's own interpreter (its parallel page): choosing the
+// event's page again may replace that interpreter while it runs, so its page stays as the last
+// refresh chose it.
+bool RunsInEventsOwnInterpreter(const EventInterpreter& self, int id) {
+    const EventInterpreter* root = &self;
+    while (root->parent != nullptr) root = root->parent;
+    return root->isParallel != 0 && root->mapEventId == id;
+}
+
 void CallMapEventPage(EventInterpreter& self, const EventCommand& command, int32_t target) {
     const int id = target == kThisEvent ? self.mapEventId : target;
     const int64_t page = PageOfCall(self, command);
@@ -137,7 +146,8 @@ void CallMapEventPage(EventInterpreter& self, const EventCommand& command, int32
         return;
     }
     if (RefusedForDepth(self, MapEventCallee(*event))) return;
-    if (page < 0 && TheBasicSettings.DataVersion() >= kPageByVariableVersion) RefreshCharacter(*event, 0);
+    if (page < 0 && TheBasicSettings.DataVersion() >= kPageByVariableVersion && !RunsInEventsOwnInterpreter(self, id))
+        RefreshCharacter(*event, 0);
     EventInterpreter& child = AddChild(self);
     child.ownCommands = page < 0 ? EventCommandList(*event) : EventPageCommands(*event, static_cast<int>(page));
     child.Start(child.ownCommands, id, -1);
