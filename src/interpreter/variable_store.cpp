@@ -153,12 +153,18 @@ CellWriteErrors CellWriteErrorsOf(int base) {
 void GrowBeforeRead(Database& database, int base, const Cell& cell, Database* passed) {
     if (base != VN::VariableDatabaseCell || passed != nullptr) return;
     if (TheBasicSettings.DataVersion() >= kNoGrowOnReadVersion) return;
-    if (cell.t < database.TypeCount() && database.DataCount(cell.t) <= cell.d) database.SetDataCount(cell.t, cell.d + 1);
+    if (cell.t < database.TypeCount() && database.DataCount(cell.t) <= cell.d) {
+        database.SetDataCount(cell.t, cell.d + 1);
+        DatabaseShapeChanged();
+    }
 }
 
 // Writes grow the type to the data first; for a missing type SetDataCount says so.
 void GrowBeforeWrite(Database& database, const Cell& cell) {
-    if (database.DataCount(cell.t) <= cell.d) database.SetDataCount(cell.t, cell.d + 1);
+    if (database.DataCount(cell.t) <= cell.d) {
+        database.SetDataCount(cell.t, cell.d + 1);
+        DatabaseShapeChanged();
+    }
 }
 
 // ---- The areas of the store ----
@@ -658,6 +664,14 @@ bool IsNumericVariable(int number) {
     Cell cell = SplitCell(number, base);
     return database->FieldKind(cell.t, cell.f) == 1;
 }
+
+bool DatabaseCellNumber(int32_t base, int t, int d, int f, int32_t* number) {
+    if (t < 0 || t > kMaxCellType || d < 0 || d > kMaxCellData || f < 0 || f > kMaxCellField) return false;
+    *number = base + t * 1000000 + d * 100 + f;
+    return true;
+}
+
+void DatabaseShapeChanged() {}
 
 size_t CompiledTextCut(const std::string& text, size_t maxBytes) {
     if (text.size() <= maxBytes) return text.size();

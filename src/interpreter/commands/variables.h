@@ -4,7 +4,20 @@
 // dispatcher expects of its kind.
 #pragma once
 
+#include <cstdint>
+
 #include "interpreter/command_handler.h"
+
+// The range a computed variable value is kept in, and the range of the six-digit clamp.
+inline constexpr int32_t kVariableRangeMax = 2000000000;
+inline constexpr int32_t kVariableRangeMin = -2000000000;
+inline constexpr int32_t kSixDigitMax = 999999;
+inline constexpr int32_t kSixDigitMin = -999999;
+
+// A 64-bit intermediate limited to -2,000,000,000..2,000,000,000.
+int32_t ClampToVariableRange(int64_t value);
+// With `clamp`, the value limited to -999,999..999,999; without it, the value unchanged.
+int32_t ClampToSixDigits(bool clamp, int32_t value);
 
 // 121: sets a variable from an arithmetic of two values.
 bool CmdSetVariable(EventInterpreter& self, const EventCommand& command);
