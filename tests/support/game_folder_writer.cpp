@@ -178,6 +178,10 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
     CommonEventFileContent commonEvents;
     for (const std::string& name : content.commonEventNames)
         commonEvents.events.push_back(CommonEvent(name, {Command(0)}));
+    for (CommonEventEntry event : content.commonEvents) {
+        event.record.number = static_cast<int32_t>(commonEvents.events.size());
+        commonEvents.events.push_back(std::move(event));
+    }
     ok &= WriteBytes(data + "BasicData/CommonEvent.dat", CommonEventFileBytes(commonEvents));
     TilesetFileContent tilesets;
     TilesetEntry tileset;
@@ -196,6 +200,8 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
     map.height = kMapHeight;
     map.tiles = MapTiles();
     ok &= WriteBytes(data + kMapFile, MapFileBytes(map));
+    for (const auto& [name, bytes] : content.dataFiles)
+        ok &= WriteBytes(data + name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
     return ok;
 }
 

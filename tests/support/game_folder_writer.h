@@ -6,9 +6,11 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/data_file_writer.h"
+#include "support/records_writer.h"
 
 namespace testsupport {
 
@@ -24,6 +26,11 @@ struct GameFolderContent {
     bool loadingImages = true;
     // The names of the common events, in number order (each an empty list of commands).
     std::vector<std::string> commonEventNames = {"Start"};
+    // Common events numbered after the named ones, with their commands (ending with the end
+    // command), trigger and condition.
+    std::vector<CommonEventEntry> commonEvents;
+    // Further files of the data folder: the path inside it, and the bytes.
+    std::vector<std::pair<std::string, std::string>> dataFiles;
     // The data folder's name inside the game folder.
     std::string dataFolder = "Data";
 };
