@@ -1,5 +1,3 @@
-#include "interpreter/commands/database.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include "data/database.h"
 #include "data/database_access.h"
 #include "data/database_loading.h"
+#include "interpreter/commands/database.h"
 #include "interpreter/variable_store.h"
 #include "support/compiled_bytes.h"
 #include "support/interpreter_world.h"
@@ -40,7 +39,9 @@ constexpr int kExport = 1 << 12;
 constexpr int kRemove = 1 << 12;
 constexpr int kCopy = 2 << 12;
 
-int Options(int mode, int assign, int db, int more = 0) { return mode | assign << 4 | db << 8 | more; }
+int Options(int mode, int assign, int db, int more = 0) {
+    return mode | assign << 4 | db << 8 | more;
+}
 
 EventCommand Db(int t, int d, int f, int options, int side, std::vector<std::string> strings = {""}) {
     return Command(kDatabase, {t, d, f, options, side}, std::move(strings));
@@ -54,7 +55,9 @@ EventCommand Shape(int t, int d, int countOrTarget, int options) {
     return Command(kInsertRemove, {t, d, 0, options, countOrTarget}, {""});
 }
 
-int32_t& Normal(int i) { return Variables.series[0][static_cast<size_t>(i)]; }
+int32_t& Normal(int i) {
+    return Variables.series[0][static_cast<size_t>(i)];
+}
 std::string& Text(int i) {
     if (Variables.strings.size() <= static_cast<size_t>(i)) Variables.strings.resize(static_cast<size_t>(i) + 1);
     return Variables.strings[static_cast<size_t>(i)];
@@ -108,9 +111,12 @@ TEST_F(DatabaseCommands, WritesTheVariableDatabaseWithEachAssignment) {
         int32_t value, expected;
     };
     const Case cases[] = {
-        {5, kSet, 42, 42},          {5, kAddTo, 8, 13},       {5, kSubFrom, 8, -3},      {6, kMulBy, 7, 42},
-        {7, kDivBy, 0, 7},          {7, kRemBy, 0, 0},        {-7, kRemBy, 3, -1},       {5, kAtLeast, 9, 9},
-        {5, kAtMost, 9, 5},         {INT32_MAX, kAddTo, 1, INT32_MIN},                    {5, 9, 1, 5},
+        {5, kSet, 42, 42},    {5, kAddTo, 8, 13},
+        {5, kSubFrom, 8, -3}, {6, kMulBy, 7, 42},
+        {7, kDivBy, 0, 7},    {7, kRemBy, 0, 0},
+        {-7, kRemBy, 3, -1},  {5, kAtLeast, 9, 9},
+        {5, kAtMost, 9, 5},   {INT32_MAX, kAddTo, 1, INT32_MIN},
+        {5, 9, 1, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.current << " op " << c.assign << " " << c.value);
@@ -178,7 +184,8 @@ TEST_F(DatabaseCommands, CellsAndVariablesOfTheWrongKindAreReported) {
         {Db(0, 0, 2, Options(0, kSet, kVariableDb, kRead), kNormal + 1), "DB読込 ERROR7"},
         {Db(-1, 0, 0, Options(0, kSet, kVariableDb), 1), "タイプ番号がマイナスです"},
         // (a literal -1 would ask for the count; the variable holds -1)
-        {Db(0, kNormal + 2, 0, Options(0, kSet, kVariableDb, kRead), kNormal + 1), "データ番号がマイナスです！ => データ -1"},
+        {Db(0, kNormal + 2, 0, Options(0, kSet, kVariableDb, kRead), kNormal + 1),
+         "データ番号がマイナスです！ => データ -1"},
         {Db(0, 0, -1, Options(0, kSet, kVariableDb), 1), "内容番号がマイナスです"},
         // A part wider than its digits would address another cell: refused as an access outside.
         {Db(0, 0, 100, Options(0, kSet, kVariableDb), 1), "DBの存在しない部分"},
@@ -206,7 +213,8 @@ TEST_F(DatabaseCommands, AddressesTypesEntriesAndFieldsByName) {
     Run({Db(0, 2, 0, Options(0, kSet, kVariableDb, byName), 44, {"", "宝", "x"})});
     EXPECT_EQ(Cell(0, 2, 0), 44);
 
-    std::vector<std::string> popups = Run({Db(0, 0, 0, Options(0, kSet, kVariableDb, kTypeByName), 1, {"", "魔王", "", ""})});
+    std::vector<std::string> popups =
+        Run({Db(0, 0, 0, Options(0, kSet, kVariableDb, kTypeByName), 1, {"", "魔王", "", ""})});
     EXPECT_TRUE(Holds(popups, "以下のタイプ名は存在しません\n魔王"));
     popups = Run({Db(0, 0, 0, Options(0, kSet, kVariableDb, kDataByName), 1, {"", "", "ミネア", ""})});
     EXPECT_TRUE(Holds(popups, "タイプ0  には以下のデータ名は存在しません\nミネア"));
@@ -293,10 +301,12 @@ TEST_F(DatabaseCommands, CsvRoundTripKeepsQuotesCommasAndControlSequences) {
     VariableDatabase.tables[0].entries[1].strings[0] = "a,b";
     VariableDatabase.tables[0].entries[2].strings[0] = kRed + "赤\n次";
     EXPECT_TRUE(Run({Csv(0, 0, 3, Options(0, 0, kVariableDb, kExport), "Save/勇者.csv")}).empty());
-    const std::string expected = "\xEF\xBB\xBF\"HP\",\"MP\",\"名前\",\r\n"
-                                 "0,1,\"say \"\"hi\"\"\",\r\n"
-                                 "100,101,\"a,b\",\r\n"
-                                 "200,201,\"" + kRed + "赤\n次\",\r\n";
+    const std::string expected =
+        "\xEF\xBB\xBF\"HP\",\"MP\",\"名前\",\r\n"
+        "0,1,\"say \"\"hi\"\"\",\r\n"
+        "100,101,\"a,b\",\r\n"
+        "200,201,\"" +
+        kRed + "赤\n次\",\r\n";
     EXPECT_EQ(ToHex(testsupport::ReadFileText(world.folder / "Save/勇者.csv")), ToHex(expected));
 
     for (DbDataEntry& entry : VariableDatabase.tables[0].entries) {
@@ -319,7 +329,8 @@ TEST_F(DatabaseCommands, CsvRoundTripKeepsQuotesCommasAndControlSequences) {
 TEST_F(DatabaseCommands, CsvLimitsItsRowsToTheEntries) {
     VariableDatabase.SetDataCount(0, 100);
     // Exporting 100 entries from entry 95 writes 95 to 99; from beyond, the header row alone.
-    Run({Csv(0, 95, 100, Options(0, 0, kVariableDb, kExport), "a.csv"), Csv(0, 100, 5, Options(0, 0, kVariableDb, kExport), "b.csv")});
+    Run({Csv(0, 95, 100, Options(0, 0, kVariableDb, kExport), "a.csv"),
+         Csv(0, 100, 5, Options(0, 0, kVariableDb, kExport), "b.csv")});
     const std::string a = testsupport::ReadFileText(world.folder / "a.csv");
     EXPECT_EQ(std::count(a.begin(), a.end(), '\n'), 6);
     EXPECT_EQ(testsupport::ReadFileText(world.folder / "b.csv"), "\xEF\xBB\xBF\"HP\",\"MP\",\"名前\",\r\n");

@@ -1,11 +1,10 @@
-#include "interpreter/commands/sound.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "data/database_access.h"
+#include "interpreter/commands/sound.h"
 #include "interpreter/variable_store.h"
 #include "pictures/screen_state.h"
 #include "shell/shell_state.h"
@@ -27,7 +26,9 @@ enum Operation { kPlay, kLoad, kRelease, kReleaseUnused };
 constexpr int kIdFromVariable = 1 << 24;
 constexpr int kIdFromFile = 2 << 24;
 
-int Options(int operation, int kind, int id = 0) { return operation | kind << 4 | id << 8; }
+int Options(int operation, int kind, int id = 0) {
+    return operation | kind << 4 | id << 8;
+}
 
 // The sound command with its int arguments after the option word.
 EventCommand Sound(int options, std::vector<int32_t> more = {}, const std::string& file = "") {

@@ -1,5 +1,3 @@
-#include "interpreter/commands/strings.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +6,7 @@
 #include "data/basic_settings.h"
 #include "data/paths.h"
 #include "data/text_encoding.h"
+#include "interpreter/commands/strings.h"
 #include "interpreter/variable_store.h"
 #include "map/game_event.h"
 #include "map/game_map_state.h"
@@ -132,9 +131,13 @@ TEST_F(StringOperationCommand, CutsJapaneseTextAndItsControlSequencesAsWholeChar
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_NE(popups[0].find("ファイル読み込み時の文字コードが違う可能性があります"), std::string::npos);
     EXPECT_EQ(Text(1), "\x81x");
-    Text(1) = "\x01\xFF" "a";
+    Text(1) =
+        "\x01\xFF"
+        "a";
     EXPECT_TRUE(Run(FromVariable(kString, kCutFirstCharacter, kString + 1)).empty());
-    EXPECT_EQ(Text(1), "\xFF" "a");
+    EXPECT_EQ(Text(1),
+              "\xFF"
+              "a");
 }
 
 TEST_F(StringOperationCommand, SearchesSkipControlSequences) {
@@ -236,7 +239,9 @@ TEST_F(StringOperationCommand, RequestTokens) {
 
 TEST_F(StringOperationCommand, ReadsFilesInUtf8AndInTheGameCodePage) {
     world.folder.Write("Data/plain.txt", "こんにちは\r\n世界");
-    world.folder.Write("Data/marked.txt", "\xEF\xBB\xBF" "印");
+    world.folder.Write("Data/marked.txt",
+                       "\xEF\xBB\xBF"
+                       "印");
     world.folder.Write("Data/cp932.txt", kCp932A + kCp932Nihon);
     world.folder.Write("Data/ascii.txt", "abc");
     struct Case {
@@ -295,8 +300,8 @@ TEST_F(StringOperationCommand, WritesFilesInEachEncodingAsText) {
 
 TEST_F(StringOperationCommand, PathsOutsideTheGameFolderAreRefused) {
     world.folder.Write("Data/a.txt", "a");
-    const std::vector<std::string> paths = {"/etc/hostname", "\\etc\\hostname", "../a.txt", "Data/../Data/a.txt",
-                                            "C:\\a.txt", "./Data/a.txt", "%TEMP%\\a.txt"};
+    const std::vector<std::string> paths = {"/etc/hostname", "\\etc\\hostname", "../a.txt",     "Data/../Data/a.txt",
+                                            "C:\\a.txt",     "./Data/a.txt",    "%TEMP%\\a.txt"};
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         const std::string escaped = ReplaceAll(path, "\\", "\\\\");
@@ -347,8 +352,8 @@ TEST_F(StringOperationCommand, Base64OfAFileExceptTheGameData) {
     EXPECT_EQ(Result(FromText(kString, kBase64, "Data/man.bin")), "TWFu");
     EXPECT_EQ(Result(FromText(kString, kBase64, "Data/none.bin")), "<NoFile>");
     Text(0) = "kept";
-    for (const char* path : {"Data/BasicData/CommonEvent.dat", "Data/BasicData/SysDataBase.project",
-                                    "Data/MapData/Map001.MPS"}) {
+    for (const char* path :
+         {"Data/BasicData/CommonEvent.dat", "Data/BasicData/SysDataBase.project", "Data/MapData/Map001.MPS"}) {
         SCOPED_TRACE(path);
         std::vector<std::string> popups = Run(FromText(kString, kBase64, path));
         ASSERT_EQ(popups.size(), 1u);
@@ -371,8 +376,8 @@ TEST_F(StringOperationCommand, KeyboardEntryOpensOnceAndEmptiesTheTarget) {
 
     // A second entry waits while one is open: the command runs again in the next frame.
     EventInterpreter second;
-    std::vector<EventCommand> list = testsupport::CommandList(
-        {Command(kStringOperation, {kString + 3, kKeyboard, 10}, {"", ""})});
+    std::vector<EventCommand> list =
+        testsupport::CommandList({Command(kStringOperation, {kString + 3, kKeyboard, 10}, {"", ""})});
     second.Start(list, -1, -1);
     world.RunFrame(second);
     EXPECT_EQ(second.pc, 0);

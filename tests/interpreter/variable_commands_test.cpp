@@ -1,5 +1,3 @@
-#include "interpreter/commands/variables.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -8,6 +6,7 @@
 
 #include "data/database.h"
 #include "data/database_access.h"
+#include "interpreter/commands/variables.h"
 #include "interpreter/variable_store.h"
 #include "shell/game_random.h"
 #include "support/interpreter_world.h"
@@ -36,7 +35,9 @@ constexpr int kRange = 1 << 16;
 enum Calc { kAdd, kSub, kMul, kDiv, kRem, kAnd, kRandom };
 enum Assign { kSet, kAddTo, kSubFrom, kMulBy, kDivBy, kRemBy, kAtLeast, kAtMost, kAbs, kAngle, kSine, kCosine };
 
-int Options(int assign, int calc, int flags) { return flags | assign << 8 | calc << 12; }
+int Options(int assign, int calc, int flags) {
+    return flags | assign << 8 | calc << 12;
+}
 
 EventCommand Set(int target, int left, int right, int options, std::vector<int32_t> more = {}) {
     std::vector<int32_t> arguments = {target, left, right, options};
@@ -44,7 +45,9 @@ EventCommand Set(int target, int left, int right, int options, std::vector<int32
     return Plain(kSetVariable, arguments);
 }
 
-int32_t& Normal(int i) { return Variables.series[0][static_cast<size_t>(i)]; }
+int32_t& Normal(int i) {
+    return Variables.series[0][static_cast<size_t>(i)];
+}
 
 class SetVariableCommand : public ::testing::Test {
 protected:
@@ -132,12 +135,12 @@ TEST_F(SetVariableCommand, OperandsAreVariablesTextsOrPlainNumbers) {
     // A text far beyond an int saturates instead of overflowing.
     Variables.strings[2] = "99999999999999999999";
     world.RunCommands({
-        Set(kNormal + 4, kNormal + 2, 2, Options(kSet, kAdd, 0)),                 // 40 + 2
-        Set(kNormal + 5, kString + 1, 1, Options(kSet, kAdd, 0)),                 // "123abc" + 1
-        Set(kNormal + 6, kString + 2, 0, Options(kSet, kAdd, 0)),                 // saturated, then clamped
-        Set(kNormal + 7, kNormal + 2, 0, Options(kSet, kAdd, kPlainLeft)),        // the number itself
-        Set(kNormal + 8, kNormal + 3, 1, Options(kSet, kAdd, kIndirectLeft)),     // V3 names V2
-        Set(kNormal + 3, 7, 0, Options(kSet, kAdd, kIndirectTarget)),             // V3 names V2
+        Set(kNormal + 4, kNormal + 2, 2, Options(kSet, kAdd, 0)),              // 40 + 2
+        Set(kNormal + 5, kString + 1, 1, Options(kSet, kAdd, 0)),              // "123abc" + 1
+        Set(kNormal + 6, kString + 2, 0, Options(kSet, kAdd, 0)),              // saturated, then clamped
+        Set(kNormal + 7, kNormal + 2, 0, Options(kSet, kAdd, kPlainLeft)),     // the number itself
+        Set(kNormal + 8, kNormal + 3, 1, Options(kSet, kAdd, kIndirectLeft)),  // V3 names V2
+        Set(kNormal + 3, 7, 0, Options(kSet, kAdd, kIndirectTarget)),          // V3 names V2
     });
     EXPECT_EQ(Normal(4), 42);
     EXPECT_EQ(Normal(5), 124);
@@ -185,7 +188,8 @@ TEST_F(SetVariableCommand, TheRangeFormReadsItsOperandsAgainForEveryTarget) {
     EXPECT_EQ(Normal(2), 2);
     EXPECT_EQ(Normal(3), 2);
     // Without the range bit the count is not used; a negative count is no range.
-    world.RunCommands({Set(kNormal + 5, 8, 0, Options(kSet, kAdd, 0), {3}), Set(kNormal + 7, 9, 0, Options(kSet, kAdd, kRange), {-4})});
+    world.RunCommands({Set(kNormal + 5, 8, 0, Options(kSet, kAdd, 0), {3}),
+                       Set(kNormal + 7, 9, 0, Options(kSet, kAdd, kRange), {-4})});
     EXPECT_EQ(Normal(5), 8);
     EXPECT_EQ(Normal(6), 0);
     EXPECT_EQ(Normal(7), 9);
@@ -263,7 +267,8 @@ TEST_F(SetVariableCommand, PreResolvedFormsWrapWithoutClampsOrMessages) {
     }
     // Any other form runs the general path.
     int32_t slot = 0;
-    world.RunCommands({Compiled(kSetVariable, {3, 0, 0}, {&slot, &slot, &slot}, {kNormal + 1, 4, 5, Options(kSet, kAdd, 0)})});
+    world.RunCommands(
+        {Compiled(kSetVariable, {3, 0, 0}, {&slot, &slot, &slot}, {kNormal + 1, 4, 5, Options(kSet, kAdd, 0)})});
     EXPECT_EQ(Normal(1), 9);
     EXPECT_EQ(slot, 0);
 }

@@ -76,27 +76,38 @@ enum Assignment { kAssign, kAddTo, kSubtractFrom, kMultiplyBy, kDivideBy, kRemai
 constexpr int kFirstSoundType = 1;
 constexpr int kLastSoundType = 3;
 
-uint32_t Code(uint32_t options, int shift) { return (options >> shift) & kCodeMask; }
+uint32_t Code(uint32_t options, int shift) {
+    return (options >> shift) & kCodeMask;
+}
 
 Database* DatabaseOf(int code) {
     switch (code) {
-        case kVariableDb: return &VariableDatabase;
-        case kSystemDb: return &SystemDatabase;
-        case kUserDb: return &UserDatabase;
-        default: return nullptr;
+        case kVariableDb:
+            return &VariableDatabase;
+        case kSystemDb:
+            return &SystemDatabase;
+        case kUserDb:
+            return &UserDatabase;
+        default:
+            return nullptr;
     }
 }
 
 int32_t CellBase(int code) {
     switch (code) {
-        case kSystemDb: return VN::SystemDatabaseCell;
-        case kUserDb: return VN::UserDatabaseCell;
-        default: return VN::VariableDatabaseCell;
+        case kSystemDb:
+            return VN::SystemDatabaseCell;
+        case kUserDb:
+            return VN::UserDatabaseCell;
+        default:
+            return VN::VariableDatabaseCell;
     }
 }
 
 // Errors: the message, then the extra line and the position, or the position and an empty line.
-void Report(const std::string& message) { ShowErrorPopup(false, message, ExecutionPositionText(), ""); }
+void Report(const std::string& message) {
+    ShowErrorPopup(false, message, ExecutionPositionText(), "");
+}
 void Report(const std::string& message, const std::string& extra) {
     ShowErrorPopup(false, message, extra, ExecutionPositionText());
 }
@@ -112,15 +123,32 @@ bool Combine(int assignment, int32_t current, int32_t value, int32_t* result) {
     auto wrap = [](int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); };
     const int64_t divisor = value == 0 ? 1 : value;
     switch (assignment) {
-        case kAssign: *result = value; return true;
-        case kAddTo: *result = wrap(int64_t{current} + value); return true;
-        case kSubtractFrom: *result = wrap(int64_t{current} - value); return true;
-        case kMultiplyBy: *result = wrap(int64_t{current} * value); return true;
-        case kDivideBy: *result = wrap(current / divisor); return true;
-        case kRemainderBy: *result = static_cast<int32_t>(current % divisor); return true;
-        case kAtLeast: *result = std::max(current, value); return true;
-        case kAtMost: *result = std::min(current, value); return true;
-        default: return false;
+        case kAssign:
+            *result = value;
+            return true;
+        case kAddTo:
+            *result = wrap(int64_t{current} + value);
+            return true;
+        case kSubtractFrom:
+            *result = wrap(int64_t{current} - value);
+            return true;
+        case kMultiplyBy:
+            *result = wrap(int64_t{current} * value);
+            return true;
+        case kDivideBy:
+            *result = wrap(current / divisor);
+            return true;
+        case kRemainderBy:
+            *result = static_cast<int32_t>(current % divisor);
+            return true;
+        case kAtLeast:
+            *result = std::max(current, value);
+            return true;
+        case kAtMost:
+            *result = std::min(current, value);
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -161,7 +189,8 @@ bool ResolveNames(const EventCommand& command, uint32_t options, int database, C
         const std::string& name = StringArg(command, kStringDataName);
         const int* number = FindName(indexed ? TypeIndex(DatabaseDataIndexByName[database], cell.t) : nullptr, name);
         if (number == nullptr) {
-            Report(platform::FormatText(GetLocalizedText(u"【DB操作】 タイプ%d  には以下のデータ名は存在しません"), cell.t),
+            Report(platform::FormatText(GetLocalizedText(u"【DB操作】 タイプ%d  には以下のデータ名は存在しません"),
+                                        cell.t),
                    name);
             return false;
         }
@@ -171,9 +200,10 @@ bool ResolveNames(const EventCommand& command, uint32_t options, int database, C
         const std::string& name = StringArg(command, kStringFieldName);
         const int* number = FindName(indexed ? TypeIndex(DatabaseFieldIndexByName[database], cell.t) : nullptr, name);
         if (number == nullptr) {
-            Report(platform::FormatText(GetLocalizedText(u"【DB操作】 タイプ%d データ%d には以下の項目名は存在しません"),
-                                        cell.t, cell.d),
-                   name);
+            Report(
+                platform::FormatText(GetLocalizedText(u"【DB操作】 タイプ%d データ%d には以下の項目名は存在しません"),
+                                     cell.t, cell.d),
+                name);
             return false;
         }
         cell.f = *number;
@@ -267,7 +297,8 @@ void WriteCell(EventInterpreter& self, const EventCommand& command, uint32_t opt
             }
             value = self.ResolveNumberArg(source);
         } else {
-            if (mode == kLiteralText) Report(GetLocalizedText(u"DB書込 ERROR5：変数を格納すべき場所に文字列を代入しようとしました"));
+            if (mode == kLiteralText)
+                Report(GetLocalizedText(u"DB書込 ERROR5：変数を格納すべき場所に文字列を代入しようとしました"));
             return;
         }
         int32_t result = 0;
@@ -277,7 +308,8 @@ void WriteCell(EventInterpreter& self, const EventCommand& command, uint32_t opt
     std::string text;
     if (mode == kDirect) {
         if (IsNumericVariable(side)) {
-            ShowErrorPopup(false, GetLocalizedText(u"DB書込 ERROR2：文字列を格納すべき場所に変数を代入しようとしました"),
+            ShowErrorPopup(false,
+                           GetLocalizedText(u"DB書込 ERROR2：文字列を格納すべき場所に変数を代入しようとしました"),
                            ExecutionPositionText(), IntToText(number));
             return;
         }
@@ -359,7 +391,8 @@ void ReadName(const ReadTarget& target, bool byName, int number, const std::stri
 void ReadCount(const ReadTarget& target, const EventCommand& command, int databaseCode, Database& database, int t) {
     const int dataCount = database.DataCount(t);
     if (dataCount == -1) {
-        static const char16_t* const kTypeLines[kDatabaseCodes] = {u"可変DB タイプ%d", u"ｼｽﾃﾑDB タイプ%d", u"ユーザDB タイプ%d"};
+        static const char16_t* const kTypeLines[kDatabaseCodes] = {u"可変DB タイプ%d", u"ｼｽﾃﾑDB タイプ%d",
+                                                                   u"ユーザDB タイプ%d"};
         Report(GetLocalizedText(u"DB読込 ERROR：読み込もうとしたタイプ番号が存在しません "),
                platform::FormatText(GetLocalizedText(kTypeLines[databaseCode]), t));
         return;
@@ -485,9 +518,14 @@ bool CmdDatabase(EventInterpreter& self, const EventCommand& command) {
     const int fieldArgument = cell.f;
     if (!ResolveNames(command, options, static_cast<int>(Code(options, kDatabaseShift)), cell, true)) return true;
     switch (Code(options, kDirectionShift)) {
-        case kWrite: WriteCell(self, command, options, cell); break;
-        case kRead: ReadCell(self, command, options, cell, fieldArgument); break;
-        default: break;
+        case kWrite:
+            WriteCell(self, command, options, cell);
+            break;
+        case kRead:
+            ReadCell(self, command, options, cell, fieldArgument);
+            break;
+        default:
+            break;
     }
     return true;
 }
@@ -508,7 +546,8 @@ bool CmdDatabaseCsv(EventInterpreter& self, const EventCommand& command) {
     if (count <= 0) return true;
     const std::string path = CompiledTextToSource(Compile(self, StringArg(command, kStringPath)));
     if (!IsSafeRelativePath(path)) {
-        Report(GetLocalizedText(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), path);
+        Report(GetLocalizedText(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
+               path);
         return true;
     }
     if (Code(options, kDirectionShift) == kExport)
@@ -557,12 +596,14 @@ bool CmdDatabaseInsertRemove(EventInterpreter& self, const EventCommand& command
             if (CopyVariableDatabaseData(cell.t, to, cell.d)) {
                 if (to >= entries) DatabaseShapeChanged();
             } else {
-                Report(platform::FormatText(GetLocalizedText(u"DB操作：データのコピーに失敗しました タイプ%d データ%d → データ%d"),
-                                            cell.t, cell.d, to));
+                Report(platform::FormatText(
+                    GetLocalizedText(u"DB操作：データのコピーに失敗しました タイプ%d データ%d → データ%d"), cell.t,
+                    cell.d, to));
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
     return true;
 }

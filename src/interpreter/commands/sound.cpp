@@ -39,7 +39,9 @@ constexpr int kIdStop = -1;
 // A volume or pitch of 0 in the file form means the full percentage.
 constexpr int kFullPercent = 100;
 
-bool Has(const EventCommand& command, size_t index) { return index < command.arguments.size(); }
+bool Has(const EventCommand& command, size_t index) {
+    return index < command.arguments.size();
+}
 
 }  // namespace
 
@@ -57,9 +59,9 @@ bool CmdSound(EventInterpreter& self, const EventCommand& command) {
         id = self.ResolveNumberArg(IntArg(command, kArgId));
         if (operation == kRelease && id == kIdStop) return true;
     } else if (source == kIdFromFile) {
-        const std::string file = CompiledTextToSource(CompileMessageText(self.mapEventId, self.commonEventId, CurrentMapId(),
-                                                                         true, false, nullptr, nullptr, false,
-                                                                         StringArg(command, kStringFile)));
+        const std::string file =
+            CompiledTextToSource(CompileMessageText(self.mapEventId, self.commonEventId, CurrentMapId(), true, false,
+                                                    nullptr, nullptr, false, StringArg(command, kStringFile)));
         const int fade = self.ResolveNumberArg(IntArg(command, kArgFadeOrDelay));
         int volume = self.ResolveNumberArg(IntArg(command, kArgVolume));
         int pitch = self.ResolveNumberArg(IntArg(command, kArgPitch));
@@ -81,9 +83,14 @@ bool CmdSound(EventInterpreter& self, const EventCommand& command) {
         case kLoad:
             if (id != kIdNothing) SoundManager.LoadDbSound(kind, id);
             break;
-        case kRelease: SoundManager.ReleaseSound(kind, id); break;
-        case kReleaseUnused: SoundManager.ReleaseUnused(false); break;
-        default: break;
+        case kRelease:
+            SoundManager.ReleaseSound(kind, id);
+            break;
+        case kReleaseUnused:
+            SoundManager.ReleaseUnused(false);
+            break;
+        default:
+            break;
     }
     return true;
 }

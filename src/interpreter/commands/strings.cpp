@@ -122,7 +122,9 @@ struct StringOperation {
     }
 };
 
-bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 std::string AsciiUpper(std::string text) {
     for (char& c : text)
@@ -226,15 +228,20 @@ std::string CompileBackslashes(const std::string& text) {
 bool PathAllowed(const std::string& path) {
     if (IsSafeRelativePath(path)) return true;
     if (TestPlay != 0)
-        ShowErrorPopup(false, GetLocalizedText(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
-                       GetLocalizedText(u"[文字列操作] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
-                       ExecutionPositionText());
+        ShowErrorPopup(
+            false, GetLocalizedText(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
+            GetLocalizedText(u"[文字列操作] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
+            ExecutionPositionText());
     return false;
 }
 
-const std::string& GameTitle() { return TheBasicSettings.GameTitle(); }
+const std::string& GameTitle() {
+    return TheBasicSettings.GameTitle();
+}
 
-bool IsMyGamesPath(const std::string& path) { return ExpandMyGamesPath(path, GameTitle(), kExpandIsMyGames) == "1"; }
+bool IsMyGamesPath(const std::string& path) {
+    return ExpandMyGamesPath(path, GameTitle(), kExpandIsMyGames) == "1";
+}
 
 // The folder that a write's path lies below: the per-game Documents folder for a "<<MYGAMES>>"
 // path, else the game's folder (which is the program's folder when the game runs).
@@ -267,7 +274,8 @@ bool OpenKeyboardEntry(StringOperation& op) {
     ShellState.keyEntryOpen = 1;
     CurrentScreenState.keyboardInputState = kKeyEntryOpenState;
     const std::string& slotFont = CurrentScreenState.slot4FontName;
-    const int fontType = TheBasicSettings.DefaultFont() != 0 ? platform::kFontTypeNormal : platform::kFontTypeAntialiasing;
+    const int fontType =
+        TheBasicSettings.DefaultFont() != 0 ? platform::kFontTypeNormal : platform::kFontTypeAntialiasing;
     KitSetDefaultFont(slotFont.empty() ? GameFonts.defaultFontName : slotFont,
                       ScreenScale * ReadSystemNumber(Variables, kFontSizeVariable), fontType,
                       ReadSystemNumber(Variables, kFontThicknessVariable));
@@ -280,7 +288,8 @@ bool OpenKeyboardEntry(StringOperation& op) {
     platform::ActivateTextEntry(op.self.keyInputHandle.Get());
     op.self.textEntryNoCancel = cancelAllowed ? 0 : 1;
     if (op.options & kOptionEntryStartText)
-        platform::SetTextEntryText(op.self.keyInputHandle.Get(), RestoreBackslashes(op.self.ResolveStringArg(op.target)));
+        platform::SetTextEntryText(op.self.keyInputHandle.Get(),
+                                   RestoreBackslashes(op.self.ResolveStringArg(op.target)));
     op.self.keyInputTarget = op.target;
     op.self.keyInputText = op.result;
     // The target is emptied at once (for = and +=); the run loop stores what the player types.
@@ -310,7 +319,8 @@ void CutFirstCharacter(StringOperation& op) {
     if (length == 0) {
         if (!silent)
             ShowErrorPopup(false,
-                           GetLocalizedText(u"【文字列操作】処理に失敗しました。ファイル読み込み時の文字コードが違う可能性があります(内部処理はUTF-8)"),
+                           GetLocalizedText(u"【文字列操作】処理に失敗しました。ファイル読み込み時の文字コードが違う可"
+                                            u"能性があります(内部処理はUTF-8)"),
                            text, ExecutionPositionText());
         length = 1;
     }
@@ -358,7 +368,8 @@ void TextAround(StringOperation& op, bool before) {
     if (at < 0)
         op.result = kNotFound;
     else
-        op.result = before ? text.substr(0, static_cast<size_t>(at)) : text.substr(static_cast<size_t>(at) + pattern.size());
+        op.result =
+            before ? text.substr(0, static_cast<size_t>(at)) : text.substr(static_cast<size_t>(at) + pattern.size());
 }
 
 // ---- Request tokens ----
@@ -428,8 +439,8 @@ struct RequestToken {
 
 const std::vector<RequestToken>& RequestTokens() {
     static const std::vector<RequestToken> tokens = {
-        {"<<GET_SOUNDTIME>>",
-         [](const StringOperation&, const std::string& argument) { return SoundLength(CompiledTextToSource(argument)); }},
+        {"<<GET_SOUNDTIME>>", [](const StringOperation&,
+                                 const std::string& argument) { return SoundLength(CompiledTextToSource(argument)); }},
         {"<<GET_FILE_EXIST>>",
          [](const StringOperation&, const std::string& argument) {
              return std::string(FoundBySearch(CompiledTextToSource(argument), false) ? "1" : "0");
@@ -441,7 +452,9 @@ const std::vector<RequestToken>& RequestTokens() {
              return std::string(FoundBySearch(path, true) ? "1" : "0");
          }},
         {"<<GET_MAPEVENT_ID_FROM_NAME>>",
-         [](const StringOperation&, const std::string& argument) { return std::to_string(MapEventIdByName(argument)); }},
+         [](const StringOperation&, const std::string& argument) {
+             return std::to_string(MapEventIdByName(argument));
+         }},
         {"<<GET_MAPEVENT_NAME_FROM_ID>>",
          [](const StringOperation&, const std::string& argument) {
              const Game_Event* event = FindLastMapEvent(platform::CrtAtoi(argument));
@@ -462,7 +475,9 @@ const std::vector<RequestToken>& RequestTokens() {
              return file ? *file : kNotFound;
          }},
         {"<<GET_MAPEV_FILENAME>>",
-         [](const StringOperation&, const std::string& argument) { return CharacterFiles(platform::CrtAtoi(argument)); }},
+         [](const StringOperation&, const std::string& argument) {
+             return CharacterFiles(platform::CrtAtoi(argument));
+         }},
         {"<<GET_STRING_WIDTH_COUNT>>", StringWidth},
         {"<<CUT_STRING_WIDTH_COUNT=", CutToWidth},
     };
@@ -503,7 +518,8 @@ void ReadFileText(StringOperation& op) {
 // Whether the path names a data or project file inside a folder called BasicData.
 bool IsProtectedDataFile(const std::string& path) {
     const std::string upper = AsciiUpper(path);
-    const bool inBasicData = upper.find("BASICDATA\\") != std::string::npos || upper.find("BASICDATA/") != std::string::npos;
+    const bool inBasicData =
+        upper.find("BASICDATA\\") != std::string::npos || upper.find("BASICDATA/") != std::string::npos;
     return inBasicData && (upper.find(".DAT") != std::string::npos || upper.find(".PROJECT") != std::string::npos);
 }
 
@@ -512,7 +528,8 @@ void WriteTargetToFile(StringOperation& op) {
     const std::string path = CompiledTextToSource(op.source);
     if (path.empty()) {
         if (TestPlay != 0)
-            ShowWithPosition(GetLocalizedText(u"[文字列操作] テスト専用エラー:書き込み先が空欄です。ファイル出力しませんでした。"));
+            ShowWithPosition(
+                GetLocalizedText(u"[文字列操作] テスト専用エラー:書き込み先が空欄です。ファイル出力しませんでした。"));
         return;
     }
     if (path.find(':') != std::string::npos || path.find("..") != std::string::npos) {
@@ -520,7 +537,8 @@ void WriteTargetToFile(StringOperation& op) {
         return;
     }
     if (!IsSafeRelativePath(path)) {
-        ShowWithPosition(GetLocalizedText(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), path);
+        ShowWithPosition(
+            GetLocalizedText(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), path);
         return;
     }
     const std::string relative = ExpandMyGamesPath(path, GameTitle(), kExpandRelative);
@@ -562,7 +580,8 @@ void ListFolderNames(StringOperation& op) {
     std::string path = CompiledTextToSource(op.source);
     if (!IsSafeRelativePath(path)) {
         if (TestPlay != 0)
-            ShowWithPosition(GetLocalizedText(u"[文字列操作] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"), path);
+            ShowWithPosition(
+                GetLocalizedText(u"[文字列操作] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"), path);
         op.added = kErrorText;
         return;
     }
@@ -573,7 +592,8 @@ void ListFolderNames(StringOperation& op) {
     if (!path.empty() && !platform::GamePathExists(folder)) {
         if (TestPlay != 0)
             ShowWithPosition(GetLocalizedText(
-                u"[文字列操作]ﾃｽﾄ専用ｴﾗｰ:指定されたフォルダが存在しないか、暗号化データ内のファイルリストは読み込めません。"));
+                u"[文字列操作]ﾃｽﾄ専用ｴﾗｰ:"
+                u"指定されたフォルダが存在しないか、暗号化データ内のファイルリストは読み込めません。"));
         op.added = kErrorText;
         return;
     }
@@ -598,15 +618,16 @@ void EncodeFile(StringOperation& op) {
         return;
     }
     static const char* const kRefusedEndings[] = {
-        "commonevent.dat", "database.dat",        "database.project", "cdatabase.dat",
+        "commonevent.dat",   "database.dat",    "database.project",    "cdatabase.dat",
         "cdatabase.project", "sysdatabase.dat", "sysdatabase.project", ".mps",
     };
     const std::string lower = AsciiLower(path);
     for (const char* ending : kRefusedEndings) {
         const std::string end = ending;
         if (lower.size() >= end.size() && lower.compare(lower.size() - end.size(), end.size(), end) == 0) {
-            ShowWithPosition(GetLocalizedText(u"【文字列操作】セキュリティの都合で、Base64読込では以下のファイルを読み込めません。"),
-                             path);
+            ShowWithPosition(
+                GetLocalizedText(u"【文字列操作】セキュリティの都合で、Base64読込では以下のファイルを読み込めません。"),
+                path);
             op.store = false;
             return;
         }
@@ -639,38 +660,72 @@ bool KeepsTargetText(uint32_t operation) {
         case kReplace:
         case kBefore:
         case kAfter:
-        case kAppendToo: return true;
-        default: return false;
+        case kAppendToo:
+            return true;
+        default:
+            return false;
     }
 }
 
 std::string ReadSource(const StringOperation& op) {
     const int32_t argument = IntArg(op.command, kArgSource);
     switch (op.SourceKind()) {
-        case kSourceLiteral: return op.Compile(StringArg(op.command, kStringLiteral));
-        case kSourceVariable: return op.self.ResolveStringArg(argument);
+        case kSourceLiteral:
+            return op.Compile(StringArg(op.command, kStringLiteral));
+        case kSourceVariable:
+            return op.self.ResolveStringArg(argument);
         case kSourceIndirect:
-            return op.self.ResolveStringArg(IsNumericVariable(argument) ? op.self.ResolveNumberArg(argument) : argument);
-        default: return "";
+            return op.self.ResolveStringArg(IsNumericVariable(argument) ? op.self.ResolveNumberArg(argument)
+                                                                        : argument);
+        default:
+            return "";
     }
 }
 
 void RunOperation(StringOperation& op) {
     switch (op.operation) {
-        case kFirstLine: FirstLine(op, false); break;
-        case kCutFirstLine: FirstLine(op, true); break;
-        case kCutFirstCharacter: CutFirstCharacter(op); break;
-        case kCutLastCharacter: CutLastCharacter(op); break;
-        case kReadFile: ReadFileOrToken(op); break;
-        case kWriteFile: WriteTargetToFile(op); break;
-        case kListFolder: ListFolderNames(op); break;
-        case kRemove: RemoveOccurrences(op); break;
-        case kReplace: ReplaceOccurrences(op); break;
-        case kBefore: TextAround(op, true); break;
-        case kAfter: TextAround(op, false); break;
-        case kBase64: EncodeFile(op); break;
-        case kAssignPlain: op.added = CompiledTextToPlain(op.source); break;
-        default: op.added = op.source; break;  // =, += and the codes without a meaning of their own
+        case kFirstLine:
+            FirstLine(op, false);
+            break;
+        case kCutFirstLine:
+            FirstLine(op, true);
+            break;
+        case kCutFirstCharacter:
+            CutFirstCharacter(op);
+            break;
+        case kCutLastCharacter:
+            CutLastCharacter(op);
+            break;
+        case kReadFile:
+            ReadFileOrToken(op);
+            break;
+        case kWriteFile:
+            WriteTargetToFile(op);
+            break;
+        case kListFolder:
+            ListFolderNames(op);
+            break;
+        case kRemove:
+            RemoveOccurrences(op);
+            break;
+        case kReplace:
+            ReplaceOccurrences(op);
+            break;
+        case kBefore:
+            TextAround(op, true);
+            break;
+        case kAfter:
+            TextAround(op, false);
+            break;
+        case kBase64:
+            EncodeFile(op);
+            break;
+        case kAssignPlain:
+            op.added = CompiledTextToPlain(op.source);
+            break;
+        default:
+            op.added = op.source;
+            break;  // =, += and the codes without a meaning of their own
     }
 }
 

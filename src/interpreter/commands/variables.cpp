@@ -89,8 +89,12 @@ int32_t FitInt32(int64_t value) {
 
 // Division and remainder with a zero divisor counting as 1; both computed in 64 bits so that
 // INT32_MIN by -1 is defined.
-int32_t Quotient(int32_t a, int32_t b) { return FitInt32(int64_t{a} / (b == 0 ? 1 : b)); }
-int32_t Remainder(int32_t a, int32_t b) { return static_cast<int32_t>(int64_t{a} % (b == 0 ? 1 : b)); }
+int32_t Quotient(int32_t a, int32_t b) {
+    return FitInt32(int64_t{a} / (b == 0 ? 1 : b));
+}
+int32_t Remainder(int32_t a, int32_t b) {
+    return static_cast<int32_t>(int64_t{a} % (b == 0 ? 1 : b));
+}
 
 // A random number from min(a, b) to max(a, b), both included.
 int32_t RandomBetween(int32_t a, int32_t b) {
@@ -115,7 +119,9 @@ int64_t SaturatingProduct(int64_t a, int64_t b) {
     return (a < 0) != (b < 0) ? INT64_MIN : INT64_MAX;
 }
 
-bool AtBound(int32_t clamped) { return clamped == kVariableRangeMax || clamped == kVariableRangeMin; }
+bool AtBound(int32_t clamped) {
+    return clamped == kVariableRangeMax || clamped == kVariableRangeMin;
+}
 
 // The direction of (x, y) in tenths of a degree, 0..3599: 0 along +X, 900 along +Y.
 int32_t AngleOf(double x, double y) {
@@ -124,40 +130,64 @@ int32_t AngleOf(double x, double y) {
     return static_cast<int32_t>((kFullTurnTenths - whole) % kFullTurnTenths);
 }
 
-double SineOf(double tenths) { return std::sin(tenths * kCommandPi / kHalfTurnTenths) * kTrigScale; }
-double CosineOf(double tenths) { return std::cos(tenths * kCommandPi / kHalfTurnTenths) * kTrigScale; }
+double SineOf(double tenths) {
+    return std::sin(tenths * kCommandPi / kHalfTurnTenths) * kTrigScale;
+}
+double CosineOf(double tenths) {
+    return std::cos(tenths * kCommandPi / kHalfTurnTenths) * kTrigScale;
+}
 
 // ---- The general path ----
 
 // Integer arithmetic: the value of left (calc) right. Codes without a meaning give 0.
 int32_t CalculateInt(int calculation, int32_t left, int32_t right) {
     switch (calculation) {
-        case kAdd: return ClampToVariableRange(int64_t{left} + right);
-        case kSubtract: return ClampToVariableRange(int64_t{left} - right);
-        case kMultiply: return ClampToVariableRange(int64_t{left} * right);
-        case kDivide: return Quotient(left, right);
-        case kRemainder: return Remainder(left, right);
-        case kBitAnd: return left & right;
-        case kRandom: return RandomBetween(left, right);
-        default: return 0;
+        case kAdd:
+            return ClampToVariableRange(int64_t{left} + right);
+        case kSubtract:
+            return ClampToVariableRange(int64_t{left} - right);
+        case kMultiply:
+            return ClampToVariableRange(int64_t{left} * right);
+        case kDivide:
+            return Quotient(left, right);
+        case kRemainder:
+            return Remainder(left, right);
+        case kBitAnd:
+            return left & right;
+        case kRandom:
+            return RandomBetween(left, right);
+        default:
+            return 0;
     }
 }
 
 // Integer arithmetic: the target's new value (assignments other than the angle).
 int32_t AssignInt(int assignment, int32_t current, int32_t value) {
     switch (assignment) {
-        case kAssign: return value;
-        case kAddTo: return ClampToVariableRange(int64_t{current} + value);
-        case kSubtractFrom: return ClampToVariableRange(int64_t{current} - value);
-        case kMultiplyBy: return ClampToVariableRange(int64_t{current} * value);
-        case kDivideBy: return Quotient(current, value);
-        case kRemainderBy: return Remainder(current, value);
-        case kAtLeast: return std::max(current, value);
-        case kAtMost: return std::min(current, value);
-        case kAbsolute: return FitInt32(std::llabs(int64_t{value}));
-        case kSine: return static_cast<int32_t>(SineOf(value));
-        case kCosine: return static_cast<int32_t>(CosineOf(value));
-        default: return current;
+        case kAssign:
+            return value;
+        case kAddTo:
+            return ClampToVariableRange(int64_t{current} + value);
+        case kSubtractFrom:
+            return ClampToVariableRange(int64_t{current} - value);
+        case kMultiplyBy:
+            return ClampToVariableRange(int64_t{current} * value);
+        case kDivideBy:
+            return Quotient(current, value);
+        case kRemainderBy:
+            return Remainder(current, value);
+        case kAtLeast:
+            return std::max(current, value);
+        case kAtMost:
+            return std::min(current, value);
+        case kAbsolute:
+            return FitInt32(std::llabs(int64_t{value}));
+        case kSine:
+            return static_cast<int32_t>(SineOf(value));
+        case kCosine:
+            return static_cast<int32_t>(CosineOf(value));
+        default:
+            return current;
     }
 }
 
@@ -165,44 +195,61 @@ int32_t AssignInt(int assignment, int32_t current, int32_t value) {
 // does; codes without a meaning give 0.
 double CalculateReal(int calculation, int32_t left, int32_t right) {
     switch (calculation) {
-        case kAdd: return static_cast<double>(left) + right;
-        case kSubtract: return static_cast<double>(left) - right;
+        case kAdd:
+            return static_cast<double>(left) + right;
+        case kSubtract:
+            return static_cast<double>(left) - right;
         case kMultiply: {
             // A product beyond the variable range is that range's bound.
             const int32_t clamped = ClampToVariableRange(int64_t{left} * right);
             return AtBound(clamped) ? clamped : static_cast<double>(left) * right;
         }
-        case kDivide: return static_cast<double>(left) / (right == 0 ? 1 : right);
-        case kRemainder: return Remainder(left, right);
-        case kBitAnd: return left & right;
-        case kRandom: return RandomBetween(left, right);
-        default: return 0.0;
+        case kDivide:
+            return static_cast<double>(left) / (right == 0 ? 1 : right);
+        case kRemainder:
+            return Remainder(left, right);
+        case kBitAnd:
+            return left & right;
+        case kRandom:
+            return RandomBetween(left, right);
+        default:
+            return 0.0;
     }
 }
 
 // Real arithmetic: the target's new value before it is truncated and clamped.
 double AssignReal(int assignment, int32_t current, double value) {
     switch (assignment) {
-        case kAssign: return value;
-        case kAddTo: return current + value;
-        case kSubtractFrom: return current - value;
+        case kAssign:
+            return value;
+        case kAddTo:
+            return current + value;
+        case kSubtractFrom:
+            return current - value;
         case kMultiplyBy: {
             // The whole part of the value times the target tells whether the product leaves the
             // variable range; inside it the real product counts.
             const int32_t clamped = ClampToVariableRange(SaturatingProduct(TruncateToInt64(value), current));
             return AtBound(clamped) ? clamped : value * current;
         }
-        case kDivideBy: return current / (value == 0.0 ? 1.0 : value);
+        case kDivideBy:
+            return current / (value == 0.0 ? 1.0 : value);
         case kRemainderBy: {
             const int64_t divisor = TruncateToInt64(value);
             return static_cast<double>(int64_t{current} % (divisor == 0 ? 1 : divisor));
         }
-        case kAtLeast: return value > current ? value : current;
-        case kAtMost: return value < current ? value : current;
-        case kAbsolute: return value >= 0 ? value : -static_cast<double>(ClampToVariableRange(TruncateToInt64(value)));
-        case kSine: return SineOf(value);
-        case kCosine: return CosineOf(value);
-        default: return current;
+        case kAtLeast:
+            return value > current ? value : current;
+        case kAtMost:
+            return value < current ? value : current;
+        case kAbsolute:
+            return value >= 0 ? value : -static_cast<double>(ClampToVariableRange(TruncateToInt64(value)));
+        case kSine:
+            return SineOf(value);
+        case kCosine:
+            return CosineOf(value);
+        default:
+            return current;
     }
 }
 
@@ -220,7 +267,9 @@ void ShowCommandError(const std::string& line1, const std::string& line2 = "") {
 }
 
 // A stored text, or nothing for the text of a number that holds none.
-std::string TextOrNothing(const std::string& text) { return text == "<<ERROR>>" ? std::string() : text; }
+std::string TextOrNothing(const std::string& text) {
+    return text == "<<ERROR>>" ? std::string() : text;
+}
 
 // The string assignment: the target's text (kept for +=) followed by the compiled left and right
 // texts.
@@ -236,8 +285,9 @@ void AssignString(EventInterpreter& self, const EventCommand& command, uint32_t 
     std::string joined;
     if (left != 0) {
         if (IsNumericVariable(left) || (options & kOptionLeftPlain)) {
-            ShowCommandError(GetLocalizedText(u"エラー：[変数操作] 格納先の内容が文字列なのに数値を格納しようとしました"),
-                             GetLocalizedText(u"格納したい場合は、「右辺の左」にだけ、数値を格納して下さい"));
+            ShowCommandError(
+                GetLocalizedText(u"エラー：[変数操作] 格納先の内容が文字列なのに数値を格納しようとしました"),
+                GetLocalizedText(u"格納したい場合は、「右辺の左」にだけ、数値を格納して下さい"));
             return;
         }
         joined = TextOrNothing(self.ResolveStringArg(left));
@@ -249,8 +299,7 @@ void AssignString(EventInterpreter& self, const EventCommand& command, uint32_t 
 }
 
 // One target of the general path; false when the command ends here.
-bool SetTarget(EventInterpreter& self, const EventCommand& command, uint32_t options, int32_t target,
-               bool rangeUsed) {
+bool SetTarget(EventInterpreter& self, const EventCommand& command, uint32_t options, int32_t target, bool rangeUsed) {
     const bool indirect = (options & kOptionTargetIndirect) != 0;
     if (!IsNumericVariable(indirect ? self.ResolveNumberArg(target) : target)) {
         if (!rangeUsed) AssignString(self, command, options, target);
@@ -310,40 +359,73 @@ bool SetTarget(EventInterpreter& self, const EventCommand& command, uint32_t opt
 
 // ---- The pre-resolved forms ----
 
-inline int32_t Wrap(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
+inline int32_t Wrap(int64_t value) {
+    return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
 
 // Form 1's value: left (calc) right with 32-bit wrap-around.
 int32_t CalculateWrapped(int calculation, int32_t left, int32_t right) {
     switch (calculation) {
-        case kAdd: return Wrap(int64_t{left} + right);
-        case kSubtract: return Wrap(int64_t{left} - right);
-        case kMultiply: return Wrap(int64_t{left} * right);
-        case kDivide: return right == 0 ? left : Wrap(int64_t{left} / right);
-        case kRemainder: return right == 0 ? 0 : static_cast<int32_t>(int64_t{left} % right);
-        case kBitAnd: return left & right;
-        case kRandom: return RandomBetween(left, right);
-        default: return 0;
+        case kAdd:
+            return Wrap(int64_t{left} + right);
+        case kSubtract:
+            return Wrap(int64_t{left} - right);
+        case kMultiply:
+            return Wrap(int64_t{left} * right);
+        case kDivide:
+            return right == 0 ? left : Wrap(int64_t{left} / right);
+        case kRemainder:
+            return right == 0 ? 0 : static_cast<int32_t>(int64_t{left} % right);
+        case kBitAnd:
+            return left & right;
+        case kRandom:
+            return RandomBetween(left, right);
+        default:
+            return 0;
     }
 }
 
 // The target of a pre-resolved form (op)= value, wrapping; the angle is that of (x, y).
 void AssignWrapped(int assignment, int32_t& target, int32_t value, int32_t x, int32_t y) {
     switch (assignment) {
-        case kAssign: target = value; break;
-        case kAddTo: target = Wrap(int64_t{target} + value); break;
-        case kSubtractFrom: target = Wrap(int64_t{target} - value); break;
-        case kMultiplyBy: target = Wrap(int64_t{target} * value); break;
+        case kAssign:
+            target = value;
+            break;
+        case kAddTo:
+            target = Wrap(int64_t{target} + value);
+            break;
+        case kSubtractFrom:
+            target = Wrap(int64_t{target} - value);
+            break;
+        case kMultiplyBy:
+            target = Wrap(int64_t{target} * value);
+            break;
         case kDivideBy:
             if (value != 0) target = Wrap(int64_t{target} / value);
             break;
-        case kRemainderBy: target = value == 0 ? 0 : static_cast<int32_t>(int64_t{target} % value); break;
-        case kAtLeast: target = std::max(target, value); break;
-        case kAtMost: target = std::min(target, value); break;
-        case kAbsolute: target = Wrap(std::llabs(int64_t{value})); break;
-        case kAngle: target = AngleOf(x, y); break;
-        case kSine: target = static_cast<int32_t>(SineOf(value)); break;
-        case kCosine: target = static_cast<int32_t>(CosineOf(value)); break;
-        default: break;
+        case kRemainderBy:
+            target = value == 0 ? 0 : static_cast<int32_t>(int64_t{target} % value);
+            break;
+        case kAtLeast:
+            target = std::max(target, value);
+            break;
+        case kAtMost:
+            target = std::min(target, value);
+            break;
+        case kAbsolute:
+            target = Wrap(std::llabs(int64_t{value}));
+            break;
+        case kAngle:
+            target = AngleOf(x, y);
+            break;
+        case kSine:
+            target = static_cast<int32_t>(SineOf(value));
+            break;
+        case kCosine:
+            target = static_cast<int32_t>(CosineOf(value));
+            break;
+        default:
+            break;
     }
 }
 
@@ -408,4 +490,6 @@ bool CmdSetVariable(EventInterpreter& self, const EventCommand& command) {
 
 // Handlers whose commands are not built yet answer true: the list goes on past them.
 
-bool CmdSetVariableEx(EventInterpreter&, const EventCommand&) { return true; }
+bool CmdSetVariableEx(EventInterpreter&, const EventCommand&) {
+    return true;
+}
