@@ -191,8 +191,8 @@ int32_t AssignInt(int assignment, int32_t current, int32_t value) {
     }
 }
 
-// Real arithmetic: the value of left (calc) right. The random code draws as the integer path
-// does; codes without a meaning give 0.
+// Real arithmetic: the value of left (calc) right. Remainder, and, the random number (drawn as
+// the integer path draws it) and the codes without a meaning are those of the integer path.
 double CalculateReal(int calculation, int32_t left, int32_t right) {
     switch (calculation) {
         case kAdd:
@@ -206,14 +206,8 @@ double CalculateReal(int calculation, int32_t left, int32_t right) {
         }
         case kDivide:
             return static_cast<double>(left) / (right == 0 ? 1 : right);
-        case kRemainder:
-            return Remainder(left, right);
-        case kBitAnd:
-            return left & right;
-        case kRandom:
-            return RandomBetween(left, right);
         default:
-            return 0.0;
+            return CalculateInt(calculation, left, right);
     }
 }
 
