@@ -343,6 +343,13 @@ TEST_F(StringOperationCommand, FolderListsAreSortedByFoldedNameWithoutTheParent)
     world.folder.MakeFolder("Data/List/c");
     EXPECT_EQ(Result(FromText(kString, kList, "Data\\\\List")), "A.txt\nb.txt\nc");
     EXPECT_EQ(Result(FromText(kString, kList, "data/list/")), "A.txt\nb.txt\nc");
+    // Letters fold to lower case, so "_" (between the upper and the lower letters) comes first;
+    // names equal when folded keep their byte order.
+    world.folder.Write("Data/Fold/b", "");
+    world.folder.Write("Data/Fold/_x", "");
+    world.folder.Write("Data/Fold/a", "");
+    world.folder.Write("Data/Fold/A", "");
+    EXPECT_EQ(Result(FromText(kString, kList, "Data/Fold")), "_x\nA\na\nb");
     EXPECT_EQ(Result(FromText(kString, kList, "Data/Missing")), "<<ERROR>>");
     EXPECT_EQ(Result(FromText(kString, kList, "Data/List/b.txt")), "<<ERROR>>");
 }

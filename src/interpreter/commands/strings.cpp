@@ -126,12 +126,6 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-std::string AsciiUpper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 std::string AsciiLower(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -517,10 +511,10 @@ void ReadFileText(StringOperation& op) {
 
 // Whether the path names a data or project file inside a folder called BasicData.
 bool IsProtectedDataFile(const std::string& path) {
-    const std::string upper = AsciiUpper(path);
+    const std::string lower = AsciiLower(path);
     const bool inBasicData =
-        upper.find("BASICDATA\\") != std::string::npos || upper.find("BASICDATA/") != std::string::npos;
-    return inBasicData && (upper.find(".DAT") != std::string::npos || upper.find(".PROJECT") != std::string::npos);
+        lower.find("basicdata\\") != std::string::npos || lower.find("basicdata/") != std::string::npos;
+    return inBasicData && (lower.find(".dat") != std::string::npos || lower.find(".project") != std::string::npos);
 }
 
 void WriteTargetToFile(StringOperation& op) {
@@ -571,9 +565,8 @@ void WriteTargetToFile(StringOperation& op) {
 // File names in a stable order on every file system: by the bytes of the name with ASCII letters
 // folded to lower case, ties by the bytes as written.
 bool FolderOrder(const std::string& a, const std::string& b) {
-    const std::string foldedA = AsciiLower(a);
-    const std::string foldedB = AsciiLower(b);
-    return foldedA != foldedB ? foldedA < foldedB : a < b;
+    const int folded = CompareFileNamesNoCase(a.c_str(), b.c_str());
+    return folded != 0 ? folded < 0 : a < b;
 }
 
 void ListFolderNames(StringOperation& op) {
