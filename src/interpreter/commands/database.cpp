@@ -14,6 +14,7 @@
 #include "data/database_loading.h"
 #include "data/paths.h"
 #include "data/text_encoding.h"
+#include "interpreter/commands/variables.h"
 #include "interpreter/execution_position.h"
 #include "interpreter/variable_number.h"
 #include "interpreter/variable_store.h"
@@ -68,8 +69,9 @@ constexpr int32_t kCountMarker = -1;
 constexpr int32_t kResetMarker = -2;
 constexpr int32_t kNameMarker = -3;
 
-// Assignment codes: 0 =, 1 +=, 2 -=, 3 ×=, 4 ÷=, 5 remainder=, 6 at least, 7 at most.
-enum Assignment { kAssign, kAddTo, kSubtractFrom, kMultiplyBy, kDivideBy, kRemainderBy, kAtLeast, kAtMost };
+// The assignment codes that act on texts: replace and append (numbers take all eight, through
+// AssignWrapping).
+enum TextAssignment { kAssign, kAddTo };
 
 // The system-database types whose entry counts leave out the temporary sound entries: BGM, BGS
 // and SE.
@@ -115,41 +117,6 @@ void Report(const std::string& message, const std::string& extra) {
 std::string Compile(const EventInterpreter& self, const std::string& text) {
     return CompileMessageText(self.mapEventId, self.commonEventId, self.mapId, false, false, nullptr, nullptr, false,
                               text);
-}
-
-// target (op) value in plain 32-bit arithmetic (wrapping; a zero divisor counts as 1); false for a
-// code that changes nothing.
-bool Combine(int assignment, int32_t current, int32_t value, int32_t* result) {
-    auto wrap = [](int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); };
-    const int64_t divisor = value == 0 ? 1 : value;
-    switch (assignment) {
-        case kAssign:
-            *result = value;
-            return true;
-        case kAddTo:
-            *result = wrap(int64_t{current} + value);
-            return true;
-        case kSubtractFrom:
-            *result = wrap(int64_t{current} - value);
-            return true;
-        case kMultiplyBy:
-            *result = wrap(int64_t{current} * value);
-            return true;
-        case kDivideBy:
-            *result = wrap(current / divisor);
-            return true;
-        case kRemainderBy:
-            *result = static_cast<int32_t>(current % divisor);
-            return true;
-        case kAtLeast:
-            *result = std::max(current, value);
-            return true;
-        case kAtMost:
-            *result = std::min(current, value);
-            return true;
-        default:
-            return false;
-    }
 }
 
 // The type and data (and field) numbers, with the names the command gives in their place.
@@ -301,8 +268,8 @@ void WriteCell(EventInterpreter& self, const EventCommand& command, uint32_t opt
                 Report(GetLocalizedText(u"DB書込 ERROR5：変数を格納すべき場所に文字列を代入しようとしました"));
             return;
         }
-        int32_t result = 0;
-        if (Combine(assignment, self.ResolveNumberArg(number), value, &result)) self.StoreNumber(number, result);
+        int32_t result = self.ResolveNumberArg(number);
+        if (AssignWrapping(assignment, result, value)) self.StoreNumber(number, result);
         return;
     }
     std::string text;
@@ -357,9 +324,8 @@ struct ReadTarget {
 
     // Stores a number combined with the variable's value.
     void StoreCombined(int32_t value) const {
-        int32_t result = 0;
-        const int32_t current = self.ResolveNumberArg(variable);
-        if (Combine(assignment, current, value, &result)) self.StoreNumber(variable, result);
+        int32_t result = self.ResolveNumberArg(variable);
+        if (AssignWrapping(assignment, result, value)) self.StoreNumber(variable, result);
     }
     // Stores or appends a compiled text.
     void StoreText(const std::string& compiled) const {

@@ -167,15 +167,12 @@ int32_t AssignInt(int assignment, int32_t current, int32_t value) {
         case kAssign:
             return value;
         case kAddTo:
-            return ClampToVariableRange(int64_t{current} + value);
         case kSubtractFrom:
-            return ClampToVariableRange(int64_t{current} - value);
         case kMultiplyBy:
-            return ClampToVariableRange(int64_t{current} * value);
         case kDivideBy:
-            return Quotient(current, value);
         case kRemainderBy:
-            return Remainder(current, value);
+            // These compute as the calculations +, -, ×, ÷ and remainder do, in the same order.
+            return CalculateInt(assignment - kAddTo + kAdd, current, value);
         case kAtLeast:
             return std::max(current, value);
         case kAtMost:
@@ -381,31 +378,8 @@ int32_t CalculateWrapped(int calculation, int32_t left, int32_t right) {
 
 // The target of a pre-resolved form (op)= value, wrapping; the angle is that of (x, y).
 void AssignWrapped(int assignment, int32_t& target, int32_t value, int32_t x, int32_t y) {
+    if (AssignWrapping(assignment, target, value)) return;
     switch (assignment) {
-        case kAssign:
-            target = value;
-            break;
-        case kAddTo:
-            target = Wrap(int64_t{target} + value);
-            break;
-        case kSubtractFrom:
-            target = Wrap(int64_t{target} - value);
-            break;
-        case kMultiplyBy:
-            target = Wrap(int64_t{target} * value);
-            break;
-        case kDivideBy:
-            if (value != 0) target = Wrap(int64_t{target} / value);
-            break;
-        case kRemainderBy:
-            target = value == 0 ? 0 : static_cast<int32_t>(int64_t{target} % value);
-            break;
-        case kAtLeast:
-            target = std::max(target, value);
-            break;
-        case kAtMost:
-            target = std::min(target, value);
-            break;
         case kAbsolute:
             target = Wrap(std::llabs(int64_t{value}));
             break;
@@ -448,6 +422,30 @@ bool RunPreResolvedForm(const EventCommand& command) {
 
 int32_t ClampToVariableRange(int64_t value) {
     return static_cast<int32_t>(std::clamp<int64_t>(value, kVariableRangeMin, kVariableRangeMax));
+}
+
+bool AssignWrapping(int assignment, int32_t& target, int32_t value) {
+    switch (assignment) {
+        case kAssign:
+            target = value;
+            return true;
+        case kAddTo:
+        case kSubtractFrom:
+        case kMultiplyBy:
+        case kDivideBy:
+        case kRemainderBy:
+            // As the calculations: ÷ 0 gives the left side, remainder 0 gives 0.
+            target = CalculateWrapped(assignment - kAddTo + kAdd, target, value);
+            return true;
+        case kAtLeast:
+            target = std::max(target, value);
+            return true;
+        case kAtMost:
+            target = std::min(target, value);
+            return true;
+        default:
+            return false;
+    }
 }
 
 int32_t ClampToSixDigits(bool clamp, int32_t value) {

@@ -19,6 +19,12 @@ int32_t ClampToVariableRange(int64_t value);
 // With `clamp`, the value limited to -999,999..999,999; without it, the value unchanged.
 int32_t ClampToSixDigits(bool clamp, int32_t value);
 
+// target (op)= value for the assignment codes 0 to 7 (=, +=, -=, ×=, ÷=, remainder=, at least, at
+// most) in plain 32-bit arithmetic that wraps around: ÷= 0 leaves the target as it is and
+// remainder= 0 makes it 0 (both as if the divisor were 1). False, leaving the target alone, for
+// every other code.
+bool AssignWrapping(int assignment, int32_t& target, int32_t value);
+
 // 121: sets a variable from an arithmetic of two values.
 bool CmdSetVariable(EventInterpreter& self, const EventCommand& command);
 // 124: sets a variable from a value of the game (characters, pictures, positions...).
