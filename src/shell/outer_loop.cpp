@@ -34,7 +34,7 @@
 #include "shell/kit_text.h"
 #include "shell/loading_screen.h"
 #include "shell/midi_library.h"
-#include "shell/pending_links.h"
+#include "data/save_manager.h"
 #include "shell/shell_state.h"
 #include "shell/sound_manager.h"
 #include "shell/startup.h"
@@ -161,7 +161,7 @@ bool RebuildGameState(GameScene& scene, bool& titleFirstPass, bool& databasesFir
     ApplyFrameSkip(FrameSkipSetting);
 
     DrawLoadingScreen(80);
-    PendingResetSaveManager();
+    TheSaveManager = SaveManager();
 
     ShellState.SceneState = kSceneRunning;
     CurrentMap.mapId = -1;

@@ -31,7 +31,7 @@
 #include "shell/loading_screen.h"
 #include "shell/midi_library.h"
 #include "shell/outer_loop.h"
-#include "shell/pending_links.h"
+#include "data/save_manager.h"
 #include "shell/startup_globals.h"
 
 std::string CommandLine;
@@ -413,6 +413,6 @@ int RunGame(const std::string& commandLine) {
         Log(u"タイトル処理開始\n");
         exitCode = RunOuterLoop(scene);
     }
-    PendingFlushDirtySaves();
+    FlushDirtySaves();
     return exitCode;
 }

@@ -167,6 +167,16 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
             system.types.push_back(EmptyType("Type " + std::to_string(t)));
         }
     }
+    if (content.normalVariables > 0) {
+        DbTypeSpec normal;
+        normal.name = "Normal variables";
+        normal.fields = {{"Value", false, 0}};
+        normal.entries.assign(static_cast<size_t>(content.normalVariables), DbEntrySpec{{0}, {}});
+        system.types.push_back(normal);
+        // The runtime sizes the variable series only when the type of the first spare series
+        // exists as well.
+        system.types.push_back(EmptyType("Spare variables 1"));
+    }
     ok &= WriteDatabase(data + "BasicData/SysDataBase", system);
     DbFileSpec user;
     user.types.push_back(IntType("Items", {"Price"}, {100}));
@@ -176,8 +186,12 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
     ok &= WriteDatabase(data + "BasicData/CDataBase", variable);
 
     CommonEventFileContent commonEvents;
-    for (const std::string& name : content.commonEventNames)
-        commonEvents.events.push_back(CommonEvent(name, {Command(0)}));
+    for (size_t i = 0; i < content.commonEventNames.size(); ++i) {
+        std::vector<EventCommand> commands;
+        if (i < content.commonEventCommands.size()) commands = content.commonEventCommands[i];
+        commands.push_back(Command(0));
+        commonEvents.events.push_back(CommonEvent(content.commonEventNames[i], commands));
+    }
     ok &= WriteBytes(data + "BasicData/CommonEvent.dat", CommonEventFileBytes(commonEvents));
     TilesetFileContent tilesets;
     TilesetEntry tileset;
@@ -195,6 +209,7 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
     map.width = kMapWidth;
     map.height = kMapHeight;
     map.tiles = MapTiles();
+    map.events = content.mapEvents;
     ok &= WriteBytes(data + kMapFile, MapFileBytes(map));
     return ok;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "data/event_command.h"
+#include "data/map_data.h"
 #include "support/data_file_writer.h"
 
 namespace testsupport {
@@ -22,8 +24,16 @@ struct GameFolderContent {
     int startY = 5;
     // Writes "Loading.png" and "Gauge.png" into the data folder and names them in the settings.
     bool loadingImages = true;
-    // The names of the common events, in number order (each an empty list of commands).
+    // The names of the common events, in number order.
     std::vector<std::string> commonEventNames = {"Start"};
+    // The commands of the common events, in number order (the end command is added); an event
+    // without an entry here has an empty list.
+    std::vector<std::vector<EventCommand>> commonEventCommands;
+    // The events of the start map.
+    std::vector<MapEventData> mapEvents;
+    // The number of normal variables: the entries of system database type 14, written with an
+    // empty type 15 for the first spare series (0: the game has neither, and so no variables).
+    int normalVariables = 0;
     // The data folder's name inside the game folder.
     std::string dataFolder = "Data";
 };
