@@ -3,7 +3,6 @@
 // 8 int and 2 string fields. The goal is 5 ms or less for each.
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <string>
 
 #include "data/database.h"
@@ -21,51 +20,48 @@ constexpr int kStrings = 500;
 constexpr int kTypes = 20;
 constexpr int kEntries = 100;
 
-// The game, built once for every benchmark of this file.
-testsupport::SaveGameWorld& MidSizedGame() {
-    static std::unique_ptr<testsupport::SaveGameWorld> world = [] {
-        auto game = std::make_unique<testsupport::SaveGameWorld>();
-        game->RunFrames(1);
-        CurrentMap.mapData.header.width = kMapSide;
-        CurrentMap.mapData.header.height = kMapSide;
-        CurrentMap.mapData.ResetLayers();
-        int32_t tile = 0;
-        for (auto& layer : CurrentMap.mapData.tiles)
-            for (auto& column : layer)
-                for (int32_t& cell : column) cell = tile++ % 40;
-        for (int i = 0; i < kEvents; ++i) {
-            Game_Event event;
-            event.characterId = i;
-            event.graphicFile = "CharaChip/people" + std::to_string(i % 8) + ".png";
-            event.x = (i * 7) % (2 * kMapSide);
-            event.y = (i * 13) % (2 * kMapSide);
-            CurrentMap.events.push_back(event);
-        }
-        Variables.series[0].resize(kVariables);
-        for (int i = 0; i < kVariables; ++i) Variables.series[0][static_cast<size_t>(i)] = i * 3;
-        Variables.strings.resize(kStrings);
-        for (int i = 0; i < kStrings; ++i) Variables.strings[static_cast<size_t>(i)] = "text number " + std::to_string(i);
-        DbDataTable table;
-        table.fieldCodes = {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 2000, 2001};
-        DbDataEntry entry;
-        entry.ints = {1, 2, 3, 4, 5, 6, 7, 8};
-        entry.strings = {"name", "a longer description of the entry"};
-        table.entries.assign(kEntries, entry);
-        VariableDatabase.tables.assign(kTypes, table);
-        VariableDatabase.typeDefs.resize(kTypes);
-        return game;
-    }();
-    return *world;
+// Fills the running game of `world` up to the mid-sized game.
+void GrowToMidSize(testsupport::SaveGameWorld& world) {
+    world.RunFrames(1);
+    CurrentMap.mapData.header.width = kMapSide;
+    CurrentMap.mapData.header.height = kMapSide;
+    CurrentMap.mapData.ResetLayers();
+    int32_t tile = 0;
+    for (auto& layer : CurrentMap.mapData.tiles)
+        for (auto& column : layer)
+            for (int32_t& cell : column) cell = tile++ % 40;
+    for (int i = 0; i < kEvents; ++i) {
+        Game_Event event;
+        event.characterId = i;
+        event.graphicFile = "CharaChip/people" + std::to_string(i % 8) + ".png";
+        event.x = (i * 7) % (2 * kMapSide);
+        event.y = (i * 13) % (2 * kMapSide);
+        CurrentMap.events.push_back(event);
+    }
+    Variables.series[0].resize(kVariables);
+    for (int i = 0; i < kVariables; ++i) Variables.series[0][static_cast<size_t>(i)] = i * 3;
+    Variables.strings.resize(kStrings);
+    for (int i = 0; i < kStrings; ++i) Variables.strings[static_cast<size_t>(i)] = "text number " + std::to_string(i);
+    DbDataTable table;
+    table.fieldCodes = {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 2000, 2001};
+    DbDataEntry entry;
+    entry.ints = {1, 2, 3, 4, 5, 6, 7, 8};
+    entry.strings = {"name", "a longer description of the entry"};
+    table.entries.assign(kEntries, entry);
+    VariableDatabase.tables.assign(kTypes, table);
+    VariableDatabase.typeDefs.resize(kTypes);
 }
 
 void SaveWriteMidSizedGame(benchmark::State& state) {
-    MidSizedGame();
+    testsupport::SaveGameWorld world;
+    GrowToMidSize(world);
     for (auto _ : state) benchmark::DoNotOptimize(TheSaveManager.Save(1, kDefaultSaveName));
 }
 BENCHMARK(SaveWriteMidSizedGame)->Unit(benchmark::kMillisecond);
 
 void SaveReadMidSizedGame(benchmark::State& state) {
-    MidSizedGame();
+    testsupport::SaveGameWorld world;
+    GrowToMidSize(world);
     TheSaveManager.Save(1, kDefaultSaveName);
     for (auto _ : state) {
         TheSaveManager.Reset();

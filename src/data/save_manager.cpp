@@ -29,8 +29,12 @@ bool IsAbsolutePath(const std::string& path) {
 
 // The self variables of the running event and of the running common event: a save holds no
 // running event, so these numbers address nothing in it.
-bool IsThisEventSelf(int number) { return number >= VN::ThisEventSelf && number < VN::ThisEventSelf + 100000; }
-bool IsThisCommonSelf(int number) { return number >= VN::ThisCommonSelf && number < VN::ThisCommonSelfEnd; }
+bool IsThisEventSelf(int number) {
+    return number >= VN::ThisEventSelf && number < VN::ThisEventSelf + 100000;
+}
+bool IsThisCommonSelf(int number) {
+    return number >= VN::ThisCommonSelf && number < VN::ThisCommonSelfEnd;
+}
 
 // The variable accessors work on the live store: while a snapshot's variables are read or
 // written, its store stands in for the live one (its system variables are those of its part B and
@@ -51,14 +55,14 @@ private:
 
 // The line that says where a failed write came from.
 std::string WritePositionLine(int mode) {
-    if (mode == kSaveMessagesEndOfFrame)
-        return GetLocalizedText(u"セーブデータへの変数の書き込み(フレーム終了時処理)");
+    if (mode == kSaveMessagesEndOfFrame) return GetLocalizedText(u"セーブデータへの変数の書き込み(フレーム終了時処理)");
     return ExecutionPositionText();
 }
 
 void ReportUnwritableSave(const std::string& positionLine, const std::string& path) {
-    ShowErrorPopup(false, positionLine, path,
-                   GetLocalizedText(u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"));
+    ShowErrorPopup(
+        false, positionLine, path,
+        GetLocalizedText(u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"));
 }
 
 // The snapshot of `key` after a load for the saved-variable services, or null when the file could
@@ -120,8 +124,10 @@ std::string SaveFilePath(int slot, const std::string& name) {
 std::string SaveFileKey(const std::string& path) {
     std::string key = IsAbsolutePath(path) ? path : BasePath + path;
     for (char& c : key) {
-        if (c == '\\') c = '/';
-        else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c == '\\')
+            c = '/';
+        else if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     }
     return key;
 }
@@ -133,9 +139,10 @@ bool SaveManager::Save(int slot, const std::string& name) {
     if (slot < 0) return false;
     if (slot == 0 && (name.find(':') != std::string::npos || name.find("..") != std::string::npos)) {
         if (TestPlay != 0)
-            ShowErrorPopup(true, GetLocalizedText(u"ゲームフォルダ外部にはファイル出力できません。"),
-                           GetLocalizedText(u"[セーブ処理] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
-                           ExecutionPositionText());
+            ShowErrorPopup(
+                true, GetLocalizedText(u"ゲームフォルダ外部にはファイル出力できません。"),
+                GetLocalizedText(u"[セーブ処理] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
+                ExecutionPositionText());
         return false;
     }
     const std::string path = SaveFilePath(slot, name);
@@ -154,8 +161,8 @@ bool SaveManager::WriteFile(int mode, const std::string& path) {
 
     CreateFileFolders(path);
     platform::StagedFile file;
-    const bool written = file.Open(AbsoluteGamePath(path)) && file.Write(bytes.data(), bytes.size()) &&
-                         file.Flush() && file.Commit();
+    const bool written =
+        file.Open(AbsoluteGamePath(path)) && file.Write(bytes.data(), bytes.size()) && file.Flush() && file.Commit();
     if (!written) {
         // The snapshot no longer matches the file, which kept its old content.
         loaded[key] = false;
@@ -206,7 +213,8 @@ bool SaveManager::Load(int slot, bool apply, bool replay, const std::string& nam
     if (apply && snapshot.variableDatabase.TypeCount() == 0) {
         ShowErrorPopup(
             false, ExecutionPositionText(),
-            GetLocalizedText(u"マップならびに可変DB情報が保存されていないセーブデータをロードしました、ゲームを終了します"),
+            GetLocalizedText(
+                u"マップならびに可変DB情報が保存されていないセーブデータをロードしました、ゲームを終了します"),
             "");
         return false;
     }
@@ -221,7 +229,9 @@ bool SaveManager::Load(int slot, bool apply, bool replay, const std::string& nam
     return true;
 }
 
-void SaveManager::ClearDirty(const std::string& path) { pendingWrites.erase(SaveFileKey(path)); }
+void SaveManager::ClearDirty(const std::string& path) {
+    pendingWrites.erase(SaveFileKey(path));
+}
 
 void SaveManager::Reset() {
     snapshots.clear();
@@ -281,7 +291,9 @@ void WriteSavedStringVariable(int slot, int variable, const std::string& value, 
     NoteSnapshotChanged(slot, name);
 }
 
-void MarkSaveDirty(const std::string& path) { TheSaveManager.pendingWrites[SaveFileKey(path)] = path; }
+void MarkSaveDirty(const std::string& path) {
+    TheSaveManager.pendingWrites[SaveFileKey(path)] = path;
+}
 
 bool FlushDirtySaves() {
     // Taken out first: a report shown while writing must not find the list it is walking.

@@ -10,7 +10,6 @@
 #include "data/data_file_header.h"
 #include "data/database_loading.h"
 #include "data/paths.h"
-#include "data/text_encoding.h"
 #include "pictures/image_cache.h"
 #include "platform/crt.h"
 #include "platform/graphics.h"
@@ -82,18 +81,8 @@ uint32_t ClockSeed() {
     return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
 }
 
-uint8_t DrawSeed() { return static_cast<uint8_t>(platform::CrtRand() >> kSeedShift); }
-
-// The title as the file holds it, in UTF-8.
-bool ReadSaveTitle(std::string& title) {
-    SaveCursor& c = SaveDataCursor;
-    uint16_t length = 0;
-    if (!c.ReadUint16(length) || !c.FitsCount(length, 1)) return false;
-    std::string bytes(length, '\0');
-    if (!c.ReadBytes(bytes.data(), length)) return false;
-    bytes.resize(std::min(bytes.find('\0'), bytes.size()));
-    title = c.isUtf8 != 0 ? bytes : CompiledTextToUtf8(bytes, CurrentLocaleName());
-    return true;
+uint8_t DrawSeed() {
+    return static_cast<uint8_t>(platform::CrtRand() >> kSeedShift);
 }
 
 // A save that this game cannot read at all: moved aside so that it is not offered again.
@@ -107,15 +96,17 @@ void SetAsideForeignSave(const std::string& path, const std::string& reason) {
 // The title and version fields: false for a cut body (overrun) and for a save that is not this
 // game's or is newer than this program (set aside and reported).
 bool CheckSaveTitleAndVersion(const std::string& path) {
+    // The title holds no control sequences: the cursor's conversion of a text in the game's code
+    // page gives its UTF-8 whatever the format.
     std::string title;
     uint16_t version = 0;
-    if (!ReadSaveTitle(title) || !SaveDataCursor.ReadUint16(version)) return false;
+    if (!SaveDataCursor.ReadString16(title) || !SaveDataCursor.ReadUint16(version)) return false;
     SaveFormatVersion = version;
     if (title != TheBasicSettings.GameTitle()) {
-        SetAsideForeignSave(path, platform::FormatText(
-                                      GetLocalizedText(u"異なるゲーム「%s」のセーブデータをロードしようとしました。"
-                                                       u"セーブファイル名を変更します"),
-                                      title.c_str()));
+        SetAsideForeignSave(
+            path, platform::FormatText(GetLocalizedText(u"異なるゲーム「%s」のセーブデータをロードしようとしました。"
+                                                        u"セーブファイル名を変更します"),
+                                       title.c_str()));
         return false;
     }
     if (version > kSaveFormatVersion) {
@@ -131,8 +122,7 @@ bool CheckSaveTitleAndVersion(const std::string& path) {
 bool ReportDamagedSave(const std::string& path, SaveSnapshot& snapshot) {
     snapshot = SaveSnapshot();
     RenameDamagedFile(AbsoluteGamePath(path), kBrokenSaveSuffix);
-    ShowErrorPopup(false, path, GetLocalizedText(u"セーブデータが破損しています、.brokenファイルに置き換えました"),
-                   "");
+    ShowErrorPopup(false, path, GetLocalizedText(u"セーブデータが破損しています、.brokenファイルに置き換えました"), "");
     return false;
 }
 
@@ -140,7 +130,9 @@ bool ReportDamagedSave(const std::string& path, SaveSnapshot& snapshot) {
 
 // ---- SaveSnapshot ----
 
-SaveSnapshot::SaveSnapshot() { AimVariablesAtScreen(); }
+SaveSnapshot::SaveSnapshot() {
+    AimVariablesAtScreen();
+}
 
 SaveSnapshot::SaveSnapshot(const SaveSnapshot& other)
     : map(other.map),
@@ -273,8 +265,7 @@ std::vector<uint8_t> EncodeSaveFile(SaveSnapshot& snapshot) {
     return bytes;
 }
 
-bool ReadSaveFile(std::vector<uint8_t> bytes, const std::string& path, SaveSnapshot& snapshot,
-                  VerifiedSave* verified) {
+bool ReadSaveFile(std::vector<uint8_t> bytes, const std::string& path, SaveSnapshot& snapshot, VerifiedSave* verified) {
     SaveCursor& c = SaveDataCursor;
     // A file that ends inside its header holds no body at all: it is as damaged as a cut body.
     if (bytes.size() <= static_cast<size_t>(kSaveHeaderSize)) {
@@ -285,8 +276,7 @@ bool ReadSaveFile(std::vector<uint8_t> bytes, const std::string& path, SaveSnaps
     const uint8_t seeds[3] = {bytes[kSeedAt[0]], bytes[kSeedAt[1]], bytes[kSeedAt[2]]};
     const bool hasSeeds = seeds[0] != 0 || seeds[1] != 0 || seeds[2] != 0;
     const uint8_t checksum = bytes[kChecksumAt];
-    ScrambleDataFile(bytes, kSaveHeaderSize, static_cast<int32_t>(bytes.size()), 3, seeds, kScrambleOnly, nullptr,
-                     "");
+    ScrambleDataFile(bytes, kSaveHeaderSize, static_cast<int32_t>(bytes.size()), 3, seeds, kScrambleOnly, nullptr, "");
     c.LoadForReading(std::move(bytes));
     c.isUtf8 = c.buffer[kUtf8MarkAt] == kUtf8Mark ? 1 : 0;
     c.position = kSaveHeaderSize;

@@ -46,13 +46,13 @@ inline constexpr const char* kBrokenSaveSuffix = ".broken";
 inline constexpr const char* kAnotherGameSaveSuffix = ".anotherGame";
 
 struct SaveSnapshot {
-    Game_MapState map;                // A
-    ScreenState screen;               // B
-    VariableStore variables;          // C, its screen-state link aimed at `screen`
-    Game_Player player;               // D
-    PictureList pictures;             // E
-    Database variableDatabase;        // F
-    InputReplay replay;               // G
+    Game_MapState map;          // A
+    ScreenState screen;         // B
+    VariableStore variables;    // C, its screen-state link aimed at `screen`
+    Game_Player player;         // D
+    PictureList pictures;       // E
+    Database variableDatabase;  // F
+    InputReplay replay;         // G
     // 1 once the snapshot holds a save: after a good write or read.
     uint8_t hasData = 0;
 

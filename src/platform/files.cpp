@@ -266,7 +266,9 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
-void SetFileWriteFault(FileWriteFault fault) { InjectedFault = fault; }
+void SetFileWriteFault(FileWriteFault fault) {
+    InjectedFault = fault;
+}
 
 bool CanReplaceFile(const std::string& path) {
     if (InjectedFault == FileWriteFault::NoPermission) return false;
@@ -314,9 +316,12 @@ bool StagedFile::Write(const void* data, size_t size) {
     while (!failed_ && written < size) {
         const ssize_t n = ::write(fd_, bytes + written, size - written);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) Fail(errno);
-        else if (n == 0) Fail(EIO);
-        else written += static_cast<size_t>(n);
+        if (n < 0)
+            Fail(errno);
+        else if (n == 0)
+            Fail(EIO);
+        else
+            written += static_cast<size_t>(n);
     }
     return !failed_;
 }

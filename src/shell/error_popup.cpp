@@ -4,6 +4,7 @@
 
 #include "catalogue/message_catalogue.h"
 #include "data/paths.h"
+#include "data/save_manager.h"
 #include "data/text_encoding.h"
 #include "interpreter/event_interpreter.h"
 #include "pictures/mask_screen.h"
@@ -16,7 +17,6 @@
 #include "shell/debug_log_window.h"
 #include "shell/input_state.h"
 #include "shell/kit_text.h"
-#include "data/save_manager.h"
 #include "shell/shell_state.h"
 #include "shell/startup_globals.h"
 #include "shell/system_keys.h"

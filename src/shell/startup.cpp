@@ -13,6 +13,7 @@
 #include "data/database_loading.h"
 #include "data/game_files.h"
 #include "data/paths.h"
+#include "data/save_manager.h"
 #include "pictures/screen_state.h"
 #include "platform/audio.h"
 #include "platform/clipboard.h"
@@ -31,7 +32,6 @@
 #include "shell/loading_screen.h"
 #include "shell/midi_library.h"
 #include "shell/outer_loop.h"
-#include "data/save_manager.h"
 #include "shell/startup_globals.h"
 
 std::string CommandLine;

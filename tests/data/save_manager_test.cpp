@@ -151,8 +151,8 @@ TEST(SaveManager, AFailedWriteKeepsThePreviousSaveAndSaysWhy) {
         platform::FileWriteFault fault;
         std::string message;
     };
-    for (const Case& c : {Case{platform::FileWriteFault::DiskFull, fullDisk},
-                          Case{platform::FileWriteFault::NoPermission, noAccess}}) {
+    for (const Case& c :
+         {Case{platform::FileWriteFault::DiskFull, fullDisk}, Case{platform::FileWriteFault::NoPermission, noAccess}}) {
         platform::SetFileWriteFault(c.fault);
         EXPECT_FALSE(TheSaveManager.Save(1, kDefaultSaveName));
         EXPECT_EQ(FileBytes(path), before);

@@ -63,6 +63,22 @@ TEST(SaveSnapshot, ReadsTheSavesOfEveryFormatItsPartsAccept) {
     EXPECT_TRUE(world.TakePopups().empty());
 }
 
+TEST(SaveSnapshot, TheTitleOfASaveInTheGamesCodePageIsComparedInUtf8) {
+    GameFolderContent content = SaveTestGameContent();
+    content.title = "冒険の書";
+    SaveGameWorld world(content);
+    SaveReading reading(world);
+    SaveFileContent save = DefaultSaveContent(142);
+    save.utf8 = false;
+    save.title = CodePageText(932, "冒険の書");
+    EXPECT_TRUE(reading.Read("japanese.sav", SaveFileBytes(save)));
+    save.title = CodePageText(932, "別の書");
+    EXPECT_FALSE(reading.Read("other.sav", SaveFileBytes(save)));
+    const std::vector<std::string> popups = world.TakePopups();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_NE(popups[0].find("別の書"), std::string::npos) << popups[0];
+}
+
 TEST(SaveSnapshot, UpTo200BytesMayFollowTheBodyCountingTheEndMark) {
     SaveGameWorld world;
     SaveReading reading(world);
@@ -169,8 +185,8 @@ TEST(SaveSnapshot, SavesOfAnotherGameOrANewerProgramAreSetAside) {
     EXPECT_TRUE(reading.Exists("newer.sav.anotherGame"));
     popups = world.TakePopups();
     ASSERT_EQ(popups.size(), 1u);
-    EXPECT_NE(popups[0].find(GetLocalizedText(
-                  u"新しい実行ファイルで生成されたセーブデータをロードしようとしました。\n読み込めないためセーブファイル名を変更します。")),
+    EXPECT_NE(popups[0].find(GetLocalizedText(u"新しい実行ファイルで生成されたセーブデータをロードしようとしました。\n"
+                                              u"読み込めないためセーブファイル名を変更します。")),
               std::string::npos);
     EXPECT_EQ(reading.snapshot.hasData, 0);
 }

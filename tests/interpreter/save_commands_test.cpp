@@ -1,5 +1,3 @@
-#include "interpreter/commands/saves.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +5,7 @@
 
 #include "catalogue/message_catalogue.h"
 #include "data/save_manager.h"
+#include "interpreter/commands/saves.h"
 #include "interpreter/variable_store.h"
 #include "platform/files.h"
 #include "shell/frame_update.h"
@@ -99,8 +98,10 @@ TEST(SaveCommands, ALoadTakesEffectOnceTheInterpretersHaveReturned) {
     EXPECT_FALSE(TheSaveManager.HasPendingLoad());
     const std::vector<std::string> popups = world.TakePopups();
     ASSERT_EQ(popups.size(), 1u);
-    EXPECT_EQ(popups[0].rfind(GetLocalizedText(u"【エラー】クラッシュの危険があるため、並列実行イベント内でのロードはできません！"), 0),
-              0u);
+    EXPECT_EQ(
+        popups[0].rfind(
+            GetLocalizedText(u"【エラー】クラッシュの危険があるため、並列実行イベント内でのロードはできません！"), 0),
+        0u);
     // A missing save changes nothing.
     world.RunCommands({Command(kSave, {1, 4})});
     EXPECT_EQ(AbortFrameUpdate, 0);

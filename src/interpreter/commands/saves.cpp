@@ -32,16 +32,8 @@ struct SaveFileChoice {
 
 // A string variable's text as a file name: compiled literal backslashes and doubled backslashes
 // become single ones.
-std::string FileNameFromText(const std::string& text) { return ReplaceAll(RestoreBackslashes(text), "\\\\", "\\"); }
-
-// The file of the save-data commands: a string variable names a file, anything else a slot.
-SaveFileChoice ChooseFile(EventInterpreter& self, int argument) {
-    SaveFileChoice choice;
-    if (IsNumericVariable(argument))
-        choice.slot = self.ResolveNumberArg(argument);
-    else
-        choice.name = FileNameFromText(self.ResolveStringArg(argument));
-    return choice;
+std::string FileNameFromText(const std::string& text) {
+    return ReplaceAll(RestoreBackslashes(text), "\\\\", "\\");
 }
 
 // An event may name files inside the game folder only; false (reported) for any other.
@@ -57,13 +49,25 @@ int IntArgument(const EventCommand& command, size_t index) {
     return index < command.arguments.size() ? command.arguments[index] : 0;
 }
 
-// The number of the variable inside the save: int argument 3, or the value of the variable it
-// names when the command asks for that.
-int VariableInSave(EventInterpreter& self, const EventCommand& command) {
-    const int number = IntArgument(command, 3);
+// What the save-data commands address: the file (int argument 2: a string variable names a file,
+// anything else a slot) and the variable inside it (int argument 3, or the value of the variable
+// it names when bit 0 of int argument 4 says so).
+struct SaveDataTarget {
+    SaveFileChoice file;
+    int variable = 0;
+};
+
+SaveDataTarget ChooseSaveData(EventInterpreter& self, const EventCommand& command) {
+    SaveDataTarget target;
+    const int fileArgument = IntArgument(command, 2);
+    if (IsNumericVariable(fileArgument))
+        target.file.slot = self.ResolveNumberArg(fileArgument);
+    else
+        target.file.name = FileNameFromText(self.ResolveStringArg(fileArgument));
+    target.variable = IntArgument(command, 3);
     if (command.arguments.size() >= kArgumentsWithOptions && (IntArgument(command, 4) & kSaveVariableFromVariable) != 0)
-        return self.ResolveNumberArg(number);
-    return number;
+        target.variable = self.ResolveNumberArg(target.variable);
+    return target;
 }
 
 }  // namespace
@@ -86,10 +90,10 @@ bool CmdSaveLoad(EventInterpreter& self, const EventCommand& command) {
         case kLoad:
             // The parallel interpreters live in the state that a load replaces.
             if (self.isParallel >= 1) {
-                ShowErrorPopup(
-                    true,
-                    GetLocalizedText(u"【エラー】クラッシュの危険があるため、並列実行イベント内でのロードはできません！"),
-                    ExecutionPositionText(), "");
+                ShowErrorPopup(true,
+                               GetLocalizedText(
+                                   u"【エラー】クラッシュの危険があるため、並列実行イベント内でのロードはできません！"),
+                               ExecutionPositionText(), "");
                 break;
             }
             // The verified save replaces the game where the frame update stops early, once this
@@ -99,31 +103,30 @@ bool CmdSaveLoad(EventInterpreter& self, const EventCommand& command) {
         case kLoadReplay:
             if (TheSaveManager.Load(file.slot, false, true, file.name)) AbortFrameUpdate = 1;
             break;
-        default: break;
+        default:
+            break;
     }
     return true;
 }
 
 bool CmdReadSaveData(EventInterpreter& self, const EventCommand& command) {
-    const SaveFileChoice file = ChooseFile(self, IntArgument(command, 2));
-    const int variable = VariableInSave(self, command);
-    if (!SafeFile(file)) return true;
+    const SaveDataTarget save = ChooseSaveData(self, command);
+    if (!SafeFile(save.file)) return true;
     const int target = IntArgument(command, 1);
     if (IsNumericVariable(target))
-        self.StoreNumber(target, ReadSavedIntVariable(file.slot, variable, file.name));
+        self.StoreNumber(target, ReadSavedIntVariable(save.file.slot, save.variable, save.file.name));
     else
-        self.StoreString(target, ReadSavedStringVariable(file.slot, variable, file.name));
+        self.StoreString(target, ReadSavedStringVariable(save.file.slot, save.variable, save.file.name));
     return true;
 }
 
 bool CmdWriteSaveData(EventInterpreter& self, const EventCommand& command) {
-    const SaveFileChoice file = ChooseFile(self, IntArgument(command, 2));
-    const int variable = VariableInSave(self, command);
-    if (!SafeFile(file)) return true;
+    const SaveDataTarget save = ChooseSaveData(self, command);
+    if (!SafeFile(save.file)) return true;
     const int value = IntArgument(command, 1);
     if (IsNumericVariable(value))
-        WriteSavedIntVariable(file.slot, variable, self.ResolveNumberArg(value), file.name);
+        WriteSavedIntVariable(save.file.slot, save.variable, self.ResolveNumberArg(value), save.file.name);
     else
-        WriteSavedStringVariable(file.slot, variable, self.ResolveStringArg(value), file.name);
+        WriteSavedStringVariable(save.file.slot, save.variable, self.ResolveStringArg(value), save.file.name);
     return true;
 }
