@@ -130,64 +130,6 @@ bool ReportDamagedSave(const std::string& path, SaveSnapshot& snapshot) {
 
 // ---- SaveSnapshot ----
 
-SaveSnapshot::SaveSnapshot() {
-    AimVariablesAtScreen();
-}
-
-SaveSnapshot::SaveSnapshot(const SaveSnapshot& other)
-    : map(other.map),
-      screen(other.screen),
-      variables(other.variables),
-      player(other.player),
-      pictures(other.pictures),
-      variableDatabase(other.variableDatabase),
-      replay(other.replay),
-      hasData(other.hasData) {
-    AimVariablesAtScreen();
-}
-
-SaveSnapshot& SaveSnapshot::operator=(const SaveSnapshot& other) {
-    if (this != &other) {
-        map = other.map;
-        screen = other.screen;
-        variables = other.variables;
-        player = other.player;
-        pictures = other.pictures;
-        variableDatabase = other.variableDatabase;
-        replay = other.replay;
-        hasData = other.hasData;
-        AimVariablesAtScreen();
-    }
-    return *this;
-}
-
-SaveSnapshot::SaveSnapshot(SaveSnapshot&& other) noexcept
-    : map(std::move(other.map)),
-      screen(std::move(other.screen)),
-      variables(std::move(other.variables)),
-      player(std::move(other.player)),
-      pictures(std::move(other.pictures)),
-      variableDatabase(std::move(other.variableDatabase)),
-      replay(std::move(other.replay)),
-      hasData(other.hasData) {
-    AimVariablesAtScreen();
-}
-
-SaveSnapshot& SaveSnapshot::operator=(SaveSnapshot&& other) noexcept {
-    if (this != &other) {
-        map = std::move(other.map);
-        screen = std::move(other.screen);
-        variables = std::move(other.variables);
-        player = std::move(other.player);
-        pictures = std::move(other.pictures);
-        variableDatabase = std::move(other.variableDatabase);
-        replay = std::move(other.replay);
-        hasData = other.hasData;
-        AimVariablesAtScreen();
-    }
-    return *this;
-}
-
 void SaveSnapshot::TakeLiveGame() {
     variables = Variables;
     screen = CurrentScreenState;

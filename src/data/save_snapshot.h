@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/database.h"
@@ -45,7 +46,8 @@ inline constexpr int32_t kSaveMaxLeftoverBytes = 200;
 inline constexpr const char* kBrokenSaveSuffix = ".broken";
 inline constexpr const char* kAnotherGameSaveSuffix = ".anotherGame";
 
-struct SaveSnapshot {
+// The seven parts, copied and moved member by member.
+struct SaveSnapshotParts {
     Game_MapState map;          // A
     ScreenState screen;         // B
     VariableStore variables;    // C, its screen-state link aimed at `screen`
@@ -55,14 +57,24 @@ struct SaveSnapshot {
     InputReplay replay;         // G
     // 1 once the snapshot holds a save: after a good write or read.
     uint8_t hasData = 0;
+};
 
+struct SaveSnapshot : SaveSnapshotParts {
     // Seven empty parts, part C aimed at part B.
-    SaveSnapshot();
+    SaveSnapshot() { AimVariablesAtScreen(); }
     // Copies and moves take every part; the copy's part C is aimed at the copy's own part B.
-    SaveSnapshot(const SaveSnapshot& other);
-    SaveSnapshot& operator=(const SaveSnapshot& other);
-    SaveSnapshot(SaveSnapshot&& other) noexcept;
-    SaveSnapshot& operator=(SaveSnapshot&& other) noexcept;
+    SaveSnapshot(const SaveSnapshot& other) : SaveSnapshotParts(other) { AimVariablesAtScreen(); }
+    SaveSnapshot(SaveSnapshot&& other) noexcept : SaveSnapshotParts(std::move(other)) { AimVariablesAtScreen(); }
+    SaveSnapshot& operator=(const SaveSnapshot& other) {
+        SaveSnapshotParts::operator=(other);
+        AimVariablesAtScreen();
+        return *this;
+    }
+    SaveSnapshot& operator=(SaveSnapshot&& other) noexcept {
+        SaveSnapshotParts::operator=(std::move(other));
+        AimVariablesAtScreen();
+        return *this;
+    }
 
     // Copies the live game into parts A to F (part G keeps this snapshot's own record).
     void TakeLiveGame();
