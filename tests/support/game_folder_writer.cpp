@@ -169,10 +169,13 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
         }
     }
     if (content.normalVariables > 0) {
-        DbTypeSpec normal = EmptyType("Normal variables");
-        normal.dataNames.assign(static_cast<size_t>(content.normalVariables), "");
-        normal.entries.assign(static_cast<size_t>(content.normalVariables), {{}, {""}});
+        DbTypeSpec normal;
+        normal.name = "Normal variables";
+        normal.fields = {{"Value", false, 0}};
+        normal.entries.assign(static_cast<size_t>(content.normalVariables), DbEntrySpec{{0}, {}});
         system.types.push_back(normal);
+        // The runtime sizes the variable series only when the type of the first spare series
+        // exists as well.
         system.types.push_back(EmptyType("Spare variables 1"));
     }
     ok &= WriteDatabase(data + "BasicData/SysDataBase", system);
@@ -184,8 +187,12 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
     ok &= WriteDatabase(data + "BasicData/CDataBase", variable);
 
     CommonEventFileContent commonEvents;
-    for (const std::string& name : content.commonEventNames)
-        commonEvents.events.push_back(CommonEvent(name, {Command(0)}));
+    for (size_t i = 0; i < content.commonEventNames.size(); ++i) {
+        std::vector<EventCommand> commands;
+        if (i < content.commonEventCommands.size()) commands = content.commonEventCommands[i];
+        commands.push_back(Command(0));
+        commonEvents.events.push_back(CommonEvent(content.commonEventNames[i], commands));
+    }
     for (const CommonEventRecord& event : content.commonEvents) {
         CommonEventEntry entry;
         entry.record = event;
@@ -209,6 +216,7 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
     map.width = kMapWidth;
     map.height = kMapHeight;
     map.tiles = MapTiles();
+    map.events = content.mapEvents;
     ok &= WriteBytes(data + kMapFile, MapFileBytes(map));
     for (const auto& [name, bytes] : content.dataFiles)
         ok &= WriteBytes(data + name, std::vector<uint8_t>(bytes.begin(), bytes.end()));

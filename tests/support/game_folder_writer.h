@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "data/common_event.h"
+#include "data/event_command.h"
+#include "data/map_data.h"
 #include "support/data_file_writer.h"
 #include "support/records_writer.h"
 
@@ -25,7 +27,7 @@ struct GameFolderContent {
     int startY = 5;
     // Writes "Loading.png" and "Gauge.png" into the data folder and names them in the settings.
     bool loadingImages = true;
-    // The names of the common events, in number order (each an empty list of commands).
+    // The names of the common events, in number order.
     std::vector<std::string> commonEventNames = {"Start"};
     // Common events with their commands, trigger and condition, numbered after those of
     // commonEventNames, in order.
@@ -35,6 +37,11 @@ struct GameFolderContent {
     int normalVariables = 0;
     // Further files of the data folder: the path inside it, and the bytes.
     std::vector<std::pair<std::string, std::string>> dataFiles;
+    // The commands of the named common events, in number order (the end command is added); an
+    // event without an entry here has an empty list.
+    std::vector<std::vector<EventCommand>> commonEventCommands;
+    // The events of the start map.
+    std::vector<MapEventData> mapEvents;
     // The data folder's name inside the game folder.
     std::string dataFolder = "Data";
 };
