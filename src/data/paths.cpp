@@ -107,7 +107,8 @@ void SetupGamePaths() {
     BasePath = GetExeFolder();
     for (size_t i = kDrivePrefixLength; i < BasePath.size(); ++i)
         if (BasePath[i] == '\\') BasePath[i] = '/';
-    DataPath = BasePath + DataFolder;
+    // A data folder named by its absolute path ("-f /games/data") is taken as it is.
+    DataPath = !DataFolder.empty() && DataFolder[0] == '/' ? DataFolder : BasePath + DataFolder;
 }
 
 std::string AbsoluteGamePath(const std::string& path) {
@@ -180,6 +181,12 @@ std::string CreatePathDirectories(std::string path, std::string baseFolder) {
         platform::ForgetGamePathCache();
     }
     return path.substr(i);
+}
+
+bool CreateFileFolders(const std::string& path) {
+    const std::string real = AbsoluteGamePath(path);
+    const size_t slash = real.rfind('/');
+    return slash == std::string::npos || slash == 0 || MakeFolderTree(real.substr(0, slash));
 }
 
 bool WriteTextFile(const char* text, const std::string& path) {

@@ -55,7 +55,7 @@ Game_Event::Game_Event(int32_t map, const MapEventData& source) {
     starting = 0;
     through = 1;
     pageIndex = shownPageIndex = -1;
-    triggerKind = kTriggerActionKey;
+    triggerKind = kPageTriggerActionKey;
     eraseFramesLeft = eraseDuration = -1;
     MoveTo(record.x, record.y, false);
     // A record without pages starts where it is stored.
@@ -127,7 +127,7 @@ void Game_Event::Refresh(int flag) {
             SetOverlayGraphic("", 1);
             through = 1;
             moveType = 0;
-            triggerKind = kTriggerActionKey;
+            triggerKind = kPageTriggerActionKey;
             commands.clear();
             interpreters.clear();
             return;
@@ -139,7 +139,7 @@ void Game_Event::Refresh(int flag) {
         triggerKind = activePage.condition.startType;
         commands = activePage.commands;
         interpreters.clear();
-        if (triggerKind == kTriggerParallel) {
+        if (triggerKind == kPageTriggerParallel) {
             interpreters.emplace_back();
             interpreters[0].Reset(false);
             interpreters[0].isParallel = 1;
@@ -302,7 +302,7 @@ int32_t Game_Event::HitHalfSize(int axis) const {
 // ---- Touches ----
 
 void Game_Event::CheckTouch(int32_t tx, int32_t ty) {
-    if (MainInterpreterRunsEvent() || triggerKind != kTriggerEventTouch) return;
+    if (MainInterpreterRunsEvent() || triggerKind != kPageTriggerEventTouch) return;
     const int index = CurrentMap.mapData.FindEventIndex(record.id);
     if (index < 0) return;
     const MapEventData& mapRecord = CurrentMap.mapData.events[static_cast<size_t>(index)];
@@ -318,7 +318,7 @@ void Game_Event::CheckTouch(int32_t tx, int32_t ty) {
 
 void Game_Event::CheckTriggers() {
     if (MainInterpreterRunsEvent()) return;
-    if (triggerKind == kTriggerEventTouch) {
+    if (triggerKind == kPageTriggerEventTouch) {
         const int64_t rx = HitHalfSize(0);
         const int64_t ry = HitHalfSize(1);
         const int64_t pfh = Player.fullHeight;
@@ -329,7 +329,7 @@ void Game_Event::CheckTriggers() {
         const bool columns = x - rx - 1 <= px && px <= x + rx + 1;
         if (rows && columns && !IsJumping() && IsSteppable()) Start();
     }
-    if (triggerKind == kTriggerAutorun) Start();
+    if (triggerKind == kPageTriggerAutorun) Start();
 }
 
 void Game_Event::TouchAndMoveInDirection(int d, bool turnFirst) {

@@ -18,14 +18,14 @@
 #include "map/game_character.h"
 
 // Trigger kinds of an event page (the start type of its condition).
-inline constexpr int kTriggerActionKey = 0;
-inline constexpr int kTriggerAutorun = 1;
-inline constexpr int kTriggerParallel = 2;
-inline constexpr int kTriggerPlayerTouch = 3;
-inline constexpr int kTriggerEventTouch = 4;
-inline constexpr int kTriggerKinds = 5;
+inline constexpr int kPageTriggerActionKey = 0;
+inline constexpr int kPageTriggerAutorun = 1;
+inline constexpr int kPageTriggerParallel = 2;
+inline constexpr int kPageTriggerPlayerTouch = 3;
+inline constexpr int kPageTriggerEventTouch = 4;
+inline constexpr int kPageTriggerKinds = 5;
 // The trigger kinds a check of the player looks at, indexed by kind.
-using TriggerKindSet = std::array<bool, kTriggerKinds>;
+using TriggerKindSet = std::array<bool, kPageTriggerKinds>;
 
 // The event's own fields, copied member-wise; the event itself keeps its interpreters' views of
 // the command list aimed at its own copy.
@@ -37,7 +37,7 @@ struct GameEventFields {
     int32_t pageIndex = -1;
     int32_t shownPageIndex = -1;
     EventPage activePage;
-    int32_t triggerKind = kTriggerActionKey;
+    int32_t triggerKind = kPageTriggerActionKey;
     // The event asks the main interpreter to run it.
     uint8_t starting = 0;
     MapEventData record;

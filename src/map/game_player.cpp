@@ -35,7 +35,7 @@ constexpr TriggerKindSet kEventTouchKinds{false, false, false, false, true};
 bool KindEnabled(const TriggerKindSet& enabled, const Game_Event& event) {
     // An event without an active page has nothing to start.
     if (event.pageIndex < 0) return false;
-    return event.triggerKind >= 0 && event.triggerKind < kTriggerKinds && enabled[static_cast<size_t>(event.triggerKind)];
+    return event.triggerKind >= 0 && event.triggerKind < kPageTriggerKinds && enabled[static_cast<size_t>(event.triggerKind)];
 }
 
 // Whether the event's hit area meets the point (tx, ty): f rows above the point and oy below it
@@ -390,7 +390,7 @@ bool Game_Player::CheckEventHere(const TriggerKindSet& enabled) {
     bool started = false;
     for (Game_Event& e : CurrentMap.events) {
         if (!KindEnabled(enabled, e) || e.IsJumping()) continue;
-        const bool wide = e.triggerKind == kTriggerEventTouch;
+        const bool wide = e.triggerKind == kPageTriggerEventTouch;
         if (!EventMeets(e, x, y, fullHeight, 0, 0, wide)) continue;
         e.Start();
         started = true;

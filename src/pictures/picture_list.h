@@ -8,6 +8,14 @@
 struct PictureList {
     // Removes all pictures; `withCaches` also empties the picture image caches.
     void Clear(bool withCaches);
+
+    // Part E of a save on SaveDataCursor: a 16-bit picture count, then the pictures. The list
+    // holds no pictures yet, so it writes the count 0 (the measuring pass included).
+    bool WriteSave() const;
+    // Reads part E; `reload` loads the pictures' images (a save applied to the live game). Only
+    // the empty list can be read for now: a count of pictures is data this list cannot hold, and
+    // is refused as damaged (false, the cursor's overrun flag set).
+    bool ReadSave(bool reload);
 };
 
 extern PictureList ActivePictures;

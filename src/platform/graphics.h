@@ -78,7 +78,8 @@ void SetGameFileReader(GameFileReader reader);
 // Reads a game file through the installed reader.
 std::optional<std::vector<uint8_t>> ReadGameFile(const std::string& gamePath);
 
-// Loads a PNG, JPEG or BMP game file as a new image; -1 when it is missing or not an image.
+// Loads a PNG, JPEG or BMP game file as a new image; -1 when it is missing or not an image. A
+// path with a movie's name (IsMovieFileName of movie.h) opens the movie as an image instead.
 int LoadImage(const std::string& gamePath);
 // Makes a new image from the bytes of a PNG, JPEG or BMP file; -1 when they are not an image.
 int LoadImageFromBytes(const void* data, size_t size);

@@ -3,6 +3,7 @@
 
 #include "platform/files.h"
 #include "platform/graphics_internal.h"
+#include "platform/movie.h"
 
 namespace platform {
 
@@ -51,6 +52,7 @@ std::optional<std::vector<uint8_t>> ReadGameFile(const std::string& gamePath) {
 }
 
 int LoadImage(const std::string& gamePath) {
+    if (IsMovieFileName(gamePath)) return LoadMovie(gamePath);
     auto bytes = ReadGameFile(gamePath);
     if (!bytes) return -1;
     return LoadImageFromBytes(bytes->data(), bytes->size());
@@ -143,10 +145,12 @@ PixelBuffer ReadImagePixels(int image) {
 }
 
 void DeleteImage(int image) {
+    gfx::ForgetMovie(image);
     if (State().images.Remove(image) && State().target == image) State().target = kBackBufferTarget;
 }
 
 void DeleteAllImages() {
+    gfx::ForgetAllMovies();
     State().images.Clear();
     State().target = kBackBufferTarget;
 }

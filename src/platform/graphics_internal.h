@@ -110,6 +110,11 @@ void CopyFromTarget(int x1, int y1, int x2, int y2, uint32_t* dst, int dstStride
 void BlendCoverageRow(const Surface& target, int x, int y, int n, uint32_t colour, const uint8_t* coverage,
                       const blend::Setup& setup);
 
+// Stops and frees the movie that shows in an image, or every movie (movie.cpp); the image
+// table calls them as it deletes images.
+void ForgetMovie(int image);
+void ForgetAllMovies();
+
 // Clamps every colour channel to its alpha, so that pixels from outside keep the premultiplied
 // invariant that the blend formulas rely on.
 void MakeValidPremultiplied(PixelBuffer& pixels);

@@ -2,9 +2,6 @@
 
 #include "shell/test_play_tools.h"
 
-void PendingResetSaveManager() {}
-void PendingFlushDirtySaves() {}
-
 void PendingReloadPictures(int) {}
 
 std::vector<PictureView> PendingListPictures() { return {}; }

@@ -160,13 +160,15 @@ struct ShellState {
     // Chooses the next transition: n >= 0 a rule image of the system database, -2 reloads the
     // last rule image, anything else a plain fade.
     void SetTransitionRule(int n, int time, uint8_t flag);
+    // Runs the chosen transition from the screen as last drawn: captures it unless a capture was
+    // prepared (nothing is captured while a window is open), then starts the transition. What the
+    // transition-execute command does once no transition runs, and what an applied load does.
+    // False (nothing done) while a transition runs.
+    bool ExecuteTransition();
     // One drawn frame of the running transition.
     void DrawTransition();
     // Ends a running transition at once.
     void StopTransition();
-    // Captures the drawn screen and starts the chosen transition from it at once, as the
-    // transition commands' prepare and execute steps together do.
-    void StartTransition();
     // Draws the frozen screen image in place of the map.
     void DrawFrozenScreen();
     // Points the temporary sound entries at the last ten entries of each sound type.

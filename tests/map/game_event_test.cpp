@@ -89,10 +89,10 @@ TEST_F(MapEvents, RefreshWithFlagOneAppliesTheLookButKeepsThePage) {
     e.Refresh(1);
     EXPECT_EQ(e.graphicFile, "touch.png");
     EXPECT_EQ(e.pageIndex, 0);
-    EXPECT_EQ(e.triggerKind, kTriggerActionKey);
+    EXPECT_EQ(e.triggerKind, kPageTriggerActionKey);
     e.Refresh(0);
     EXPECT_EQ(e.pageIndex, 1);
-    EXPECT_EQ(e.triggerKind, kTriggerPlayerTouch);
+    EXPECT_EQ(e.triggerKind, kPageTriggerPlayerTouch);
     EXPECT_EQ(e.commands.size(), 2u);
 }
 

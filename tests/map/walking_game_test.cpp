@@ -79,7 +79,7 @@ GameFolderContent WalkingGame() {
     content.tileFlags = std::vector<int32_t>(16, 0);
     content.tileFlags[kWall] = 0x0F;
     content.soundEffects = {"SE/Chime.wav"};
-    content.files = {{"SE/Chime.wav", WavFile(SineTone(2205, 880, 22050, 0.3), 1, 22050)}};
+    content.dataFiles = {{"SE/Chime.wav", WavFile(SineTone(2205, 880, 22050, 0.3), 1, 22050)}};
     GameMapSpec first;
     first.name = "Field";
     first.width = kMapWidth;

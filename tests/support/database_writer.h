@@ -49,10 +49,16 @@ struct DbFileSpec {
     bool protectedForm = false;
     // First byte of the protected block: deciphers the ".project".
     uint8_t protectionByte = 0x35;
+    // The ".project" form of some files beside a ".dat" of version 0xC0: each definition ends
+    // after its type text (no setting bytes, texts, lists or defaults).
+    bool definitionsEndAfterTypeText = false;
 };
 
 // The records of the ".dat" after the header (and the protected block).
 std::vector<uint8_t> DatabaseDatBody(const DbFileSpec& spec);
+// Part F of a save holding these tables: a marker byte, the type count and the tables as the
+// ".dat" holds them.
+std::vector<uint8_t> DatabaseSavePart(const DbFileSpec& spec);
 // The whole ".dat" file.
 std::vector<uint8_t> DatabaseDatFile(const DbFileSpec& spec);
 // The ".project" file, enciphered when the database is in the protected form.

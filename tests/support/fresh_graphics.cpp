@@ -1,6 +1,7 @@
 #include "support/fresh_graphics.h"
 
 #include "platform/graphics.h"
+#include "platform/movie.h"
 
 namespace testsupport {
 namespace {
@@ -12,6 +13,7 @@ void Reset() {
     platform::DeleteMaskScreen();
     platform::ResetDrawState();
     platform::SetGameFileReader({});
+    platform::SetMovieFileOpener({});
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Puts the drawing side back to its start state around a test: no images, soft images or mask
-// images, no mask screen, the default draw state and file reader.
+// Puts the drawing side back to its start state around a test: no images (so no movies), soft
+// images or mask images, no mask screen, the default draw state, file reader and movie opener.
 #pragma once
 
 #include <cstddef>  // pixel_buffer.h uses size_t without including it

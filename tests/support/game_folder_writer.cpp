@@ -19,7 +19,8 @@ constexpr size_t kStringLoadingBackground = 9;
 constexpr size_t kStringLoadingGauge = 10;
 constexpr size_t kWordGaugeX = 19;
 constexpr size_t kWordGaugeY = 20;
-// System database types the runtime reads by number.
+// System database types the runtime reads by number. The two types after them, when written,
+// size the normal variables and the first spare series (left empty).
 constexpr int kSystemTypeCount = 14;
 constexpr int kStartPositionType = 7;
 constexpr int kMapType = 0;
@@ -191,6 +192,16 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
             system.types.push_back(EmptyType("Type " + std::to_string(t)));
         }
     }
+    if (content.normalVariables > 0) {
+        DbTypeSpec normal;
+        normal.name = "Normal variables";
+        normal.fields = {{"Value", false, 0}};
+        normal.entries.assign(static_cast<size_t>(content.normalVariables), DbEntrySpec{{0}, {}});
+        system.types.push_back(normal);
+        // The runtime sizes the variable series only when the type of the first spare series
+        // exists as well.
+        system.types.push_back(EmptyType("Spare variables 1"));
+    }
     ok &= WriteDatabase(data + "BasicData/SysDataBase", system);
     DbFileSpec user;
     user.types.push_back(IntType("Items", {"Price"}, {100}));
@@ -200,8 +211,18 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
     ok &= WriteDatabase(data + "BasicData/CDataBase", variable);
 
     CommonEventFileContent commonEvents;
-    for (const std::string& name : content.commonEventNames)
-        commonEvents.events.push_back(CommonEvent(name, {Command(0)}));
+    for (size_t i = 0; i < content.commonEventNames.size(); ++i) {
+        std::vector<EventCommand> commands;
+        if (i < content.commonEventCommands.size()) commands = content.commonEventCommands[i];
+        commands.push_back(Command(0));
+        commonEvents.events.push_back(CommonEvent(content.commonEventNames[i], commands));
+    }
+    for (const CommonEventRecord& event : content.commonEvents) {
+        CommonEventEntry entry;
+        entry.record = event;
+        entry.record.number = static_cast<int32_t>(commonEvents.events.size());
+        commonEvents.events.push_back(entry);
+    }
     ok &= WriteBytes(data + "BasicData/CommonEvent.dat", CommonEventFileBytes(commonEvents));
     TilesetFileContent tilesets;
     TilesetEntry tileset;
@@ -224,14 +245,16 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
         map.height = spec.height;
         map.tiles = spec.tiles.empty() ? BorderedFieldTiles(spec.width, spec.height) : spec.tiles;
         map.events = spec.events;
+        if (static_cast<int>(k) + 1 == content.startMap)
+            map.events.insert(map.events.end(), content.mapEvents.begin(), content.mapEvents.end());
         ok &= WriteBytes(data + MapFileName(k + 1), MapFileBytes(map));
     }
     for (const GameImage& image : content.images) {
         std::filesystem::create_directories(std::filesystem::path(data + image.path).parent_path(), error);
         ok &= platform::SavePng(data + image.path, image.pixels);
     }
-    for (const GameFile& file : content.files)
-        ok &= WriteBytes(data + file.path, std::vector<uint8_t>(file.bytes.begin(), file.bytes.end()));
+    for (const auto& [name, bytes] : content.dataFiles)
+        ok &= WriteBytes(data + name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
     return ok;
 }
 

@@ -8,11 +8,15 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "data/common_event.h"
+#include "data/event_command.h"
 #include "data/map_data.h"
 #include "platform/pixel_buffer.h"
 #include "support/data_file_writer.h"
+#include "support/records_writer.h"
 
 namespace testsupport {
 
@@ -37,12 +41,6 @@ struct GameImage {
     platform::PixelBuffer pixels;
 };
 
-// A file written as it is, its path relative to the data folder.
-struct GameFile {
-    std::string path;
-    std::string bytes;
-};
-
 struct GameFolderContent {
     // The basic settings as stored; DefaultGameDat with the title below by default.
     GameDatContents settings = DefaultGameDat();
@@ -53,8 +51,21 @@ struct GameFolderContent {
     int startY = 5;
     // Writes "Loading.png" and "Gauge.png" into the data folder and names them in the settings.
     bool loadingImages = true;
-    // The names of the common events, in number order (each an empty list of commands).
+    // The names of the common events, in number order.
     std::vector<std::string> commonEventNames = {"Start"};
+    // Common events with their commands, trigger and condition, numbered after those of
+    // commonEventNames, in order.
+    std::vector<CommonEventRecord> commonEvents;
+    // Entries of the system database's type 14, which sizes the normal variables; with 0 the
+    // database stops before that type and the game has no normal variables.
+    int normalVariables = 0;
+    // Further files of the data folder: the path inside it, and the bytes.
+    std::vector<std::pair<std::string, std::string>> dataFiles;
+    // The commands of the named common events, in number order (the end command is added); an
+    // event without an entry here has an empty list.
+    std::vector<std::vector<EventCommand>> commonEventCommands;
+    // The events of the start map, after those its map description holds.
+    std::vector<MapEventData> mapEvents;
     // The data folder's name inside the game folder.
     std::string dataFolder = "Data";
     // The maps, map 1 first.
@@ -64,7 +75,6 @@ struct GameFolderContent {
     // The sound-effect entries of system database type 3: each names a file of the data folder.
     std::vector<std::string> soundEffects;
     std::vector<GameImage> images;
-    std::vector<GameFile> files;
 };
 
 // The TileIds of a map of the given size filled as GameMapSpec's default: tile-set tile 0 with a

@@ -1,13 +1,16 @@
 // The walkable demo: a field larger than the screen with a pond and stone walls, the player with
 // one follower, a villager who talks when touched (a chime until messages show), a walker on a
-// route, and a door to a second map that loops around horizontally, with a door back.
-#include <cmath>
+// route, and a door to a second map that loops around horizontally, with a door back. The field
+// takes the place of the plain start map; events other parts put on the start map stand on it.
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "data/map_data.h"
 #include "demo_parts.h"
+#include "platform/files.h"
 #include "platform/pixel_buffer.h"
 #include "support/game_folder_writer.h"
 #include "support/records_writer.h"
@@ -53,7 +56,9 @@ const char* const kHero = "CharaChip/Hero.png";
 const char* const kFriend = "CharaChip/Friend.png";
 const char* const kVillager = "CharaChip/Villager.png";
 const char* const kWalker = "CharaChip/Walker.png";
-const char* const kChime = "SE/Chime.wav";
+// The chime: the committed tone of the sound tests (the values part plays the same file).
+constexpr const char* kChimeSource = GAME_SOURCE_DIR "/tests/fixtures/sound/tone.wav";
+const char* const kChime = "SE/chime.wav";
 
 // A char-chip of a round figure in `body` colour: each cell leans with its walking pattern, and
 // a light spot shows where the row faces (rows in keypad order 2, 4, 6, 8, 1, 3, 7, 9).
@@ -81,28 +86,6 @@ platform::PixelBuffer CharaChip(uint32_t body) {
         }
     }
     return image;
-}
-
-// A short chime: a decaying 880 Hz tone, 16-bit mono WAV at 22,050 Hz.
-std::string ChimeWav() {
-    constexpr int kRate = 22050;
-    constexpr int kFrames = kRate / 3;
-    std::string samples;
-    for (int i = 0; i < kFrames; ++i) {
-        const double t = static_cast<double>(i) / kRate;
-        const auto v = static_cast<int16_t>(9000.0 * std::exp(-8.0 * t) * std::sin(2 * 3.14159265358979 * 880.0 * t));
-        samples += static_cast<char>(v & 0xFF);
-        samples += static_cast<char>((v >> 8) & 0xFF);
-    }
-    auto u32 = [](uint32_t v) {
-        std::string s;
-        for (int k = 0; k < 4; ++k) s += static_cast<char>((v >> (8 * k)) & 0xFF);
-        return s;
-    };
-    auto u16 = [](uint16_t v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; };
-    const auto size = static_cast<uint32_t>(samples.size());
-    return "RIFF" + u32(36 + size) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(1) + u32(kRate) + u32(kRate * 2) + u16(2) +
-           u16(16) + "data" + u32(size) + samples;
 }
 
 // Layer 0 from `ground` (x, y) → TileId; the upper layers empty.
@@ -156,7 +139,12 @@ void AddWalkableMaps(testsupport::GameFolderContent& content) {
     content.tileFlags[kWater] = kBlocked;
     content.tileFlags[kStone] = kBlocked;
     content.soundEffects.push_back(kChime);
-    content.files.push_back({kChime, ChimeWav()});
+    const bool chimeWritten = std::any_of(content.dataFiles.begin(), content.dataFiles.end(),
+                                          [](const auto& file) { return file.first == kChime; });
+    if (!chimeWritten) {
+        if (std::optional<std::vector<uint8_t>> chime = platform::ReadFileBytes(kChimeSource))
+            content.dataFiles.push_back({kChime, std::string(chime->begin(), chime->end())});
+    }
     content.images.push_back({kHero, CharaChip(platform::RgbColour(60, 90, 200))});
     content.images.push_back({kFriend, CharaChip(platform::RgbColour(200, 70, 70))});
     content.images.push_back({kVillager, CharaChip(platform::RgbColour(230, 180, 40))});

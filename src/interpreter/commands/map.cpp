@@ -60,7 +60,9 @@ void StartMoveTransition(int32_t options) {
     if (kind == kTransitionFromEmpty) ShellState.transitionCapturePending = 1;
     if (kind != kTransitionPlain && kind != kTransitionFromEmpty) return;
     if (ShellState.windowOpen != 0 || ShellState.transitionActive != 0) return;
-    ShellState.StartTransition();
+    // The screen as drawn now is captured, whatever an earlier prepare captured.
+    ShellState.transitionPrepared = 0;
+    ShellState.ExecuteTransition();
 }
 
 // Half tiles from a command's tile or half-tile value; values from variables may be any int.

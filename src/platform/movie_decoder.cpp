@@ -1,0 +1,590 @@
+#include "platform/movie_decoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
+#include <libavutil/mem.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "platform/graphics_internal.h"
+
+namespace platform::movie_detail {
+namespace {
+
+// Bytes the demuxer reads from the source at a time.
+constexpr int kIoBufferSize = 32 * 1024;
+// The containers we open (FFmpeg's demuxer names): MP4 and QuickTime, Matroska and WebM, Ogg,
+// MPEG program and transport streams and elementary video, AVI. Naming them keeps the probe away
+// from formats that refer to other files or addresses (playlists, concatenation lists).
+constexpr const char* kContainers = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,ogg,mpeg,mpegts,mpegvideo,avi";
+// No container may open anything beyond the file we give it.
+constexpr const char* kNoProtocols = "none";
+// Packets read ahead for one stream while the other is being decoded; a file whose streams lie
+// far apart loses what goes beyond (its picture or sound then skips) rather than filling memory.
+constexpr size_t kMaxQueuedBytes = size_t{32} << 20;
+// Damaged packets in a row after which a stream counts as ended.
+constexpr int kMaxDecodeErrors = 256;
+// Sound samples one decoded frame may hold.
+constexpr int kMaxSoundFrameSamples = 1 << 20;
+// Threads of a video decoder: enough for large movies, few enough on a shared machine.
+constexpr int kVideoThreads = 4;
+constexpr int64_t kMicrosPerSecond = 1000000;
+constexpr AVRational kMicros = {1, 1000000};
+// Bicubic for movies shown at another size, full chroma resolution across. (Exact rounding
+// would cost three times the fast conversion for a difference of a level or two.)
+constexpr int kScaleFlags = SWS_BICUBIC | SWS_FULL_CHR_H_INT;
+// Timestamps beyond this are clamped before any arithmetic, so that nothing a file holds can
+// overflow the sums below (2^60 microseconds is over 36,000 years).
+constexpr int64_t kMaxTime = int64_t{1} << 60;
+
+int64_t ClampTime(int64_t t) { return std::clamp(t, -kMaxTime, kMaxTime); }
+
+void QuietLibraryLog() {
+    static std::once_flag once;
+    // Damaged files make the decoders talk; what they say is not for the player.
+    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+}
+
+struct PacketDeleter {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+
+struct FrameDeleter {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+
+// Packets of one stream read ahead of its decoder.
+class PacketQueue {
+public:
+    // Takes the packet's data (leaving `packet` blank); drops it when the queue is full.
+    void Push(AVPacket* packet) {
+        if (bytes_ + static_cast<size_t>(std::max(packet->size, 0)) > kMaxQueuedBytes) return;
+        PacketPtr copy(av_packet_alloc());
+        if (!copy) return;
+        av_packet_move_ref(copy.get(), packet);
+        bytes_ += static_cast<size_t>(std::max(copy->size, 0));
+        packets_.push_back(std::move(copy));
+    }
+    PacketPtr Pop() {
+        if (packets_.empty()) return nullptr;
+        PacketPtr p = std::move(packets_.front());
+        packets_.pop_front();
+        bytes_ -= static_cast<size_t>(std::max(p->size, 0));
+        return p;
+    }
+    bool Empty() const { return packets_.empty(); }
+    void Clear() {
+        packets_.clear();
+        bytes_ = 0;
+    }
+
+private:
+    std::deque<PacketPtr> packets_;
+    size_t bytes_ = 0;
+};
+
+// One decoder with its queue and end state.
+struct Stream {
+    AVCodecContext* codec = nullptr;
+    int index = -1;
+    AVRational base{0, 1};
+    PacketQueue queue;
+    bool flushed = false;  // the end of the packets was sent
+    int errors = 0;        // damaged packets in a row
+};
+
+}  // namespace
+
+struct MovieDecoder::Impl {
+    std::unique_ptr<MovieSource> source;
+    AVIOContext* io = nullptr;
+    AVFormatContext* format = nullptr;
+    PacketPtr packet{av_packet_alloc()};
+    bool demuxEnded = false;
+    int64_t originUs = 0;  // the file's time of the movie's time 0
+
+    Stream video;
+    FramePtr current{av_frame_alloc()}, next{av_frame_alloc()};
+    bool hasCurrent = false, hasNext = false, videoEnded = false;
+    int64_t currentUs = 0, nextUs = 0, previousUs = 0;
+    int width = 0, height = 0;
+    int64_t frameCount = 0, frameDurationUs = 0, lengthUs = 0;
+    SwsContext* scaler = nullptr;
+    SwsContext* detailsSetFor = nullptr;  // the scaler the colour details below were given to
+    int detailsSpace = -1, detailsRange = -1;
+
+    Stream sound;
+    FramePtr soundFrame{av_frame_alloc()};
+    int soundRate = 0;
+    bool soundEnded = true;
+    int64_t soundUs = 0;           // where the sound given so far ends
+    int64_t soundSkipUntilUs = 0;  // sound before this (after a seek) is dropped
+    SwrContext* resampler = nullptr;
+    int resamplerFormat = -1, resamplerRate = 0;
+    AVChannelLayout resamplerLayout{};
+
+    ~Impl() {
+        CloseContexts();
+        sws_freeContext(scaler);
+        swr_free(&resampler);
+        av_channel_layout_uninit(&resamplerLayout);
+    }
+
+    // --- The source, as the demuxer reads it ---------------------------------------------
+
+    static int ReadSource(void* opaque, uint8_t* buffer, int size) {
+        auto* self = static_cast<Impl*>(opaque);
+        const int64_t got = self->source->Read(buffer, static_cast<size_t>(std::max(size, 0)));
+        if (got < 0) return AVERROR(EIO);
+        if (got == 0) return AVERROR_EOF;
+        return static_cast<int>(std::min<int64_t>(got, size));
+    }
+
+    static int64_t SeekSource(void* opaque, int64_t offset, int whence) {
+        auto* self = static_cast<Impl*>(opaque);
+        whence &= ~AVSEEK_FORCE;
+        const int64_t size = self->source->Size();
+        if (whence == AVSEEK_SIZE) return size >= 0 ? size : AVERROR(ENOSYS);
+        int64_t target = 0;
+        if (whence == SEEK_SET) {
+            target = offset;
+        } else if (whence == SEEK_END && size >= 0) {
+            if (__builtin_add_overflow(size, offset, &target)) return AVERROR(EINVAL);
+        } else {
+            return AVERROR(EINVAL);  // FFmpeg asks SEEK_CUR of its own position, never of ours
+        }
+        if (target < 0 || !self->source->Seek(target)) return AVERROR(EIO);
+        return target;
+    }
+
+    // --- Opening ---------------------------------------------------------------------------
+
+    bool OpenContexts() {
+        auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
+        if (!buffer) return false;
+        io = avio_alloc_context(buffer, kIoBufferSize, 0, this, &ReadSource, nullptr, &SeekSource);
+        if (!io) {
+            av_free(buffer);
+            return false;
+        }
+        format = avformat_alloc_context();
+        if (!format) return false;
+        format->pb = io;
+        format->flags |= AVFMT_FLAG_CUSTOM_IO;
+        format->format_whitelist = av_strdup(kContainers);
+        format->protocol_whitelist = av_strdup(kNoProtocols);
+        if (avformat_open_input(&format, nullptr, nullptr, nullptr) < 0) return false;  // it freed `format`
+        if (!FindStreamInfo()) return false;
+
+        const AVCodec* videoCodec = nullptr;
+        video.index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &videoCodec, 0);
+        if (video.index < 0 || !videoCodec) return false;
+        AVStream* videoStream = format->streams[video.index];
+        if (videoStream->disposition & AV_DISPOSITION_ATTACHED_PIC) return false;  // a cover picture, no movie
+        const AVCodecParameters* par = videoStream->codecpar;
+        if ((par->width > 0 || par->height > 0) && !gfx::IsAllowedSize(par->width, par->height)) return false;
+        if (!OpenStream(video, videoStream, videoCodec)) return false;
+
+        const AVCodec* soundCodec = nullptr;
+        const int soundIndex = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, video.index, &soundCodec, 0);
+        if (soundIndex >= 0 && soundCodec) OpenStream(sound, format->streams[soundIndex], soundCodec);
+        soundEnded = sound.codec == nullptr;
+        for (unsigned i = 0; i < format->nb_streams; ++i) {
+            if (static_cast<int>(i) != video.index && static_cast<int>(i) != sound.index)
+                format->streams[i]->discard = AVDISCARD_ALL;
+        }
+        ReadTiming(videoStream);
+        return true;
+    }
+
+    // Reads the streams' parameters; the decoders it tries on the way get our size limits.
+    bool FindStreamInfo() {
+        const unsigned count = format->nb_streams;
+        std::vector<AVDictionary*> options(count, nullptr);
+        for (AVDictionary*& o : options) {
+            av_dict_set_int(&o, "max_pixels", gfx::kMaxImagePixels, 0);
+            av_dict_set_int(&o, "max_samples", kMaxSoundFrameSamples, 0);
+        }
+        const int result = avformat_find_stream_info(format, count ? options.data() : nullptr);
+        for (AVDictionary*& o : options) av_dict_free(&o);
+        return result >= 0;
+    }
+
+    bool OpenStream(Stream& stream, const AVStream* from, const AVCodec* codec) {
+        if (from->time_base.num <= 0 || from->time_base.den <= 0) return false;
+        AVCodecContext* c = avcodec_alloc_context3(codec);
+        if (!c) return false;
+        if (avcodec_parameters_to_context(c, from->codecpar) < 0) {
+            avcodec_free_context(&c);
+            return false;
+        }
+        c->pkt_timebase = from->time_base;
+        c->max_pixels = gfx::kMaxImagePixels;
+        c->max_samples = kMaxSoundFrameSamples;
+        if (codec->type == AVMEDIA_TYPE_VIDEO) {
+            c->thread_count = kVideoThreads;
+            c->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        } else {
+            c->thread_count = 1;
+        }
+        if (avcodec_open2(c, codec, nullptr) < 0) {
+            avcodec_free_context(&c);
+            return false;
+        }
+        stream.codec = c;
+        stream.index = from->index;
+        stream.base = from->time_base;
+        stream.flushed = false;
+        stream.errors = 0;
+        return true;
+    }
+
+    void ReadTiming(const AVStream* stream) {
+        if (stream->start_time != AV_NOPTS_VALUE)
+            originUs = av_rescale_q(ClampTime(stream->start_time), stream->time_base, kMicros);
+        else if (format->start_time != AV_NOPTS_VALUE)
+            originUs = ClampTime(format->start_time);
+        originUs = ClampTime(originUs);
+        AVRational rate = stream->avg_frame_rate;
+        if (rate.num <= 0 || rate.den <= 0) rate = stream->r_frame_rate;
+        frameDurationUs = rate.num > 0 && rate.den > 0 ? av_rescale(kMicrosPerSecond, rate.den, rate.num) : 0;
+        if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+            lengthUs = av_rescale_q(ClampTime(stream->duration), stream->time_base, kMicros);
+        else if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
+            lengthUs = format->duration;
+        lengthUs = std::clamp<int64_t>(lengthUs, 0, kMaxTime);
+        if (stream->nb_frames > 0)
+            frameCount = std::min(stream->nb_frames, kMaxTime);
+        else if (lengthUs > 0 && frameDurationUs > 0)
+            frameCount = (lengthUs + frameDurationUs / 2) / frameDurationUs;
+        int64_t product = 0;
+        if (lengthUs == 0 && !__builtin_mul_overflow(frameCount, frameDurationUs, &product))
+            lengthUs = std::min(product, kMaxTime);
+    }
+
+    void CloseContexts() {
+        avcodec_free_context(&video.codec);
+        avcodec_free_context(&sound.codec);
+        video.queue.Clear();
+        sound.queue.Clear();
+        video.index = sound.index = -1;
+        avformat_close_input(&format);
+        if (io) {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        }
+        demuxEnded = false;
+    }
+
+    // Starts over from the top of the file: for containers that cannot seek.
+    bool Reopen() {
+        CloseContexts();
+        return source->Seek(0) && OpenContexts();
+    }
+
+    // --- Packets and frames ------------------------------------------------------------------
+
+    // Reads one packet into its stream's queue; false at the end of the file.
+    bool ReadPacket() {
+        if (demuxEnded || !format) return false;
+        if (av_read_frame(format, packet.get()) < 0) {
+            demuxEnded = true;
+            return false;
+        }
+        if (packet->stream_index == video.index)
+            video.queue.Push(packet.get());
+        else if (packet->stream_index == sound.index && soundRate > 0)
+            sound.queue.Push(packet.get());
+        av_packet_unref(packet.get());
+        return true;
+    }
+
+    PacketPtr TakePacket(Stream& stream) {
+        while (stream.queue.Empty()) {
+            if (!ReadPacket()) return nullptr;
+        }
+        return stream.queue.Pop();
+    }
+
+    // The stream's next decoded frame; false at its end.
+    bool Receive(Stream& stream, AVFrame* frame) {
+        if (!stream.codec) return false;
+        for (;;) {
+            const int received = avcodec_receive_frame(stream.codec, frame);
+            if (received == 0) {
+                stream.errors = 0;
+                return true;
+            }
+            if (received == AVERROR_EOF) return false;
+            if (received != AVERROR(EAGAIN)) {
+                if (++stream.errors > kMaxDecodeErrors) return false;
+                continue;
+            }
+            if (stream.flushed) return false;
+            PacketPtr p = TakePacket(stream);
+            if (!p) {
+                avcodec_send_packet(stream.codec, nullptr);
+                stream.flushed = true;
+                continue;
+            }
+            const int sent = avcodec_send_packet(stream.codec, p.get());
+            if (sent < 0 && sent != AVERROR(EAGAIN) && ++stream.errors > kMaxDecodeErrors) return false;
+        }
+    }
+
+    // A frame's time in the movie's time, or `fallback` when it has none.
+    int64_t TimeOf(const AVFrame* frame, AVRational base, int64_t fallback) const {
+        const int64_t ts = frame->best_effort_timestamp;
+        if (ts == AV_NOPTS_VALUE) return fallback;
+        return ClampTime(av_rescale_q(ClampTime(ts), base, kMicros)) - originUs;
+    }
+
+    // --- Video -------------------------------------------------------------------------------
+
+    int64_t StepUs() const {
+        if (frameDurationUs > 0) return frameDurationUs;
+        return currentUs > previousUs ? currentUs - previousUs : 0;
+    }
+
+    bool AdvanceVideo(int64_t timeUs, int maxFrames) {
+        bool changed = false;
+        for (int n = 0; n < maxFrames; ++n) {
+            if (!hasNext) {
+                if (videoEnded || !Receive(video, next.get())) {
+                    videoEnded = true;
+                    break;
+                }
+                nextUs = TimeOf(next.get(), video.base, hasCurrent ? currentUs + StepUs() : 0);
+                hasNext = true;
+            }
+            if (hasCurrent && nextUs > timeUs) break;
+            std::swap(current, next);
+            previousUs = hasCurrent ? currentUs : nextUs;
+            currentUs = nextUs;
+            hasCurrent = true;
+            hasNext = false;
+            changed = true;
+        }
+        return changed;
+    }
+
+    bool ConvertFrame(uint32_t* pixels, int stride) {
+        const AVFrame* f = current.get();
+        if (!hasCurrent || f->width <= 0 || f->height <= 0 || f->format < 0) return false;
+        scaler = sws_getCachedContext(scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format), width, height,
+                                      AV_PIX_FMT_BGRA, kScaleFlags, nullptr, nullptr, nullptr);
+        if (!scaler) return false;
+        // YUV frames tell their matrix and range; RGB ones have none to set (the call then fails).
+        const int space = f->colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : f->colorspace;
+        const int fullRange = f->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+        if (detailsSetFor != scaler || detailsSpace != space || detailsRange != fullRange) {
+            sws_setColorspaceDetails(scaler, sws_getCoefficients(space), fullRange, sws_getCoefficients(SWS_CS_DEFAULT),
+                                     1, 0, 1 << 16, 1 << 16);
+            detailsSetFor = scaler;
+            detailsSpace = space;
+            detailsRange = fullRange;
+        }
+        uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(pixels), nullptr, nullptr, nullptr};
+        const int strides[4] = {stride * 4, 0, 0, 0};
+        if (sws_scale(scaler, f->data, f->linesize, 0, f->height, planes, strides) <= 0) return false;
+        // Movies are opaque (BGRA bytes are the 0xAARRGGBB words of our pixels).
+        for (int y = 0; y < height; ++y) {
+            uint32_t* row = pixels + static_cast<size_t>(y) * stride;
+            for (int x = 0; x < width; ++x) row[x] |= 0xFF000000u;
+        }
+        return true;
+    }
+
+    // --- Sound -------------------------------------------------------------------------------
+
+    bool MatchesResampler(const AVFrame* f) const {
+        return resampler && f->format == resamplerFormat && f->sample_rate == resamplerRate &&
+               av_channel_layout_compare(&f->ch_layout, &resamplerLayout) == 0;
+    }
+
+    bool MakeResampler(const AVFrame* f) {
+        swr_free(&resampler);
+        av_channel_layout_uninit(&resamplerLayout);
+        const int channels = f->ch_layout.nb_channels;
+        if (channels <= 0) return false;
+        AVChannelLayout in{};
+        if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&in, channels);
+        else if (av_channel_layout_copy(&in, &f->ch_layout) < 0)
+            return false;
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        bool ok = swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, soundRate, &in,
+                                      static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr) >= 0;
+        // A mono track sounds at its full level on both sides, as mono sounds do (audio.h).
+        const double bothSides[2] = {1.0, 1.0};
+        if (ok && channels == 1) ok = swr_set_matrix(resampler, bothSides, 1) >= 0;
+        ok = ok && swr_init(resampler) >= 0;
+        av_channel_layout_uninit(&in);
+        if (!ok) {
+            swr_free(&resampler);
+            return false;
+        }
+        resamplerFormat = f->format;
+        resamplerRate = f->sample_rate;
+        av_channel_layout_copy(&resamplerLayout, &f->ch_layout);
+        return true;
+    }
+
+    // Converts the frame's samples from `skip` on and appends them.
+    void Resample(const AVFrame* f, int skip, std::vector<int16_t>& out) {
+        const auto sampleFormat = static_cast<AVSampleFormat>(f->format);
+        const int bytes = av_get_bytes_per_sample(sampleFormat);
+        const int channels = f->ch_layout.nb_channels;
+        const bool planar = av_sample_fmt_is_planar(sampleFormat);
+        std::vector<const uint8_t*> in(planar ? static_cast<size_t>(channels) : 1);
+        for (size_t c = 0; c < in.size(); ++c)
+            in[c] = f->extended_data[c] + static_cast<size_t>(skip) * bytes * (planar ? 1 : channels);
+        const int count = f->nb_samples - skip;
+        const int room = swr_get_out_samples(resampler, count);
+        if (room <= 0) return;
+        const size_t at = out.size();
+        out.resize(at + static_cast<size_t>(room) * 2);
+        auto* target = reinterpret_cast<uint8_t*>(out.data() + at);
+        const int got = swr_convert(resampler, &target, room, in.data(), count);
+        out.resize(at + static_cast<size_t>(std::max(got, 0)) * 2);
+    }
+
+    // Gives what the resampler still holds at the end of the sound.
+    void DrainResampler(std::vector<int16_t>& out) {
+        if (!resampler) return;
+        const int room = swr_get_out_samples(resampler, 0);
+        if (room <= 0) return;
+        const size_t at = out.size();
+        out.resize(at + static_cast<size_t>(room) * 2);
+        auto* target = reinterpret_cast<uint8_t*>(out.data() + at);
+        const int got = swr_convert(resampler, &target, room, nullptr, 0);
+        out.resize(at + static_cast<size_t>(std::max(got, 0)) * 2);
+    }
+
+    void DecodeSound(int64_t untilUs, std::vector<int16_t>& out) {
+        if (!sound.codec || soundRate <= 0) return;
+        while (!soundEnded && soundUs < untilUs) {
+            AVFrame* f = soundFrame.get();
+            if (!Receive(sound, f)) {
+                DrainResampler(out);
+                soundEnded = true;
+                break;
+            }
+            const int samples = f->nb_samples;
+            if (samples <= 0 || f->sample_rate <= 0 || av_get_bytes_per_sample(static_cast<AVSampleFormat>(f->format)) <= 0)
+                continue;
+            const int64_t start = TimeOf(f, sound.base, soundUs);
+            const int64_t end = start + av_rescale(samples, kMicrosPerSecond, f->sample_rate);
+            int skip = 0;
+            if (start < soundSkipUntilUs) {
+                if (end <= soundSkipUntilUs) {
+                    soundUs = end;
+                    continue;
+                }
+                skip = static_cast<int>(std::min<int64_t>(
+                    av_rescale(soundSkipUntilUs - start, f->sample_rate, kMicrosPerSecond), samples));
+            }
+            if (!MatchesResampler(f) && !MakeResampler(f)) {
+                soundEnded = true;  // a sample format nothing converts
+                break;
+            }
+            if (skip < samples) Resample(f, skip, out);
+            soundUs = end;
+        }
+    }
+
+    // --- Seeking -----------------------------------------------------------------------------
+
+    void ForgetDecoded() {
+        for (Stream* s : {&video, &sound}) {
+            if (s->codec) avcodec_flush_buffers(s->codec);
+            s->queue.Clear();
+            s->flushed = false;
+            s->errors = 0;
+        }
+        demuxEnded = false;
+        hasCurrent = hasNext = videoEnded = false;
+        soundEnded = sound.codec == nullptr;
+        swr_free(&resampler);
+    }
+
+    bool Seek(int64_t timeUs) {
+        timeUs = std::clamp<int64_t>(timeUs, 0, kMaxTime);
+        bool placed = false;
+        if (format) {
+            // Rounded down: the seek must land on a frame at or before the time, never after.
+            const int64_t target = av_rescale_q_rnd(timeUs + originUs, kMicros, video.base,
+                                                    static_cast<AVRounding>(AV_ROUND_DOWN | AV_ROUND_PASS_MINMAX));
+            placed = avformat_seek_file(format, video.index, INT64_MIN, target, target, 0) >= 0;
+        }
+        if (!placed && !Reopen()) {
+            CloseContexts();
+            hasCurrent = hasNext = false;
+            videoEnded = soundEnded = true;
+            return false;
+        }
+        ForgetDecoded();
+        soundUs = timeUs;
+        soundSkipUntilUs = timeUs;
+        AdvanceVideo(timeUs, INT_MAX);
+        return hasCurrent;
+    }
+};
+
+MovieDecoder::MovieDecoder(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+MovieDecoder::~MovieDecoder() = default;
+
+std::unique_ptr<MovieDecoder> MovieDecoder::Open(std::unique_ptr<MovieSource> source, int soundRate) {
+    if (!source) return nullptr;
+    QuietLibraryLog();
+    auto impl = std::make_unique<Impl>();
+    if (!impl->packet || !impl->current || !impl->next || !impl->soundFrame) return nullptr;
+    impl->source = std::move(source);
+    impl->soundRate = std::max(soundRate, 0);
+    if (!impl->OpenContexts()) return nullptr;
+    impl->AdvanceVideo(0, 1);
+    const AVFrame* first = impl->current.get();
+    if (!impl->hasCurrent || !gfx::IsAllowedSize(first->width, first->height)) return nullptr;
+    impl->width = first->width;
+    impl->height = first->height;
+    return std::unique_ptr<MovieDecoder>(new MovieDecoder(std::move(impl)));
+}
+
+int MovieDecoder::Width() const { return impl_->width; }
+int MovieDecoder::Height() const { return impl_->height; }
+int64_t MovieDecoder::FrameCount() const { return impl_->frameCount; }
+int64_t MovieDecoder::FrameDurationUs() const { return impl_->frameDurationUs; }
+int64_t MovieDecoder::LengthUs() const { return impl_->lengthUs; }
+bool MovieDecoder::HasSound() const { return impl_->sound.codec != nullptr; }
+
+bool MovieDecoder::AdvanceVideo(int64_t timeUs, int maxFrames) { return impl_->AdvanceVideo(timeUs, maxFrames); }
+bool MovieDecoder::VideoEnded() const { return impl_->videoEnded && !impl_->hasNext; }
+int64_t MovieDecoder::VideoEndUs() const { return impl_->currentUs + impl_->StepUs(); }
+bool MovieDecoder::ConvertFrame(uint32_t* pixels, int stride) { return impl_->ConvertFrame(pixels, stride); }
+
+void MovieDecoder::SetSoundRate(int rate) {
+    rate = std::max(rate, 0);
+    if (rate == impl_->soundRate) return;
+    impl_->soundRate = rate;
+    swr_free(&impl_->resampler);
+    if (rate == 0) impl_->sound.queue.Clear();
+}
+
+void MovieDecoder::DecodeSound(int64_t untilUs, std::vector<int16_t>& out) { impl_->DecodeSound(untilUs, out); }
+bool MovieDecoder::SoundEnded() const { return impl_->soundEnded; }
+bool MovieDecoder::Seek(int64_t timeUs) { return impl_->Seek(timeUs); }
+
+}  // namespace platform::movie_detail

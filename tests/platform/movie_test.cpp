@@ -1,0 +1,461 @@
+#include "platform/movie.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "support/fresh_graphics.h"
+#include "support/golden.h"
+#include "support/movie_writer.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using platform::MovieEnd;
+using testsupport::MovieFixture;
+using testsupport::MovieFrameFormat;
+
+constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF, kGrey = 0x808080;
+// Five frames at 10 per second: frame i shows from 100 i ms; the movie is 500 ms long.
+const std::vector<uint32_t> kColours = {kRed, kGreen, kBlue, kWhite, kGrey};
+constexpr int kWidth = 16, kHeight = 8;
+constexpr int kRate = 44100;
+// A sound period is one frame's time: 4410 samples at 44.1 kHz.
+constexpr int kPeriod = kRate / 10;
+
+MovieFixture FiveFrames(MovieFrameFormat format = MovieFrameFormat::Bgr24) {
+    MovieFixture movie;
+    movie.frames = testsupport::SolidFrames(kWidth, kHeight, kColours);
+    movie.format = format;
+    return movie;
+}
+
+// The five frames with a mono sound whose level is 1000 in the first frame's time, 2000 in the
+// second's and so on.
+MovieFixture FiveFramesWithSound() {
+    MovieFixture movie = FiveFrames();
+    movie.sound = testsupport::SteppedLevels(5 * kPeriod, kPeriod, 1000);
+    return movie;
+}
+
+class Movie : public ::testing::Test {
+protected:
+    void SetUp() override { platform::SetClock(clock_); }
+    void TearDown() override {
+        platform::DeleteAllImages();
+        platform::SetClock(nullptr);
+    }
+
+    // Writes the movie as clip.avi and opens it the way pictures do, by path.
+    int Load(const MovieFixture& movie, const std::string& name = "clip.avi") {
+        const std::vector<uint8_t> bytes = testsupport::AviMovieFile(movie);
+        return platform::LoadImage(folder_.Write(name, bytes.data(), bytes.size()));
+    }
+
+    // Lets `ms` pass on the clock and runs the per-frame service.
+    void Pass(int ms) {
+        clock_->Advance(int64_t{ms} * 1000);
+        platform::UpdateMovies();
+    }
+
+    static std::string Hex(uint32_t value) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%08X", value);
+        return text;
+    }
+
+    // Every pixel of the image is `colour` (opaque), each channel within `tolerance`.
+    static ::testing::AssertionResult Shows(int image, uint32_t colour, int tolerance = 0) {
+        const platform::PixelBuffer pixels = platform::ReadImagePixels(image);
+        if (pixels.pixels.empty()) return ::testing::AssertionFailure() << "no pixels";
+        for (uint32_t p : pixels.pixels) {
+            for (int shift : {24, 16, 8, 0}) {
+                const int want = shift == 24 ? 255 : static_cast<int>((colour >> shift) & 0xFF);
+                if (std::abs(static_cast<int>((p >> shift) & 0xFF) - want) > (shift == 24 ? 0 : tolerance))
+                    return ::testing::AssertionFailure() << "pixel " << Hex(p) << ", expected " << Hex(colour);
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    testsupport::FreshGraphics graphics_;
+    testsupport::TempFolder folder_;
+    std::shared_ptr<platform::VirtualClock> clock_ = std::make_shared<platform::VirtualClock>();
+};
+
+TEST(MovieFileName, NamesMoviesByExtensionInAnyCase) {
+    const struct {
+        const char* path;
+        bool movie;
+    } cases[] = {
+        {"Data/Picture/intro.mp4", true}, {"MOVIE.MP4", true},  {"a\\b\\clip.Ogv", true}, {"x.mpg", true},
+        {"y.AVI", true},                  {"z.webm", true},     {"photo.Mp4x", false},    {"photo.png", false},
+        {"movie.mp4/inside.png", false},  {"mp4", false},       {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::IsMovieFileName(c.path), c.movie) << c.path;
+}
+
+// The frames land in the image (and in the cells divided from it, which pictures draw) at their
+// times on the clock, and the movie stops on its last frame at its end.
+struct FormatCase {
+    const char* name;
+    MovieFrameFormat format;
+    int tolerance;  // YUV frames come back within a few levels of their RGB colours
+};
+
+class MovieFrames : public Movie, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(MovieFrames, LandInTheImageAtTheirTimesAndStopAtTheEnd) {
+    const int image = Load(FiveFrames(GetParam().format));
+    ASSERT_NE(image, -1);
+    EXPECT_TRUE(platform::IsMovie(image));
+    EXPECT_EQ(platform::GetImageSize(image).width, kWidth);
+    EXPECT_EQ(platform::GetImageSize(image).height, kHeight);
+    EXPECT_EQ(platform::GetMovieFrameCount(image), 5);
+    EXPECT_EQ(platform::GetMovieFrameDurationUs(image), 100000);
+    const std::vector<int> cells = platform::DivideImage(image, 2, 1);
+    ASSERT_EQ(cells.size(), 2u);
+
+    // Opened, it shows its first frame and stands still until played.
+    EXPECT_TRUE(Shows(image, kRed, GetParam().tolerance));
+    Pass(1000);
+    EXPECT_EQ(platform::GetMoviePlayState(image), 0);
+    EXPECT_EQ(platform::GetMoviePositionMs(image), 0);
+
+    ASSERT_TRUE(platform::PlayMovie(image));
+    const struct {
+        int passMs;
+        int64_t positionMs;
+        uint32_t colour;
+        int playing;
+    } steps[] = {
+        {0, 0, kRed, 1},     {99, 99, kRed, 1},    {1, 100, kGreen, 1},  {150, 250, kBlue, 1},
+        {149, 399, kWhite, 1}, {1, 400, kGrey, 1}, {99, 499, kGrey, 1},  {1, 500, kGrey, 0},
+        {500, 500, kGrey, 0},
+    };
+    for (const auto& step : steps) {
+        Pass(step.passMs);
+        SCOPED_TRACE("at " + std::to_string(step.positionMs) + " ms");
+        EXPECT_EQ(platform::GetMoviePositionMs(image), step.positionMs);
+        EXPECT_EQ(platform::GetMoviePlayState(image), step.playing);
+        EXPECT_TRUE(Shows(image, step.colour, GetParam().tolerance));
+        EXPECT_TRUE(Shows(cells[1], step.colour, GetParam().tolerance));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, MovieFrames,
+                         ::testing::Values(FormatCase{"Bgr24", MovieFrameFormat::Bgr24, 0},
+                                           FormatCase{"I420", MovieFrameFormat::I420, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Movie, LoopModeStartsAgainAndAStoppedMovieCanBeRestarted) {
+    const int looping = Load(FiveFrames(), "loop.avi");
+    ASSERT_TRUE(platform::PlayMovie(looping, MovieEnd::Loop));
+    Pass(499);
+    EXPECT_TRUE(Shows(looping, kGrey));
+    Pass(1);
+    EXPECT_EQ(platform::GetMoviePlayState(looping), 1);
+    EXPECT_EQ(platform::GetMoviePositionMs(looping), 0);
+    EXPECT_TRUE(Shows(looping, kRed));
+    Pass(150);
+    EXPECT_TRUE(Shows(looping, kGreen));
+
+    // A movie stopped at its end restarts the way a looping picture restarts it: seek and play.
+    const int once = Load(FiveFrames(), "once.avi");
+    ASSERT_TRUE(platform::PlayMovie(once));
+    Pass(600);
+    ASSERT_EQ(platform::GetMoviePlayState(once), 0);
+    ASSERT_TRUE(platform::SeekMovie(once, 0));
+    ASSERT_TRUE(platform::PlayMovie(once));
+    EXPECT_TRUE(Shows(once, kRed));
+    Pass(100);
+    EXPECT_EQ(platform::GetMoviePositionMs(once), 100);
+    EXPECT_TRUE(Shows(once, kGreen));
+
+    // Played again without a seek, a movie that has ended starts from the top.
+    Pass(500);
+    ASSERT_EQ(platform::GetMoviePlayState(once), 0);
+    ASSERT_TRUE(platform::PlayMovie(once));
+    EXPECT_EQ(platform::GetMoviePositionMs(once), 0);
+    EXPECT_TRUE(Shows(once, kRed));
+}
+
+TEST_F(Movie, SeekShowsTheFrameThereAtOnceAndPlayOnGoesFromThere) {
+    const int image = Load(FiveFrames());
+    const struct {
+        int64_t seekMs;
+        int64_t positionMs;
+        uint32_t colour;
+    } seeks[] = {
+        {250, 250, kBlue}, {120, 120, kGreen}, {0, 0, kRed}, {-5, 0, kRed}, {499, 499, kGrey},
+        // Past the end: the end, showing the last frame.
+        {1000000000000, 500, kGrey},
+    };
+    for (const auto& s : seeks) {
+        SCOPED_TRACE("seek to " + std::to_string(s.seekMs));
+        ASSERT_TRUE(platform::SeekMovie(image, s.seekMs));
+        EXPECT_EQ(platform::GetMoviePositionMs(image), s.positionMs);
+        EXPECT_TRUE(Shows(image, s.colour));
+        EXPECT_EQ(platform::GetMoviePlayState(image), 0);
+    }
+    ASSERT_TRUE(platform::SeekMovie(image, 250));
+    ASSERT_TRUE(platform::PlayMovie(image));
+    Pass(100);
+    EXPECT_EQ(platform::GetMoviePositionMs(image), 350);
+    EXPECT_TRUE(Shows(image, kWhite));
+    // While playing.
+    ASSERT_TRUE(platform::SeekMovie(image, 120));
+    EXPECT_EQ(platform::GetMoviePlayState(image), 1);
+    Pass(80);
+    EXPECT_EQ(platform::GetMoviePositionMs(image), 200);
+    EXPECT_TRUE(Shows(image, kBlue));
+}
+
+TEST_F(Movie, SpeedScalesTheClockAndPauseHoldsThePosition) {
+    const struct {
+        double speed;
+        bool accepted;
+        double speedAfter;
+        int64_t positionAfter100Ms;
+    } cases[] = {
+        {2.0, true, 2.0, 200}, {0.5, true, 0.5, 50}, {1000.0, true, platform::kMaxMovieSpeed, 500},
+        {0.0, false, 1.0, 100}, {-1.0, false, 1.0, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("speed " + std::to_string(c.speed));
+        const int image = Load(FiveFrames());
+        EXPECT_EQ(platform::SetMovieSpeed(image, c.speed), c.accepted);
+        EXPECT_DOUBLE_EQ(platform::GetMovieSpeed(image), c.speedAfter);
+        ASSERT_TRUE(platform::PlayMovie(image));
+        Pass(100);
+        EXPECT_EQ(platform::GetMoviePositionMs(image), c.positionAfter100Ms);
+        platform::DeleteImage(image);
+    }
+
+    const int image = Load(FiveFrames());
+    ASSERT_TRUE(platform::PlayMovie(image));
+    Pass(150);
+    ASSERT_TRUE(platform::PauseMovie(image));
+    EXPECT_EQ(platform::GetMoviePlayState(image), 0);
+    Pass(1000);
+    EXPECT_EQ(platform::GetMoviePositionMs(image), 150);
+    EXPECT_TRUE(Shows(image, kGreen));
+    // A change of speed while playing counts the time before it at the old speed.
+    ASSERT_TRUE(platform::PlayMovie(image));
+    Pass(50);
+    ASSERT_TRUE(platform::SetMovieSpeed(image, 2.0));
+    Pass(50);
+    EXPECT_EQ(platform::GetMoviePositionMs(image), 300);
+    EXPECT_TRUE(Shows(image, kWhite));
+}
+
+TEST_F(Movie, AHandleThatIsNoMovieIsRefused) {
+    const int plain = platform::MakeScreenImage(4, 4, true);
+    for (int handle : {plain, -1, 0, 12345}) {
+        EXPECT_FALSE(platform::IsMovie(handle));
+        EXPECT_FALSE(platform::PlayMovie(handle));
+        EXPECT_FALSE(platform::PauseMovie(handle));
+        EXPECT_FALSE(platform::SeekMovie(handle, 0));
+        EXPECT_FALSE(platform::SetMovieSpeed(handle, 1.0));
+        EXPECT_FALSE(platform::SetMovieVolume(handle, 100));
+        EXPECT_EQ(platform::GetMoviePlayState(handle), -1);
+        EXPECT_EQ(platform::GetMoviePositionMs(handle), -1);
+        EXPECT_EQ(platform::GetMovieFrameCount(handle), -1);
+    }
+    EXPECT_EQ(platform::LoadImage(folder_ / "missing.mp4"), -1);
+}
+
+// Deleting the image stops the movie and frees it; the cells cut from it keep the last frame,
+// and the stale handle reaches nothing.
+TEST_F(Movie, DeletingTheImageStopsAndFreesTheMovie) {
+    const int image = Load(FiveFrames());
+    const int other = Load(FiveFrames(), "other.avi");
+    const std::vector<int> cells = platform::DivideImage(image, 1, 1);
+    ASSERT_TRUE(platform::PlayMovie(image));
+    Pass(150);
+    ASSERT_EQ(platform::CountMovies(), 2);
+
+    platform::DeleteImage(image);
+    EXPECT_EQ(platform::CountMovies(), 1);
+    EXPECT_FALSE(platform::IsMovie(image));
+    EXPECT_FALSE(platform::PlayMovie(image));
+    Pass(200);
+    EXPECT_TRUE(Shows(cells[0], kGreen));
+    platform::DeleteImage(image);
+    EXPECT_TRUE(platform::IsMovie(other));
+
+    platform::DeleteAllImages();
+    EXPECT_EQ(platform::CountMovies(), 0);
+    Pass(100);
+}
+
+// Damaged files: refused when nothing can be shown, otherwise played to an end, never read out
+// of bounds (the sanitizers watch).
+TEST_F(Movie, DamagedFilesFailCleanly) {
+    MovieFixture fixture = FiveFrames();
+    fixture.sound = testsupport::SteppedLevels(2000, 400, 1000);
+    const std::vector<uint8_t> valid = testsupport::AviMovieFile(fixture);
+    auto patched = [&](size_t offset, uint32_t value) {
+        std::vector<uint8_t> bytes = valid;
+        for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+        return bytes;
+    };
+    // Offsets of the main header's width and of the picture format's width.
+    constexpr size_t kMainWidth = 64, kFormatWidth = 176;
+    ASSERT_EQ(valid[kMainWidth], kWidth);
+    ASSERT_EQ(valid[kFormatWidth], kWidth);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } refused[] = {
+        {"empty", {}},
+        {"not a movie", {'n', 'o', ' ', 'm', 'o', 'v', 'i', 'e'}},
+        {"cut inside the headers", std::vector<uint8_t>(valid.begin(), valid.begin() + 150)},
+        {"frames wider than any image", patched(kFormatWidth, 100000)},
+    };
+    for (const auto& c : refused) EXPECT_EQ(platform::LoadMovieFromBytes(c.bytes), -1) << c.name;
+    EXPECT_EQ(platform::CountImages(), 0);
+
+    // Every cut and many single damaged bytes: whatever opens plays to its end.
+    std::vector<std::vector<uint8_t>> damaged;
+    for (size_t length = 0; length < valid.size(); length += 61)
+        damaged.emplace_back(valid.begin(), valid.begin() + static_cast<ptrdiff_t>(length));
+    for (size_t offset = 0; offset < valid.size(); offset += 13) {
+        damaged.push_back(valid);
+        damaged.back()[offset] ^= 0xA5;
+    }
+    for (size_t i = 0; i < damaged.size(); ++i) {
+        const int image = platform::LoadMovieFromBytes(damaged[i]);
+        if (image == -1) continue;
+        SCOPED_TRACE("damaged file " + std::to_string(i));
+        ASSERT_TRUE(platform::PlayMovie(image));
+        for (int frame = 0; frame < 20 && platform::GetMoviePlayState(image) == 1; ++frame) Pass(100);
+        platform::SeekMovie(image, 250);
+        Pass(100);
+        platform::DeleteImage(image);
+    }
+    EXPECT_EQ(platform::CountMovies(), 0);
+    EXPECT_EQ(platform::CountImages(), 0);
+}
+
+// Four frames with a square that moves right, drawn side by side as they land at 0, 100, 200
+// and 300 ms. Renew with GAME_UPDATE_GOLDENS=1 (see support/golden.h).
+TEST_F(Movie, FramesMatchTheGolden) {
+    constexpr int kSide = 24, kSquare = 8;
+    MovieFixture movie;
+    const uint32_t backgrounds[] = {0x203060, 0x206030, 0x602030, 0x505050};
+    for (int i = 0; i < 4; ++i) {
+        platform::PixelBuffer frame(kSide, kSide, 0xFF000000u | backgrounds[i]);
+        for (int y = 8; y < 8 + kSquare; ++y)
+            for (int x = 0; x < kSquare; ++x) frame.At(i * 5 + x, y) = 0xFFFFFFFFu;
+        frame.At(0, 0) = 0xFFFF0000u;  // a corner mark: the rows must not come back upside down
+        movie.frames.push_back(frame);
+    }
+    const int image = Load(movie);
+    ASSERT_NE(image, -1);
+    const int strip = platform::MakeScreenImage(4 * kSide, kSide, false);
+    ASSERT_TRUE(platform::PlayMovie(image));
+    ASSERT_TRUE(platform::SetDrawTarget(strip));
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) Pass(100);
+        ASSERT_TRUE(platform::DrawImage(image, i * kSide, 0, false));
+    }
+    platform::SetDrawTarget(platform::kBackBufferTarget);
+    EXPECT_TRUE(testsupport::MatchesGolden(platform::ReadImagePixels(strip), "movie_frames"));
+}
+
+// --- Sound -------------------------------------------------------------------------------------
+
+class MovieSound : public Movie {
+protected:
+    void SetUp() override {
+        Movie::SetUp();
+        ASSERT_TRUE(platform::InitAudioLoopback(kRate));
+    }
+    void TearDown() override {
+        Movie::TearDown();
+        platform::ShutdownAudio();
+    }
+    static std::vector<float> Render(int frames) {
+        std::vector<float> out(static_cast<size_t>(frames) * 2);
+        EXPECT_TRUE(platform::RenderAudio(out.data(), frames));
+        return out;
+    }
+};
+
+// What is heard at one rendered frame, by volume, seek and speed: the level tells which part
+// of the sound it is (1000 per 100 ms period), and the mono track sounds on both sides.
+TEST_F(MovieSound, FollowsVolumeSeekAndSpeed) {
+    const struct {
+        const char* name;
+        int volume;
+        int64_t seekMs;
+        double speed;
+        int frame;
+        double level;
+    } cases[] = {
+        {"full volume", platform::kMovieVolumeMax, 0, 1.0, 1000, 1000},
+        {"2000 below full: a tenth", 8000, 0, 1.0, 1000, 100},
+        {"4000 below full: a hundredth", 6000, 0, 1.0, 1000, 10},
+        {"silent at 0", 0, 0, 1.0, 1000, 0},
+        {"above the scale: full", 20000, 0, 1.0, 1000, 1000},
+        {"after a seek to 300 ms", platform::kMovieVolumeMax, 300, 1.0, 1000, 4000},
+        {"twice the speed", platform::kMovieVolumeMax, 0, 2.0, 2500, 2000},
+        {"half the speed", platform::kMovieVolumeMax, 0, 0.5, 10000, 2000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int image = Load(FiveFramesWithSound());
+        ASSERT_NE(image, -1);
+        ASSERT_TRUE(platform::SetMovieVolume(image, c.volume));
+        ASSERT_TRUE(platform::SetMovieSpeed(image, c.speed));
+        if (c.seekMs) {
+            ASSERT_TRUE(platform::SeekMovie(image, c.seekMs));
+        }
+        ASSERT_TRUE(platform::PlayMovie(image));
+        const std::vector<float> out = Render(c.frame + 1);
+        EXPECT_NEAR(out[2 * c.frame], c.level / 32768, 1e-5);
+        EXPECT_NEAR(out[2 * c.frame + 1], c.level / 32768, 1e-5);
+        platform::DeleteImage(image);
+        EXPECT_EQ(Render(256)[200], 0.0f) << "sound left over after the movie was deleted";
+    }
+}
+
+TEST_F(MovieSound, PausesAndEndsWithThePicture) {
+    const int image = Load(FiveFramesWithSound());
+    ASSERT_TRUE(platform::PlayMovie(image));
+    EXPECT_NEAR(Render(1000)[2 * 999], 1000.0 / 32768, 1e-5);
+    ASSERT_TRUE(platform::PauseMovie(image));
+    const std::vector<float> paused = Render(1000);
+    EXPECT_EQ(paused[2 * 500], 0.0f);
+    ASSERT_TRUE(platform::PlayMovie(image));
+    EXPECT_NEAR(Render(1000)[2 * 999], 1000.0 / 32768, 1e-5);
+
+    // Kept in step with the picture to its end, after which nothing more sounds.
+    for (int i = 0; i < 5; ++i) {
+        Pass(100);
+        Render(kPeriod);
+    }
+    ASSERT_EQ(platform::GetMoviePlayState(image), 0);
+    const std::vector<float> after = Render(kPeriod);
+    EXPECT_EQ(after[2 * (kPeriod - 1)], 0.0f);
+}
+
+TEST_F(MovieSound, AMovieOpenedBeforeTheOutputGetsItsSoundLater) {
+    platform::ShutdownAudio();
+    const int image = Load(FiveFramesWithSound());
+    ASSERT_TRUE(platform::SeekMovie(image, 200));
+    ASSERT_TRUE(platform::PlayMovie(image));
+    ASSERT_TRUE(platform::InitAudioLoopback(kRate));
+    Pass(0);
+    EXPECT_NEAR(Render(1000)[2 * 999], 3000.0 / 32768, 1e-5);
+}
+
+}  // namespace

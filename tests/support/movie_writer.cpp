@@ -1,0 +1,252 @@
+#include "support/movie_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace testsupport {
+namespace {
+
+constexpr uint32_t kAviHasIndex = 0x10;
+constexpr uint32_t kAviIsInterleaved = 0x100;
+constexpr uint32_t kIndexKeyFrame = 0x10;
+constexpr uint16_t kWavePcm = 1;
+
+class Bytes {
+public:
+    void U8(uint8_t v) { data.push_back(v); }
+    void U16(uint32_t v) {
+        U8(static_cast<uint8_t>(v));
+        U8(static_cast<uint8_t>(v >> 8));
+    }
+    void U32(uint32_t v) {
+        U16(v & 0xFFFF);
+        U16(v >> 16);
+    }
+    void Tag(const char* fourcc) { data.insert(data.end(), fourcc, fourcc + 4); }
+    void Append(const std::vector<uint8_t>& more) { data.insert(data.end(), more.begin(), more.end()); }
+    // Starts a chunk (or a list, with its list type): returns where its size goes.
+    size_t Open(const char* fourcc, const char* listType = nullptr) {
+        Tag(fourcc);
+        const size_t at = data.size();
+        U32(0);
+        if (listType) Tag(listType);
+        return at;
+    }
+    // Writes the chunk's size and pads it to an even length.
+    void Close(size_t at) {
+        const uint32_t size = static_cast<uint32_t>(data.size() - at - 4);
+        for (int i = 0; i < 4; ++i) data[at + i] = static_cast<uint8_t>(size >> (8 * i));
+        if (data.size() % 2) U8(0);
+    }
+    std::vector<uint8_t> data;
+};
+
+uint8_t Clamp8(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+
+void Rgb(uint32_t pixel, double& r, double& g, double& b) {
+    r = (pixel >> 16) & 0xFF;
+    g = (pixel >> 8) & 0xFF;
+    b = pixel & 0xFF;
+}
+
+// Bottom-up rows of B, G, R bytes, each row padded to four bytes.
+std::vector<uint8_t> Bgr24Frame(const platform::PixelBuffer& frame) {
+    const size_t stride = (static_cast<size_t>(frame.width) * 3 + 3) / 4 * 4;
+    std::vector<uint8_t> out(stride * frame.height, 0);
+    for (int y = 0; y < frame.height; ++y) {
+        uint8_t* row = out.data() + stride * (frame.height - 1 - y);
+        for (int x = 0; x < frame.width; ++x) {
+            const uint32_t p = frame.At(x, y);
+            row[x * 3] = static_cast<uint8_t>(p);
+            row[x * 3 + 1] = static_cast<uint8_t>(p >> 8);
+            row[x * 3 + 2] = static_cast<uint8_t>(p >> 16);
+        }
+    }
+    return out;
+}
+
+// Y, then U and V of each 2 x 2 block (the mean of its four pixels), BT.601 studio range.
+std::vector<uint8_t> I420Frame(const platform::PixelBuffer& frame) {
+    const int w = frame.width, h = frame.height;
+    std::vector<uint8_t> out;
+    out.reserve(static_cast<size_t>(w) * h * 3 / 2);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            double r, g, b;
+            Rgb(frame.At(x, y), r, g, b);
+            out.push_back(Clamp8(16 + (65.481 * r + 128.553 * g + 24.966 * b) / 255));
+        }
+    }
+    std::vector<uint8_t> v;
+    for (int y = 0; y < h; y += 2) {
+        for (int x = 0; x < w; x += 2) {
+            double r = 0, g = 0, b = 0;
+            for (int k = 0; k < 4; ++k) {
+                double pr, pg, pb;
+                Rgb(frame.At(x + k % 2, y + k / 2), pr, pg, pb);
+                r += pr / 4, g += pg / 4, b += pb / 4;
+            }
+            out.push_back(Clamp8(128 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255));
+            v.push_back(Clamp8(128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255));
+        }
+    }
+    out.insert(out.end(), v.begin(), v.end());
+    return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> AviMovieFile(const MovieFixture& movie) {
+    const int count = static_cast<int>(movie.frames.size());
+    const int width = count ? movie.frames[0].width : 0;
+    const int height = count ? movie.frames[0].height : 0;
+    const bool yuv = movie.format == MovieFrameFormat::I420;
+    std::vector<std::vector<uint8_t>> frames;
+    for (const platform::PixelBuffer& frame : movie.frames) frames.push_back(yuv ? I420Frame(frame) : Bgr24Frame(frame));
+    const uint32_t frameBytes = frames.empty() ? 0 : static_cast<uint32_t>(frames[0].size());
+
+    const bool hasSound = !movie.sound.empty();
+    const int channels = std::max(movie.soundChannels, 1);
+    const uint32_t blockAlign = 2u * channels;
+    const size_t soundFrames = movie.sound.size() / channels;
+    const size_t soundPerFrame = static_cast<size_t>(movie.soundRate / movie.framesPerSecond);
+
+    Bytes out;
+    const size_t riff = out.Open("RIFF", "AVI ");
+    const size_t headers = out.Open("LIST", "hdrl");
+    const size_t avih = out.Open("avih");
+    out.U32(1000000u / movie.framesPerSecond);
+    out.U32(0);
+    out.U32(0);
+    out.U32(kAviHasIndex | kAviIsInterleaved);
+    out.U32(static_cast<uint32_t>(count));
+    out.U32(0);
+    out.U32(hasSound ? 2 : 1);
+    out.U32(frameBytes);
+    out.U32(static_cast<uint32_t>(width));
+    out.U32(static_cast<uint32_t>(height));
+    for (int i = 0; i < 4; ++i) out.U32(0);
+    out.Close(avih);
+
+    const size_t videoList = out.Open("LIST", "strl");
+    const size_t videoHeader = out.Open("strh");
+    out.Tag("vids");
+    out.U32(0);  // handler: the format says it
+    out.U32(0);
+    out.U16(0);
+    out.U16(0);
+    out.U32(0);
+    out.U32(1);  // scale / rate = seconds per frame
+    out.U32(static_cast<uint32_t>(movie.framesPerSecond));
+    out.U32(0);
+    out.U32(static_cast<uint32_t>(count));
+    out.U32(frameBytes);
+    out.U32(0xFFFFFFFFu);
+    out.U32(0);
+    out.U16(0);
+    out.U16(0);
+    out.U16(static_cast<uint32_t>(width));
+    out.U16(static_cast<uint32_t>(height));
+    out.Close(videoHeader);
+    const size_t videoFormat = out.Open("strf");
+    out.U32(40);
+    out.U32(static_cast<uint32_t>(width));
+    out.U32(static_cast<uint32_t>(height));  // positive: BGR rows run bottom-up
+    out.U16(1);
+    out.U16(yuv ? 12 : 24);
+    if (yuv)
+        out.Tag("I420");
+    else
+        out.U32(0);  // uncompressed RGB
+    out.U32(frameBytes);
+    for (int i = 0; i < 4; ++i) out.U32(0);
+    out.Close(videoFormat);
+    out.Close(videoList);
+
+    if (hasSound) {
+        const size_t soundList = out.Open("LIST", "strl");
+        const size_t soundHeader = out.Open("strh");
+        out.Tag("auds");
+        out.U32(0);
+        out.U32(0);
+        out.U16(0);
+        out.U16(0);
+        out.U32(0);
+        out.U32(blockAlign);
+        out.U32(static_cast<uint32_t>(movie.soundRate) * blockAlign);
+        out.U32(0);
+        out.U32(static_cast<uint32_t>(soundFrames));
+        out.U32(static_cast<uint32_t>(soundPerFrame * blockAlign));
+        out.U32(0xFFFFFFFFu);
+        out.U32(blockAlign);
+        for (int i = 0; i < 4; ++i) out.U16(0);
+        out.Close(soundHeader);
+        const size_t soundFormat = out.Open("strf");
+        out.U16(kWavePcm);
+        out.U16(static_cast<uint32_t>(channels));
+        out.U32(static_cast<uint32_t>(movie.soundRate));
+        out.U32(static_cast<uint32_t>(movie.soundRate) * blockAlign);
+        out.U16(blockAlign);
+        out.U16(16);
+        out.U16(0);
+        out.Close(soundFormat);
+        out.Close(soundList);
+    }
+    out.Close(headers);
+
+    struct IndexEntry {
+        const char* id;
+        uint32_t offset, size;
+    };
+    std::vector<IndexEntry> index;
+    const size_t movi = out.Open("LIST", "movi");
+    const size_t moviStart = movi + 4;  // index offsets count from the "movi" tag
+    auto chunk = [&](const char* id, const std::vector<uint8_t>& bytes) {
+        index.push_back({id, static_cast<uint32_t>(out.data.size() - moviStart), static_cast<uint32_t>(bytes.size())});
+        const size_t at = out.Open(id);
+        out.Append(bytes);
+        out.Close(at);
+    };
+    size_t soundAt = 0;
+    for (int i = 0; i < count || (hasSound && soundAt < soundFrames); ++i) {
+        if (i < count) chunk("00dc", frames[static_cast<size_t>(i)]);
+        if (!hasSound || soundAt >= soundFrames) continue;
+        // The last frame's chunk takes whatever sound is left.
+        const size_t take = i + 1 >= count ? soundFrames - soundAt : std::min(soundPerFrame, soundFrames - soundAt);
+        std::vector<uint8_t> pcm;
+        for (size_t s = soundAt * channels; s < (soundAt + take) * channels; ++s) {
+            const uint16_t v = static_cast<uint16_t>(movie.sound[s]);
+            pcm.push_back(static_cast<uint8_t>(v));
+            pcm.push_back(static_cast<uint8_t>(v >> 8));
+        }
+        chunk("01wb", pcm);
+        soundAt += take;
+    }
+    out.Close(movi);
+
+    const size_t idx1 = out.Open("idx1");
+    for (const IndexEntry& e : index) {
+        out.Tag(e.id);
+        out.U32(kIndexKeyFrame);
+        out.U32(e.offset);
+        out.U32(e.size);
+    }
+    out.Close(idx1);
+    out.Close(riff);
+    return out.data;
+}
+
+std::vector<platform::PixelBuffer> SolidFrames(int width, int height, const std::vector<uint32_t>& colours) {
+    std::vector<platform::PixelBuffer> frames;
+    for (uint32_t colour : colours) frames.emplace_back(width, height, 0xFF000000u | colour);
+    return frames;
+}
+
+std::vector<int16_t> SteppedLevels(int frames, int periodFrames, int16_t step) {
+    std::vector<int16_t> out(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) out[static_cast<size_t>(i)] = static_cast<int16_t>((i / periodFrames + 1) * step);
+    return out;
+}
+
+}  // namespace testsupport
