@@ -85,6 +85,19 @@ TEST_F(FrameRunner, PlaysTheDemoGameAndReportsItsVariablesAndFrames) {
     }
 }
 
+TEST_F(FrameRunner, WalksTheDemoGameIntoTheVillagerAndThroughTheDoor) {
+    // From the start the player walks right into the villager, who chimes and greets; then up to
+    // the door above, which leads to the ring road.
+    game.Write("walk.txt", "5-90 Right\n91-170 Up\n");
+    ASSERT_EQ(Run("--input " + Quote(game / "walk.txt") + " --out " + Quote(game / "out") + " " + Quote(game / "demo") +
+                  " 200"),
+              0);
+    const std::vector<long> normal = NumberArray(testsupport::ReadFileText(game / "out/variables.json"), "normal");
+    ASSERT_GE(normal.size(), 18u);
+    EXPECT_EQ(normal[15], 1) << "the villager talked";
+    EXPECT_EQ(normal[17], 1) << "the ring road was reached";
+}
+
 TEST_F(FrameRunner, RefusesBadArgumentsAndInputScripts) {
     EXPECT_EQ(Run(Quote(game / "demo")), 2);
     EXPECT_EQ(Run(Quote(game / "demo") + " 0"), 2);

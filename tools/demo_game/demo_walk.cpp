@@ -46,6 +46,11 @@ constexpr uint8_t kPlayerTouch = 3;
 constexpr int32_t kThisSelf0 = 1100000;
 // Place-move options: a plain fade.
 constexpr int32_t kFadeTransfer = 0x10;
+// Normal variables the part sets, for whoever checks a run of the demo (the frame runner's
+// report): 15 once the villager talked, 17 once the player reached the ring road.
+constexpr int32_t kVillagerTalked = 2000015;
+constexpr int32_t kReachedRing = 2000017;
+constexpr int kNormalVariablesUsed = 20;
 
 // Char-chip cells: three patterns across, eight direction rows down, 32 pixels each.
 constexpr int kCell = 32;
@@ -136,6 +141,7 @@ MapEventData Door(int id, int x, int y, int map, int toX, int toY) {
 
 void AddWalkableMaps(testsupport::GameFolderContent& content) {
     content.tileFlags.resize(16, 0);
+    content.normalVariables = std::max(content.normalVariables, kNormalVariablesUsed);
     content.tileFlags[kWater] = kBlocked;
     content.tileFlags[kStone] = kBlocked;
     content.soundEffects.push_back(kChime);
@@ -156,10 +162,10 @@ void AddWalkableMaps(testsupport::GameFolderContent& content) {
                                  {Command(270, {2, 1}, {kHero}), Command(270, {2, 2}, {kFriend}),
                                   RouteOfThisEvent({Step(28, {kThisSelf0, 1})})});
     partyPage.condition = Conditions({{kThisSelf0, ConditionComparison::Equal, 0}}, kAutorun);
-    // The villager greets a player who walks into it and chimes.
+    // The villager, to the right of the start, chimes and greets a player who walks into it.
     EventPage villagerPage = PageOf(kPlayerTouch, kVillager,
-                                    {Command(101, {}, {"Hello, traveller! The door up north leads to the ring road."}),
-                                     RouteOfThisEvent({Step(46, {0})})});
+                                    {RouteOfThisEvent({Step(28, {kVillagerTalked, 1}), Step(46, {0})}),
+                                     Command(101, {}, {"Hello, traveller! The door up north leads to the ring road."})});
     // The walker paces up and down its street, and nods at the action key.
     EventPage walkerPage = PageOf(kActionKey, kWalker, {RouteOfThisEvent({Step(26), Step(46, {0})})});
     walkerPage.route = Route({Step(2), Step(2), Step(2), Step(2), Step(1), Step(1), Step(1), Step(1)},
@@ -174,9 +180,10 @@ void AddWalkableMaps(testsupport::GameFolderContent& content) {
     field.tiles = MapTiles(kFieldWidth, kFieldHeight, FieldGround);
     field.events = {
         Event(1, 1, 1, {partyPage}, "Party"),
-        Event(2, 8, 6, {villagerPage}, "Villager"),
+        Event(2, 9, 5, {villagerPage}, "Villager"),
         Event(3, 16, 9, {walkerPage}, "Walker"),
-        Door(4, 20, 1, 2, 10, 8),
+        // Walk right into the villager, then straight up to the door (past the save stones).
+        Door(4, 8, 1, 2, 10, 8),
     };
 
     testsupport::GameMapSpec ring;
@@ -185,7 +192,10 @@ void AddWalkableMaps(testsupport::GameFolderContent& content) {
     ring.height = kRingHeight;
     ring.loop = 1;
     ring.tiles = MapTiles(kRingWidth, kRingHeight, RingGround);
-    ring.events = {Door(1, 10, 1, 1, 20, 3)};
+    // Arriving the first time marks the ring road as reached.
+    EventPage arrival = PageOf(kAutorun, "", {RouteOfThisEvent({Step(28, {kThisSelf0, 1}), Step(28, {kReachedRing, 1})})});
+    arrival.condition = Conditions({{kThisSelf0, ConditionComparison::Equal, 0}}, kAutorun);
+    ring.events = {Door(1, 10, 1, 1, 8, 3), Event(2, 0, 0, {arrival}, "Arrival")};
 
     content.maps = {field, ring};
 }
