@@ -335,7 +335,8 @@ void Game_Event::CheckTriggers() {
 void Game_Event::TouchAndMoveInDirection(int d, bool turnFirst) {
     if (d < 1 || d > 9 || d == 5) return;
     if (!CanPass(x, y, d) || HitHalfSize(0) != 0 || HitHalfSize(1) != 0)
-        CheckTouch(SaturateInt32(int64_t{x} + DirectionStepX(d, stepUnit)), SaturateInt32(int64_t{y} + DirectionStepY(d, stepUnit)));
+        CheckTouch(SaturateInt32(int64_t{x} + DirectionStepX(d, stepUnit)),
+                   SaturateInt32(int64_t{y} + DirectionStepY(d, stepUnit)));
     MoveInDirection(d, turnFirst);
 }
 

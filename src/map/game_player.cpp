@@ -35,7 +35,8 @@ constexpr TriggerKindSet kEventTouchKinds{false, false, false, false, true};
 bool KindEnabled(const TriggerKindSet& enabled, const Game_Event& event) {
     // An event without an active page has nothing to start.
     if (event.pageIndex < 0) return false;
-    return event.triggerKind >= 0 && event.triggerKind < kPageTriggerKinds && enabled[static_cast<size_t>(event.triggerKind)];
+    return event.triggerKind >= 0 && event.triggerKind < kPageTriggerKinds &&
+           enabled[static_cast<size_t>(event.triggerKind)];
 }
 
 // Whether the event's hit area meets the point (tx, ty): f rows above the point and oy below it
@@ -332,7 +333,7 @@ void Game_Player::UpdateFollowers() {
         Game_Character& f = followers[i];
         if (follow) f.moveSpeed = moveSpeed;
         const int32_t setting = i < screen.followerShadows.size() ? screen.followerShadows[i] : kShadowOfPlayer;
-        const uint8_t shadow = setting == kShadowOfPlayer ? LowByte(screen.heroShadow)
+        const uint8_t shadow = setting == kShadowOfPlayer  ? LowByte(screen.heroShadow)
                                : setting < kShadowOfPlayer ? kNoShadow
                                                            : LowByte(setting);
         SetShadowEntry(f, shadow);

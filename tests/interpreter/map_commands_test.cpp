@@ -77,12 +77,12 @@ protected:
 TEST_F(MapCommands, PlaceMoveChoosesCharacterOrTransferByHowTheTargetIsGiven) {
     struct Case {
         const char* name;
-        int32_t target;      // int argument 1 as stored
-        int32_t variable;    // value of variable 3 when the target reads it
-        int32_t options;     // -1: a command without options
+        int32_t target;    // int argument 1 as stored
+        int32_t variable;  // value of variable 3 when the target reads it
+        int32_t options;   // -1: a command without options
         bool transfer;
-        int expectedMap;     // of a transfer
-        int movedId;         // the character placed otherwise (kCharacterPlayer: none moved)
+        int expectedMap;  // of a transfer
+        int movedId;      // the character placed otherwise (kCharacterPlayer: none moved)
     };
     const Case cases[] = {
         {"literal -1: the player to map 2", -1, 0, -1, true, 2, 0},
@@ -203,7 +203,11 @@ TEST_F(MapCommands, PartyOperationsChangeTheMembersGraphics) {
         {"close gaps", {"A", "", "C", "", "E", ""}, {Command(270, {4 | (0 << 4)})}, {"A", "C", "E", "", "", ""}},
         {"remove by graphic", {"A", "B", "A", "C", "A", ""}, {Command(270, {3}, {"A"})}, {"", "B", "", "C", "", ""}},
         {"remove all", full, {Command(270, {4 | (1 << 4)})}, {"", "", "", "", "", ""}},
-        {"two backslashes keep one", full, {Command(270, {2, 1}, {"a\\\\b\x01\x02\x01" "c"})},
+        {"two backslashes keep one",
+         full,
+         {Command(270, {2, 1},
+                  {"a\\\\b\x01\x02\x01"
+                   "c"})},
          {"a\\b\\c", "B", "C", "D", "E", "F"}},
         {"member 0: nothing", full, {Command(270, {2, 0}, {"X"})}, full},
         {"member 7: nothing", full, {Command(270, {0, 7})}, full},

@@ -75,7 +75,9 @@ TEST_F(MoveRoutes, EveryRouteCodeChangesTheCharacterAsItsTableSays) {
             EXPECT_EQ(ch.direction, direction);
         };
     };
-    auto facing = [](int direction) -> Check { return [=](const Game_Character& ch) { EXPECT_EQ(ch.direction, direction); }; };
+    auto facing = [](int direction) -> Check {
+        return [=](const Game_Character& ch) { EXPECT_EQ(ch.direction, direction); };
+    };
     struct Case {
         std::string name;
         std::vector<MoveCommand> steps;
@@ -99,12 +101,17 @@ TEST_F(MoveRoutes, EveryRouteCodeChangesTheCharacterAsItsTableSays) {
         {"13 face lower right", {Step(13)}, 0, facing(3)},
         {"14 face upper left", {Step(14)}, 0, facing(7)},
         {"15 face upper right", {Step(15)}, 0, facing(9)},
-        {"16 random step", {Step(16)}, 0, [](const Game_Character& ch) { EXPECT_NE(std::abs(ch.x - 10) + std::abs(ch.y - 10), 0); }},
+        {"16 random step",
+         {Step(16)},
+         0,
+         [](const Game_Character& ch) { EXPECT_NE(std::abs(ch.x - 10) + std::abs(ch.y - 10), 0); }},
         {"17 toward the player", {Step(17)}, 0, at(10, 9, 8)},
         {"18 away from the player", {Step(18)}, 0, at(10, 11, 2)},
         {"19 forward", {Step(19)}, 0, at(9, 10, 4)},
         {"20 backward keeps the facing", {Step(20)}, 0, at(11, 10, 4)},
-        {"21 jump", {Step(21, {2, 0})}, 0,
+        {"21 jump",
+         {Step(21, {2, 0})},
+         0,
          [](const Game_Character& ch) {
              EXPECT_EQ(ch.x, 12);
              EXPECT_TRUE(ch.IsJumping());
@@ -112,23 +119,35 @@ TEST_F(MoveRoutes, EveryRouteCodeChangesTheCharacterAsItsTableSays) {
          }},
         {"22 turn right 90", {Step(22)}, 0, facing(7)},
         {"23 turn left 90", {Step(23)}, 0, facing(1)},
-        {"24 turn to a random side", {Step(24)}, 0,
+        {"24 turn to a random side",
+         {Step(24)},
+         0,
          [](const Game_Character& ch) { EXPECT_TRUE(ch.direction == 1 || ch.direction == 7) << ch.direction; }},
-        {"25 turn randomly", {Step(25)}, 0,
+        {"25 turn randomly",
+         {Step(25)},
+         0,
          [](const Game_Character& ch) { EXPECT_TRUE(ch.direction >= 1 && ch.direction <= 9 && ch.direction != 5); }},
         {"26 face the player", {Step(26)}, 0, facing(8)},
         {"27 face away from the player", {Step(27)}, 0, facing(2)},
-        {"28 set a variable", {Step(28, {kVariable3, 7})}, 0,
+        {"28 set a variable",
+         {Step(28, {kVariable3, 7})},
+         0,
          [](const Game_Character&) {
              EXPECT_EQ(GetNumberVariable(kVariable3), 7);
              EXPECT_EQ(CurrentMap.refreshRequested, 1);
          }},
-        {"29 move speed: the low 16 bits as stored", {Step(29, {0x10005})}, 0,
+        {"29 move speed: the low 16 bits as stored",
+         {Step(29, {0x10005})},
+         0,
          [](const Game_Character& ch) { EXPECT_EQ(ch.moveSpeed, 5); }},
-        {"30 frequency", {Step(30, {kVariable3})}, 0,
+        {"30 frequency",
+         {Step(30, {kVariable3})},
+         0,
          [](const Game_Character& ch) { EXPECT_EQ(ch.moveFrequency, static_cast<int16_t>(kVariable3)); }},
         {"31 animation speed", {Step(31, {4})}, 0, [](const Game_Character& ch) { EXPECT_EQ(ch.animSpeed, 4); }},
-        {"32, 34, 36, 38, 40 on", {Step(32), Step(34), Step(36), Step(38), Step(40)}, 0,
+        {"32, 34, 36, 38, 40 on",
+         {Step(32), Step(34), Step(36), Step(38), Step(40)},
+         0,
          [](const Game_Character& ch) {
              EXPECT_EQ(ch.stepAnime, 1);
              EXPECT_EQ(ch.walkAnime, 1);
@@ -136,7 +155,9 @@ TEST_F(MoveRoutes, EveryRouteCodeChangesTheCharacterAsItsTableSays) {
              EXPECT_EQ(ch.through, 1);
              EXPECT_EQ(ch.alwaysOnTop, 1);
          }},
-        {"33, 35, 37, 39, 41 off", {Step(32), Step(33), Step(35), Step(37), Step(39), Step(41)}, 0,
+        {"33, 35, 37, 39, 41 off",
+         {Step(32), Step(33), Step(35), Step(37), Step(39), Step(41)},
+         0,
          [](const Game_Character& ch) {
              EXPECT_EQ(ch.stepAnime, 0);
              EXPECT_EQ(ch.walkAnime, 0);
@@ -145,12 +166,16 @@ TEST_F(MoveRoutes, EveryRouteCodeChangesTheCharacterAsItsTableSays) {
              EXPECT_EQ(ch.alwaysOnTop, 0);
          }},
         {"42, 43 and 59 do nothing and go on", {Step(42), Step(43), Step(59), Step(200), Step(8)}, 0, facing(2)},
-        {"44 graphic of system database type 8", {Step(44, {1})}, 0,
+        {"44 graphic of system database type 8",
+         {Step(44, {1})},
+         0,
          [](const Game_Character& ch) { EXPECT_EQ(ch.graphicFile, "Hero.png"); }},
         {"45 opacity is limited", {Step(45, {300})}, 0, [](const Game_Character& ch) { EXPECT_EQ(ch.opacity, 255); }},
         {"45 opacity below 0", {Step(45, {-5})}, 0, [](const Game_Character& ch) { EXPECT_EQ(ch.opacity, 0); }},
         {"46 sound goes on", {Step(46, {0}), Step(8)}, 0, facing(2)},
-        {"47 wait pauses", {Step(47, {2}), Step(8)}, 2,
+        {"47 wait pauses",
+         {Step(47, {2}), Step(8)},
+         2,
          [](const Game_Character& ch) {
              EXPECT_EQ(ch.direction, 4);
              EXPECT_EQ(ch.routeWait, 0);
@@ -158,7 +183,9 @@ TEST_F(MoveRoutes, EveryRouteCodeChangesTheCharacterAsItsTableSays) {
         {"47 wait then goes on", {Step(47, {2}), Step(8)}, 3, facing(2)},
         {"48, 49 step unit", {Step(49)}, 0, [](const Game_Character& ch) { EXPECT_EQ(ch.stepUnit, 2); }},
         {"48 half tiles", {Step(49), Step(48)}, 0, [](const Game_Character& ch) { EXPECT_EQ(ch.stepUnit, 1); }},
-        {"50 rest pattern 0", {Step(50)}, 0,
+        {"50 rest pattern 0",
+         {Step(50)},
+         0,
          [](const Game_Character& ch) {
              EXPECT_EQ(ch.restPattern, 0);
              EXPECT_EQ(ch.pattern, 0);
@@ -169,7 +196,9 @@ TEST_F(MoveRoutes, EveryRouteCodeChangesTheCharacterAsItsTableSays) {
         {"57 rest pattern 4", {Step(57)}, 0, [](const Game_Character& ch) { EXPECT_EQ(ch.restPattern, 4); }},
         {"53 toward the player by id", {Step(53, {-2})}, 0, at(10, 9, 8)},
         {"54 toward a tile", {Step(54, {5, 8})}, 0, at(10, 11, 2)},
-        {"55 add to a variable", {Step(28, {kVariable3, 7}), Step(55, {kVariable3, 5})}, 0,
+        {"55 add to a variable",
+         {Step(28, {kVariable3, 7}), Step(55, {kVariable3, 5})},
+         0,
          [](const Game_Character&) { EXPECT_EQ(GetNumberVariable(kVariable3), 12); }},
         {"58 altitude", {Step(58, {6})}, 0, [](const Game_Character& ch) { EXPECT_EQ(ch.altitude, 6); }},
     };
@@ -278,7 +307,8 @@ TEST_F(MoveRoutes, RouteArgumentsAreRebasedForTheirCharacter) {
         {12, kCharacterPlayer, 12},
     };
     for (const Case& test : cases)
-        EXPECT_EQ(RebaseRouteArgument(test.value, test.characterId), test.expected) << test.value << " " << test.characterId;
+        EXPECT_EQ(RebaseRouteArgument(test.value, test.characterId), test.expected)
+            << test.value << " " << test.characterId;
 }
 
 TEST_F(MoveRoutes, ThePlayersRouteUsingASelfVariableIsReportedAndReadsZero) {

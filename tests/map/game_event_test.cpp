@@ -233,8 +233,9 @@ TEST_F(MapEvents, ARecordWithoutPagesHasNoActivePage) {
 TEST_F(MapEvents, AParallelPageGetsItsInterpreterBackFromTheFirstCommand) {
     // The place-move of the player waits while a transition runs: the interpreter stays there.
     ShellState.transitionActive = 1;
-    Game_Event& e = Add(Event(1, 5, 5, {PageWhen(0, 2, {LockScroll(), WaitingTransfer()}),
-                                        PageWhen(1, 2, {LockScroll(), WaitingTransfer()})}));
+    Game_Event& e = Add(
+        Event(1, 5, 5,
+              {PageWhen(0, 2, {LockScroll(), WaitingTransfer()}), PageWhen(1, 2, {LockScroll(), WaitingTransfer()})}));
     Frame();
     ASSERT_EQ(e.interpreters.size(), 1u);
     EXPECT_EQ(e.interpreters[0].pc, 1);

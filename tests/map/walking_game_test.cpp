@@ -14,8 +14,8 @@
 #include "map/game_player.h"
 #include "platform/input.h"
 #include "platform/input_keymap.h"
-#include "shell/shell_state.h"
 #include "shell/outer_loop.h"
+#include "shell/shell_state.h"
 #include "support/game_folder_writer.h"
 #include "support/in_process_game.h"
 #include "support/records_writer.h"
@@ -49,7 +49,8 @@ constexpr int kFramesPerStep = 16;
 std::vector<int32_t> Tiles(int width, int height, bool (*wall)(int x, int y, int w, int h)) {
     std::vector<int32_t> tiles(static_cast<size_t>(3 * width * height), kEmptyTileId);
     for (int x = 0; x < width; ++x)
-        for (int y = 0; y < height; ++y) tiles[MapTileIndex(width, height, 0, x, y)] = wall(x, y, width, height) ? kWall : 0;
+        for (int y = 0; y < height; ++y)
+            tiles[MapTileIndex(width, height, 0, x, y)] = wall(x, y, width, height) ? kWall : 0;
     return tiles;
 }
 
@@ -84,12 +85,11 @@ GameFolderContent WalkingGame() {
     first.name = "Field";
     first.width = kMapWidth;
     first.height = kMapHeight;
-    first.tiles = Tiles(kMapWidth, kMapHeight, [](int x, int y, int w, int h) {
-        return x == 0 || y == 0 || x == w - 1 || y == h - 1;
-    });
-    MapEventData party = EventWithPage(
-        kPartyEvent, 1, 1, 1, "",
-        {Command(270, {2, 1}, {"Hero.png"}), Command(270, {2, 2}, {"Friend.png"}), MarkSelf(kThisSelf0)});
+    first.tiles = Tiles(kMapWidth, kMapHeight,
+                        [](int x, int y, int w, int h) { return x == 0 || y == 0 || x == w - 1 || y == h - 1; });
+    MapEventData party =
+        EventWithPage(kPartyEvent, 1, 1, 1, "",
+                      {Command(270, {2, 1}, {"Hero.png"}), Command(270, {2, 2}, {"Friend.png"}), MarkSelf(kThisSelf0)});
     party.pages[0].condition = Conditions({{kThisSelf0, ConditionComparison::Equal, 0}}, 1);
     MapEventData walker = EventWithPage(kWalkerEvent, 20, 20, 0, "Walker.png", {});
     walker.pages[0].route = Route({Step(2), Step(2), Step(1), Step(1)}, kRouteRepeat | kRouteSkipBlocked);

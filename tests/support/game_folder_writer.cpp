@@ -121,7 +121,8 @@ platform::PixelBuffer TilesetImage() {
 }  // namespace
 
 size_t MapTileIndex(int width, int height, int layer, int x, int y) {
-    return (static_cast<size_t>(layer) * static_cast<size_t>(width) + static_cast<size_t>(x)) * static_cast<size_t>(height) +
+    return (static_cast<size_t>(layer) * static_cast<size_t>(width) + static_cast<size_t>(x)) *
+               static_cast<size_t>(height) +
            static_cast<size_t>(y);
 }
 

@@ -163,9 +163,10 @@ void AddWalkableMaps(testsupport::GameFolderContent& content) {
                                   RouteOfThisEvent({Step(28, {kThisSelf0, 1})})});
     partyPage.condition = Conditions({{kThisSelf0, ConditionComparison::Equal, 0}}, kAutorun);
     // The villager, to the right of the start, chimes and greets a player who walks into it.
-    EventPage villagerPage = PageOf(kPlayerTouch, kVillager,
-                                    {RouteOfThisEvent({Step(28, {kVillagerTalked, 1}), Step(46, {0})}),
-                                     Command(101, {}, {"Hello, traveller! The door up north leads to the ring road."})});
+    EventPage villagerPage =
+        PageOf(kPlayerTouch, kVillager,
+               {RouteOfThisEvent({Step(28, {kVillagerTalked, 1}), Step(46, {0})}),
+                Command(101, {}, {"Hello, traveller! The door up north leads to the ring road."})});
     // The walker paces up and down its street, and nods at the action key.
     EventPage walkerPage = PageOf(kActionKey, kWalker, {RouteOfThisEvent({Step(26), Step(46, {0})})});
     walkerPage.route = Route({Step(2), Step(2), Step(2), Step(2), Step(1), Step(1), Step(1), Step(1)},
@@ -193,7 +194,8 @@ void AddWalkableMaps(testsupport::GameFolderContent& content) {
     ring.loop = 1;
     ring.tiles = MapTiles(kRingWidth, kRingHeight, RingGround);
     // Arriving the first time marks the ring road as reached.
-    EventPage arrival = PageOf(kAutorun, "", {RouteOfThisEvent({Step(28, {kThisSelf0, 1}), Step(28, {kReachedRing, 1})})});
+    EventPage arrival =
+        PageOf(kAutorun, "", {RouteOfThisEvent({Step(28, {kThisSelf0, 1}), Step(28, {kReachedRing, 1})})});
     arrival.condition = Conditions({{kThisSelf0, ConditionComparison::Equal, 0}}, kAutorun);
     ring.events = {Door(1, 10, 1, 1, 8, 3), Event(2, 0, 0, {arrival}, "Arrival")};
 

@@ -78,7 +78,13 @@ constexpr int kRouteRebaseVersion = 230;
 // ---- Party (270) ----
 
 constexpr int kPartySlots = 1 + kFollowerCount;
-enum PartyOperation : int32_t { kPartyRemove = 0, kPartyInsert = 1, kPartyReplace = 2, kPartyRemoveByGraphic = 3, kPartyWhole = 4 };
+enum PartyOperation : int32_t {
+    kPartyRemove = 0,
+    kPartyInsert = 1,
+    kPartyReplace = 2,
+    kPartyRemoveByGraphic = 3,
+    kPartyWhole = 4
+};
 enum PartyWholeOperation : int32_t {
     kPartyCloseGaps = 0,
     kPartyRemoveAll = 1,
@@ -239,7 +245,8 @@ bool CmdMove(EventInterpreter& self, const EventCommand& command) {
             y = ToHalfTiles(self.ResolveNumberArg(GetDatabaseInt(SystemDatabase, kStoredPlaceType, entry, 2)), false);
         } else {
             // A player named through a variable stays on the current map.
-            if (stored == kMovePlayerLiteral && Arg(command, 4) != kCurrentMap) map = self.ResolveNumberArg(Arg(command, 4));
+            if (stored == kMovePlayerLiteral && Arg(command, 4) != kCurrentMap)
+                map = self.ResolveNumberArg(Arg(command, 4));
             x = ToHalfTiles(self.ResolveNumberArg(Arg(command, 2)), halfTiles);
             y = ToHalfTiles(self.ResolveNumberArg(Arg(command, 3)), halfTiles);
         }
@@ -264,11 +271,21 @@ bool CmdSetMoveRoute(EventInterpreter& self, const EventCommand& command) {
     return true;
 }
 
-bool CmdAllowPlayerMove(EventInterpreter&, const EventCommand&) { return true; }
-bool CmdDisallowPlayerMove(EventInterpreter&, const EventCommand&) { return true; }
-bool CmdChangeChipSetting(EventInterpreter&, const EventCommand&) { return true; }
-bool CmdChangeTileset(EventInterpreter&, const EventCommand&) { return true; }
-bool CmdTileOverwrite(EventInterpreter&, const EventCommand&) { return true; }
+bool CmdAllowPlayerMove(EventInterpreter&, const EventCommand&) {
+    return true;
+}
+bool CmdDisallowPlayerMove(EventInterpreter&, const EventCommand&) {
+    return true;
+}
+bool CmdChangeChipSetting(EventInterpreter&, const EventCommand&) {
+    return true;
+}
+bool CmdChangeTileset(EventInterpreter&, const EventCommand&) {
+    return true;
+}
+bool CmdTileOverwrite(EventInterpreter&, const EventCommand&) {
+    return true;
+}
 
 bool CmdParty(EventInterpreter& self, const EventCommand& command) {
     // The followers' shadows are looked up again on every run.
@@ -350,8 +367,8 @@ bool CmdScrollScreen(EventInterpreter& self, const EventCommand& command) {
     } else if (operation == kScrollToPlayer) {
         const int64_t scale = std::max(ScreenScale, 1);
         const ScreenState& screen = CurrentScreenState;
-        const int64_t targetX = ScrollTargetToPlayer(Player.x, ScreenWidth / scale, screen.heroCentreOffsetX, map.Width(),
-                                                     map.loopX != 0, kScrollLimitTilesX);
+        const int64_t targetX = ScrollTargetToPlayer(Player.x, ScreenWidth / scale, screen.heroCentreOffsetX,
+                                                     map.Width(), map.loopX != 0, kScrollLimitTilesX);
         const int64_t targetY = ScrollTargetToPlayer(Player.y, ScreenHeight / scale, screen.heroCentreOffsetY,
                                                      map.Height(), map.loopY != 0, kScrollLimitTilesY);
         map.StartScroll(SaturateInt32(targetX - map.displayX), SaturateInt32(targetY - map.displayY), speed);
