@@ -479,17 +479,21 @@ void TileLayerRenderer::BuildRowRuns(int32_t firstColumn, int32_t columns, int32
     rowRunKey = key;
     ShellState.TileRunTableDirty = 0;
     std::fill(rowRunTable.begin(), rowRunTable.end(), 0);
+    // The table covers exactly the cells the walk visits: columns and rows wrapped into the map
+    // as the walk wraps them, so that a map narrower than the view repeats its columns rather
+    // than having the last run jump over them.
     const auto& layers = map.mapData.tiles;
-    const int64_t lastRow = std::min<int64_t>(h, int64_t{key[1]} + rows);
-    const int64_t lastColumn = std::min<int64_t>(w, int64_t{key[0]} + columns);
-    for (int64_t r = key[1]; r < lastRow && r - key[1] < kTileTableSide; ++r) {
-        int32_t* entries = &rowRunTable[static_cast<size_t>(TableIndex(static_cast<int>(r - key[1]), 0))];
+    const int tableRows = std::min<int32_t>(std::max(rows, 0), kTileTableSide);
+    const int tableColumns = std::min<int32_t>(std::max(columns, 0), kTileTableSide);
+    for (int tr = 0; tr < tableRows; ++tr) {
+        const size_t mapRow = static_cast<size_t>(FloorMod(int64_t{key[1]} + tr, h));
+        int32_t* entries = &rowRunTable[static_cast<size_t>(TableIndex(tr, 0))];
         int prev = 0;
-        for (int64_t k = key[0]; k < lastColumn && k - key[0] < kTileTableSide; ++k) {
-            const int column = static_cast<int>(k - key[0]);
+        for (int column = 0; column < tableColumns; ++column) {
+            const size_t mapColumn = static_cast<size_t>(FloorMod(int64_t{key[0]} + column, w));
             bool filled = false;
             for (const auto& layer : layers) {
-                const int32_t id = layer[static_cast<size_t>(k)][static_cast<size_t>(r)];
+                const int32_t id = layer[mapColumn][mapRow];
                 if (id < kAutotileIdUnit || id >= 2 * kAutotileIdUnit) filled = true;
             }
             if (!filled) continue;
