@@ -104,10 +104,11 @@ PixelBuffer AutotilePixels(int tile, int frames, uint32_t colour) {
     return p;
 }
 
-PixelBuffer CharChipPixels(int columns, int cellWidth, int cellHeight, uint32_t colour, bool diagonalHalf) {
-    PixelBuffer p(columns * cellWidth, kRows * cellHeight, 0);
+PixelBuffer CharChipPixels(int columns, int cellWidth, int cellHeight, uint32_t colour, bool diagonalHalf, int rows) {
+    rows = std::clamp(rows, 1, kRows);
+    PixelBuffer p(columns * cellWidth, rows * cellHeight, 0);
     const uint32_t skin = RgbColour(250, 215, 180), dark = RgbColour(30, 30, 40);
-    for (int row = 0; row < kRows; ++row)
+    for (int row = 0; row < rows; ++row)
         for (int column = 0; column < columns; ++column) {
             const bool diagonal = diagonalHalf && column >= columns / 2;
             const uint32_t body = diagonal ? Shade(colour, 140) : colour;

@@ -22,10 +22,12 @@ platform::PixelBuffer TilesetPixels(int tile, int rows);
 // the four quarters of corner kind d; `colour` is the water, the shore lines are sand-coloured,
 // and the ripples move with the frame.
 platform::PixelBuffer AutotilePixels(int tile, int frames, uint32_t colour);
-// A char-chip image of 4 rows of `columns` cells, each cellWidth x cellHeight: a figure in
-// `colour` whose face looks down, left, right or up by row (a second, paler figure in the right
-// half of each row when `diagonalHalf`), its feet moving with the column.
-platform::PixelBuffer CharChipPixels(int columns, int cellWidth, int cellHeight, uint32_t colour, bool diagonalHalf);
+// A char-chip image of `rows` rows (4 for every layout but the single-cell one) of `columns`
+// cells, each cellWidth x cellHeight: a figure in `colour` whose face looks down, left, right or
+// up by row (a second, paler figure in the right half of each row when `diagonalHalf`), its feet
+// moving with the column.
+platform::PixelBuffer CharChipPixels(int columns, int cellWidth, int cellHeight, uint32_t colour, bool diagonalHalf,
+                                     int rows = 4);
 // A shadow image: 4 rows of `columns` cells, a dark translucent oval at the bottom of each cell.
 platform::PixelBuffer ShadowPixels(int columns, int cellWidth, int cellHeight);
 // An opaque panorama: a sky gradient with a grid of marks that shows how far it scrolled.
