@@ -1,7 +1,6 @@
 #include "map/backdrop_layer.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "catalogue/message_catalogue.h"
 #include "data/database.h"
@@ -62,25 +61,6 @@ LayerSettings SettingsOf(BackdropKind kind) {
     return {s.fogNumber, s.fogSpeedX, s.fogSpeedY, s.fogParallax, s.fogImageName, ShellState.FogFilePending};
 }
 
-int64_t FloorMod(int64_t a, int64_t b) {
-    const int64_t m = a % b;
-    return m < 0 ? m + b : m;
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (true) {
-        const size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start));
-            return lines;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-}
-
 }  // namespace
 
 BackdropLayer::BackdropLayer(BackdropKind layerKind) : kind(layerKind) {}
@@ -90,9 +70,8 @@ FogLayer::FogLayer() : BackdropLayer(BackdropKind::Fog) {
 }
 
 int32_t BackdropLayer::Image() const {
-    if (imageCacheIndex < 0 || static_cast<size_t>(imageCacheIndex) >= TheImageCache.imageHandleLists.size()) return -1;
-    const std::vector<int32_t>& handles = TheImageCache.imageHandleLists[static_cast<size_t>(imageCacheIndex)];
-    return handles.empty() ? -1 : handles.front();
+    const std::vector<int32_t>* handles = CachedImageHandles(imageCacheIndex);
+    return handles == nullptr || handles->empty() ? -1 : handles->front();
 }
 
 void BackdropLayer::ResetScroll() {
@@ -101,9 +80,7 @@ void BackdropLayer::ResetScroll() {
 
 bool BackdropLayer::Load(const std::string& name) {
     if (!LoadImageCached(1, 1, kCellCounts, name)) return false;
-    const auto it = TheImageCache.imageIndexByName.find(name);
-    if (it == TheImageCache.imageIndexByName.end()) return false;
-    imageCacheIndex = it->second;
+    imageCacheIndex = CachedImageIndex(name);
     const platform::ImageSize size = platform::GetImageSize(Image());
     if (size.width < 1 || size.height < 1) {
         imageCacheIndex = -1;
@@ -179,16 +156,16 @@ void BackdropLayer::CheckImage() {
     std::string text = settings.file;
     if (text.find('\n') != std::string::npos) {
         text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-        std::vector<std::string> lines = SplitLines(text);
-        if (lines.size() > 1) settings.speedX = platform::CrtAtoi(lines[1]);
-        if (lines.size() > 2) settings.speedY = platform::CrtAtoi(lines[2]);
-        if (lines.size() > 3) {
-            // Everything after the third line break is the divisor.
-            std::string rest = lines[3];
-            for (size_t i = 4; i < lines.size(); ++i) rest += "\n" + lines[i];
-            settings.parallax = std::clamp(platform::CrtAtoi(rest), -kMaxParallaxDivisor, kMaxParallaxDivisor);
-        }
-        text = lines[0];
+        // Line 1 the name, lines 2 and 3 the speeds, everything after the third break the divisor.
+        const size_t first = text.find('\n');
+        const size_t second = text.find('\n', first + 1);
+        const size_t third = second == std::string::npos ? second : text.find('\n', second + 1);
+        auto between = [&](size_t from, size_t to) { return text.substr(from + 1, to == std::string::npos ? to : to - from - 1); };
+        settings.speedX = platform::CrtAtoi(between(first, second));
+        if (second != std::string::npos) settings.speedY = platform::CrtAtoi(between(second, third));
+        if (third != std::string::npos)
+            settings.parallax = std::clamp(platform::CrtAtoi(text.substr(third + 1)), -kMaxParallaxDivisor, kMaxParallaxDivisor);
+        text.resize(first);
     }
     settings.file = CompiledTextToSource(text);
     const std::string name = settings.file;

@@ -51,18 +51,8 @@ bool ShadowsOn() {
     return TheBasicSettings.Byte(kByteShadows) == 1;
 }
 
-int32_t CacheIndexOf(const std::string& name) {
-    const auto it = TheImageCache.imageIndexByName.find(name);
-    return it == TheImageCache.imageIndexByName.end() ? -1 : it->second;
-}
-
-const std::vector<int32_t>* CacheEntry(int32_t index) {
-    if (index < 0 || static_cast<size_t>(index) >= TheImageCache.imageHandleLists.size()) return nullptr;
-    return &TheImageCache.imageHandleLists[static_cast<size_t>(index)];
-}
-
 platform::ImageSize WholeSize(int32_t index) {
-    const std::vector<int32_t>* handles = CacheEntry(index);
+    const std::vector<int32_t>* handles = CachedImageHandles(index);
     return handles && !handles->empty() ? platform::GetImageSize(handles->front()) : platform::ImageSize{};
 }
 
@@ -86,7 +76,7 @@ int ColumnsOf(int layout) {
 int32_t LoadCharChip(const std::string& name, int layout, int columns) {
     const bool loaded = layout == kLayoutSingleCell ? LoadImageCached(1, 1, kCellCounts, name)
                                                     : LoadImageCached(columns, kCharChipRows, kCellCounts, name);
-    return loaded ? CacheIndexOf(name) : -1;
+    return loaded ? CachedImageIndex(name) : -1;
 }
 
 // A colour word's component (0 red, 1 green, 2 blue) as -100..155.
@@ -200,7 +190,7 @@ void CharacterSprite::RefreshBase(Game_Character& character) {
     } else {
         const int t = std::max(TileSize, 1);
         const bool loaded = LoadImageCached(t, t, kCellSizePixels, CurrentMap.tilesetImage);
-        imageCacheIndex = loaded ? CacheIndexOf(CurrentMap.tilesetImage) : -1;
+        imageCacheIndex = loaded ? CachedImageIndex(CurrentMap.tilesetImage) : -1;
         cell = static_cast<int32_t>(std::min<int64_t>(int64_t{tileGraphic} + 1, INT32_MAX));
         cellWidth = cellHeight = t;
         framesPerRow = kTileGraphicColumns;
@@ -227,7 +217,7 @@ void CharacterSprite::RefreshShadow(Game_Character& character, bool baseReloaded
         return;
     const std::string file = GetDatabaseString(SystemDatabase, kShadowType, shadow, kShadowFieldImage);
     if (file.empty() || !LoadImageCached(shadowFramesPerRow, kCharChipRows, kCellCounts, file)) return;
-    shadowCacheIndex = CacheIndexOf(file);
+    shadowCacheIndex = CachedImageIndex(file);
     const platform::ImageSize size = WholeSize(shadowCacheIndex);
     shadowHalfWidth = size.width / shadowFramesPerRow / 2;
     shadowHeight = size.height / kCharChipRows;
@@ -313,7 +303,7 @@ void CharacterSprite::ChooseCell(const Game_Character& character) {
             cell = row * framesPerRow + base + p + 1;
             break;
     }
-    const std::vector<int32_t>* handles = CacheEntry(imageCacheIndex);
+    const std::vector<int32_t>* handles = CachedImageHandles(imageCacheIndex);
     if (character.fixedCell >= 1 && handles && static_cast<size_t>(character.fixedCell) < handles->size())
         cell = character.fixedCell;
 }
@@ -361,7 +351,7 @@ void CharacterSprite::UpdateAndDraw() {
             break;
     }
 
-    const std::vector<int32_t>* handles = CacheEntry(imageCacheIndex);
+    const std::vector<int32_t>* handles = CachedImageHandles(imageCacheIndex);
     if (handles == nullptr || cell < 0 || static_cast<size_t>(cell) >= handles->size()) return;
 
     Placement at;
@@ -381,7 +371,7 @@ void CharacterSprite::UpdateAndDraw() {
     at.y += CurrentScreenState.characterOffsetY;
     z += CurrentScreenState.characterOffsetY;
 
-    if (const std::vector<int32_t>* shadows = CacheEntry(shadowCacheIndex); shadows && shadows->size() > 1) {
+    if (const std::vector<int32_t>* shadows = CachedImageHandles(shadowCacheIndex); shadows && shadows->size() > 1) {
         shadowCell = std::clamp<int32_t>(shadowCell, 1, static_cast<int32_t>(shadows->size()) - 1);
         if (ShadowsOn()) {
             const int half = at.Scaled(shadowHalfWidth), tall = at.Scaled(shadowHeight);
@@ -430,7 +420,7 @@ void CharacterSprite::UpdateAndDraw() {
         const platform::BlendMode bushMode = platform::DrawBlendMode();
         drawOne((*handles)[static_cast<size_t>(cell)], halfWidth, height, cellWidth);
         for (size_t i = 0; i < overlayCacheIndices.size(); ++i) {
-            const std::vector<int32_t>* overlay = CacheEntry(overlayCacheIndices[i]);
+            const std::vector<int32_t>* overlay = CachedImageHandles(overlayCacheIndices[i]);
             if (overlay == nullptr || static_cast<size_t>(cell) >= overlay->size()) continue;
             if (inBush && bushBlendFirst) platform::SetDrawBlendMode(bushMode, opacity / div);
             drawOne((*overlay)[static_cast<size_t>(cell)], overlayHalfWidths[i], overlayHeights[i], overlayCellWidths[i]);

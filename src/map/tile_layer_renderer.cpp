@@ -4,6 +4,7 @@
 
 #include "catalogue/message_catalogue.h"
 #include "map/game_map_state.h"
+#include "map/map_arithmetic.h"
 #include "pictures/image_cache.h"
 #include "pictures/mask_screen.h"
 #include "pictures/screen_state.h"
@@ -42,12 +43,6 @@ constexpr int kPercent = 100;
 
 int Scale() {
     return std::max(ScreenScale, 1);
-}
-
-// The remainder of a by a positive b in 0..b-1.
-int64_t FloorMod(int64_t a, int64_t b) {
-    const int64_t m = a % b;
-    return m < 0 ? m + b : m;
 }
 
 int32_t ClampToInt(int64_t v) {
@@ -106,23 +101,33 @@ bool InTable(int row, int column) {
     return row >= 0 && row < kTileTableSide && column >= 0 && column < kTileTableSide;
 }
 
-const std::vector<int32_t>* CacheEntry(int32_t index) {
-    if (index < 0 || static_cast<size_t>(index) >= TheImageCache.imageHandleLists.size()) return nullptr;
-    return &TheImageCache.imageHandleLists[static_cast<size_t>(index)];
-}
-
-int32_t CacheIndexOf(const std::string& name) {
-    auto it = TheImageCache.imageIndexByName.find(name);
-    return it == TheImageCache.imageIndexByName.end() ? -1 : it->second;
-}
-
 void ShowSizeError(std::string first) {
     ShowErrorPopup(true, std::move(first), GetLocalizedText(u"このままでは強制終了の可能性があります。"),
                    GetLocalizedText(u"「タイルセット設定」で適切なタイル用ファイルを選択してください"));
 }
 
-// Draws images at map-tile positions: unscaled, or scaled and zoomed about the zoom centre.
+// Draws images at map-tile positions of a view: unscaled, or scaled and zoomed about the zoom
+// centre. Screen columns and rows count in tiles from the tile that holds the view's corner.
 struct TilePainter {
+    TilePainter(int32_t viewX, int32_t viewY)
+        : firstMapColumn(viewX / std::max(TileSize, 1)),
+          firstMapRow(viewY / std::max(TileSize, 1)),
+          originX(viewX % std::max(TileSize, 1)),
+          originY(viewY % std::max(TileSize, 1)) {}
+
+    // The map row a screen row shows (wrapped into the map), or -1 when `skipOutside` and the
+    // row lies beyond a map that does not loop vertically.
+    int64_t MapRow(int screenRow, bool skipOutside) const {
+        const Game_MapState& map = CurrentMap;
+        const int64_t row = firstMapRow + screenRow;
+        if (skipOutside && !map.loopY && (row < 0 || row >= map.Height())) return -1;
+        return FloorMod(row, map.Height());
+    }
+    int X(int column) const { return column * tile - originX; }
+    int Y(int screenRow) const { return screenRow * tile - originY; }
+
+    int64_t firstMapColumn, firstMapRow;
+    int originX, originY;
     int tile = TileSize;
     int scale = Scale();
     int zoom = CurrentMap.zoomPercent;
@@ -233,8 +238,8 @@ void TileLayerRenderer::LoadFirstModeImages() {
     for (int i = 0; i < kAutotileCount; ++i) autotileImageNames[i] = CurrentMap.autotileImages[static_cast<size_t>(i)];
 
     if (!baseImageName.empty()) {
-        baseImageCacheIndex = LoadImageCached(t, t, kCellSizePixels, baseImageName) ? CacheIndexOf(baseImageName) : -1;
-        if (const std::vector<int32_t>* handles = CacheEntry(baseImageCacheIndex)) {
+        baseImageCacheIndex = LoadImageCached(t, t, kCellSizePixels, baseImageName) ? CachedImageIndex(baseImageName) : -1;
+        if (const std::vector<int32_t>* handles = CachedImageHandles(baseImageCacheIndex)) {
             const platform::ImageSize size = platform::GetImageSize(handles->front());
             if (size.width != kTilesetColumns * t)
                 ShowSizeError(platform::FormatText(
@@ -251,8 +256,8 @@ void TileLayerRenderer::LoadFirstModeImages() {
         if (name.empty()) continue;
         // A file that failed to load (reported by the cache) leaves the autotile undrawn.
         if (!LoadImageCached(t / 2, t / 2, kCellSizePixels, name)) continue;
-        autotileCacheIndices[i] = CacheIndexOf(name);
-        const std::vector<int32_t>* handles = CacheEntry(autotileCacheIndices[i]);
+        autotileCacheIndices[i] = CachedImageIndex(name);
+        const std::vector<int32_t>* handles = CachedImageHandles(autotileCacheIndices[i]);
         if (handles == nullptr) continue;
         autotileLoaded[i] = 1;
         const platform::ImageSize size = platform::GetImageSize(handles->front());
@@ -275,7 +280,7 @@ void TileLayerRenderer::LoadChipImages() {
         if (name.empty()) continue;
         const int frames = i < screen.mapSettingThird.size() ? std::max(screen.mapSettingThird[i], 1) : 1;
         if (!LoadImageCached(1, frames, kCellCounts, name)) continue;
-        const std::vector<int32_t>* handles = CacheEntry(CacheIndexOf(name));
+        const std::vector<int32_t>* handles = CachedImageHandles(CachedImageIndex(name));
         if (handles == nullptr) continue;
         chipImageGraphs[i] = handles->front();
         chipFrameHandles[i].assign(handles->begin() + 1, handles->end());
@@ -305,7 +310,7 @@ void TileLayerRenderer::Draw(uint8_t pass, int32_t row) {
     if (RangeIsStale()) Range() = ComputeVisibleRange();
     if (map.zoomPercent <= 0 || t <= 0 || w <= 0 || h <= 0) return;
 
-    const std::vector<int32_t>* baseHandles = CacheEntry(baseImageCacheIndex);
+    const std::vector<int32_t>* baseHandles = CachedImageHandles(baseImageCacheIndex);
     const int64_t tileCount = baseHandles ? static_cast<int64_t>(baseHandles->size()) - 1 : 0;
     ShellState.CurrentTileRenderer = this;
 
@@ -334,19 +339,18 @@ void TileLayerRenderer::Draw(uint8_t pass, int32_t row) {
         endRow = firstRow + 1;
     }
 
-    const TilePainter painter;
-    const int64_t firstMapColumn = viewX / t, firstMapRow = viewY / t;
-    const int originX = static_cast<int>(viewX % t), originY = static_cast<int>(viewY % t);
+    const TilePainter painter(viewX, viewY);
+    const int64_t firstMapColumn = painter.firstMapColumn, firstMapRow = painter.firstMapRow;
     const int half = static_cast<int>(t / 2);
     const auto& layers = map.mapData.tiles;
 
     for (int screenRow = firstRow; screenRow < endRow; ++screenRow) {
         const int tableRow = screenRow + range[kRangeRowOffset];
         if (tableRow < 0 || tableRow >= kTileTableSide) return;
-        const int64_t mapRowUnwrapped = firstMapRow + screenRow;
-        if (pass != kPassRow && !map.loopY && (mapRowUnwrapped < 0 || mapRowUnwrapped >= h)) continue;
-        const size_t mapRow = static_cast<size_t>(FloorMod(mapRowUnwrapped, h));
-        const int y = static_cast<int>(screenRow * t) - originY;
+        const int64_t shownRow = painter.MapRow(screenRow, pass != kPassRow);
+        if (shownRow < 0) continue;
+        const size_t mapRow = static_cast<size_t>(shownRow);
+        const int y = painter.Y(screenRow);
 
         for (int column = range[kRangeFirstColumn]; column < range[kRangeEndColumn]; ++column) {
             const int tableColumn = column + range[kRangeColumnOffset];
@@ -354,7 +358,7 @@ void TileLayerRenderer::Draw(uint8_t pass, int32_t row) {
             const int64_t mapColumnUnwrapped = firstMapColumn + column;
             if (!map.loopX && (mapColumnUnwrapped < 0 || mapColumnUnwrapped >= w)) continue;
             const size_t mapColumn = static_cast<size_t>(FloorMod(mapColumnUnwrapped, w));
-            const int x = static_cast<int>(column * t) - originX;
+            const int x = painter.X(column);
             int32_t& drawn = drawnLayerTable[static_cast<size_t>(TableIndex(tableRow, tableColumn))];
 
             for (int layer = drawn + 1; layer < kMapLayerCount; ++layer) {
@@ -365,7 +369,7 @@ void TileLayerRenderer::Draw(uint8_t pass, int32_t row) {
                     const int32_t chip = id / kAutotileIdUnit - 1;
                     if (PriorityOf(chip) > pass) break;
                     if (chip == 0 || autotileLoaded[static_cast<size_t>(chip - 1)] == 0) continue;
-                    const std::vector<int32_t>* handles = CacheEntry(autotileCacheIndices[static_cast<size_t>(chip - 1)]);
+                    const std::vector<int32_t>* handles = CachedImageHandles(autotileCacheIndices[static_cast<size_t>(chip - 1)]);
                     const int frames = autotileFrameCounts[static_cast<size_t>(chip - 1)];
                     if (handles == nullptr || frames < 1) continue;
                     drawn = layer;
@@ -421,24 +425,22 @@ void TileLayerRenderer::DrawRuns(uint8_t pass, int32_t row) {
         endRow = firstRow + 1;
     }
 
-    const TilePainter painter;
-    const int64_t firstMapColumn = viewX / t, firstMapRow = viewY / t;
-    const int originX = static_cast<int>(viewX % t), originY = static_cast<int>(viewY % t);
+    const TilePainter painter(viewX, viewY);
     const auto& layers = map.mapData.tiles;
 
     for (int screenRow = firstRow; screenRow < endRow; ++screenRow) {
         const int tableRow = screenRow + range[kRangeRowOffset];
         if (tableRow < 0 || tableRow >= kTileTableSide) continue;
-        const int64_t mapRowUnwrapped = firstMapRow + screenRow;
-        if (pass != kPassRow && !map.loopY && (mapRowUnwrapped < 0 || mapRowUnwrapped >= h)) continue;
-        const size_t mapRow = static_cast<size_t>(FloorMod(mapRowUnwrapped, h));
-        const int y = static_cast<int>(screenRow * t) - originY;
+        const int64_t shownRow = painter.MapRow(screenRow, pass != kPassRow);
+        if (shownRow < 0) continue;
+        const size_t mapRow = static_cast<size_t>(shownRow);
+        const int y = painter.Y(screenRow);
         const int runRow = screenRow - range[kRangeFirstRow];
 
         for (int column = firstColumn; column < endColumn;) {
             const int tableColumn = column + range[kRangeColumnOffset];
-            const size_t mapColumn = static_cast<size_t>(FloorMod(firstMapColumn + column, w));
-            const int x = static_cast<int>(column * t) - originX;
+            const size_t mapColumn = static_cast<size_t>(FloorMod(painter.firstMapColumn + column, w));
+            const int x = painter.X(column);
             if (InTable(tableRow, tableColumn)) {
                 int32_t& drawn = chipDrawnLayerTable[static_cast<size_t>(TableIndex(tableRow, tableColumn))];
                 for (int layer = drawn + 1; layer < kMapLayerCount; ++layer) {
