@@ -56,8 +56,8 @@ struct LayerSettings {
 LayerSettings SettingsOf(BackdropKind kind) {
     ScreenState& s = CurrentScreenState;
     if (kind == BackdropKind::Panorama)
-        return {s.panoramaNumber, s.panoramaSpeedX, s.panoramaSpeedY, s.panoramaParallax, s.panoramaImageName,
-                ShellState.PanoramaFilePending};
+        return {s.panoramaNumber,   s.panoramaSpeedX,    s.panoramaSpeedY,
+                s.panoramaParallax, s.panoramaImageName, ShellState.PanoramaFilePending};
     return {s.fogNumber, s.fogSpeedX, s.fogSpeedY, s.fogParallax, s.fogImageName, ShellState.FogFilePending};
 }
 
@@ -160,11 +160,14 @@ void BackdropLayer::CheckImage() {
         const size_t first = text.find('\n');
         const size_t second = text.find('\n', first + 1);
         const size_t third = second == std::string::npos ? second : text.find('\n', second + 1);
-        auto between = [&](size_t from, size_t to) { return text.substr(from + 1, to == std::string::npos ? to : to - from - 1); };
+        auto between = [&](size_t from, size_t to) {
+            return text.substr(from + 1, to == std::string::npos ? to : to - from - 1);
+        };
         settings.speedX = platform::CrtAtoi(between(first, second));
         if (second != std::string::npos) settings.speedY = platform::CrtAtoi(between(second, third));
         if (third != std::string::npos)
-            settings.parallax = std::clamp(platform::CrtAtoi(text.substr(third + 1)), -kMaxParallaxDivisor, kMaxParallaxDivisor);
+            settings.parallax =
+                std::clamp(platform::CrtAtoi(text.substr(third + 1)), -kMaxParallaxDivisor, kMaxParallaxDivisor);
         text.resize(first);
     }
     settings.file = CompiledTextToSource(text);
@@ -181,11 +184,13 @@ void BackdropLayer::CheckImage() {
     const int scale = std::max(ScreenScale, 1);
     const int gameWidth = ScreenWidth / scale, gameHeight = ScreenHeight / scale;
     if (imageWidth < gameWidth || imageHeight < gameHeight) {
-        const char16_t* key = kind == BackdropKind::Panorama
-                                  ? u"変更された遠景画像が、１画面以上のサイズになっていません！ > 横%d 縦%d (必須 %dx%d以上)"
-                                  : u"変更されたフォグ画像が、１画面以上のサイズになっていません！ > 横%d 縦%d (必須 %dx%d以上)";
-        ShowErrorPopup(true, platform::FormatText(GetLocalizedText(key), imageWidth, imageHeight, gameWidth, gameHeight),
-                       name, GetLocalizedText(u"このままでは正常に表示されません、画像のサイズを１画面分に増やしてください"));
+        const char16_t* key =
+            kind == BackdropKind::Panorama
+                ? u"変更された遠景画像が、１画面以上のサイズになっていません！ > 横%d 縦%d (必須 %dx%d以上)"
+                : u"変更されたフォグ画像が、１画面以上のサイズになっていません！ > 横%d 縦%d (必須 %dx%d以上)";
+        ShowErrorPopup(
+            true, platform::FormatText(GetLocalizedText(key), imageWidth, imageHeight, gameWidth, gameHeight), name,
+            GetLocalizedText(u"このままでは正常に表示されません、画像のサイズを１画面分に増やしてください"));
     }
     ResetScroll();
     settings.number = kLayerByText;

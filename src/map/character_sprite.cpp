@@ -10,6 +10,7 @@
 #include "interpreter/execution_position.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
+#include "map/map_arithmetic.h"
 #include "pictures/image_cache.h"
 #include "pictures/mask_screen.h"
 #include "pictures/screen_state.h"
@@ -84,45 +85,52 @@ int TintComponent(int32_t colour, int component) {
     return ((colour >> (16 - 8 * component)) & 0xFF) - kColourNeutral;
 }
 
-// Where and how large the cells are drawn this frame.
+// Where and how large the cells are drawn this frame. The zoom comes from events and may be any
+// number: positions and sizes are computed in 64 bits and saturated where they are drawn.
 struct Placement {
-    int x = 0;       // bottom centre, game pixels
-    int y = 0;
-    int zoom = kPercent;
-    int scale = 1;
+    int64_t x = 0;  // bottom centre, game pixels
+    int64_t y = 0;
+    int64_t zoom = kPercent;
+    int64_t scale = 1;
     bool plain = true;  // scale 1 and zoom 100: drawn unscaled
 
-    int Scaled(int size) const { return static_cast<int>(int64_t{size} * zoom / kPercent); }
+    int64_t Scaled(int64_t size) const { return size * zoom / kPercent; }
+    static int32_t At(int64_t v) { return SaturateInt32(v); }
 
     // The cell with its bottom centre at (x, y).
     void Draw(int32_t image, int half, int tall) const {
         if (plain) {
-            platform::DrawImage(image, x - half, y - tall, true);
+            platform::DrawImage(image, At(x - half), At(y - tall), true);
             return;
         }
-        const int h = Scaled(half), t = Scaled(tall);
-        platform::DrawImageStretched(image, (x - h) * scale, (y - t) * scale, (x + h) * scale, y * scale, true);
+        const int64_t h = Scaled(half), t = Scaled(tall);
+        platform::DrawImageStretched(image, At((x - h) * scale), At((y - t) * scale), At((x + h) * scale),
+                                     At(y * scale), true);
     }
     // Rows [top, top + rows) of a cellWidth-wide cell, placed as part of the cell whose bottom is
     // at y and that is `tall` high.
     void DrawRows(int32_t image, int half, int tall, int cellWidth, int top, int rows) const {
         if (rows <= 0) return;
         if (plain) {
-            platform::DrawImageRegion(image, 0, top, cellWidth, rows, x - half, y - tall + top, true);
+            platform::DrawImageRegion(image, 0, top, cellWidth, rows, At(x - half), At(y - tall + top), true);
             return;
         }
-        const int h = Scaled(half);
-        const int y1 = y - Scaled(tall) + Scaled(top), y2 = y - Scaled(tall) + Scaled(top + rows);
-        platform::DrawImageRegionStretched(image, 0, top, cellWidth, rows, (x - h) * scale, y1 * scale, (x + h) * scale,
-                                           y2 * scale, true);
+        const int64_t h = Scaled(half);
+        const int64_t y1 = y - Scaled(tall) + Scaled(top), y2 = y - Scaled(tall) + Scaled(top + rows);
+        platform::DrawImageRegionStretched(image, 0, top, cellWidth, rows, At((x - h) * scale), At(y1 * scale),
+                                           At((x + h) * scale), At(y2 * scale), true);
     }
 };
 
 }  // namespace
 
 CharacterSprite::CharacterSprite(SpriteSubject who) : subject(who) {
+    // The images and the cell are ready at once; the drawing waits for the next frame.
     RefreshImage();
-    if (Game_Character* character = Character()) character->sprite = this;
+    if (Game_Character* character = Character()) {
+        character->sprite = this;
+        if (!failed) ChooseCell(*character);
+    }
 }
 
 Game_Character* CharacterSprite::Character() const {
@@ -235,13 +243,15 @@ bool CharacterSprite::LoadOverlay(Game_Character& character, size_t i, const std
     const platform::ImageSize size = WholeSize(index);
     const int columns = layoutKind == kLayoutSingleCell ? 1 : framesPerRow;
     const int rows = layoutKind == kLayoutSingleCell ? 1 : kCharChipRows;
-    const int64_t expectedWidth = int64_t{framesPerRow} * cellWidth, expectedHeight = int64_t{kCharChipRows} * cellHeight;
+    const int64_t expectedWidth = int64_t{framesPerRow} * cellWidth,
+                  expectedHeight = int64_t{kCharChipRows} * cellHeight;
     if (layoutKind != kLayoutSingleCell && (size.width != expectedWidth || size.height != expectedHeight)) {
-        ShowErrorPopup(true,
-                       platform::FormatText(
-                           GetLocalizedText(u"重ねキャラチップのサイズがベースと異なります！ > 横%d 縦%d (ベース %d x %d)"),
-                           size.width, size.height, static_cast<int>(expectedWidth), static_cast<int>(expectedHeight)),
-                       ExecutionPositionText(), name);
+        ShowErrorPopup(
+            true,
+            platform::FormatText(
+                GetLocalizedText(u"重ねキャラチップのサイズがベースと異なります！ > 横%d 縦%d (ベース %d x %d)"),
+                size.width, size.height, static_cast<int>(expectedWidth), static_cast<int>(expectedHeight)),
+            ExecutionPositionText(), name);
         if (i < character.overlayGraphics.size()) character.overlayGraphics[i].clear();
         overlayNames[i].clear();
         return true;
@@ -358,15 +368,17 @@ void CharacterSprite::UpdateAndDraw() {
     at.zoom = map.zoomPercent;
     at.scale = std::max(ScreenScale, 1);
     at.plain = at.scale == 1 && at.zoom == kPercent;
-    const int64_t zoomDelta = int64_t{at.zoom} - kPercent;
-    at.x = static_cast<int>(screenX + (int64_t{screenX} - map.zoomX) * zoomDelta / kPercent);
-    at.y = static_cast<int>(screenY + (int64_t{screenY} - map.zoomY) * zoomDelta / kPercent);
-    int z = static_cast<int>(screenZ + (int64_t{screenZ} - map.zoomY) * zoomDelta / kPercent);
+    // The zoom moves every point away from the zoom centre; products of up to 64 bits.
+    auto zoomed = [&](int64_t v, int64_t centre) { return v + (v - centre) * (at.zoom - kPercent) / kPercent; };
+    at.x = zoomed(screenX, map.zoomX);
+    at.y = zoomed(screenY, map.zoomY);
+    int64_t z = zoomed(screenZ, map.zoomY);
 
-    const int t = TileSize;
-    const int gameWidth = ScreenWidth / at.scale, gameHeight = ScreenHeight / at.scale;
-    const int scaledWidth = at.Scaled(cellWidth), scaledHeight = at.Scaled(cellHeight);
-    if (at.x + scaledWidth < -t || at.x - scaledWidth > gameWidth + t || z < -4 * t || at.y - scaledHeight > gameHeight + t)
+    const int64_t t = TileSize;
+    const int64_t gameWidth = ScreenWidth / at.scale, gameHeight = ScreenHeight / at.scale;
+    const int64_t scaledWidth = at.Scaled(cellWidth), scaledHeight = at.Scaled(cellHeight);
+    if (at.x + scaledWidth < -t || at.x - scaledWidth > gameWidth + t || z < -4 * t ||
+        at.y - scaledHeight > gameHeight + t)
         return;
     at.y += CurrentScreenState.characterOffsetY;
     z += CurrentScreenState.characterOffsetY;
@@ -374,12 +386,13 @@ void CharacterSprite::UpdateAndDraw() {
     if (const std::vector<int32_t>* shadows = CachedImageHandles(shadowCacheIndex); shadows && shadows->size() > 1) {
         shadowCell = std::clamp<int32_t>(shadowCell, 1, static_cast<int32_t>(shadows->size()) - 1);
         if (ShadowsOn()) {
-            const int half = at.Scaled(shadowHalfWidth), tall = at.Scaled(shadowHeight);
-            const int a = std::max(character.altitude, 0);
-            const int m1 = std::min(half / 2, a / 8), m2 = std::min(2 * half / 5, a / 4);
-            platform::DrawImageStretched((*shadows)[static_cast<size_t>(shadowCell)], (at.x - half + m2) * at.scale,
-                                         (z - tall + m1) * at.scale, (at.x + half - m2) * at.scale, (z - m1) * at.scale,
-                                         true);
+            const int64_t half = at.Scaled(shadowHalfWidth), tall = at.Scaled(shadowHeight);
+            const int64_t a = std::max(character.altitude, 0);
+            const int64_t m1 = std::min(half / 2, a / 8), m2 = std::min(2 * half / 5, a / 4);
+            platform::DrawImageStretched(
+                (*shadows)[static_cast<size_t>(shadowCell)], Placement::At((at.x - half + m2) * at.scale),
+                Placement::At((z - tall + m1) * at.scale), Placement::At((at.x + half - m2) * at.scale),
+                Placement::At((z - m1) * at.scale), true);
         }
     }
 
@@ -394,7 +407,8 @@ void CharacterSprite::UpdateAndDraw() {
         if (character.colorLoopMode == 0) g2 = std::llabs(counter - frames) * kTintUnit / std::max<int64_t>(frames, 1);
         if (character.colorLoopMode == 1) g2 = (frames - counter) * kTintUnit / std::max<int64_t>(frames, 1);
         for (int c = 0; c < 3; ++c) {
-            const double flash = std::trunc(kTintScale * double(TintComponent(character.flashColor, c) * g / kTintUnit));
+            const double flash =
+                std::trunc(kTintScale * double(TintComponent(character.flashColor, c) * g / kTintUnit));
             const double loop = kTintScale * double(TintComponent(character.colorLoopColor, c) * g2 / kTintUnit);
             tint[c] = static_cast<int>(std::clamp(std::trunc(loop + flash), -1e9, 1e9));
         }
@@ -403,7 +417,7 @@ void CharacterSprite::UpdateAndDraw() {
     }
 
     // The base cell and every overlay showing the same cell, whole or split at the bush line.
-    const int bushRows = std::min(t / 2, cellHeight);
+    const int bushRows = std::min(TileSize / 2, cellHeight);
     auto drawAll = [&](bool bushBlendFirst) {
         auto drawOne = [&](int32_t image, int half, int tall, int width) {
             if (!inBush) {
@@ -413,8 +427,7 @@ void CharacterSprite::UpdateAndDraw() {
             // The lower rows with the bush blend set before, the rest at full opacity.
             const int split = std::min(bushRows, tall);
             at.DrawRows(image, half, tall, width, tall - split, split);
-            if (bushBlendFirst)
-                platform::SetDrawBlendMode(static_cast<platform::BlendMode>(blendMode + 1), opacity);
+            if (bushBlendFirst) platform::SetDrawBlendMode(static_cast<platform::BlendMode>(blendMode + 1), opacity);
             at.DrawRows(image, half, tall, width, 0, tall - split);
         };
         const platform::BlendMode bushMode = platform::DrawBlendMode();
@@ -423,7 +436,8 @@ void CharacterSprite::UpdateAndDraw() {
             const std::vector<int32_t>* overlay = CachedImageHandles(overlayCacheIndices[i]);
             if (overlay == nullptr || static_cast<size_t>(cell) >= overlay->size()) continue;
             if (inBush && bushBlendFirst) platform::SetDrawBlendMode(bushMode, opacity / div);
-            drawOne((*overlay)[static_cast<size_t>(cell)], overlayHalfWidths[i], overlayHeights[i], overlayCellWidths[i]);
+            drawOne((*overlay)[static_cast<size_t>(cell)], overlayHalfWidths[i], overlayHeights[i],
+                    overlayCellWidths[i]);
         }
     };
     drawAll(true);

@@ -29,7 +29,8 @@ platform::SamplingMode MapSampling(platform::SamplingMode smoothed) {
 void ForgetSprites(Game_Character& character, const std::vector<CharacterSprite>& sprites) {
     if (sprites.empty()) return;
     const std::less_equal<const CharacterSprite*> atMost;
-    if (atMost(sprites.data(), character.sprite) && atMost(character.sprite, &sprites.back())) character.sprite = nullptr;
+    if (atMost(sprites.data(), character.sprite) && atMost(character.sprite, &sprites.back()))
+        character.sprite = nullptr;
 }
 
 }  // namespace
@@ -60,7 +61,8 @@ void MapView::Reset() {
     followerSprites.reserve(kFollowerCount);
     for (int i = 0; i < kFollowerCount; ++i) {
         followerSprites.emplace_back(SpriteSubject::Follower(i));
-        if (static_cast<size_t>(i) < Player.followers.size()) Player.followers[static_cast<size_t>(i)].overlaysChanged = 1;
+        if (static_cast<size_t>(i) < Player.followers.size())
+            Player.followers[static_cast<size_t>(i)].overlaysChanged = 1;
     }
     eventSprites.clear();
     eventSprites.reserve(CurrentMap.events.size());
@@ -128,7 +130,8 @@ void MapView::Draw() {
         const int32_t entry = drawOrder.Next(a);
         if (entry == kDrawEntryEnd) break;
         if (entry >= 0) {
-            if (static_cast<size_t>(entry) < eventSprites.size()) eventSprites[static_cast<size_t>(entry)].UpdateAndDraw();
+            if (static_cast<size_t>(entry) < eventSprites.size())
+                eventSprites[static_cast<size_t>(entry)].UpdateAndDraw();
         } else if (entry == kDrawEntryPlayer) {
             playerSprite.UpdateAndDraw();
         } else if (entry <= kDrawEntryFirstFollower && entry >= kDrawEntryLastFollower) {

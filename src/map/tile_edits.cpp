@@ -57,7 +57,8 @@ void OverwriteTiles(int layer, int32_t x, int32_t y, int32_t width, int32_t heig
 
     const int64_t xEnd = x + std::min<int64_t>(width, w - x);
     const int64_t yEnd = y + std::min<int64_t>(height, h - y);
-    const int32_t written = chip < kFirstTileChip ? (chip + 1) * kAutotileIdUnit + kFullAutotileShape : chip - kFirstTileChip;
+    const int32_t written =
+        chip < kFirstTileChip ? (chip + 1) * kAutotileIdUnit + kFullAutotileShape : chip - kFirstTileChip;
     for (int64_t i = x; i < xEnd; ++i)
         for (int64_t j = y; j < yEnd; ++j) cells[static_cast<size_t>(i)][static_cast<size_t>(j)] = written;
 

@@ -56,8 +56,8 @@ struct AxisRange {
     int offset = 0;
 };
 
-AxisRange WideningAxis(int64_t gameSize, int64_t screenSize, int64_t centre, int64_t tile, int64_t zoom,
-                       int minOffset, int lowerFirstBy) {
+AxisRange WideningAxis(int64_t gameSize, int64_t screenSize, int64_t centre, int64_t tile, int64_t zoom, int minOffset,
+                       int lowerFirstBy) {
     const int64_t smaller = std::min<int64_t>(zoom, kPercent);
     const int64_t a = kPercent / smaller;
     const int64_t b = 300 / smaller;
@@ -151,7 +151,9 @@ struct TilePainter {
             const double lower = scale * zoom / double(kPercent) * 0.5;
             platform::DrawImageStretchedF(image, float(x1), float(y1), float(x2), float(y2 + lower), true);
         } else {
-            platform::DrawImageStretched(image, int(x1), int(y1), int(x2), int(y2), true);
+            // Truncated toward zero; a zoom from an event may place a tile far off any screen.
+            auto whole = [](double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); };
+            platform::DrawImageStretched(image, whole(x1), whole(y1), whole(x2), whole(y2), true);
         }
     }
     // The chip-image mode: at the tile position plus the entry's offsets (screen pixels).
@@ -169,9 +171,10 @@ struct TilePainter {
 // A negative TileId on the map: the author must overwrite it; the program cannot go on drawing.
 [[noreturn]] void EndForInvalidTile(int32_t id, int layer, int64_t column, int64_t row) {
     ShowErrorPopup(true, GetLocalizedText(u"【エラー】"),
-                   GetLocalizedText(u"存在しないタイル番号でマップを表示しています、指定箇所を今使用中のチップで上書きしてください"),
-                   platform::FormatText(GetLocalizedText(u"\u3000=>\u3000タイルID %d \u3000座標(レイヤー%d X:%d Y:%d)"), id,
-                                        layer + 1, static_cast<int>(column), static_cast<int>(row)));
+                   GetLocalizedText(
+                       u"存在しないタイル番号でマップを表示しています、指定箇所を今使用中のチップで上書きしてください"),
+                   platform::FormatText(GetLocalizedText(u"\u3000=>\u3000タイルID %d \u3000座標(レイヤー%d X:%d Y:%d)"),
+                                        id, layer + 1, static_cast<int>(column), static_cast<int>(row)));
     ShutDownAndExit(kExitFailure);
 }
 
@@ -189,12 +192,13 @@ std::array<int, 6> ComputeVisibleRange() {
     const int mode = CurrentScreenState.zoomOutExtendedMap;
     const int t = std::max(TileSize, 1);
     if (mode == 0) {
-        return {kPlainFirst,         kPlainFirst, PlainEnd(ScreenWidth / Scale(), t), PlainEnd(ScreenHeight / Scale(), t),
-                kPlainColumnOffset, kPlainRowOffset};
+        return {
+            kPlainFirst,        kPlainFirst,    PlainEnd(ScreenWidth / Scale(), t), PlainEnd(ScreenHeight / Scale(), t),
+            kPlainColumnOffset, kPlainRowOffset};
     }
     if (mode < 0)
-        return {kPlainFirst, kPlainFirst, kNegativeModeEndColumn, kNegativeModeEndRow, kPlainColumnOffset,
-                kPlainRowOffset};
+        return {kPlainFirst,         kPlainFirst,        kNegativeModeEndColumn,
+                kNegativeModeEndRow, kPlainColumnOffset, kPlainRowOffset};
     return WideningRange(0);
 }
 
@@ -238,7 +242,8 @@ void TileLayerRenderer::LoadFirstModeImages() {
     for (int i = 0; i < kAutotileCount; ++i) autotileImageNames[i] = CurrentMap.autotileImages[static_cast<size_t>(i)];
 
     if (!baseImageName.empty()) {
-        baseImageCacheIndex = LoadImageCached(t, t, kCellSizePixels, baseImageName) ? CachedImageIndex(baseImageName) : -1;
+        baseImageCacheIndex =
+            LoadImageCached(t, t, kCellSizePixels, baseImageName) ? CachedImageIndex(baseImageName) : -1;
         if (const std::vector<int32_t>* handles = CachedImageHandles(baseImageCacheIndex)) {
             const platform::ImageSize size = platform::GetImageSize(handles->front());
             if (size.width != kTilesetColumns * t)
@@ -246,7 +251,8 @@ void TileLayerRenderer::LoadFirstModeImages() {
                     GetLocalizedText(u"基本タイルセットの横サイズが%dピクセルになっていません！ => 横%dピクセル"),
                     kTilesetColumns * t, size.width));
             // Every tile of the image gets flags, so that passability never reads past the table.
-            const size_t chips = static_cast<size_t>(kFirstTileChip) + kTilesetColumns * static_cast<size_t>(size.height / t);
+            const size_t chips =
+                static_cast<size_t>(kFirstTileChip) + kTilesetColumns * static_cast<size_t>(size.height / t);
             if (CurrentMap.tileFlags.size() < chips) CurrentMap.tileFlags.resize(chips, 0);
         }
     }
@@ -264,7 +270,8 @@ void TileLayerRenderer::LoadFirstModeImages() {
         autotileFrameCounts[i] = size.width / t;
         if (size.width < t || size.height < kAutotileBands * t)
             ShowSizeError(platform::FormatText(
-                GetLocalizedText(u"オートタイル「%s」が既定値より小さいサイズです！ => 横%d x 縦%dピクセル(既定 %d x %d)"),
+                GetLocalizedText(
+                    u"オートタイル「%s」が既定値より小さいサイズです！ => 横%d x 縦%dピクセル(既定 %d x %d)"),
                 name.c_str(), size.width, size.height, t, kAutotileBands * t));
     }
 }
@@ -369,7 +376,8 @@ void TileLayerRenderer::Draw(uint8_t pass, int32_t row) {
                     const int32_t chip = id / kAutotileIdUnit - 1;
                     if (PriorityOf(chip) > pass) break;
                     if (chip == 0 || autotileLoaded[static_cast<size_t>(chip - 1)] == 0) continue;
-                    const std::vector<int32_t>* handles = CachedImageHandles(autotileCacheIndices[static_cast<size_t>(chip - 1)]);
+                    const std::vector<int32_t>* handles =
+                        CachedImageHandles(autotileCacheIndices[static_cast<size_t>(chip - 1)]);
                     const int frames = autotileFrameCounts[static_cast<size_t>(chip - 1)];
                     if (handles == nullptr || frames < 1) continue;
                     drawn = layer;
@@ -448,7 +456,8 @@ void TileLayerRenderer::DrawRuns(uint8_t pass, int32_t row) {
                     if (id == kAutotileIdUnit || id == kEmptySlotShaped || id < 0 || id >= kAutotileIdEnd) continue;
                     // The table holds one entry per ChipNumber + 1.
                     const int32_t entry = id >= kAutotileIdUnit ? id / kAutotileIdUnit : id + kFirstTileChip + 1;
-                    if (static_cast<size_t>(entry) >= chipImageGraphs.size() || chipImageGraphs[static_cast<size_t>(entry)] == 0)
+                    if (static_cast<size_t>(entry) >= chipImageGraphs.size() ||
+                        chipImageGraphs[static_cast<size_t>(entry)] == 0)
                         continue;
                     // The chip's own flags decide, as they do for passability.
                     if (PriorityOf(entry - 1) > pass) break;
@@ -456,16 +465,19 @@ void TileLayerRenderer::DrawRuns(uint8_t pass, int32_t row) {
                     const size_t e = static_cast<size_t>(entry);
                     const std::vector<int32_t>& frames = chipFrameHandles[e];
                     if (frames.empty()) continue;
-                    const int32_t duration = e < screen.mapSettingFourth.size() ? std::max(screen.mapSettingFourth[e], 1) : 1;
+                    const int32_t duration =
+                        e < screen.mapSettingFourth.size() ? std::max(screen.mapSettingFourth[e], 1) : 1;
                     const size_t frame = static_cast<size_t>(map.frameCounter / duration) % frames.size();
                     const int32_t size = e < screen.mapSettingImageSizes.size() ? screen.mapSettingImageSizes[e] : 0;
-                    painter.DrawChipImage(frames[frame], x, y, e < screen.mapSettingFirst.size() ? screen.mapSettingFirst[e] : 0,
+                    painter.DrawChipImage(frames[frame], x, y,
+                                          e < screen.mapSettingFirst.size() ? screen.mapSettingFirst[e] : 0,
                                           e < screen.mapSettingSecond.size() ? screen.mapSettingSecond[e] : 0,
                                           size / kFrameSizeWidthUnit, size % kFrameSizeWidthUnit);
                 }
             }
             const int runColumn = column - firstColumn;
-            const int next = InTable(runRow, runColumn) ? rowRunTable[static_cast<size_t>(TableIndex(runRow, runColumn))] : 0;
+            const int next =
+                InTable(runRow, runColumn) ? rowRunTable[static_cast<size_t>(TableIndex(runRow, runColumn))] : 0;
             column = next > runColumn ? firstColumn + next : column + 1;
         }
     }

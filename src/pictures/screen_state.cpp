@@ -290,9 +290,9 @@ bool ScreenState::ReadSave() {
                 flashFramesLeft, flashFramesTotal))
         return false;
     if (!GetAll(c, baseFontSize, panoramaNumber, panoramaSpeedX, panoramaSpeedY, fogNumber, fogSpeedX, fogSpeedY,
-                fogBlend, fogOpacity, allowPlayerMove, heroShadow, directionRepeatFirstWait,
-                directionRepeatNextWait, pauseCursorX, pauseCursorY, keyboardTextX, keyboardTextY, messageSpeed,
-                pictureTextSpeed, messageWait, choiceWindowShown))
+                fogBlend, fogOpacity, allowPlayerMove, heroShadow, directionRepeatFirstWait, directionRepeatNextWait,
+                pauseCursorX, pauseCursorY, keyboardTextX, keyboardTextY, messageSpeed, pictureTextSpeed, messageWait,
+                choiceWindowShown))
         return false;
     if (v <= kLastFormatWithOldInt && !GetAll(c, oldInt)) return false;
     if (!GetAll(c, scrollLocked)) return false;

@@ -235,8 +235,8 @@ void BlendSampled(const Surface& target, const ImageView& view, const std::vecto
 // moves the image by whole pixels: its covered pixels are the rectangle's, so the image rows are
 // blended as one block without computing spans (the commonest draw of tiles and sprites). False
 // for any other shape.
-bool BlendMovedRectangle(const Surface& target, const ImageView& view, const PointF* corners, int count, int dx,
-                         int dy, const blend::Setup& setup) {
+bool BlendMovedRectangle(const Surface& target, const ImageView& view, const PointF* corners, int count, int dx, int dy,
+                         const blend::Setup& setup) {
     if (count != 4) return false;
     auto whole = [](double v) { return v == std::floor(v) && std::fabs(v) < 1e9; };
     for (int i = 0; i < 4; ++i)

@@ -60,7 +60,8 @@ TEST_F(TileCommands, ChipNumbersOfTheOlderNumbering) {
                                            {false, 48, -1, 32},
                                            {false, 48, 0, 48}}) {
         UseCurrentNumbering(c.current);
-        EXPECT_EQ(ConvertCommandChipNumber(c.n, c.direction), c.expected) << c.current << " " << c.n << " " << c.direction;
+        EXPECT_EQ(ConvertCommandChipNumber(c.n, c.direction), c.expected)
+            << c.current << " " << c.n << " " << c.direction;
     }
 }
 

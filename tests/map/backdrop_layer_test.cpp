@@ -68,8 +68,8 @@ TEST_F(Backdrops, AFileTextOfFourLinesGivesImageSpeedsAndDivisor) {
     EXPECT_EQ(s.panoramaParallax, kMaxParallaxDivisor);
     for (int frame = 1; frame <= 3; ++frame) {
         layer.Update();
-        EXPECT_EQ(layer.drawOffsetX, 8 * frame);                      // a pixel to the right
-        EXPECT_EQ(layer.drawOffsetY, 8 * kImageHeight - 4 * frame);   // half a pixel up
+        EXPECT_EQ(layer.drawOffsetX, 8 * frame);                     // a pixel to the right
+        EXPECT_EQ(layer.drawOffsetY, 8 * kImageHeight - 4 * frame);  // half a pixel up
     }
 }
 

@@ -86,12 +86,19 @@ TEST_F(Sprites, TheCellFollowsLayoutDirectionPatternAndWalking) {
         bool walking;
         int32_t cell;
     };
-    for (const Case& c : std::vector<Case>{
-             {"Hero.png", 2, 1, false, 2},      {"Hero.png", 8, 0, false, 19},     {"Hero.png", 3, 2, false, 12},
-             {"Hero.png", 1, 0, false, 4},      {"Hero.png", 7, 1, false, 17},     {"Hero.png", 9, 1, true, 23},
-             {"HeroT.png", 4, 1, false, 9},     {"HeroT.png", 4, 1, true, 11},     {"HeroT.png", 3, 0, true, 14},
-             {"HeroTX.png", 6, 1, false, 26},   {"HeroTX.png", 6, 1, true, 29},    {"HeroTX.png", 9, 0, true, 46},
-             {"Statue$.png", 6, 2, true, 1}}) {
+    for (const Case& c : std::vector<Case>{{"Hero.png", 2, 1, false, 2},
+                                           {"Hero.png", 8, 0, false, 19},
+                                           {"Hero.png", 3, 2, false, 12},
+                                           {"Hero.png", 1, 0, false, 4},
+                                           {"Hero.png", 7, 1, false, 17},
+                                           {"Hero.png", 9, 1, true, 23},
+                                           {"HeroT.png", 4, 1, false, 9},
+                                           {"HeroT.png", 4, 1, true, 11},
+                                           {"HeroT.png", 3, 0, true, 14},
+                                           {"HeroTX.png", 6, 1, false, 26},
+                                           {"HeroTX.png", 6, 1, true, 29},
+                                           {"HeroTX.png", 9, 0, true, 46},
+                                           {"Statue$.png", 6, 2, true, 1}}) {
         Player.direction = static_cast<int16_t>(c.direction);
         Player.pattern = static_cast<int16_t>(c.pattern);
         Player.keepWalkAnimation = c.walking ? 1 : 0;

@@ -1,11 +1,12 @@
 // The draw order of the map: which characters and tile rows Next hands out, in which order, for
 // characters placed on synthetic positions (640 x 480 screen, 32-pixel tiles: 4-pixel sub-rows,
 // 8 to a tile row).
+#include "map/draw_order_lists.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "map/draw_order_lists.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
 #include "map/tile_layer_renderer.h"
@@ -61,8 +62,8 @@ TEST_F(DrawOrder, ListsInterleaveTheCharactersWithTheirTileRows) {
     AddEvent(5, 1, true);                // 1: through, row 1
     AddEvent(6, 2, false, true);         // 2: always on top, row 2
     std::vector<int32_t> expected = {1,  // list 0: the through event
-                                     // list 1: the rows above the map, then followers 5 to 1 on
-                                     // row 0 before row 0's tiles, the player before row 2's.
+                                         // list 1: the rows above the map, then followers 5 to 1 on
+                                         // row 0 before row 0's tiles, the player before row 2's.
                                      TileRow(-2), TileRow(-2), -15, -14, -13, -12, -11, TileRow(0), TileRow(1), -10,
                                      TileRow(2), 0, TileRow(3)};
     // The map is no taller than the screen: two more tile rows follow its last.
@@ -86,7 +87,8 @@ TEST_F(DrawOrder, ThePartyFollowsThePlayersThroughAndOnTopFlags) {
     AddEvent(6, 2, false, true);
     Player.through = 1;
     std::vector<int32_t> sequence = Sequence();
-    EXPECT_EQ(std::vector<int32_t>(sequence.begin(), sequence.begin() + 6), (std::vector<int32_t>{-15, -14, -13, -12, -11, -10}));
+    EXPECT_EQ(std::vector<int32_t>(sequence.begin(), sequence.begin() + 6),
+              (std::vector<int32_t>{-15, -14, -13, -12, -11, -10}));
     Player.alwaysOnTop = 1;  // wins over through; in list 2 the party comes before the events
     sequence = Sequence();
     EXPECT_EQ(std::vector<int32_t>(sequence.end() - 7, sequence.end()),

@@ -46,8 +46,10 @@ protected:
         scene.WriteImage("Tiles.png", testsupport::TilesetPixels(kTile, 3));
         scene.WriteImage("Water.png", testsupport::AutotilePixels(kTile, 3, RgbColour(40, 90, 200)));
         scene.WriteImage("Lava.png", testsupport::AutotilePixels(kTile, 2, RgbColour(200, 70, 30)));
-        scene.WriteImage("Hero.png", testsupport::CharChipPixels(6, kCellWidth, kCellHeight, RgbColour(40, 120, 220), true));
-        scene.WriteImage("MageT.png", testsupport::CharChipPixels(8, kCellWidth, kCellHeight, RgbColour(150, 60, 170), true));
+        scene.WriteImage("Hero.png",
+                         testsupport::CharChipPixels(6, kCellWidth, kCellHeight, RgbColour(40, 120, 220), true));
+        scene.WriteImage("MageT.png",
+                         testsupport::CharChipPixels(8, kCellWidth, kCellHeight, RgbColour(150, 60, 170), true));
         scene.WriteImage("KnightTX.png",
                          testsupport::CharChipPixels(12, kCellWidth, kCellHeight, RgbColour(120, 120, 130), true));
         scene.WriteImage("Statue$.png", testsupport::CharChipPixels(1, 24, 32, RgbColour(230, 200, 60), false, 1));
@@ -94,15 +96,15 @@ protected:
 
 TEST_F(MapDrawing, AutotilesOfEveryCornerShape) {
     Grass(12, 9).Apply();
-    OverwriteTiles(1, 1, 1, 1, 1, kWaterChip);     // alone: kind 0 everywhere
-    OverwriteTiles(1, 3, 1, 3, 1, kWaterChip);     // a row: kinds 2 and 0
-    OverwriteTiles(1, 8, 1, 1, 3, kWaterChip);     // a column: kinds 1 and 0
-    OverwriteTiles(1, 1, 4, 4, 4, kWaterChip);     // a pond with an island: kinds 3 and 4 inside
+    OverwriteTiles(1, 1, 1, 1, 1, kWaterChip);  // alone: kind 0 everywhere
+    OverwriteTiles(1, 3, 1, 3, 1, kWaterChip);  // a row: kinds 2 and 0
+    OverwriteTiles(1, 8, 1, 1, 3, kWaterChip);  // a column: kinds 1 and 0
+    OverwriteTiles(1, 1, 4, 4, 4, kWaterChip);  // a pond with an island: kinds 3 and 4 inside
     OverwriteTiles(1, 2, 5, 2, 2, kFirstTileChip + kGrass);
-    OverwriteTiles(1, 10, 0, 2, 9, kLavaChip);     // along the map's edge: no shore there
+    OverwriteTiles(1, 10, 0, 2, 9, kLavaChip);  // along the map's edge: no shore there
     OverwriteTiles(1, 6, 5, 3, 3, kLavaChip);
-    OverwriteTiles(1, 7, 7, 1, 1, kWaterChip);     // another autotile breaks the lava's shape
-    CurrentMap.frameCounter = 20;                  // animation frame 1
+    OverwriteTiles(1, 7, 7, 1, 1, kWaterChip);  // another autotile breaks the lava's shape
+    CurrentMap.frameCounter = 20;               // animation frame 1
     MapView view;
     EXPECT_TRUE(testsupport::MatchesGolden(DrawFrame(view), "map_autotiles"));
 }
@@ -122,9 +124,9 @@ TEST_F(MapDrawing, ThreeLayersWithPrioritiesAroundCharacters) {
     AddEvent("Hero.png", 4, 5);   // a row lower: in front of them
     AddEvent("MageT.png", 9, 2);  // under the canopy
     Game_Event& onTop = AddEvent("KnightTX.png", 9, 3, 8);
-    onTop.alwaysOnTop = 1;        // over the characters, under the canopy
+    onTop.alwaysOnTop = 1;  // over the characters, under the canopy
     Game_Event& through = AddEvent("Hero.png", 5, 5, 4);
-    through.through = 1;          // a row lower too, yet under every row-level tile
+    through.through = 1;            // a row lower too, yet under every row-level tile
     AddEvent("Hero.png", 1, 8, 8);  // in front of the rock
     MapView view;
     EXPECT_TRUE(testsupport::MatchesGolden(DrawFrame(view), "map_layer_priorities"));
@@ -212,7 +214,7 @@ TEST_F(MapDrawing, PanoramaAndFogAtTwoSpeeds) {
     ShellState.PanoramaFilePending = ShellState.FogFilePending = 1;
     s.panoramaSpeedX = 8;  // a pixel a frame to the right
     s.panoramaSpeedY = 4;
-    s.fogSpeedX = -24;     // three pixels a frame to the left
+    s.fogSpeedX = -24;  // three pixels a frame to the left
     s.fogSpeedY = 8;
     s.fogOpacity = 180;
     MapView view;
@@ -242,8 +244,9 @@ TEST_F(MapDrawing, TheViewPublishesItsPartsWhileItLives) {
     EXPECT_EQ(Player.sprite, nullptr);
 }
 
-TEST_F(MapDrawing, AMapWithoutTilesOrZoomDrawsWithoutFault) {
-    for (auto [height, zoom] : {std::pair{0, 100}, std::pair{4, 0}, std::pair{4, -20}}) {
+TEST_F(MapDrawing, AMapWithoutTilesOrWithAnyZoomDrawsWithoutFault) {
+    // A zoom from an event may be any number: far beyond any screen it must still draw safely.
+    for (auto [height, zoom] : {std::pair{0, 100}, std::pair{4, 0}, std::pair{4, -20}, std::pair{4, 2000000000}}) {
         Grass(4, height).Apply();
         AddEvent("Hero.png", 1, 1);
         CurrentMap.zoomPercent = zoom;

@@ -23,9 +23,14 @@ TEST(TileNumbering, CornerKindsAndTheShapeCode) {
         bool vertical, horizontal, diagonal;
         int kind;
     };
-    for (const Case& c : std::vector<Case>{{false, false, false, 0}, {false, false, true, 0}, {true, false, false, 1},
-                                           {true, false, true, 1}, {false, true, false, 2}, {false, true, true, 2},
-                                           {true, true, false, 3}, {true, true, true, 4}})
+    for (const Case& c : std::vector<Case>{{false, false, false, 0},
+                                           {false, false, true, 0},
+                                           {true, false, false, 1},
+                                           {true, false, true, 1},
+                                           {false, true, false, 2},
+                                           {false, true, true, 2},
+                                           {true, true, false, 3},
+                                           {true, true, true, 4}})
         EXPECT_EQ(AutotileCornerKind(c.vertical, c.horizontal, c.diagonal), c.kind)
             << c.vertical << c.horizontal << c.diagonal;
     // Flags row by row from the top-left; the cell itself is flag 4.

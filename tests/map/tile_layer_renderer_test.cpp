@@ -142,7 +142,7 @@ TEST_F(TileLayers, IdsPastTheLastAutotileAndDigitsAboveFourDrawNothing) {
     TileLayerRenderer renderer;
     DrawFrame(renderer);
     EXPECT_EQ(Drawn(6, 6), TileColour(0));
-    EXPECT_EQ(Drawn(kTile + 6, 6), TileColour(0));                         // the digit-5 quarter: empty
+    EXPECT_EQ(Drawn(kTile + 6, 6), TileColour(0));                            // the digit-5 quarter: empty
     EXPECT_EQ(Drawn(kTile + 12, 6), water.At(kTile / 2 + 4, 4 * kTile + 6));  // kind 4 beside it
 }
 

@@ -167,27 +167,27 @@ TEST(GraphicsBlend, LongSpansBlendLikeSinglePixels) {
                                BlendMode::Subtract, BlendMode::InvertedSource, BlendMode::MultiplyAlpha};
     const int brightness[][3] = {{255, 255, 255}, {128, 255, 64}};
     for (const std::vector<uint32_t>& src : {mixed, runs})
-    for (BlendMode mode : modes)
-        for (int param : {255, 140})
-            for (const auto& br : brightness)
-                for (bool transparent : {true, false}) {
-                    const int target = platform::MakeScreenImage(kWidth, 1, true);
-                    platform::ReplaceImagePixels(target, Pixels(kWidth, 1, dst));
-                    const int image = platform::MakeImageFromPixels(Pixels(kWidth, 1, src));
-                    platform::SetDrawTarget(target);
-                    platform::SetDrawBlendMode(mode, param);
-                    platform::SetDrawBrightness(br[0], br[1], br[2]);
-                    platform::DrawImage(image, 0, 0, transparent);
-                    const std::vector<uint32_t> row = platform::ReadImagePixels(target).pixels;
-                    platform::DeleteImage(image);
-                    platform::DeleteImage(target);
-                    for (int i = 0; i < kWidth; ++i) {
-                        const size_t k = static_cast<size_t>(i);
-                        EXPECT_EQ(row[k], DrawOnto(dst[k], src[k], mode, param, br[0], br[1], br[2], transparent))
-                            << "mode " << static_cast<int>(mode) << " parameter " << param << " brightness " << br[0]
-                            << " transparent " << transparent << " pixel " << i;
+        for (BlendMode mode : modes)
+            for (int param : {255, 140})
+                for (const auto& br : brightness)
+                    for (bool transparent : {true, false}) {
+                        const int target = platform::MakeScreenImage(kWidth, 1, true);
+                        platform::ReplaceImagePixels(target, Pixels(kWidth, 1, dst));
+                        const int image = platform::MakeImageFromPixels(Pixels(kWidth, 1, src));
+                        platform::SetDrawTarget(target);
+                        platform::SetDrawBlendMode(mode, param);
+                        platform::SetDrawBrightness(br[0], br[1], br[2]);
+                        platform::DrawImage(image, 0, 0, transparent);
+                        const std::vector<uint32_t> row = platform::ReadImagePixels(target).pixels;
+                        platform::DeleteImage(image);
+                        platform::DeleteImage(target);
+                        for (int i = 0; i < kWidth; ++i) {
+                            const size_t k = static_cast<size_t>(i);
+                            EXPECT_EQ(row[k], DrawOnto(dst[k], src[k], mode, param, br[0], br[1], br[2], transparent))
+                                << "mode " << static_cast<int>(mode) << " parameter " << param << " brightness "
+                                << br[0] << " transparent " << transparent << " pixel " << i;
+                        }
                     }
-                }
 }
 
 TEST(GraphicsBlend, WithoutTransparencyTheSourceShowsAsOverBlack) {

@@ -95,8 +95,8 @@ TEST(GraphicsDraw, UnscaledStretchesAndQuadsDrawAsThePlainDraw) {
         platform::DrawImageStretched(image, x, y, x + 3, y + 2, true);
         EXPECT_EQ(Result(target), plain) << x << "," << y;
         target = Target(4, 3, W);
-        platform::DrawImageQuad(image, float(x), float(y), float(x + 3), float(y), float(x + 3), float(y + 2),
-                                float(x), float(y + 2), true);
+        platform::DrawImageQuad(image, float(x), float(y), float(x + 3), float(y), float(x + 3), float(y + 2), float(x),
+                                float(y + 2), true);
         EXPECT_EQ(Result(target), plain) << x << "," << y;
     }
 }

@@ -29,8 +29,8 @@ uint32_t Shade(uint32_t colour, int percent) {
 }
 
 const uint32_t kGroundColours[kTilesetColumns] = {
-    RgbColour(70, 150, 70),  RgbColour(150, 120, 70), RgbColour(200, 190, 130), RgbColour(130, 130, 140),
-    RgbColour(90, 110, 60),  RgbColour(180, 90, 80),  RgbColour(100, 100, 180), RgbColour(210, 210, 210),
+    RgbColour(70, 150, 70), RgbColour(150, 120, 70), RgbColour(200, 190, 130), RgbColour(130, 130, 140),
+    RgbColour(90, 110, 60), RgbColour(180, 90, 80),  RgbColour(100, 100, 180), RgbColour(210, 210, 210),
 };
 
 void FillRect(PixelBuffer& p, int x0, int y0, int w, int h, uint32_t colour) {
@@ -60,12 +60,14 @@ PixelBuffer TilesetPixels(int tile, int rows) {
                 FillRect(p, x0, y0, tile, tile, Shade(colour, 70));
                 FillRect(p, x0 + 1, y0 + 1, tile - 2, tile - 2, colour);
                 // A speck that tells the tiles apart and shows their orientation.
-                FillRect(p, x0 + tile / 4, y0 + tile / 4, std::max(tile / 8, 1), std::max(tile / 8, 1), Shade(colour, 130));
+                FillRect(p, x0 + tile / 4, y0 + tile / 4, std::max(tile / 8, 1), std::max(tile / 8, 1),
+                         Shade(colour, 130));
             } else {
                 // An object: a framed block, transparent around it.
                 const int inset = tile / 6;
                 FillRect(p, x0 + inset, y0 + inset, tile - 2 * inset, tile - 2 * inset, Shade(colour, 55));
-                FillRect(p, x0 + inset + 1, y0 + inset + 1, tile - 2 * inset - 2, tile - 2 * inset - 2, Shade(colour, 115));
+                FillRect(p, x0 + inset + 1, y0 + inset + 1, tile - 2 * inset - 2, tile - 2 * inset - 2,
+                         Shade(colour, 115));
                 // A translucent halo below the block.
                 FillRect(p, x0 + inset, y0 + tile - inset, tile - 2 * inset, inset, Premultiplied(0x000000, 90));
             }

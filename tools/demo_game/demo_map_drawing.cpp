@@ -51,9 +51,7 @@ constexpr uint8_t kMoveRandom = 2;
 
 struct Layers {
     std::vector<int32_t> cells = std::vector<int32_t>(static_cast<size_t>(kLayers * kWidth * kHeight), kEmptyTileId);
-    int32_t& At(int layer, int x, int y) {
-        return cells[static_cast<size_t>((layer * kWidth + x) * kHeight + y)];
-    }
+    int32_t& At(int layer, int x, int y) { return cells[static_cast<size_t>((layer * kWidth + x) * kHeight + y)]; }
 };
 
 // Layer `layer` holds autotile `chip` where `inside` says so, each cell shaped by its neighbours
@@ -110,7 +108,7 @@ testsupport::TilesetEntry Tileset() {
     tileset.chipFlags[static_cast<size_t>(kFirstTileChip + kFence)] = 0x100 | 0x0F;  // row level, wall
     tileset.chipFlags[static_cast<size_t>(kFirstTileChip + kTreeTop)] = 0x10;        // above the characters
     tileset.chipFlags[static_cast<size_t>(kFirstTileChip + kTrunk)] = 0x0F;
-    tileset.chipFlags[static_cast<size_t>(kFirstTileChip + kTallGrass)] = 0x40;      // bush
+    tileset.chipFlags[static_cast<size_t>(kFirstTileChip + kTallGrass)] = 0x40;  // bush
     tileset.chipFlags[static_cast<size_t>(kFirstTileChip + kStone)] = 0x0F;
     return tileset;
 }
@@ -139,7 +137,8 @@ MapEventData FogKeeper(int32_t id) {
 DbTypeSpec MapsType() {
     DbTypeSpec maps;
     maps.name = "Maps";
-    maps.fields = {{"File", true, 0}, {"BGM", false, -1}, {"BGS", false, -1}, {"Loop", false, 0}, {"Panorama", false, -1}};
+    maps.fields = {
+        {"File", true, 0}, {"BGM", false, -1}, {"BGS", false, -1}, {"Loop", false, 0}, {"Panorama", false, -1}};
     maps.dataNames = {"None", "Start map"};
     maps.entries = {{{-1, -1, 0, -1}, {""}}, {{-1, -1, 0, 0}, {testsupport::kStartMapFile}}};
     return maps;

@@ -8,11 +8,21 @@
 
 // Handlers whose commands are not built yet answer true: the list goes on past them.
 
-bool CmdMove(EventInterpreter&, const EventCommand&) { return true; }
-bool CmdSetMoveRoute(EventInterpreter&, const EventCommand&) { return true; }
-bool CmdParty(EventInterpreter&, const EventCommand&) { return true; }
-bool CmdScreenShake(EventInterpreter&, const EventCommand&) { return true; }
-bool CmdScrollScreen(EventInterpreter&, const EventCommand&) { return true; }
+bool CmdMove(EventInterpreter&, const EventCommand&) {
+    return true;
+}
+bool CmdSetMoveRoute(EventInterpreter&, const EventCommand&) {
+    return true;
+}
+bool CmdParty(EventInterpreter&, const EventCommand&) {
+    return true;
+}
+bool CmdScreenShake(EventInterpreter&, const EventCommand&) {
+    return true;
+}
+bool CmdScrollScreen(EventInterpreter&, const EventCommand&) {
+    return true;
+}
 
 // ---- Player movement, chips, tile sets and tiles ----
 
