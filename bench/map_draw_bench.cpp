@@ -127,7 +127,9 @@ struct BusyMap {
             event.characterId = i;
             event.SetGraphic(graphics[i % 3]);
             event.pageOptions = {0};
-            event.through = 1;  // they walk through each other and the objects, never stuck
+            // Every other event walks through the rest, so that the crowd keeps moving; the others
+            // test each step against every event.
+            event.through = i % 2 == 0 ? 1 : 0;
             event.x = 2 * ((i * 7) % kShownColumns);
             event.y = 2 * ((i * 3 + i / kShownColumns) % kShownRows);
             event.realX = HalfTilesToQuarterPixels(event.x);
