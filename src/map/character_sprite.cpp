@@ -243,9 +243,10 @@ bool CharacterSprite::LoadOverlay(Game_Character& character, size_t i, const std
     const platform::ImageSize size = WholeSize(index);
     const int columns = layoutKind == kLayoutSingleCell ? 1 : framesPerRow;
     const int rows = layoutKind == kLayoutSingleCell ? 1 : kCharChipRows;
-    const int64_t expectedWidth = int64_t{framesPerRow} * cellWidth,
-                  expectedHeight = int64_t{kCharChipRows} * cellHeight;
-    if (layoutKind != kLayoutSingleCell && (size.width != expectedWidth || size.height != expectedHeight)) {
+    // An overlay has the base image's size: F x 4 cells, or for a single-cell base its one cell
+    // (four of its cells would refuse every overlay of the right size).
+    const int64_t expectedWidth = int64_t{columns} * cellWidth, expectedHeight = int64_t{rows} * cellHeight;
+    if (size.width != expectedWidth || size.height != expectedHeight) {
         ShowErrorPopup(
             true,
             platform::FormatText(

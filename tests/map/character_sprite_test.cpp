@@ -207,6 +207,12 @@ TEST_F(Sprites, OverlaysMustMatchTheBaseImage) {
     EXPECT_NE(ErrorPopupHistory()[0].find("Hat.png"), std::string::npos);
     EXPECT_EQ(sprite.overlayCacheIndices[0], -1);
     EXPECT_EQ(Player.overlayGraphics[0], "");
+    // A single-cell base takes an overlay of its own size.
+    scene.WriteImage("Crown.png", PixelBuffer(kCellWidth, kCellHeight, RgbColour(0, 0, 200)));
+    Player.SetOverlayGraphic("Crown.png", 1);
+    Draw("Statue$.png");
+    EXPECT_EQ(ErrorPopupHistory().size(), 1u);
+    EXPECT_NE(sprite.overlayCacheIndices[0], -1);
 }
 
 TEST_F(Sprites, ATileGraphicShowsItsTile) {
