@@ -12,6 +12,7 @@
 #include <string>
 
 struct EventInterpreter;
+class TileLayerRenderer;
 
 // Values of ShellState.SceneState.
 inline constexpr int kSceneEnd = -1;
@@ -126,7 +127,8 @@ struct ShellState {
     std::string lastErrorText;
     uint8_t TileRunTableDirty = 1;
     EventInterpreter* CurrentInterpreter = nullptr;
-    void* CurrentTileRenderer = nullptr;
+    // The tile-layer renderer that drew last (not owned).
+    TileLayerRenderer* CurrentTileRenderer = nullptr;
     // Extra milliseconds the next frame waits (never below 0).
     int ExtraFrameWait = 0;
     std::array<int, 6> MapVisibleRange{kDrawCacheUnset, kDrawCacheUnset, kDrawCacheUnset,

@@ -24,7 +24,6 @@ constexpr int kSystemTypeCount = 14;
 constexpr int kStartPositionType = 7;
 constexpr int kMapType = 0;
 // The demo's one map, its tile set image and the size of that image in tiles.
-constexpr const char* kMapFile = "MapData/Map001.mps";
 constexpr const char* kTilesetImage = "MapChip/DemoTiles.png";
 constexpr int kTilesAcross = 8;
 constexpr int kTilesDown = 2;
@@ -152,12 +151,14 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
 
     DbFileSpec system;
     for (int t = 0; t < kSystemTypeCount; ++t) {
-        if (t == kMapType) {
+        if (auto given = content.systemTypes.find(t); given != content.systemTypes.end()) {
+            system.types.push_back(given->second);
+        } else if (t == kMapType) {
             DbTypeSpec maps;
             maps.name = "Maps";
             maps.fields = {{"File", true, 0}, {"BGM", false, -1}, {"BGS", false, -1}, {"Loop", false, 0}};
             maps.dataNames = {"None", "Start map"};
-            maps.entries = {{{-1, -1, 0}, {""}}, {{-1, -1, 0}, {kMapFile}}};
+            maps.entries = {{{-1, -1, 0}, {""}}, {{-1, -1, 0}, {kStartMapFile}}};
             system.types.push_back(maps);
         } else if (t == kStartPositionType) {
             system.types.push_back(
@@ -206,7 +207,7 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
     tileset.images = {kTilesetImage};
     tileset.terrainTags.assign(32 + kTilesAcross * kTilesDown, 0);
     tileset.chipFlags.assign(32 + kTilesAcross * kTilesDown, 0);
-    tilesets.tilesets = {tileset};
+    tilesets.tilesets = {content.tileset.value_or(tileset)};
     ok &= WriteBytes(data + "BasicData/TileSetData.dat", TilesetFileBytes(tilesets));
     std::error_code error;
     std::filesystem::create_directories(data + "MapChip", error);
@@ -216,10 +217,15 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
     map.width = kMapWidth;
     map.height = kMapHeight;
     map.tiles = MapTiles();
-    map.events = content.mapEvents;
-    ok &= WriteBytes(data + kMapFile, MapFileBytes(map));
+    MapFileContent start = content.startMapContent.value_or(map);
+    start.events.insert(start.events.end(), content.mapEvents.begin(), content.mapEvents.end());
+    ok &= WriteBytes(data + kStartMapFile, MapFileBytes(start));
     for (const auto& [name, bytes] : content.dataFiles)
         ok &= WriteBytes(data + name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    for (const auto& [path, pixels] : content.images) {
+        std::filesystem::create_directories(std::filesystem::path(data + path).parent_path(), error);
+        ok &= platform::SavePng(data + path, pixels);
+    }
     return ok;
 }
 
