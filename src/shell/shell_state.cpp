@@ -132,6 +132,25 @@ void ShellState::SetTransitionRule(int n, int time, uint8_t flag) {
     }
 }
 
+void ShellState::PrepareTransition() {
+    transitionPrepared = 1;
+    platform::CaptureDrawTarget(screenCapture, 0, 0, ScreenWidth, ScreenHeight);
+}
+
+void ShellState::ExecuteTransition() {
+    transitionPrepared = 0;
+    transitionActive = 1;
+    transitionLeft = transitionTime;
+    ReleaseRuleInUse();
+    transitionPlainFadeInUse = plainFade;
+    transitionRuleInUse = ruleImage;
+    transitionTotal = transitionDrawLeft = transitionTime;
+}
+
+void ShellState::CaptureFrozenScreen() {
+    platform::CaptureDrawTarget(frozenCapture, 0, 0, ScreenWidth, ScreenHeight);
+}
+
 void ShellState::ReleaseRuleInUse() {
     if (transitionRuleInUse != ruleImage) {
         DeleteHeldImage(transitionRuleInUse);
