@@ -4,6 +4,7 @@
 #include "data/database_access.h"
 #include "data/paths.h"
 #include "interpreter/argument_resolution.h"
+#include "interpreter/commands/debug.h"
 #include "interpreter/variable_store.h"
 #include "map/game_event.h"
 #include "map/game_map_state.h"
@@ -69,6 +70,7 @@ void FreshState() {
     DebugLogChanged = 0;
     DebugWindowOpen = 0;
     WatchedVariables.clear();
+    WatchedPictures.clear();
     ErrorPopupHistory().clear();
 }
 
@@ -150,6 +152,14 @@ std::vector<std::string> InterpreterWorld::TakePopups() {
     std::vector<std::string> popups = std::move(ErrorPopupHistory());
     ErrorPopupHistory().clear();
     return popups;
+}
+
+EventInterpreter& InterpreterWorld::RunCommands(std::vector<EventCommand> commands, int mapEvent, int commonEvent) {
+    runner_ = EventInterpreter();
+    runList_ = CommandList(std::move(commands));
+    runner_.Start(runList_, mapEvent, commonEvent);
+    RunFrame(runner_);
+    return runner_;
 }
 
 CommonEventRecord Common(std::vector<EventCommand> commands, uint8_t trigger) {

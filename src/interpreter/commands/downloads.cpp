@@ -82,7 +82,8 @@ bool CmdDownload(EventInterpreter& self, const EventCommand& command) {
     if (resultVariable == kDownloadResultOpenUrl) {
         // The desktop's opener takes UTF-8, so the URL is not put into the code page for it.
         if (!OpenUrlInBrowser(encodeQuery ? EncodeQuery(url) : url))
-            ReportWithPosition(u"【ダウンロード】「http://」または「https://」から始まるURL以外を開くことはできません。");
+            ReportWithPosition(
+                u"【ダウンロード】「http://」または「https://」から始まるURL以外を開くことはできません。");
         return true;
     }
     if (!IsSafeRelativePath(target)) {

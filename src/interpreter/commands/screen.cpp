@@ -36,18 +36,22 @@ constexpr uint32_t kTransitionWaitBit = 1u << 16;
 constexpr uint32_t kTransitionFramesMask = 0xFFFF;
 
 // Argument 0 is the code: the int arguments follow it.
-bool IsFullForm(const EventCommand& command) { return command.arguments.size() > kShortFormIntArguments + 1; }
+bool IsFullForm(const EventCommand& command) {
+    return command.arguments.size() > kShortFormIntArguments + 1;
+}
 
 // The component a colour percentage gives: (p - 100) x 255 / 100, truncated toward zero. A
 // percentage outside 0..200 (a byte of the short form above 200, or a variable's value) would
 // leave the component range: it is held at -255..255. 64 bits, as a variable may hold any value.
 int PercentToComponent(int64_t percent) {
-    return static_cast<int>(std::clamp((percent - kNeutralPercent) * kComponentLimit / kNeutralPercent,
-                                       -kComponentLimit, kComponentLimit));
+    return static_cast<int>(
+        std::clamp((percent - kNeutralPercent) * kComponentLimit / kNeutralPercent, -kComponentLimit, kComponentLimit));
 }
 
 // Whether the frame-drawing state lets the transition capture the screen now.
-bool CaptureAllowed() { return ShellState.windowOpen == 0 && ShellState.transitionActive == 0; }
+bool CaptureAllowed() {
+    return ShellState.windowOpen == 0 && ShellState.transitionActive == 0;
+}
 
 }  // namespace
 
@@ -76,9 +80,8 @@ bool CmdColorTone(EventInterpreter& self, const EventCommand& command) {
 bool CmdTransitionSettings(EventInterpreter& self, const EventCommand& command) {
     const int32_t number = IntArg(command, kArgTransitionNumber);
     const uint32_t options = static_cast<uint32_t>(IntArg(command, kArgTransitionOptions));
-    int frames = IsFullForm(command)
-                     ? self.ResolveNumberArg(IntArg(command, kArgTransitionFrames))
-                     : static_cast<int>(options & kTransitionFramesMask);
+    int frames = IsFullForm(command) ? self.ResolveNumberArg(IntArg(command, kArgTransitionFrames))
+                                     : static_cast<int>(options & kTransitionFramesMask);
     // The frames divide the fade's level while it runs: at least one.
     frames = std::max(frames, 1);
     const uint8_t wait = (options & kTransitionWaitBit) != 0 ? 1 : 0;
@@ -117,4 +120,6 @@ bool CmdUnfreezeScreen(EventInterpreter&, const EventCommand&) {
 
 // Handlers whose commands are not built yet answer true: the list goes on past them.
 
-bool CmdEffect(EventInterpreter&, const EventCommand&) { return true; }
+bool CmdEffect(EventInterpreter&, const EventCommand&) {
+    return true;
+}
