@@ -5,6 +5,9 @@
 #include <vector>
 
 std::atomic<int> SystemLanguage{kLanguageJapanese};
+bool SystemLocaleIsJapanese = true;
+
+int ApplySystemLanguageRule(int chosen) { return SystemLocaleIsJapanese ? chosen : kLanguageEnglish; }
 
 namespace {
 

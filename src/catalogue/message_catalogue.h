@@ -28,6 +28,13 @@ inline constexpr int kLanguageEnglish = 1;
 // give the error text. Read on every lookup, never written by the catalogue.
 extern std::atomic<int> SystemLanguage;
 
+// Whether the system's own language (the user's locale) is Japanese. Start-up sets it before it
+// reads anything of the game; until then it counts as Japanese.
+extern bool SystemLocaleIsJapanese;
+// The language rule for a language that the game's settings choose: English on a system whose
+// language is not Japanese, else `chosen`.
+int ApplySystemLanguageRule(int chosen);
+
 // The result for a key the catalogue lacks (or for a language other than 0 and 1).
 inline constexpr char kCatalogErrorText[] = "<ERROR STRING>";
 inline constexpr char16_t kCatalogErrorTextW[] = u"<ERROR STRING>";

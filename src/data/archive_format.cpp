@@ -400,11 +400,14 @@ bool DecodeArchiveEntry(const uint8_t* stored, size_t storedLength, const Archiv
                 std::vector<uint8_t> ends(static_cast<size_t>(coded));
                 if (ArchiveHuffmanDecode(stored, entry.huffmanSize, ends.data(), coded) != static_cast<int64_t>(coded))
                     return false;
-                const uint64_t n = form->endBytes;
-                const uint64_t middle = p - 2 * n;
-                std::memcpy(target.data(), ends.data(), n);
-                std::memcpy(target.data() + n, stored + entry.huffmanSize, middle);
-                std::memcpy(target.data() + n + middle, ends.data() + n, n);
+                // Either part may be empty (0 KB coded at each end, or nothing between the ends),
+                // and an empty vector may have no storage at all: copy_n copies nothing then,
+                // where memcpy from a null pointer would be undefined.
+                const size_t n = static_cast<size_t>(form->endBytes);
+                const size_t middle = static_cast<size_t>(p) - 2 * n;
+                std::copy_n(ends.data(), n, target.data());
+                std::copy_n(stored + entry.huffmanSize, middle, target.data() + n);
+                std::copy_n(ends.data() + n, n, target.data() + n + middle);
             }
             pBytes = target.data();
         }

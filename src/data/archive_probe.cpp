@@ -32,11 +32,12 @@ std::string JoinFolder(const std::string& folder, const std::string& name) {
     return (last == '/' || last == '\\') ? folder + name : folder + "/" + name;
 }
 
-// The data folder: program folder + data folder name without its trailing separator.
+// The data folder: program folder + data folder name without its trailing separator (or the name
+// alone when it is an absolute path).
 std::string DataFolderPath(const std::string& programFolder, const std::string& dataFolder) {
     std::string name = dataFolder;
     while (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
-    return JoinFolder(programFolder, name);
+    return !name.empty() && name[0] == '/' ? name : JoinFolder(programFolder, name);
 }
 
 // A small file read whole; nullopt when it is missing or larger than any key file.

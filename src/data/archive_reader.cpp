@@ -241,6 +241,8 @@ int GameArchive::LoadHead(std::FILE* file, const std::vector<uint8_t>* image) {
         } catch (const std::bad_alloc&) {
             return false;
         }
+        // An empty span (a head block of size 0) has nothing to copy, and perhaps no storage.
+        if (out.empty()) return true;
         if (image) {
             std::memcpy(out.data(), image->data() + offset, out.size());
             return true;
@@ -630,6 +632,7 @@ size_t ArchiveEntryStream::Read(void* destination, size_t size) {
         return 0;
     }
     size_t count = static_cast<size_t>(std::min<uint64_t>(size, entry_.size - position_));
+    if (count == 0) return 0;  // a read of nothing, perhaps into no buffer at all
     if (hasDecoded_) {
         std::memcpy(destination, decoded_.data() + position_, count);
     } else if (archive_->IsWholeFile()) {

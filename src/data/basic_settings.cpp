@@ -65,8 +65,10 @@ bool ReadSettings(BasicSettings& s, DataCursor& cursor, bool warn) {
     // The code page applies to the strings that follow, so it is taken at once. Any code page but
     // Japanese shows the system's messages in English, also one that names no slot of the table.
     CodePageSlot = CodePageSlotFor(s.CodePageSetting());
-    int language = s.MessageLanguage() == 0 ? 0 : 1;  // the catalogue knows two languages
-    SystemLanguage = s.CodePageSetting() >= 2 ? 1 : language;
+    // The language rule applies at once: the messages of the rest of start-up (the newer-editor
+    // warning below among them) come in one language.
+    int language = s.MessageLanguage() == 0 ? kLanguageJapanese : kLanguageEnglish;  // the catalogue knows two
+    SystemLanguage = ApplySystemLanguageRule(s.CodePageSetting() >= 2 ? kLanguageEnglish : language);
 
     int32_t stringCount = cursor.ReadInt32();
     if (!cursor.FitsCount(stringCount, 4)) return false;
@@ -140,17 +142,35 @@ void BasicSettings::SetDefaults() {
     utf8Flag = -1;
 }
 
+void ReportUnreadableBasicSettings(const std::vector<std::string>& tried) {
+    std::string text;
+    for (const std::string& path : tried) {
+        if (!GameFileExists(path)) continue;
+        // The error popup's text, which names no file, followed by the file.
+        text = GetLocalizedText(u"基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません");
+        text += "\r\n\r\n" + path;
+        break;
+    }
+    if (text.empty()) {
+        std::string paths;
+        for (const std::string& path : tried) paths += (paths.empty() ? "" : "\r\n") + path;
+        text = platform::FormatText(
+            GetLocalizedText(u"基本情報データ %s が見つかりません。\r\n\r\n以下のどちらかの理由が考えられます。\r\n\r\n"
+                             u"・ファイルが存在しない。\r\n・暗号化ファイルとGame.exeのバージョンが異なる。"),
+            paths.c_str());
+    }
+    // Start-up reports a damaged file, and the first outer-loop pass, trying again, finds the
+    // same: the player is told once.
+    static std::string lastShown;
+    if (text == lastShown) return;
+    lastShown = text;
+    platform::ShowMessageBox(GetLocalizedText(u"読み込みエラー"), text, platform::MessageBoxButtons::OkCancel);
+}
+
 bool BasicSettings::Load(const std::string& path, bool warn) {
     std::optional<std::vector<uint8_t>> bytes = ReadGameFile(path);
     if (!bytes) {
-        if (warn) {
-            std::string caption = GetLocalizedText(u"読み込みエラー");
-            std::string format = GetLocalizedText(
-                u"基本情報データ %s が見つかりません。\r\n\r\n以下のどちらかの理由が考えられます。\r\n\r\n"
-                u"・ファイルが存在しない。\r\n・暗号化ファイルとGame.exeのバージョンが異なる。");
-            platform::ShowMessageBox(caption, platform::FormatText(format.c_str(), path.c_str()),
-                                     platform::MessageBoxButtons::OkCancel);
-        }
+        if (warn) ReportUnreadableBasicSettings({path});
         return false;
     }
     // The file is read into a copy, so that a damaged one leaves the settings as they were
@@ -164,9 +184,14 @@ bool BasicSettings::Load(const std::string& path, bool warn) {
     if (!ok) {
         CodePageSlot = previousSlot;
         SystemLanguage = previousLanguage;
-        ShowErrorPopup(false,
-                       GetLocalizedText(u"基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません"),
-                       "", "");
+        // Before the game runs the popup shows nothing: with `warn` (start-up) the player learns
+        // from a message box which file is damaged.
+        if (warn)
+            ReportUnreadableBasicSettings({path});
+        else
+            ShowErrorPopup(
+                false, GetLocalizedText(u"基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません"),
+                "", "");
         return false;
     }
     Repair(next);

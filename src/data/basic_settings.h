@@ -13,6 +13,11 @@
 #include <string>
 #include <vector>
 
+// The settings file in the data folder, and its name where it is looked for beside the program
+// when the data folder's cannot be read.
+inline constexpr const char* kBasicSettingsFile = "BasicData/Game.dat";
+inline constexpr const char* kBasicSettingsFileName = "Game.dat";
+
 // The program's own version, major * 100 + minor / 10 (3.250 gives 325); start-up sets it from
 // the program's version and every newer-editor check compares with it.
 extern int EngineVersion;
@@ -68,9 +73,10 @@ struct BasicSettings {
     // defaults; the UTF-8 flag becomes -1.
     void SetDefaults();
     // Reads "Game.dat" at `path` (a game path, archives first). `warn` shows a message box for a
-    // missing file and for data from a newer editor. A damaged file shows the error popup. On
-    // failure the settings, CodePageSlot and SystemLanguage stay as they were. Sets CodePageSlot
-    // and SystemLanguage from byte settings 17 and 20 and repairs out-of-range values.
+    // file that cannot be read (ReportUnreadableBasicSettings) and for data from a newer editor;
+    // without it a damaged file goes to the error popup. On failure the settings, CodePageSlot
+    // and SystemLanguage stay as they were. Sets CodePageSlot and SystemLanguage from byte
+    // settings 17 and 20 (through the language rule) and repairs out-of-range values.
     bool Load(const std::string& path, bool warn);
     // -1, 0 or 1 (see utf8Flag).
     int IsUtf8Data() const { return utf8Flag; }
@@ -112,3 +118,8 @@ struct BasicSettings {
 
 // The one instance, constructed with the defaults and loaded at start-up and at every outer pass.
 extern BasicSettings TheBasicSettings;
+
+// Says in a message box that the basic settings could be read from none of the files `tried`
+// (in the order tried): damaged, naming the first that exists, or else not found, naming every
+// one. The same message is shown once per run.
+void ReportUnreadableBasicSettings(const std::vector<std::string>& tried);

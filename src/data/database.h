@@ -112,6 +112,17 @@ struct Database {
     bool ReadSave();
 };
 
+// How large a database may grow. Events never make a type hold more than kMaxDatabaseEntries
+// entries (insertions and copies stop there, and event variable numbers address data 0 to 9999),
+// and the readers of ".dat" files and of save part F refuse a file that claims more types, more
+// entries in one type, or more entries over all its types than these limits. A count cannot be
+// checked against the bytes that follow alone: an entry of a type without fields takes no bytes,
+// so a small file could otherwise ask for millions of entries.
+constexpr int kMaxDatabaseEntries = 10000;
+constexpr int kMaxDatabaseTypes = 10000;
+// 100 types of the full kMaxDatabaseEntries (about 100 MB for entries without fields).
+constexpr int64_t kMaxDatabaseEntriesInAll = 1000000;
+
 // The version byte of the last ".dat" read (0xC0..0xC2).
 extern int32_t DatabaseFileVersion;
 constexpr int32_t kDatabaseVersionOldest = 0xC0;

@@ -18,7 +18,8 @@ bool SetDatabaseString(Database& database, int t, int d, int f, const std::strin
 
 // Resets entry d of type t of the variable database to the fields' defaults.
 void InitVariableDatabaseData(int t, int d);
-// Inserts `count` default entries before `at`; false for negative arguments or past 10,000 entries.
+// Inserts `count` default entries before `at`; false for negative arguments or past
+// kMaxDatabaseEntries entries.
 bool InsertVariableDatabaseData(int t, int at, int count);
 // Removes `count` entries from `at`; false when the range does not start inside the entries.
 bool RemoveVariableDatabaseData(int t, int at, int count);
@@ -26,6 +27,3 @@ bool RemoveVariableDatabaseData(int t, int at, int count);
 bool CopyVariableDatabaseData(int t, int to, int from);
 // Grows or shrinks the number of types; new types have one string field and one entry.
 void ResizeDatabaseTypes(Database& database, int count);
-
-// The most entries a type of the variable database may reach through insertions and copies.
-constexpr int kMaxDatabaseEntries = 10000;

@@ -48,12 +48,29 @@ struct DbReader {
     // Whether `count` items of at least `bytesEach` bytes can still follow.
     bool Fits(int64_t count, int64_t bytesEach) {
         if (!viaSave) return DataFileCursor.FitsCount(count, bytesEach);
-        const int64_t left = static_cast<int64_t>(SaveDataCursor.size) - SaveDataCursor.position;
-        if (count < 0 || (bytesEach > 0 && count > left / bytesEach)) {
+        return SaveDataCursor.FitsCount(count, bytesEach);
+    }
+    // Refuses the data as damaged: a count beyond what the records may hold.
+    bool Refuse() {
+        if (viaSave)
             SaveDataCursor.overrun = true;
-            return false;
-        }
-        return true;
+        else
+            DataFileCursor.Fail();
+        return false;
+    }
+};
+
+// How the definitions of a ".project" are laid out. After a ".dat" of the oldest version the
+// layout is stated two ways: definitions without the setting bytes but with the lists that follow
+// them, or definitions that stop after the type text. The reader tries both (ReadProjectFile).
+enum class DefinitionLayout { Full, NoSettingBytes, UpToTypeText };
+
+// Counts the entries of a whole database against kMaxDatabaseEntriesInAll.
+struct EntryBudget {
+    int64_t used = 0;
+    bool Take(const DbDataTable& table) {
+        used += static_cast<int64_t>(table.entries.size());
+        return used <= kMaxDatabaseEntriesInAll;
     }
 };
 
@@ -88,6 +105,21 @@ void ReportDamaged(const std::string& stem) {
                       stem.c_str()));
 }
 
+bool ReadDefinition(DbTypeDef& def, DefinitionLayout layout);
+
+// Reads the definition count and that many definitions from DataFileCursor's position in
+// `layout` into `definitions` (sized to the count; definitions already there are read over);
+// false when the file is damaged.
+bool ReadDefinitions(std::vector<DbTypeDef>& definitions, DefinitionLayout layout) {
+    const int32_t count = DataFileCursor.ReadInt32();
+    // A definition takes at least its name, two counts and its text.
+    if (DataFileCursor.overrun || count > kMaxDatabaseTypes || !DataFileCursor.FitsCount(count, 16)) return false;
+    definitions.resize(static_cast<size_t>(count));
+    for (DbTypeDef& def : definitions)
+        if (!ReadDefinition(def, layout)) return false;
+    return true;
+}
+
 // Reads the definitions of stem + ".project", stored as `form` says, into `definitions`.
 // Returns false for a damaged file.
 bool ReadProjectFile(std::vector<DbTypeDef>& definitions, const std::string& stem, const ProjectFileForm& form) {
@@ -101,23 +133,26 @@ bool ReadProjectFile(std::vector<DbTypeDef>& definitions, const std::string& ste
     }
     DataFileCursor.Load(std::move(*bytes));
     DataFileCursor.isUtf8 = form.isUtf8;
-    // The definition reader takes the layout from the version of the last ".dat" read; for
-    // this file that is the version of its own ".dat".
-    const int32_t lastVersion = DatabaseFileVersion;
-    DatabaseFileVersion = form.datVersion;
-    bool read = false;
-    const int32_t count = DataFileCursor.ReadInt32();
-    // A definition takes at least its name, two counts and its text.
-    if (!DataFileCursor.overrun && DataFileCursor.FitsCount(count, 16)) {
-        definitions.resize(static_cast<size_t>(count));
-        read = true;
-        for (DbTypeDef& def : definitions) {
-            read = ReadDatabaseTypeDefinition(def);
-            if (!read) break;
+    if (form.datVersion != kDatabaseVersionOldest) return ReadDefinitions(definitions, DefinitionLayout::Full);
+
+    // Beside a ".dat" of the oldest version both layouts are found: the one that reads the whole
+    // file cleanly to its end is the file's. A file that neither reads to its end (bytes after
+    // the last definition) takes the first layout that reads without damage.
+    std::optional<std::vector<DbTypeDef>> fallback;
+    for (DefinitionLayout layout : {DefinitionLayout::NoSettingBytes, DefinitionLayout::UpToTypeText}) {
+        DataFileCursor.position = 0;
+        DataFileCursor.overrun = false;
+        std::vector<DbTypeDef> read = definitions;
+        if (!ReadDefinitions(read, layout)) continue;
+        if (DataFileCursor.Remaining() == 0) {
+            definitions = std::move(read);
+            return true;
         }
+        if (!fallback) fallback = std::move(read);
     }
-    DatabaseFileVersion = lastVersion;
-    return read;
+    if (!fallback) return false;
+    definitions = std::move(*fallback);
+    return true;
 }
 
 }  // namespace
@@ -155,9 +190,10 @@ bool ReadDatabaseTypeData(DbDataTable& table) {
     if (!reader.Int32(entryCount)) return false;
     const int ints = table.IntFieldCount();
     const int strings = table.StringFieldCount();
-    // Each entry stores four bytes per field at least; an entry without fields still counts one
-    // byte here so that a huge count cannot allocate without bound.
-    if (!reader.Fits(entryCount, std::max<int64_t>(1, 4 * (int64_t{ints} + strings)))) return false;
+    // Each entry stores four bytes per field at least; entries of a type without fields take no
+    // bytes at all, so the fixed limit is what bounds their number.
+    if (entryCount > kMaxDatabaseEntries) return reader.Refuse();
+    if (!reader.Fits(entryCount, 4 * (int64_t{ints} + strings))) return false;
     table.entries.assign(static_cast<size_t>(entryCount), DbDataEntry{});
     for (DbDataEntry& entry : table.entries)
         if (!ReadDatabaseEntry(entry, ints, strings)) return false;
@@ -165,6 +201,13 @@ bool ReadDatabaseTypeData(DbDataTable& table) {
 }
 
 bool ReadDatabaseTypeDefinition(DbTypeDef& def) {
+    return ReadDefinition(def, DatabaseFileVersion == kDatabaseVersionOldest ? DefinitionLayout::NoSettingBytes
+                                                                             : DefinitionLayout::Full);
+}
+
+namespace {
+
+bool ReadDefinition(DbTypeDef& def, DefinitionLayout layout) {
     DbReader reader;
     reader.viaSave = false;
     if (!reader.String(def.typeName)) return false;
@@ -182,11 +225,12 @@ bool ReadDatabaseTypeDefinition(DbTypeDef& def) {
     def.fieldDefaults.assign(fields, 0);
     if (!reader.String(def.typeText)) return false;
     def.typeTextW = Utf8ToWide(def.typeText.c_str());
+    if (layout == DefinitionLayout::UpToTypeText) return true;
 
     // A definition never has more settings, texts, lists or defaults than the record holds: more
     // means a damaged file.
     int32_t n = 0;
-    if (DatabaseFileVersion != kDatabaseVersionOldest) {
+    if (layout == DefinitionLayout::Full) {
         if (!reader.Int32(n) || n < 0 || static_cast<size_t>(n) > DbTypeDef::kMaxFieldSettings) return false;
         for (int32_t i = 0; i < n; ++i)
             if (!reader.Byte(def.fieldSettingBytes[static_cast<size_t>(i)])) return false;
@@ -218,6 +262,8 @@ bool ReadDatabaseTypeDefinition(DbTypeDef& def) {
     return true;
 }
 
+}  // namespace
+
 bool LoadDatabase(Database& database, const std::string& stem) {
     const std::string path = DataPath + stem + ".dat";
     auto file = ReadGameFile(path);
@@ -248,13 +294,14 @@ bool LoadDatabase(Database& database, const std::string& stem) {
 
     const int32_t typeCount = DataFileCursor.ReadInt32();
     // A table takes at least its field count and its entry count.
-    if (DataFileCursor.overrun || !DataFileCursor.FitsCount(typeCount, 8)) {
+    if (DataFileCursor.overrun || typeCount > kMaxDatabaseTypes || !DataFileCursor.FitsCount(typeCount, 8)) {
         ReportDamaged(stem);
         return false;
     }
     database.tables.resize(static_cast<size_t>(typeCount));
+    EntryBudget budget;
     for (DbDataTable& table : database.tables) {
-        if (!ReadDatabaseTypeData(table)) {
+        if (!ReadDatabaseTypeData(table) || !budget.Take(table)) {
             ReportDamaged(stem);
             return false;
         }
@@ -282,17 +329,22 @@ bool Database::ReadSave() {
     DbReader reader;
     uint8_t marker = 0;
     int32_t typeCount = 0;
-    // A table in a save takes at least its marker, source, field count and entry count.
-    if (!reader.Byte(marker) || !reader.Int32(typeCount) || !reader.Fits(typeCount, 16)) {
+    auto fail = [] {
         DatabaseViaSaveCursor = false;
         return false;
-    }
+    };
+    if (!reader.Byte(marker) || !reader.Int32(typeCount)) return fail();
     (void)marker;
+    // A table in a save takes at least its marker, source, field count and entry count.
+    if (typeCount > kMaxDatabaseTypes) reader.Refuse();
+    if (SaveDataCursor.overrun || !reader.Fits(typeCount, 16)) return fail();
     tables.resize(static_cast<size_t>(typeCount));
+    EntryBudget budget;
     for (DbDataTable& table : tables) {
-        if (!ReadDatabaseTypeData(table)) {
-            DatabaseViaSaveCursor = false;
-            return false;
+        if (!ReadDatabaseTypeData(table)) return fail();
+        if (!budget.Take(table)) {
+            reader.Refuse();
+            return fail();
         }
     }
     DatabaseViaSaveCursor = false;

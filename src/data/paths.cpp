@@ -107,7 +107,8 @@ void SetupGamePaths() {
     BasePath = GetExeFolder();
     for (size_t i = kDrivePrefixLength; i < BasePath.size(); ++i)
         if (BasePath[i] == '\\') BasePath[i] = '/';
-    DataPath = BasePath + DataFolder;
+    // A data folder named by its absolute path ("-f /games/data") is taken as it is.
+    DataPath = !DataFolder.empty() && DataFolder[0] == '/' ? DataFolder : BasePath + DataFolder;
 }
 
 std::string AbsoluteGamePath(const std::string& path) {

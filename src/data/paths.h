@@ -13,9 +13,10 @@
 
 // The program's folder (UTF-8), ending with "/". Set once at start.
 extern std::string BasePath;
-// The data folder relative to BasePath: "Data/" unless the command line names another.
+// The data folder relative to BasePath: "Data/" unless the command line names another (which may
+// be an absolute path).
 extern std::string DataFolder;
-// BasePath followed by DataFolder.
+// BasePath followed by DataFolder, or DataFolder itself when it is absolute.
 extern std::string DataPath;
 
 // The marker that stands for the per-game folder below the user's Documents folder.

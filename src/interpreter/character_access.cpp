@@ -106,6 +106,23 @@ const std::vector<EventCommand>& EventCommandList(const Game_Event& event) {
     return kNoCommands;
 }
 
+int EventPageCount(const Game_Event& event) { return static_cast<int>(event.record.pages.size()); }
+
+const std::vector<EventCommand>& EventPageCommands(const Game_Event& event, int page) {
+    if (page < 0 || page >= EventPageCount(event)) return kNoCommands;
+    return event.record.pages[static_cast<size_t>(page)].commands;
+}
+
+const std::string& EventName(const Game_Event& event) { return event.record.name; }
+
+void EraseEventOverTime(Game_Event& event, int frames) {
+    (void)frames;
+    event.SetGraphic("");
+    event.erased = 1;
+}
+
+void StartEvent(Game_Event& event) { (void)event; }
+
 void LockCharacter(Game_Character& character) { character.Lock(); }
 void UnlockCharacter(Game_Character& character) { character.Unlock(); }
 

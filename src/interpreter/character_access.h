@@ -79,6 +79,19 @@ const std::vector<EventCommand>& EventCommandList(const Game_Event& event);
 void LockCharacter(Game_Character& character);
 void UnlockCharacter(Game_Character& character);
 
+// ---- Map-event pages and erasing ----
+
+// The pages of the event's map-file record, and the command list of page `page` (0 up to the
+// count).
+int EventPageCount(const Game_Event& event);
+const std::vector<EventCommand>& EventPageCommands(const Game_Event& event, int page);
+// The event's name in the map file.
+const std::string& EventName(const Game_Event& event);
+// Erases the event over `frames` frames (Game_Event::EraseOverTime; stand-in: at once).
+void EraseEventOverTime(Game_Event& event, int frames);
+// Marks the event as starting when it can start (Game_Event::Start; stand-in: nothing).
+void StartEvent(Game_Event& event);
+
 // ---- The map ----
 
 // The id of the current map (-1 before the first map).

@@ -503,8 +503,6 @@ int32_t* VariableStore::Locate(int32_t number, int commonEvent) {
     return database->IntFieldSlot(cell.t, cell.d, cell.f);
 }
 
-void VariableStore::CompileCommonEventLists() {}
-
 void VariableStore::WriteSave() const {
     SaveCursor& out = SaveDataCursor;
     out.WriteInt32(static_cast<int32_t>(GameRandom(kRandomRead)));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -278,15 +279,30 @@ auto Locked(F f) {
 
 // --- Device ---------------------------------------------------------------------------------
 
+namespace {
+
+// A program may end by a path that never reaches ShutdownAudio (a loader that ends it after its
+// message): the output is closed at exit all the same, before the objects it works on are
+// destroyed (they were made before this registration, so they go after it), and the sound
+// library has no open device left to complain of.
+void CloseAtExit() {
+    static const bool registered = std::atexit([] { ShutdownAudio(); }) == 0;
+    (void)registered;
+}
+
+}  // namespace
+
 bool InitAudio() {
     if (!OpenPlaybackDevice()) return false;
     Locked([] { AddPumpClient(&Table()); });
+    CloseAtExit();
     return true;
 }
 
 bool InitAudioLoopback(int sampleRate) {
     if (!OpenLoopbackDevice(sampleRate)) return false;
     Locked([] { AddPumpClient(&Table()); });
+    CloseAtExit();
     return true;
 }
 

@@ -242,9 +242,12 @@ bool StartsWith(const SoundImage& image, const char* magic) {
 std::unique_ptr<PcmReader> OpenPcmReader(const SoundImage& image) {
     if (!image || image->empty()) return nullptr;
     if (StartsWith(image, "OggS")) {
+        // An Ogg stream that the Vorbis decoder refuses (damaged, or Opus or FLAC inside) is not
+        // handed on: libsndfile's Ogg reader leaks memory on every such try, and a sound that
+        // fails to load is retried by the game as often as it is played.
         auto vorbis = std::make_unique<VorbisReader>();
         if (vorbis->Open(image)) return vorbis;
-        // Not Vorbis inside (Opus, FLAC): libsndfile may still know it.
+        return nullptr;
     }
     auto snd = std::make_unique<SndfileReader>();
     if (snd->Open(image)) return snd;

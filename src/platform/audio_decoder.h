@@ -1,6 +1,7 @@
 // Decoders that turn a sound file held in memory into 16-bit stereo frames.
 // Ogg Vorbis goes through libvorbisfile, whose seeks land on the exact sample (loop points
-// depend on that); WAV, MP3, FLAC and whatever else libsndfile reads go through libsndfile.
+// depend on that), and an Ogg file that is not Vorbis is refused; WAV, MP3, FLAC and whatever
+// else libsndfile reads go through libsndfile.
 // Every reader delivers interleaved stereo: a mono file is copied to both channels at full level
 // and a file with more than two channels keeps its first two.
 #pragma once

@@ -133,6 +133,20 @@ struct ComposedRun {
 // Composes a run of glyphs into one picture for the scaled and rotated draws; nullopt when the
 // string has no visible pixel.
 std::optional<ComposedRun> ComposeRun(FontRecord& font, std::string_view text, uint32_t colour, uint32_t edgeColour) {
+    // One character, as the text renderer draws them: its composed pixels are the picture.
+    size_t afterFirst = 0;
+    const char32_t first = text.empty() ? 0 : fonts::DecodeUtf8(text, afterFirst);
+    if (!text.empty() && afterFirst == text.size()) {
+        Glyph& glyph = font.GlyphFor(first);
+        if (glyph.width == 0) return std::nullopt;
+        ComposedRun run;
+        run.left = glyph.x;
+        run.top = glyph.y;
+        run.pixels.width = glyph.width;
+        run.pixels.height = glyph.height;
+        run.pixels.pixels = fonts::ComposedPixels(glyph, colour, edgeColour);
+        return run;
+    }
     // First the box that holds every glyph.
     int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN, pen = 0;
     for (size_t pos = 0; pos < text.size();) {
@@ -291,6 +305,25 @@ bool DrawFontStringScaled(int font, float x, float y, double scaleX, double scal
     DrawImageStretchedF(image, static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
                         static_cast<float>(y2), true);
     DeleteImage(image);
+    return true;
+}
+
+bool DrawFontStringToPixels(PixelBuffer& target, int font, int x, int y, std::string_view text, uint32_t colour) {
+    FontRecord* record = FindFont(font);
+    if (!record) return false;
+    // The fields are public: pixels that do not fill the size are not drawn into.
+    if (target.pixels.size() != static_cast<size_t>(target.width) * static_cast<size_t>(target.height)) return true;
+    auto run = ComposeRun(*record, text, colour & 0xFFFFFFu, 0);
+    if (!run) return true;
+    for (int ry = 0; ry < run->pixels.height; ++ry) {
+        for (int rx = 0; rx < run->pixels.width; ++rx) {
+            const int64_t tx = int64_t{x} + run->left + rx, ty = int64_t{y} + run->top + ry;
+            if (tx < 0 || ty < 0 || tx >= target.width || ty >= target.height) continue;
+            const uint32_t src = run->pixels.At(rx, ry);
+            uint32_t& dst = target.At(static_cast<int>(tx), static_cast<int>(ty));
+            dst = src + blend::Mul4(dst, 255 - (src >> 24));
+        }
+    }
     return true;
 }
 

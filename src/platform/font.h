@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/pixel_buffer.h"
+
 namespace platform {
 
 // Font types by the numbers the game code uses. Bit 0 adds an edge; any of the bits 0x32 makes
@@ -130,6 +132,10 @@ bool DrawFontString(int font, int x, int y, std::string_view text, uint32_t colo
 // current sampling mode. A negative scale mirrors.
 bool DrawFontStringScaled(int font, float x, float y, double scaleX, double scaleY, std::string_view text,
                           uint32_t colour, uint32_t edgeColour = 0);
+// Draws a string with its first cell's top-left corner at (x, y) into `target` (premultiplied
+// pixels, alpha-blended), whatever the draw target and the draw state are: for windows of our own,
+// such as the message box, that are not the game's screen.
+bool DrawFontStringToPixels(PixelBuffer& target, int font, int x, int y, std::string_view text, uint32_t colour);
 // Draws a string scaled by (scaleX, scaleY) and turned by `angle` (radians, clockwise on screen)
 // about its point (cx, cy) (unscaled pixels from its first cell's top-left corner), which lands
 // on (x, y).

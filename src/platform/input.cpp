@@ -3,8 +3,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <cstring>
 #include <deque>
+#include <vector>
 
 #include "platform/sdl_events.h"
 #include "platform/window.h"
@@ -29,6 +32,13 @@ struct InputDevices {
     bool confined = false;
     int virtualPadIndex = -1;
     SDL_Joystick* virtualPad = nullptr;  // the test's own handle on its virtual pad
+    // What went down since the last frame's read, from the events: a key, button or pad button
+    // pressed and released between two reads counts as held in the next one, so that a quick
+    // tap is never lost between two frames.
+    std::bitset<SDL_NUM_SCANCODES> keysDown;
+    int mouseDown = 0;  // kMouse* bits
+    std::array<bool, kControllerButtonCount> controllerDown{};
+    std::vector<bool> joystickDown;  // plain joysticks, by button
 };
 
 InputDevices& Devices() {
@@ -63,9 +73,35 @@ void OpenFirstPad(InputDevices& d) {
     }
 }
 
+int MouseBitOf(uint8_t button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT: return kMouseLeft;
+        case SDL_BUTTON_RIGHT: return kMouseRight;
+        case SDL_BUTTON_MIDDLE: return kMouseMiddle;
+        default: return 0;
+    }
+}
+
 void OnSdlEvent(const SDL_Event& event) {
     InputDevices& d = Devices();
     switch (event.type) {
+        case SDL_KEYDOWN:
+            if (!event.key.repeat && event.key.keysym.scancode >= 0 && event.key.keysym.scancode < SDL_NUM_SCANCODES)
+                d.keysDown.set(static_cast<size_t>(event.key.keysym.scancode));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            d.mouseDown |= MouseBitOf(event.button.button);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+            if (event.cbutton.which == d.padInstance && d.controller && event.cbutton.button < kControllerButtonCount)
+                d.controllerDown[event.cbutton.button] = true;
+            break;
+        case SDL_JOYBUTTONDOWN:
+            if (event.jbutton.which == d.padInstance && !d.controller) {
+                if (d.joystickDown.size() <= event.jbutton.button) d.joystickDown.resize(event.jbutton.button + 1u);
+                d.joystickDown[event.jbutton.button] = true;
+            }
+            break;
         case SDL_MOUSEWHEEL:
             // The wheel turned over a tool window is that window's.
             if (MainSdlWindow() && event.wheel.windowID != SDL_GetWindowID(MainSdlWindow())) break;
@@ -150,7 +186,8 @@ PadFrame ReadPad(const InputDevices& d) {
         const char* name = SDL_GameControllerName(d.controller);
         r.name = name ? name : "";
         for (int b = 0; b < kControllerButtonCount; ++b)
-            r.buttons[b] = SDL_GameControllerGetButton(d.controller, static_cast<SDL_GameControllerButton>(b));
+            r.buttons[b] =
+                SDL_GameControllerGetButton(d.controller, static_cast<SDL_GameControllerButton>(b)) || d.controllerDown[b];
         for (int a = 0; a < kControllerAxisCount; ++a)
             r.axes[a] = SDL_GameControllerGetAxis(d.controller, static_cast<SDL_GameControllerAxis>(a));
     } else {
@@ -160,7 +197,8 @@ PadFrame ReadPad(const InputDevices& d) {
         for (int a = 0; a < SDL_JoystickNumAxes(d.joystick); ++a)
             r.joystickAxes.push_back(SDL_JoystickGetAxis(d.joystick, a));
         for (int b = 0; b < SDL_JoystickNumButtons(d.joystick); ++b)
-            r.joystickButtons.push_back(SDL_JoystickGetButton(d.joystick, b));
+            r.joystickButtons.push_back(SDL_JoystickGetButton(d.joystick, b) ||
+                                        (static_cast<size_t>(b) < d.joystickDown.size() && d.joystickDown[b]));
         if (SDL_JoystickNumHats(d.joystick) > 0) {
             Uint8 hat = SDL_JoystickGetHat(d.joystick, 0);
             r.joystickHat =
@@ -181,7 +219,8 @@ void ReadLiveDevices(InputDevices& d) {
     if (state) {
         KeyboardLayout layout = CurrentKeyboardLayout();
         for (const KeyMapEntry& e : KeyMapTable()) {
-            if (e.sdlScancode < count && state[e.sdlScancode]) f.keys[ScanCodeFromSdl(e.sdlScancode, layout)] = 1;
+            if (e.sdlScancode < count && (state[e.sdlScancode] || d.keysDown.test(static_cast<size_t>(e.sdlScancode))))
+                f.keys[ScanCodeFromSdl(e.sdlScancode, layout)] = 1;
         }
     }
 
@@ -206,12 +245,16 @@ void ReadLiveDevices(InputDevices& d) {
         f.mouseY = FloorDiv(static_cast<int64_t>(y) * bh, wh);
         f.mouseButtons = ((buttons & SDL_BUTTON_LMASK) ? kMouseLeft : 0) |
                          ((buttons & SDL_BUTTON_RMASK) ? kMouseRight : 0) |
-                         ((buttons & SDL_BUTTON_MMASK) ? kMouseMiddle : 0);
+                         ((buttons & SDL_BUTTON_MMASK) ? kMouseMiddle : 0) | d.mouseDown;
     } else {
         f.mouseButtons = 0;
     }
     f.wheel += d.pendingWheel;
     d.pendingWheel = 0;
+    d.keysDown.reset();
+    d.mouseDown = 0;
+    d.controllerDown.fill(false);
+    d.joystickDown.assign(d.joystickDown.size(), false);
 }
 
 }  // namespace
@@ -422,6 +465,18 @@ void PostKeyEvent(int scanCode, bool down) {
     event.key.keysym.scancode = static_cast<SDL_Scancode>(SdlScancodeFromScanCode(scanCode, CurrentKeyboardLayout()));
     event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
     if (SDL_Window* window = MainSdlWindow()) event.key.windowID = SDL_GetWindowID(window);
+    SDL_PushEvent(&event);
+}
+
+void PostMouseButtonEvent(int button, bool down) {
+    if (!EnsureSdlVideo()) return;
+    SDL_Event event{};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.button = button == kMouseRight ? SDL_BUTTON_RIGHT : button == kMouseMiddle ? SDL_BUTTON_MIDDLE
+                                                                                          : SDL_BUTTON_LEFT;
+    event.button.clicks = 1;
+    if (SDL_Window* window = MainSdlWindow()) event.button.windowID = SDL_GetWindowID(window);
     SDL_PushEvent(&event);
 }
 

@@ -1,7 +1,8 @@
 // Keyboard, pad 1, mouse and touch as the subsystems read them: one read per game frame.
 //
 // RefreshInputDevices starts a frame; the functions below then report the devices as they were
-// at that moment. Tests switch the devices to scripted frames (StartScriptedInput): each refresh
+// at that moment, except that a key, mouse button or pad button that went down since the last
+// refresh counts as held even when it was let go again before it (a quick tap between two frames). Tests switch the devices to scripted frames (StartScriptedInput): each refresh
 // then takes the next queued frame, so a whole frame loop can be fed key by key through the same
 // calls the game makes.
 //
@@ -108,6 +109,9 @@ void DetachVirtualPad();
 // Puts a key press or release into the window's event queue as the keyboard would (for tests of
 // code that reads key events, such as text entry).
 void PostKeyEvent(int scanCode, bool down);
+// Puts a mouse button press or release (kMouseLeft, kMouseRight or kMouseMiddle) into the
+// window's event queue as the mouse would.
+void PostMouseButtonEvent(int button, bool down);
 // Puts typed text into the window's event queue as the keyboard would.
 void PostTextEvent(const std::string& utf8);
 

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/files.h"
+#include "platform/graphics.h"
+
 namespace platform {
 
 bool SavePng(const std::string& path, const PixelBuffer& buffer) {
@@ -39,25 +42,11 @@ bool SavePng(const std::string& path, const PixelBuffer& buffer) {
 }
 
 std::optional<PixelBuffer> LoadPng(const std::string& path) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return std::nullopt;
-    }
-    PixelBuffer buffer(static_cast<int>(image.width), static_cast<int>(image.height));
-    for (size_t i = 0; i < buffer.pixels.size(); ++i) {
-        const uint8_t* in = &rgba[i * 4];
-        uint32_t a = in[3];
-        // Premultiply with rounding: c * a / 255.
-        auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
-        buffer.pixels[i] = (a << 24) | (mul(in[0]) << 16) | (mul(in[1]) << 8) | mul(in[2]);
-    }
-    return buffer;
+    // The runtime's decoder bounds the size a file may declare (a few bytes can claim an image
+    // of gigabytes) before it allocates anything.
+    const std::optional<std::vector<uint8_t>> bytes = ReadFileBytes(path);
+    if (!bytes || png_sig_cmp(bytes->data(), 0, bytes->size()) != 0) return std::nullopt;
+    return DecodeImage(bytes->data(), bytes->size());
 }
 
 }  // namespace platform

@@ -30,6 +30,9 @@ GameIniStatus GameIniReadStatus = GameIniStatus::NotRead;
 namespace {
 
 constexpr const char* kGameIniName = "Game.ini";
+// A run writes the file up to three times (start-up twice, shut-down once): in a folder that
+// cannot be written the player is told once, at the first failure after the file was read.
+bool WriteFailureShown = false;
 
 // The text after the first "key=" of the file, or nothing when the key is missing. Keys are found
 // as plain substrings, so a key inside a longer word still counts.
@@ -77,6 +80,7 @@ std::string GameIniPath() { return platform::ProgramFolder() + "/" + kGameIniNam
 int ReadGameIni(int& start, int& softMode, int& windowMode, int& seAndBgm, int& frameSkip) {
     std::string path = GameIniPath();
     std::string text;
+    WriteFailureShown = false;
     if (std::optional<std::vector<uint8_t>> bytes = ReadGameFile(path)) {
         text.assign(bytes->begin(), bytes->begin() + static_cast<ptrdiff_t>(std::min(bytes->size(), kGameIniMaxBytes)));
         GameIniReadStatus = GameIniStatus::Read;
@@ -118,7 +122,9 @@ bool WriteGameIni(int start, int frameSkipMode) {
     out.WriteText(WithCrLf(text));
     if (platform::WriteFileBytes(platform::ResolveGamePath(GameIniPath()), out.buffer.data(), out.buffer.size()))
         return true;
-    platform::ShowMessageBox(GetLocalizedText(u"書き込みエラー"),
-                             GetLocalizedText(u"Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"));
+    if (!WriteFailureShown)
+        platform::ShowMessageBox(GetLocalizedText(u"書き込みエラー"),
+                                 GetLocalizedText(u"Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"));
+    WriteFailureShown = true;
     return false;
 }

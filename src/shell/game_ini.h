@@ -38,6 +38,6 @@ std::string GameIniPath();
 // file gives the defaults. Returns 1.
 int ReadGameIni(int& start, int& softMode, int& windowMode, int& seAndBgm, int& frameSkip);
 // Writes the file with the given Start value and frame-skip mode and the current settings.
-// False without writing when the file was not read (see GameIniStatus); false after a message
-// box when it cannot be written.
+// False without writing when the file was not read (see GameIniStatus); false when it cannot be
+// written, after a message box the first time in a run.
 bool WriteGameIni(int start, int frameSkipMode);

@@ -10,7 +10,9 @@
 #include "data/database.h"
 #include "data/database_access.h"
 #include "data/database_loading.h"
+#include "data/game_files.h"
 #include "data/paths.h"
+#include "interpreter/commands/flow.h"
 #include "interpreter/variable_store.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
@@ -98,16 +100,24 @@ bool RebuildGameState(GameScene& scene, bool& titleFirstPass, bool& databasesFir
     ActivePictures.Clear(true);
     scene.Initialize();
 
-    if (!TheBasicSettings.Load(BasePath + DataFolder + "BasicData/Game.dat", false)) {
-        TheBasicSettings.Load(BasePath + "Game.dat", true);
+    // "Game.dat" beside the program is the second place tried; when neither reads, the message
+    // names both.
+    const std::string settingsFile = DataPath + kBasicSettingsFile;
+    const std::string besideProgram = BasePath + kBasicSettingsFileName;
+    if (!TheBasicSettings.Load(settingsFile, false)) {
+        if (GameFileExists(besideProgram))
+            TheBasicSettings.Load(besideProgram, true);
+        else
+            ReportUnreadableBasicSettings({settingsFile, besideProgram});
     }
-    if (!SystemLocaleLanguageName.empty() && SystemLocaleLanguageName != "Japanese") SystemLanguage = kLanguageEnglish;
+    SystemLanguage = ApplySystemLanguageRule(SystemLanguage);
     DrawSamplingMode = TheBasicSettings.SmoothScaling();
     DrawLoadingScreen(30);
     RunWhenInactive = TheBasicSettings.RunWhileInactive();
     platform::SetRunWhenInactive(RunWhenInactive != 0);
     platform::SetMouseCursorVisible(CurrentScreenState.mouseCursorShown != 0);
 
+    ImportedCommonEventFiles.clear();
     CommonEventNameIndex.clear();
     CommonEventList = CommonEventTable();
     DrawLoadingScreen(33);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "catalogue/message_catalogue.h"
@@ -97,12 +98,18 @@ std::vector<std::string> FilesWithExtension(const std::string& folder, const std
     return names;
 }
 
+// The archive that holds the whole data folder: the data folder's path with the extension in
+// place of its last "/" ("Data.zelk" beside "Data/").
+std::string SingleArchivePath() {
+    const std::string folder = DataPath.empty() ? DataPath : DataPath.substr(0, DataPath.size() - 1);
+    return folder + kArchiveExtension;
+}
+
 // Finds the game data and hands the archive layer the key of the archives' generation. False
 // after a message when the data cannot be used.
 bool ChooseArchiveKey() {
     std::string key = FindArchiveKeyFile(-1, BasePath, DataFolder);
-    std::string folderName = DataFolder.empty() ? DataFolder : DataFolder.substr(0, DataFolder.size() - 1);
-    std::string singleArchive = BasePath + folderName + kArchiveExtension;
+    std::string singleArchive = SingleArchivePath();
     int result = ProbeArchive(singleArchive);
     std::string probedPath = singleArchive;
     if (result == -1) {
@@ -110,7 +117,7 @@ bool ChooseArchiveKey() {
             kErrorCaption,
             platform::FormatText(
                 GetLocalizedText(u"以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"),
-                (BasePath + DataFolder).c_str()));
+                DataPath.c_str()));
         return false;
     }
     if (result == -3) {
@@ -219,8 +226,7 @@ void PreloadArchives() {
         }
         platform::PumpMessages();
     };
-    std::string folderName = DataFolder.empty() ? DataFolder : DataFolder.substr(0, DataFolder.size() - 1);
-    std::string single = BasePath + folderName + kArchiveExtension;
+    std::string single = SingleArchivePath();
     if (platform::IsRegularFile(single)) {
         preload(single);
         return;
@@ -285,7 +291,14 @@ void ReadCommandLineTokens(const std::vector<std::string>& tokens, int& testPlay
     for (int i = 0; i < kExaminedTokens && i < static_cast<int>(tokens.size()); ++i) {
         if (tokens[i] == kTestPlayToken) testPlay = 1;
         if (tokens[i] == kDataFolderToken) {
-            dataFolder = (i + 1 < static_cast<int>(tokens.size()) ? tokens[i + 1] : "") + "/";
+            // Without a folder after it the data folder would become "/", the root of the file
+            // system: the token is ignored instead.
+            if (i + 1 >= static_cast<int>(tokens.size())) {
+                std::fprintf(stderr, "%s: no folder follows, the data folder stays %s\n", kDataFolderToken,
+                             dataFolder.c_str());
+                break;
+            }
+            dataFolder = tokens[i + 1] + "/";
             ++i;
         }
     }
@@ -322,6 +335,7 @@ int RunGame(const std::string& commandLine) {
     SystemLanguage = kLanguageEnglish;
     std::string languageName = QuerySystemLanguageName();
     if (languageName == "Japanese") SystemLanguage = kLanguageJapanese;
+    SystemLocaleIsJapanese = languageName == "Japanese";
     Log(u"Main 初期化開始\n");
     SetupGamePaths();
     // Images are game files too: they come from the archives like every other file (relative
@@ -337,7 +351,7 @@ int RunGame(const std::string& commandLine) {
     if (!ChooseArchiveKey()) return -1;
 
     // 10-12: basic settings and screen.
-    TheBasicSettings.Load(BasePath + DataFolder + "BasicData/Game.dat", true);
+    TheBasicSettings.Load(DataPath + kBasicSettingsFile, true);
     // Games of data version 210 and earlier give their volumes for the older volume curve.
     platform::SetSoundVolumeCurve(TheBasicSettings.DataVersion() <= kOlderVolumeCurveVersion
                                       ? platform::SoundVolumeCurve::Older

@@ -114,6 +114,7 @@ TEST(ArchiveReader, RoundTripsEveryEntryKindAndKeySetting) {
         {"key, whole Huffman", "secret key", true, true, 255},
         {"key, both ends of 4 KB", "secret key", true, true, 4},
         {"no key set, both ends of 1 KB", std::nullopt, true, true, 1},
+        {"both ends of 0 KB: only the middle stored", "secret key", true, true, 0},
         {"short key, plain head", "abc", true, false, 4},
         {"nothing scrambled", std::nullopt, false, true, 1},
     };
@@ -375,6 +376,7 @@ TEST(ArchiveReader, DamagedArchivesFailCleanly) {
         {"version 7", 2, 7, 2, false},
         {"head beyond the file", 16, plain.size() + 10, 8, false},
         {"head size beyond the file", 4, 0x7FFFFFFF, 4, false},
+        {"empty head block", 4, 0, 4, false},
         {"file table beyond the head", 24, layout.headSize + 1, 8, false},
         {"directory table beyond the head", 32, layout.headSize + 1, 8, false},
         {"entry data beyond the file", gameEntry + 40, plain.size(), 8, true},

@@ -6,6 +6,7 @@
 #include "data/database_access.h"
 #include "data/database_loading.h"
 #include "data/text_encoding.h"
+#include "support/data_file_writer.h"
 #include "support/data_path_scope.h"
 #include "support/database_writer.h"
 #include "support/temp_folder.h"
@@ -106,6 +107,79 @@ TEST_F(DatabaseFileTest, OldestVersionHasNoFieldSettingBytes) {
         EXPECT_EQ(def.fieldNumberLists[1], (std::vector<int32_t>{4, 5, 6}));
         EXPECT_EQ(def.fieldDefaults, (std::vector<int32_t>{10, 0, 3}));
         EXPECT_EQ(def.fieldSettingBytes[2], version == 0xC0 ? 0 : 2);
+    }
+}
+
+TEST_F(DatabaseFileTest, OldestVersionTakesTheDefinitionLayoutThatReadsToTheEnd) {
+    // Beside a ".dat" of version 0xC0 some ".project" files end each definition after its type
+    // text. Two types, so that the lists of the first would swallow the second if misread.
+    for (bool endAfterTypeText : {false, true}) {
+        DbFileSpec spec;
+        DbTypeSpec weapon = HeroType();
+        weapon.name = "Weapon";
+        weapon.fieldTexts = {"attack"};
+        spec.types = {HeroType(), weapon};
+        spec.version = 0xC0;
+        spec.trailer = 0xC0;
+        spec.definitionsEndAfterTypeText = endAfterTypeText;
+        WritePair("BasicData/DataBase", spec);
+        Database db;
+        ASSERT_TRUE(LoadDatabase(db, "BasicData/DataBase")) << endAfterTypeText;
+        ASSERT_EQ(db.typeDefs.size(), 2u);
+        EXPECT_EQ(db.TypeName(1), "Weapon");
+        EXPECT_EQ(db.FieldName(1, 2), "MP");
+        EXPECT_EQ(db.DataName(1, 1, 0), "second");
+        EXPECT_EQ(db.typeDefs[1].typeText, "type text");
+        EXPECT_EQ(db.typeDefs[1].fieldTexts[0], endAfterTypeText ? "" : "attack");
+        EXPECT_EQ(db.typeDefs[0].fieldDefaults, (std::vector<int32_t>{endAfterTypeText ? 0 : 10, 0,
+                                                                      endAfterTypeText ? 0 : 3}));
+    }
+}
+
+TEST_F(DatabaseFileTest, EntryCountsAreCappedWhateverBytesAnEntryTakes) {
+    // Entries of a type without fields take no bytes: the fixed limits bound them, in ".dat"
+    // files and in save part F alike.
+    auto emptyType = [](int entries) {
+        DbTypeSpec type;
+        type.name = "Flags";
+        type.entries.resize(static_cast<size_t>(entries));
+        return type;
+    };
+    struct Case {
+        const char* what;
+        std::vector<DbTypeSpec> types;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"three entries and no bytes after them but the trailer", {emptyType(3)}, true},
+        {"the limit of one type", {emptyType(kMaxDatabaseEntries)}, true},
+        {"one entry beyond the limit of one type", {emptyType(kMaxDatabaseEntries + 1)}, false},
+        {"more entries over all types than a database holds",
+         std::vector<DbTypeSpec>(kMaxDatabaseEntriesInAll / kMaxDatabaseEntries + 1, emptyType(kMaxDatabaseEntries)),
+         false},
+        {"more types than a database holds", std::vector<DbTypeSpec>(kMaxDatabaseTypes + 1, emptyType(0)), false},
+    };
+    for (const Case& c : cases) {
+        DbFileSpec spec;
+        spec.types = c.types;
+        WritePair("BasicData/CDataBase", spec);
+        Database db;
+        EXPECT_EQ(LoadDatabase(db, "BasicData/CDataBase"), c.loads) << c.what;
+        if (c.loads) {
+            EXPECT_EQ(db.DataCount(0), static_cast<int>(c.types[0].entries.size())) << c.what;
+        }
+
+        // The same tables as part F: marker, type count, then per table -2, source, field count,
+        // codes and entry count.
+        testsupport::ByteWriter part;
+        part.Int8(111).Int32(static_cast<int32_t>(c.types.size()));
+        for (const DbTypeSpec& type : c.types)
+            part.Int32(-2).Int32(0).Int32(0).Int32(static_cast<int32_t>(type.entries.size()));
+        SaveDataCursor.LoadForReading(part.Data());
+        Database fromSave;
+        EXPECT_EQ(fromSave.ReadSave(), c.loads) << c.what;
+        EXPECT_EQ(SaveDataCursor.overrun, !c.loads) << c.what;
+        EXPECT_FALSE(DatabaseViaSaveCursor);
     }
 }
 

@@ -56,6 +56,10 @@ TEST_F(Paths, ProgramFolderGivesBaseAndDataPath) {
     SetupGamePaths();
     EXPECT_EQ(BasePath, "/opt/games/Some Game/");
     EXPECT_EQ(DataPath, "/opt/games/Some Game/Other/");
+    // A data folder given by its absolute path is not joined onto the program's folder.
+    DataFolder = "/srv/game data/";
+    SetupGamePaths();
+    EXPECT_EQ(DataPath, "/srv/game data/");
     platform::SetProgramPath("");
 }
 

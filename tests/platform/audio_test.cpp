@@ -333,8 +333,14 @@ TEST_F(Audio, HandlesAreNeverZeroAndStaleHandlesDoNothing) {
 
 TEST_F(Audio, DamagedOrUnknownDataGivesMinusOne) {
     std::string wav = LevelWav(1000, 1000);
+    // Ogg files that the Vorbis decoder refuses go to no other decoder (the leak checker catches
+    // one that keeps memory of such a try).
+    const std::string ogg = testsupport::OggVorbisFile(SineTone(4000, 440, kRate, 0.5), 1, kRate, {});
+    std::string scrambledOgg = ogg;
+    for (size_t i = 100; i < scrambledOgg.size(); ++i) scrambledOgg[i] = static_cast<char>(scrambledOgg[i] ^ 0x5A);
     const std::vector<std::string> bad = {
-        "", "not a sound at all", wav.substr(0, 30), "OggS" + std::string(100, '\0'),
+        "", "not a sound at all", wav.substr(0, 30), "OggS" + std::string(100, '\0'), ogg.substr(0, 200),
+        scrambledOgg,
         testsupport::WavFile(std::vector<int16_t>(10, 0), 1, 10),  // a rate no sound card has
     };
     for (const std::string& bytes : bad) {

@@ -77,6 +77,46 @@ TEST(LiveInput, WithoutADisplayTheWindowIsNeverActive) {
     CloseWindow();
 }
 
+TEST(LiveInput, ATapBetweenTwoReadsCountsAsHeldInTheNextRead) {
+    // Pressed and let go before the frame reads the devices: the state alone would have lost it.
+    ASSERT_TRUE(OpenWindow(64, 48, 32));
+    PumpMessages();
+    RefreshInputDevices();
+    PostKeyEvent(scan::kF12, true);
+    PostKeyEvent(scan::kF12, false);
+    PostMouseButtonEvent(kMouseRight, true);
+    PostMouseButtonEvent(kMouseRight, false);
+    PumpMessages();
+    RefreshInputDevices();
+    KeyTable keys;
+    GetKeyTable(keys);
+    EXPECT_EQ(keys[scan::kF12], 1);
+    EXPECT_EQ(GetMouseButtons(), kMouseRight);
+    // Counted once: the next read finds them released.
+    PumpMessages();
+    RefreshInputDevices();
+    GetKeyTable(keys);
+    EXPECT_EQ(keys[scan::kF12], 0);
+    EXPECT_EQ(GetMouseButtons(), 0);
+
+    if (!AttachVirtualPad()) GTEST_SKIP() << "no virtual pads on this system";
+    PumpMessages();
+    RefreshInputDevices();
+    SetVirtualPadButton(kButtonEast, true);
+    PumpMessages();
+    SetVirtualPadButton(kButtonEast, false);
+    PumpMessages();
+    RefreshInputDevices();
+    EXPECT_EQ(GetPadBits(), PadButtonBit(2));
+    PumpMessages();
+    RefreshInputDevices();
+    EXPECT_EQ(GetPadBits(), 0u);
+    DetachVirtualPad();
+    PumpMessages();
+    RefreshInputDevices();
+    CloseWindow();
+}
+
 TEST(LiveInput, APadPluggedInWhileRunningIsReadAndLetGo) {
     ASSERT_TRUE(OpenWindow(64, 48, 32));
     RefreshInputDevices();

@@ -1,10 +1,12 @@
 #include "platform/window.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "data/archive_format.h"
 #include "platform/message_box.h"
 #include "platform/png_file.h"
 #include "platform/window_modes.h"
@@ -117,6 +119,13 @@ TEST(MessageBox, ASimulatedVideoDriverIsHeadlessEvenWithADisplaySet) {
     if (oldDriver) setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
 }
 
+// The most memory the process has held so far, in KB.
+long PeakMemoryKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 TEST(PngFile, RoundTripKeepsOpaqueAndTransparentPixels) {
     testsupport::TempFolder tmp;
     platform::PixelBuffer buffer(3, 2);
@@ -130,6 +139,28 @@ TEST(PngFile, RoundTripKeepsOpaqueAndTransparentPixels) {
     EXPECT_FALSE(platform::LoadPng(tmp / "bad.png"));
     buffer.pixels.pop_back();  // pixels that do not fill the size
     EXPECT_FALSE(platform::SavePng(tmp / "short.png", buffer));
+}
+
+TEST(PngFile, RefusesADeclaredSizeBeyondTheImageLimit) {
+    // A small file whose header claims 16000 x 16000 pixels (a gigabyte as RGBA) is refused
+    // before anything of that size is allocated: the peak memory of the process stays where it
+    // was.
+    testsupport::TempFolder tmp;
+    ASSERT_TRUE(platform::SavePng(tmp / "small.png", platform::PixelBuffer(2, 2, 0xFF102030u)));
+    std::string bytes = testsupport::ReadFileText(tmp / "small.png");
+    // The IHDR chunk: length at 8, type at 12, width and height (big-endian) at 16 and 20, its
+    // CRC over type and data at 29.
+    ASSERT_EQ(bytes.substr(12, 4), "IHDR");
+    auto put32 = [&bytes](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
+    };
+    put32(16, 16000);
+    put32(20, 16000);
+    put32(29, ArchiveCrc32(bytes.data() + 12, 17));  // PNG chunks carry zlib's CRC-32
+    tmp.Write("huge.png", bytes);
+    const long peakBefore = PeakMemoryKb();
+    EXPECT_FALSE(platform::LoadPng(tmp / "huge.png"));
+    EXPECT_LT(PeakMemoryKb() - peakBefore, 100 * 1024);
 }
 
 }  // namespace

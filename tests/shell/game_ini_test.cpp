@@ -182,20 +182,23 @@ TEST_F(GameIni, AFileThatExistsButCannotBeReadIsNeverReplaced) {
     EXPECT_TRUE(platform::IsDirectory(GameIniPath()));
 }
 
-TEST_F(GameIni, AFileThatCannotBeWrittenShowsTheMessageEachTime) {
+TEST_F(GameIni, AFileThatCannotBeWrittenShowsTheMessageOncePerRun) {
     std::string path = folder.Write("Game.ini", "WindowModeFlag=0\r\n");
     ::chmod(path.c_str(), 0444);
     if (::access(path.c_str(), W_OK) == 0) {
         // Running with privileges that ignore file modes: take the folder away instead.
         platform::SetProgramPath(folder / "gone/Game");
     }
-    Read();
-    for (int i = 0; i < 3; ++i) {
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(WriteGameIni(0, 0));
-        std::string shown = testing::internal::GetCapturedStderr();
-        EXPECT_NE(shown.find("書き込みエラー"), std::string::npos);
-        EXPECT_NE(shown.find("Game.iniに書き込めませんでした。"), std::string::npos);
+    // A run reads the file once and writes it three times: the first failure is shown.
+    for (int run = 0; run < 2; ++run) {
+        Read();
+        for (int i = 0; i < 3; ++i) {
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(WriteGameIni(0, 0));
+            std::string shown = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(shown.find("書き込みエラー") != std::string::npos, i == 0) << run << " " << i;
+            EXPECT_EQ(shown.find("Game.iniに書き込めませんでした。") != std::string::npos, i == 0) << run << " " << i;
+        }
     }
     EXPECT_EQ(testsupport::ReadFileText(path), "WindowModeFlag=0\r\n");
 }

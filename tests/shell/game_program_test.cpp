@@ -22,14 +22,15 @@ struct Outcome {
 
 // Links the program into `folder` (it plays the game of the folder it is started from) and runs
 // it headless until `pumps` message-pump steps have passed.
-Outcome RunGameIn(const testsupport::TempFolder& folder, int pumps, const std::string& arguments = "") {
+Outcome RunGameIn(const testsupport::TempFolder& folder, int pumps, const std::string& arguments = "",
+                  const std::string& language = "ja_JP.UTF-8") {
     std::filesystem::path link = folder / "Game";
     std::error_code error;
     std::filesystem::remove(link, error);
     std::filesystem::create_symlink(GAME_EXECUTABLE, link);
     std::string command =
         "cd '" + folder.Path() +
-        "' && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy LANG=ja_JP.UTF-8 LC_ALL= LC_MESSAGES= " +
+        "' && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy LANG=" + language + " LC_ALL= LC_MESSAGES= " +
         "GAME_TEST_FRAMES=" + std::to_string(pumps) + " ./Game " + arguments + " 2>&1";
     Outcome run{-1, ""};
     std::FILE* pipe = popen(command.c_str(), "r");
@@ -86,6 +87,56 @@ TEST(GameProgram, DataFolderFromTheCommandLine) {
     ASSERT_TRUE(testsupport::WriteGameFolder(folder.Path(), content));
     EXPECT_EQ(RunGameIn(folder, 300, "-f Other").exitCode, 0);
     EXPECT_EQ(RunGameIn(folder, 50).exitCode, 1);
+
+    // An absolute folder is taken as it is, from a program placed elsewhere.
+    testsupport::TempFolder elsewhere;
+    Outcome absolute = RunGameIn(elsewhere, 300, "-f " + folder.Path() + "/Other");
+    EXPECT_EQ(absolute.exitCode, 0) << absolute.output;
+    // "-f" without a folder is ignored, with a word on standard error: the game in "Data" plays.
+    testsupport::TempFolder plain;
+    ASSERT_TRUE(testsupport::WriteGameFolder(plain.Path(), {}));
+    Outcome bare = RunGameIn(plain, 300, "-f");
+    EXPECT_EQ(bare.exitCode, 0) << bare.output;
+    EXPECT_NE(bare.output.find("-f: no folder follows"), std::string::npos) << bare.output;
+}
+
+TEST(GameProgram, ADamagedGameDatIsReportedAsDamagedNamingTheFile) {
+    testsupport::TempFolder folder;
+    testsupport::GameFolderContent content;
+    content.settings.versionByte = 0xC4;  // a format this program does not read
+    ASSERT_TRUE(testsupport::WriteGameFolder(folder.Path(), content));
+    Outcome run = RunGameIn(folder, 300);
+    const std::string box = "[読み込みエラー]\n基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません\r\n\r\n" +
+                            folder.Path() + "/Data/BasicData/Game.dat";
+    const size_t first = run.output.find(box);
+    ASSERT_NE(first, std::string::npos) << run.output;
+    // In a message box once: not again when the first pass tries "Game.dat" beside the program,
+    // and never as a missing file.
+    EXPECT_EQ(run.output.find("[読み込みエラー]", first + 1), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("が見つかりません"), std::string::npos) << run.output;
+}
+
+TEST(GameProgram, MessagesBeforeTheFirstPassFollowTheSystemLanguage) {
+    // The game's settings ask for Japanese messages; on an English system every message is in
+    // English from the moment the settings are read, before the outer loop applies the rule.
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(testsupport::WriteGameFolder(folder.Path(), {}));
+    folder.Write("Game.ini", "[DEFAULT]\r\nStart=1\r\n");
+    Outcome run = RunGameIn(folder, 300, "", "en_US.UTF-8");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("The previous start-up failed."), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("前回の起動失敗を検知しました。"), std::string::npos) << run.output;
+}
+
+TEST(GameProgram, AStartUpThatEndsAfterItsMessageClosesTheSoundDevice) {
+    // The databases load after the sound output opened; a missing one ends the program at once.
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(testsupport::WriteGameFolder(folder.Path(), {}));
+    std::filesystem::remove(folder / "Data/BasicData/DataBase.project");
+    Outcome run = RunGameIn(folder, 300);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("データベースファイル読み込みに失敗"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("not closed"), std::string::npos) << run.output;
 }
 
 TEST(GameProgram, AStartThatNeverFinishedIsReportedAndTheGameStartsInAWindow) {

@@ -286,9 +286,7 @@ TEST(GameRunUnderXvfb, TheDemoGamesWindowShowsItsGoldens) {
         GTEST_SKIP() << "Xvfb or ImageMagick is missing";
     testsupport::XvfbServer server;
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-    platform::CloseWindow();  // leave any headless video system behind
-    setenv("DISPLAY", server.Display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    server.UseForVideo();
     {
 #ifdef __SANITIZE_ADDRESS__
         // SDL's X11 back-end and the libraries it starts (D-Bus among them) keep buffers for the
@@ -315,8 +313,6 @@ TEST(GameRunUnderXvfb, TheDemoGamesWindowShowsItsGoldens) {
         EXPECT_TRUE(testsupport::MatchesGolden(loading, "shell_loading_screen"));
         EXPECT_TRUE(testsupport::MatchesGolden(running, "shell_running_empty_game"));
     }
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    unsetenv("DISPLAY");
 }
 
 }  // namespace

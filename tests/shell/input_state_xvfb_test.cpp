@@ -48,9 +48,7 @@ TEST(InputStateUnderXvfb, KeysAndTheMouseSentWithXdotoolReachTheInputRecord) {
         GTEST_SKIP() << "Xvfb or xdotool is missing";
     testsupport::XvfbServer server;
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-    platform::CloseWindow();  // leave any headless video system behind
-    setenv("DISPLAY", server.Display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    server.UseForVideo();
 #ifdef __SANITIZE_ADDRESS__
     // SDL's X11 back-end loads and unloads X libraries that keep buffers for the life of the
     // process; the leak checker passes over what this run allocates (the headless input tests
@@ -74,6 +72,16 @@ TEST(InputStateUnderXvfb, KeysAndTheMouseSentWithXdotoolReachTheInputRecord) {
     EXPECT_EQ(TheInputState.gameKeyHeld[kGameDecide], 1);  // Z is the decide key
     ASSERT_TRUE(Runs("xdotool keyup z"));
     EXPECT_TRUE(PollUntil([] { return TheInputState.keys[platform::scan::kZ] == 0; }));
+
+    // A tap while no poll runs (the waits pump both of its events): the next poll still sees it,
+    // and only that one.
+    ASSERT_TRUE(Runs("xdotool key x"));
+    platform::WaitMs(300);
+    TheInputState.Poll();
+    EXPECT_EQ(TheInputState.keys[platform::scan::kX], 1);
+    platform::WaitMs(10);
+    TheInputState.Poll();
+    EXPECT_EQ(TheInputState.keys[platform::scan::kX], 0);
 
     ASSERT_TRUE(Runs("xdotool keydown Up"));
     EXPECT_TRUE(PollUntil([] { return TheInputState.dir8 == 8; }));
@@ -107,10 +115,6 @@ TEST(InputStateUnderXvfb, KeysAndTheMouseSentWithXdotoolReachTheInputRecord) {
     platform::SetWindowSizeRate(1.0);
     ScreenWidth = 640;
     ScreenHeight = 480;
-
-    platform::CloseWindow();
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    unsetenv("DISPLAY");
 }
 
 }  // namespace

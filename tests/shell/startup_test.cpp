@@ -22,7 +22,8 @@ TEST(Startup, CommandLineTokens) {
         {"", 0, "Data/"},
         {"Test_Of_Main", 1, "Data/"},
         {"  -f   Game2  Test_Of_Main ", 1, "Game2/"},
-        {"Test_Of_Main -f", 1, "/"},                         // "-f" as the last token gives "/"
+        {"Test_Of_Main -f", 1, "Data/"},                     // "-f" without a folder is ignored
+        {"-f /games/data", 0, "/games/data/"},               // an absolute folder as it is
         {"-f Test_Of_Main", 0, "Test_Of_Main/"},             // the folder token is skipped
         {fortyBlanks + "Test_Of_Main -f Late", 0, "Data/"},  // beyond the 40th: not looked at
     };

@@ -48,6 +48,7 @@ std::vector<uint8_t> DatabaseProjectFile(const DbFileSpec& spec) {
         b.Int32(static_cast<int32_t>(type.dataNames.size()));
         for (const std::string& name : type.dataNames) b.String(name);
         b.String("type text");
+        if (spec.definitionsEndAfterTypeText) continue;
         if (spec.version != 0xC0) {
             std::vector<uint8_t> settings = type.settingBytes;
             if (type.defaultSettingBytes)

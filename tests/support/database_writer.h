@@ -49,6 +49,9 @@ struct DbFileSpec {
     bool protectedForm = false;
     // First byte of the protected block: deciphers the ".project".
     uint8_t protectionByte = 0x35;
+    // The ".project" form of some files beside a ".dat" of version 0xC0: each definition ends
+    // after its type text (no setting bytes, texts, lists or defaults).
+    bool definitionsEndAfterTypeText = false;
 };
 
 // The records of the ".dat" after the header (and the protected block).

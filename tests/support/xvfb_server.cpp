@@ -27,7 +27,19 @@ XvfbServer::XvfbServer(const std::string& screen) {
     if (pid_ > 0 && n > 0) display_ = ":" + std::string(buffer, static_cast<size_t>(n - (buffer[n - 1] == '\n')));
 }
 
+void XvfbServer::UseForVideo() {
+    platform::CloseWindow();
+    setenv("DISPLAY", display_.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    usedForVideo_ = true;
+}
+
 XvfbServer::~XvfbServer() {
+    if (usedForVideo_) {
+        platform::CloseWindow();
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        unsetenv("DISPLAY");
+    }
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);

@@ -21,10 +21,15 @@ public:
     XvfbServer& operator=(const XvfbServer&) = delete;
 
     const std::string& Display() const { return display_; }
+    // Points SDL's video at this server: a video system already up (the headless one) is closed,
+    // DISPLAY names the server and SDL_VIDEODRIVER is x11. The destructor then closes the window
+    // and puts the headless settings back (SDL_VIDEODRIVER=dummy, no DISPLAY).
+    void UseForVideo();
 
 private:
     pid_t pid_ = -1;
     std::string display_;
+    bool usedForVideo_ = false;
 };
 
 // Real windows on a fresh Xvfb server for the session's life: the headless video system is left,
