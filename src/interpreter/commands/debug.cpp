@@ -8,6 +8,7 @@
 #include "catalogue/message_catalogue.h"
 #include "data/text_encoding.h"
 #include "interpreter/argument_resolution.h"
+#include "interpreter/command_arguments.h"
 #include "interpreter/execution_position.h"
 #include "platform/crt.h"
 #include "platform/message_box.h"

@@ -7,6 +7,7 @@
 #include "data/basic_settings.h"
 #include "data/paths.h"
 #include "data/text_encoding.h"
+#include "interpreter/command_arguments.h"
 #include "interpreter/execution_position.h"
 #include "interpreter/variable_number.h"
 #include "shell/download.h"

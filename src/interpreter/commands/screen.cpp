@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "interpreter/command_arguments.h"
 #include "pictures/screen_state.h"
 #include "shell/shell_state.h"
 
