@@ -53,6 +53,17 @@ EventCommand Download(std::vector<int32_t> arguments, std::vector<std::string> s
     return command;
 }
 
+// A server handler that sends the body in pieces of `pieceBytes` with a pause before each, so
+// that the request is still running for a while.
+LocalHttpServer::Handler SlowReply(std::string body, size_t pieceBytes, int pauseMs) {
+    return [=](const HttpExchange&) {
+        HttpReply reply{200, body};
+        reply.pieceBytes = pieceBytes;
+        reply.pauseMs = pauseMs;
+        return reply;
+    };
+}
+
 class DownloadCommand : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -105,12 +116,7 @@ protected:
 };
 
 TEST_F(DownloadCommand, SavesAFileWhileTheInterpreterWaitsForIt) {
-    LocalHttpServer server([](const HttpExchange&) {
-        HttpReply reply{200, "file body"};
-        reply.pieceBytes = 3;
-        reply.pauseMs = 20;
-        return reply;
-    });
+    LocalHttpServer server(SlowReply("file body", 3, 20));
     SetNumberVariable(2000001, 7);
     // The target's escapes are replaced first.
     EventInterpreter& interpreter = Start(
@@ -279,12 +285,7 @@ TEST_F(DownloadCommand, OpensAWebPageWithTheDesktopsOpener) {
 }
 
 TEST_F(DownloadCommand, ASecondDownloadWhileOneRunsIsRefusedWithItsUrl) {
-    LocalHttpServer server([](const HttpExchange&) {
-        HttpReply reply{200, "slow body"};
-        reply.pieceBytes = 1;
-        reply.pauseMs = 30;
-        return reply;
-    });
+    LocalHttpServer server(SlowReply("slow body", 1, 30));
     const std::string second = server.Url("/second.txt");
     EventInterpreter& interpreter =
         Start({Download({0, 0}, {server.Url("/first.txt"), "Data/"}), Download({kWait, 0}, {second, "Data/"})});
@@ -299,12 +300,7 @@ TEST_F(DownloadCommand, ASecondDownloadWhileOneRunsIsRefusedWithItsUrl) {
 }
 
 TEST_F(DownloadCommand, TheWaitFollowsAMovedInterpreterAndIsForgottenByOneThatIsGone) {
-    LocalHttpServer server([](const HttpExchange&) {
-        HttpReply reply{200, "body"};
-        reply.pieceBytes = 1;
-        reply.pauseMs = 20;
-        return reply;
-    });
+    LocalHttpServer server(SlowReply("body", 1, 20));
     const std::vector<EventCommand> list = CommandList({Download({kWait, 0}, {server.Url("/a.txt"), "Data/"})});
     // Moved while it waits: the request releases the interpreter where it lives now.
     std::vector<EventInterpreter> owners(1);
