@@ -54,6 +54,10 @@ const std::string& CharacterGraphic(const Game_Character& character);
 void SetCharacterGraphic(Game_Character& character, const std::string& file);
 // Game_Character::Refresh with its flag (a map event chooses its page again).
 void RefreshCharacter(Game_Character& character, int flag);
+// The overlay graphic files drawn over the character, layer 1 first.
+const std::vector<std::string>& CharacterOverlayGraphics(const Game_Character& character);
+// The tile the character shows in place of a graphic file; -1 when it shows none.
+int CharacterTileGraphic(const Game_Character& character);
 
 // ---- Forced move routes ----
 
@@ -93,6 +97,15 @@ void EraseEventOverTime(Game_Event& event, int frames);
 void StartEvent(Game_Event& event);
 
 // ---- The map ----
+
+// The last map event in the map's event order with this id, or null.
+const Game_Event* FindLastMapEvent(int id);
+// The name of a map event as the map file gives it.
+const std::string& MapEventName(const Game_Event& event);
+// The id of the map event of this name (a later event of the same name wins); -1 when none.
+int MapEventIdByName(const std::string& name);
+// Image file k (0..31) of the current map's tile set; null outside that range.
+const std::string* TilesetImageFile(int k);
 
 // The id of the current map (-1 before the first map).
 int CurrentMapId();

@@ -1,6 +1,7 @@
 // Reading a command's arguments where the list may hold fewer than the command's form asks for:
 // a missing int argument reads 0 and a missing string argument reads empty, as a fresh command's
-// would.
+// would. Commands come from game files, so a handler never assumes a count. Argument 0 is the
+// command's code.
 #pragma once
 
 #include <cstddef>

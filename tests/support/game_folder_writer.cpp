@@ -189,6 +189,7 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
     for (const CommonEventRecord& event : content.commonEvents) {
         CommonEventEntry entry;
         entry.record = event;
+        entry.record.number = static_cast<int32_t>(commonEvents.events.size());
         commonEvents.events.push_back(entry);
     }
     ok &= WriteBytes(data + "BasicData/CommonEvent.dat", CommonEventFileBytes(commonEvents));
@@ -209,6 +210,8 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
     map.height = kMapHeight;
     map.tiles = MapTiles();
     ok &= WriteBytes(data + kMapFile, MapFileBytes(map));
+    for (const auto& [name, bytes] : content.dataFiles)
+        ok &= WriteBytes(data + name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
     return ok;
 }
 

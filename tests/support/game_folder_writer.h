@@ -6,10 +6,12 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/common_event.h"
 #include "support/data_file_writer.h"
+#include "support/records_writer.h"
 
 namespace testsupport {
 
@@ -31,6 +33,8 @@ struct GameFolderContent {
     // Entries of the system database's type 14, which sizes the normal variables; with 0 the
     // database stops before that type and the game has no normal variables.
     int normalVariables = 0;
+    // Further files of the data folder: the path inside it, and the bytes.
+    std::vector<std::pair<std::string, std::string>> dataFiles;
     // The data folder's name inside the game folder.
     std::string dataFolder = "Data";
 };
