@@ -117,8 +117,7 @@ bool FollowersFollow() {
 }
 
 bool MovementGoesOnDuringEvents() {
-    // Set by the allow-player-move command, cleared by the disallow command.
-    return CurrentScreenState.playerMoveDisallowed != 0;
+    return CurrentScreenState.allowPlayerMove != 0;
 }
 
 // ---- Construction ----

@@ -22,7 +22,9 @@ extern PictureList ActivePictures;
 
 // One frame of every picture.
 void UpdatePictures();
-// Draws the pictures of one band: 0 numbers 0..99,999, 1 numbers 100,000 and above.
+// Draws the pictures of one band, then switches mask use off: -2 numbers -100,000 and below and
+// -1 numbers -99,999..-1 (both drawn by the map view), 0 numbers 0..99,999, 1 numbers 100,000
+// and above.
 void DrawPictures(int band);
 // Reloads every cached image and picture image that uses the file (compared in upper case).
 void ReloadImagesOfFile(const std::string& fileKey);

@@ -215,9 +215,9 @@ void GameScene::UpdateFrame() {
     Trace("FlushDirtySaves");
     FlushDirtySaves();
     ShellState.FrameUpdateTimes[0] = platform::GetMicros() - ShellState.FrameUpdateTimes[0];
-    // Quarter pixels to pixels, truncated toward zero as the map view expects.
-    mapView->pixelX = CurrentMap.displayX / 4;
-    mapView->pixelY = CurrentMap.displayY / 4;
+    // Quarter pixels to pixels, truncated toward zero as the tile layers expect.
+    mapView->tileRenderer.viewX = CurrentMap.displayX / 4;
+    mapView->tileRenderer.viewY = CurrentMap.displayY / 4;
     if (ShellState.EventSpriteRefreshPending != 0) mapView->RefreshEventSprites();
 
     drewLastFrame = 0;

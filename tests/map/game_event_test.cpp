@@ -277,7 +277,7 @@ TEST_F(MapEvents, OwnMovementWaitsForItsGateAndForRunningEvents) {
     CurrentScreenState.mainInterpreter.Start(other.commands, 2, -1);
     for (int i = 0; i < 40; ++i) Frame();
     EXPECT_EQ(e.x, 11);
-    CurrentScreenState.playerMoveDisallowed = 1;
+    CurrentScreenState.allowPlayerMove = 1;
     for (int i = 0; i < 40; ++i) Frame();
     EXPECT_GT(e.x, 11);
 }

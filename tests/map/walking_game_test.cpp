@@ -18,6 +18,7 @@
 #include "shell/shell_state.h"
 #include "support/game_folder_writer.h"
 #include "support/in_process_game.h"
+#include "support/map_image_writer.h"
 #include "support/records_writer.h"
 #include "support/sound_writers.h"
 
@@ -77,12 +78,20 @@ MapEventData EventWithPage(int id, int x, int y, uint8_t kind, const std::string
 GameFolderContent WalkingGame() {
     GameFolderContent content;
     content.settings.byteSettings[kByteWholeTileSteps] = 1;
-    content.tileFlags = std::vector<int32_t>(16, 0);
-    content.tileFlags[kWall] = 0x0F;
+    // The tile set: tile 3 is a wall.
+    TilesetEntry tileset;
+    tileset.images = {"MapChip/DemoTiles.png"};
+    tileset.terrainTags.assign(48, 0);
+    tileset.chipFlags.assign(48, 0);
+    tileset.chipFlags[32 + kWall] = 0x0F;
+    content.tileset = tileset;
+    // Every graphic the events and the party show (a missing one is reported and stops the run).
+    for (const char* graphic : {"Hero.png", "Friend.png", "Walker.png", "Sign.png", "Chest.png"})
+        content.images.emplace_back(graphic, CharChipPixels(6, 32, 48, platform::RgbColour(90, 90, 200), true));
     content.soundEffects = {"SE/Chime.wav"};
     content.dataFiles = {{"SE/Chime.wav", WavFile(SineTone(2205, 880, 22050, 0.3), 1, 22050)}};
-    GameMapSpec first;
-    first.name = "Field";
+    MapFileContent first;
+    first.text = "Field";
     first.width = kMapWidth;
     first.height = kMapHeight;
     first.tiles = Tiles(kMapWidth, kMapHeight,
@@ -102,11 +111,12 @@ GameFolderContent WalkingGame() {
         walker,
         EventWithPage(kDoorEvent, 3, 2, 3, "", {Command(130, {-1, 4, 7, 2})}),
     };
-    GameMapSpec second;
-    second.name = "Ring";
+    content.startMapContent = first;
+    GameMap second;
     second.loop = 1;
-    second.tiles = Tiles(20, 15, [](int, int y, int, int h) { return y == 0 || y == h - 1; });
-    content.maps = {first, second};
+    second.file.text = "Ring";
+    second.file.tiles = Tiles(20, 15, [](int, int y, int, int h) { return y == 0 || y == h - 1; });
+    content.moreMaps = {second};
     return content;
 }
 

@@ -1,5 +1,6 @@
 #include "support/game_folder_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -24,22 +25,45 @@ constexpr size_t kWordGaugeY = 20;
 constexpr int kSystemTypeCount = 14;
 constexpr int kStartPositionType = 7;
 constexpr int kMapType = 0;
-// The tile set image and the size of that image in tiles.
+// The demo's one map, its tile set image and the size of that image in tiles.
 constexpr const char* kTilesetImage = "MapChip/DemoTiles.png";
 constexpr int kTilesAcross = 8;
 constexpr int kTilesDown = 2;
 constexpr int kTilePixels = 32;
+constexpr int kMapWidth = 20;
+constexpr int kMapHeight = 15;
 constexpr int kFirstSoundType = 1;
 constexpr int kLastSoundType = 3;
 constexpr int kSoundEffectType = 3;
 // The entry of a sound effect: full volume, normal pitch, no loop.
 constexpr int32_t kSoundVolume = 100;
 constexpr int32_t kSoundPitch = 100;
+// Int fields of a map entry: BGM, BGS, loop; further ones (a panorama) none.
+constexpr int32_t kNoSound = -1;
+constexpr int32_t kNone = -1;
 
 std::string MapFileName(size_t number) {
     char name[32];
     std::snprintf(name, sizeof name, "MapData/Map%03zu.mps", number);
     return name;
+}
+
+// Adds the entries of the maps after the start map to a maps type.
+void AddMapEntries(DbTypeSpec& maps, const std::vector<GameMap>& moreMaps) {
+    size_t intFields = 0;
+    for (const DbFieldSpec& field : maps.fields) intFields += field.isString ? 0 : 1;
+    for (size_t k = 0; k < moreMaps.size(); ++k) {
+        std::vector<int32_t> ints{kNoSound, kNoSound, moreMaps[k].loop};
+        ints.resize(std::max(ints.size(), intFields), kNone);
+        ints.resize(intFields);
+        // Entry numbers follow the entries the type already has (the start map is entry 1).
+        while (maps.entries.size() < k + 2) {
+            maps.dataNames.push_back("");
+            maps.entries.push_back({std::vector<int32_t>(intFields, kNone), {""}});
+        }
+        maps.dataNames.push_back(moreMaps[k].file.text);
+        maps.entries.push_back({ints, {MapFileName(k + 2)}});
+    }
 }
 
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -118,24 +142,24 @@ platform::PixelBuffer TilesetImage() {
     return image;
 }
 
+// A field of the first tile with a border of the fourth, on the lowest layer.
+std::vector<int32_t> MapTiles() {
+    std::vector<int32_t> tiles(static_cast<size_t>(3 * kMapWidth * kMapHeight), 0);
+    for (int x = 0; x < kMapWidth; ++x) {
+        for (int y = 0; y < kMapHeight; ++y) {
+            bool border = x == 0 || y == 0 || x == kMapWidth - 1 || y == kMapHeight - 1;
+            tiles[static_cast<size_t>(x * kMapHeight + y)] = border ? 3 : 0;
+        }
+    }
+    return tiles;
+}
+
 }  // namespace
 
 size_t MapTileIndex(int width, int height, int layer, int x, int y) {
     return (static_cast<size_t>(layer) * static_cast<size_t>(width) + static_cast<size_t>(x)) *
                static_cast<size_t>(height) +
            static_cast<size_t>(y);
-}
-
-std::vector<int32_t> BorderedFieldTiles(int width, int height) {
-    // The upper layers hold tile 0 as well (drawn under nothing, passable).
-    std::vector<int32_t> tiles(static_cast<size_t>(3 * width * height), 0);
-    for (int x = 0; x < width; ++x) {
-        for (int y = 0; y < height; ++y) {
-            bool border = x == 0 || y == 0 || x == width - 1 || y == height - 1;
-            tiles[MapTileIndex(width, height, 0, x, y)] = border ? 3 : 0;
-        }
-    }
-    return tiles;
 }
 
 GameFolderContent DemoGameContent() {
@@ -166,16 +190,16 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
 
     DbFileSpec system;
     for (int t = 0; t < kSystemTypeCount; ++t) {
-        if (t == kMapType) {
+        if (auto given = content.systemTypes.find(t); given != content.systemTypes.end()) {
+            system.types.push_back(given->second);
+            if (t == kMapType) AddMapEntries(system.types.back(), content.moreMaps);
+        } else if (t == kMapType) {
             DbTypeSpec maps;
             maps.name = "Maps";
             maps.fields = {{"File", true, 0}, {"BGM", false, -1}, {"BGS", false, -1}, {"Loop", false, 0}};
-            maps.dataNames = {"None"};
-            maps.entries = {{{-1, -1, 0}, {""}}};
-            for (size_t k = 0; k < content.maps.size(); ++k) {
-                maps.dataNames.push_back(content.maps[k].name);
-                maps.entries.push_back({{-1, -1, content.maps[k].loop}, {MapFileName(k + 1)}});
-            }
+            maps.dataNames = {"None", "Start map"};
+            maps.entries = {{{-1, -1, 0}, {""}}, {{-1, -1, 0}, {kStartMapFile}}};
+            AddMapEntries(maps, content.moreMaps);
             system.types.push_back(maps);
         } else if (t == kStartPositionType) {
             system.types.push_back(
@@ -231,31 +255,27 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
     tileset.images = {kTilesetImage};
     tileset.terrainTags.assign(32 + kTilesAcross * kTilesDown, 0);
     tileset.chipFlags.assign(32 + kTilesAcross * kTilesDown, 0);
-    for (size_t k = 0; k < content.tileFlags.size() && 32 + k < tileset.chipFlags.size(); ++k)
-        tileset.chipFlags[32 + k] = content.tileFlags[k];
-    tilesets.tilesets = {tileset};
+    tilesets.tilesets = {content.tileset.value_or(tileset)};
     ok &= WriteBytes(data + "BasicData/TileSetData.dat", TilesetFileBytes(tilesets));
     std::error_code error;
     std::filesystem::create_directories(data + "MapChip", error);
     ok &= platform::SavePng(data + kTilesetImage, TilesetImage());
-    for (size_t k = 0; k < content.maps.size(); ++k) {
-        const GameMapSpec& spec = content.maps[k];
-        MapFileContent map;
-        map.text = spec.name;
-        map.width = spec.width;
-        map.height = spec.height;
-        map.tiles = spec.tiles.empty() ? BorderedFieldTiles(spec.width, spec.height) : spec.tiles;
-        map.events = spec.events;
-        if (static_cast<int>(k) + 1 == content.startMap)
-            map.events.insert(map.events.end(), content.mapEvents.begin(), content.mapEvents.end());
-        ok &= WriteBytes(data + MapFileName(k + 1), MapFileBytes(map));
-    }
-    for (const GameImage& image : content.images) {
-        std::filesystem::create_directories(std::filesystem::path(data + image.path).parent_path(), error);
-        ok &= platform::SavePng(data + image.path, image.pixels);
-    }
+    MapFileContent map;
+    map.text = "Start map";
+    map.width = kMapWidth;
+    map.height = kMapHeight;
+    map.tiles = MapTiles();
+    MapFileContent start = content.startMapContent.value_or(map);
+    start.events.insert(start.events.end(), content.mapEvents.begin(), content.mapEvents.end());
+    ok &= WriteBytes(data + kStartMapFile, MapFileBytes(start));
+    for (size_t k = 0; k < content.moreMaps.size(); ++k)
+        ok &= WriteBytes(data + MapFileName(k + 2), MapFileBytes(content.moreMaps[k].file));
     for (const auto& [name, bytes] : content.dataFiles)
         ok &= WriteBytes(data + name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    for (const auto& [path, pixels] : content.images) {
+        std::filesystem::create_directories(std::filesystem::path(data + path).parent_path(), error);
+        ok &= platform::SavePng(data + path, pixels);
+    }
     return ok;
 }
 

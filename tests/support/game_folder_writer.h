@@ -1,12 +1,14 @@
 // Writes a whole game folder (a "Data" folder beside where the program runs): "Game.dat", the
-// three databases with the start map and position, "CommonEvent.dat", "TileSetData.dat", the map
-// files (one by default), and the images it generates (loading picture, gauge, tile set), with
-// the further sound effects, images and files a game asks for.
+// three databases with the start map and position, "CommonEvent.dat", "TileSetData.dat", the start
+// map's file and those of further maps, and the images it generates (loading picture, gauge, tile
+// set), with the images, sounds and files a game adds.
 // The end-to-end tests start the program on such folders, and the demo-game builder writes the
 // demo game with it.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,29 +18,16 @@
 #include "data/map_data.h"
 #include "platform/pixel_buffer.h"
 #include "support/data_file_writer.h"
+#include "support/database_writer.h"
 #include "support/records_writer.h"
 
 namespace testsupport {
 
-// One map of the game. Map k (from 1) is entry k of system database type 0 and lies in
-// "MapData/Map%03d.mps".
-struct GameMapSpec {
-    std::string name = "Start map";
-    // Size in tiles.
-    int width = 20;
-    int height = 15;
-    // 0 none, 1 horizontal, 2 vertical, 3 both.
+// A map after the start map, with its loop mode (0 none, 1 horizontal, 2 vertical, 3 both). Map k
+// (2 and up) lies in "MapData/Map%03d.mps" and is entry k of system database type 0.
+struct GameMap {
+    MapFileContent file;
     int loop = 0;
-    // 3 x width x height TileIds, layer by layer, each layer x outer and y inner; empty:
-    // BorderedFieldTiles.
-    std::vector<int32_t> tiles;
-    std::vector<MapEventData> events;
-};
-
-// An image written as a PNG file, its path relative to the data folder.
-struct GameImage {
-    std::string path;
-    platform::PixelBuffer pixels;
 };
 
 struct GameFolderContent {
@@ -64,24 +53,34 @@ struct GameFolderContent {
     // The commands of the named common events, in number order (the end command is added); an
     // event without an entry here has an empty list.
     std::vector<std::vector<EventCommand>> commonEventCommands;
-    // The events of the start map, after those its map description holds.
+    // The events of the start map (added to startMapContent's when that is given).
     std::vector<MapEventData> mapEvents;
     // The data folder's name inside the game folder.
     std::string dataFolder = "Data";
-    // The maps, map 1 first.
-    std::vector<GameMapSpec> maps{GameMapSpec{}};
-    // TileFlags of tile-set tiles 0 to 15 (missing ones 0: passable).
-    std::vector<int32_t> tileFlags;
-    // The sound-effect entries of system database type 3: each names a file of the data folder.
+
+    // What parts of the demo game add or replace; empty or unset leaves the writer's own.
+    // Images written as PNG files, by their path inside the data folder.
+    std::vector<std::pair<std::string, platform::PixelBuffer>> images;
+    // The start map's content in place of the writer's field (still written as kStartMapFile).
+    std::optional<MapFileContent> startMapContent;
+    // Tile set 0 in place of the writer's.
+    std::optional<TilesetEntry> tileset;
+    // System database types by number in place of the writer's (type 0 must keep naming
+    // kStartMapFile for the start map; the further maps' entries are added to it).
+    std::map<int, DbTypeSpec> systemTypes;
+    // The maps after the start map: map 2 first.
+    std::vector<GameMap> moreMaps;
+    // Sound-effect entries added to the writer's system database type 3 (SE): each names a file
+    // of the data folder, at full volume and normal pitch.
     std::vector<std::string> soundEffects;
-    std::vector<GameImage> images;
 };
 
-// The TileIds of a map of the given size filled as GameMapSpec's default: tile-set tile 0 with a
-// border of tile 3 on layer 0, tile 0 on the other layers.
-std::vector<int32_t> BorderedFieldTiles(int width, int height);
-// The index of cell (layer, x, y) in a map's tiles of that size.
+// The index of cell (layer, x, y) in the tiles of a map of width x height tiles (the order of
+// MapFileContent::tiles).
 size_t MapTileIndex(int width, int height, int layer, int x, int y);
+
+// The file of the start map inside the data folder.
+inline constexpr const char* kStartMapFile = "MapData/Map001.mps";
 
 // The demo game that tools/demo_game writes and scripts/play plays; the golden of the running
 // game screen is taken from it.

@@ -85,16 +85,17 @@ TEST_F(FrameRunner, PlaysTheDemoGameAndReportsItsVariablesAndFrames) {
     }
 }
 
-TEST_F(FrameRunner, WalksTheDemoGameIntoTheVillagerAndThroughTheDoor) {
-    // From the start the player walks right into the villager, who chimes and greets; then up to
-    // the door above, which leads to the ring road.
-    game.Write("walk.txt", "5-90 Right\n91-170 Up\n");
+TEST_F(FrameRunner, WalksTheDemoGameIntoTheGreeterAndThroughTheDoor) {
+    // Once the demo's opening events are done (the player waits while they run), the player walks
+    // right into the greeter, who chimes and greets; then left to the door at the map's edge,
+    // which leads to the ring road.
+    game.Write("walk.txt", "100-230 Right\n231-400 Left\n");
     ASSERT_EQ(Run("--input " + Quote(game / "walk.txt") + " --out " + Quote(game / "out") + " " + Quote(game / "demo") +
-                  " 200"),
+                  " 450"),
               0);
     const std::vector<long> normal = NumberArray(testsupport::ReadFileText(game / "out/variables.json"), "normal");
     ASSERT_GE(normal.size(), 18u);
-    EXPECT_EQ(normal[15], 1) << "the villager talked";
+    EXPECT_EQ(normal[15], 1) << "the greeter talked";
     EXPECT_EQ(normal[17], 1) << "the ring road was reached";
 }
 

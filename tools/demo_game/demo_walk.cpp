@@ -1,7 +1,11 @@
-// The walkable demo: a field larger than the screen with a pond and stone walls, the player with
-// one follower, a villager who talks when touched (a chime until messages show), a walker on a
-// route, and a door to a second map that loops around horizontally, with a door back. The field
-// takes the place of the plain start map; events other parts put on the start map stand on it.
+// The walkable demo: the player with one follower on the start map, a greeter who talks when the
+// player walks into it (a chime until messages show), a walker pacing on its route, and a door at
+// the start map's left edge to a second map, a ring road wider than the screen that loops around
+// horizontally, with a door back.
+//
+// From the start position: walk right into the greeter, then left to the door. The part marks
+// what happened in normal variables (15: the greeter talked, 17: the ring road was reached) for
+// whoever checks a run of the demo, such as the frame runner's report.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -13,10 +17,12 @@
 #include "platform/files.h"
 #include "platform/pixel_buffer.h"
 #include "support/game_folder_writer.h"
+#include "support/map_image_writer.h"
 #include "support/records_writer.h"
 
 namespace {
 
+using platform::RgbColour;
 using testsupport::Command;
 using testsupport::Conditions;
 using testsupport::Event;
@@ -25,18 +31,18 @@ using testsupport::Route;
 using testsupport::Step;
 using testsupport::WithRoute;
 
-// Tiles of the demo tile set: 0 grass, 1 water, 2 sand, 3 stone, 4 wood.
+// Tiles of the tile set (the demo's own and the meadow of the map-drawing part agree on these):
+// 0 grass, 2 sand or path, 3 stone (a wall in the meadow), 4 the door's wood.
 constexpr int32_t kGrass = 0;
-constexpr int32_t kWater = 1;
 constexpr int32_t kSand = 2;
 constexpr int32_t kStone = 3;
 constexpr int32_t kWood = 4;
-constexpr int32_t kBlocked = 0x0F;
 
-constexpr int kFieldWidth = 40;
-constexpr int kFieldHeight = 30;
-constexpr int kRingWidth = 20;
+// The ring road: wider than the screen of 20 x 15 tiles.
+constexpr int kRingWidth = 40;
 constexpr int kRingHeight = 15;
+constexpr int kRingMap = 2;
+constexpr int kStartMap = 1;
 
 // Event page start types.
 constexpr uint8_t kActionKey = 0;
@@ -46,77 +52,29 @@ constexpr uint8_t kPlayerTouch = 3;
 constexpr int32_t kThisSelf0 = 1100000;
 // Place-move options: a plain fade.
 constexpr int32_t kFadeTransfer = 0x10;
-// Normal variables the part sets, for whoever checks a run of the demo (the frame runner's
-// report): 15 once the villager talked, 17 once the player reached the ring road.
-constexpr int32_t kVillagerTalked = 2000015;
+// Party command: replace member m.
+constexpr int32_t kReplaceMember = 2;
+// The normal variables the part sets.
+constexpr int32_t kGreeterTalked = 2000015;
 constexpr int32_t kReachedRing = 2000017;
 constexpr int kNormalVariablesUsed = 20;
-
-// Char-chip cells: three patterns across, eight direction rows down, 32 pixels each.
-constexpr int kCell = 32;
-constexpr int kPatterns = 3;
-constexpr int kDirectionRows = 8;
+// Event ids on the start map, clear of the other parts' ids.
+constexpr int kPartyId = 40;
+constexpr int kGreeterId = 41;
+constexpr int kWalkerId = 42;
+constexpr int kDoorId = 43;
 
 const char* const kHero = "CharaChip/Hero.png";
 const char* const kFriend = "CharaChip/Friend.png";
-const char* const kVillager = "CharaChip/Villager.png";
+const char* const kGreeter = "CharaChip/Greeter.png";
 const char* const kWalker = "CharaChip/Walker.png";
 // The chime: the committed tone of the sound tests (the values part plays the same file).
 constexpr const char* kChimeSource = GAME_SOURCE_DIR "/tests/fixtures/sound/tone.wav";
 const char* const kChime = "SE/chime.wav";
 
-// A char-chip of a round figure in `body` colour: each cell leans with its walking pattern, and
-// a light spot shows where the row faces (rows in keypad order 2, 4, 6, 8, 1, 3, 7, 9).
-platform::PixelBuffer CharaChip(uint32_t body) {
-    static const int kFaceX[kDirectionRows] = {0, -1, 1, 0, -1, 1, -1, 1};
-    static const int kFaceY[kDirectionRows] = {1, 0, 0, -1, 1, 1, -1, -1};
-    platform::PixelBuffer image(kPatterns * kCell, kDirectionRows * kCell, 0);
-    for (int row = 0; row < kDirectionRows; ++row) {
-        for (int pattern = 0; pattern < kPatterns; ++pattern) {
-            const int cx = pattern * kCell + kCell / 2 + (pattern - 1);
-            const int cy = row * kCell + kCell / 2 + 2;
-            for (int y = row * kCell; y < (row + 1) * kCell; ++y) {
-                for (int x = pattern * kCell; x < (pattern + 1) * kCell; ++x) {
-                    const double dx = (x - cx) / 11.0;
-                    const double dy = (y - cy) / 13.0;
-                    const double r = dx * dx + dy * dy;
-                    if (r > 1.0) continue;
-                    uint32_t colour = r > 0.75 ? platform::RgbColour(30, 30, 30) : body;
-                    const double fx = x - (cx + 6 * kFaceX[row]);
-                    const double fy = y - (cy - 4 + 5 * kFaceY[row]);
-                    if (fx * fx + fy * fy < 9) colour = platform::RgbColour(250, 240, 210);
-                    image.At(x, y) = colour | 0xFF000000u;
-                }
-            }
-        }
-    }
-    return image;
-}
-
-// Layer 0 from `ground` (x, y) → TileId; the upper layers empty.
-template <typename Ground>
-std::vector<int32_t> MapTiles(int width, int height, Ground ground) {
-    std::vector<int32_t> tiles(static_cast<size_t>(3 * width * height), kEmptyTileId);
-    for (int x = 0; x < width; ++x)
-        for (int y = 0; y < height; ++y) tiles[testsupport::MapTileIndex(width, height, 0, x, y)] = ground(x, y);
-    return tiles;
-}
-
-int32_t FieldGround(int x, int y) {
-    if (x == 0 || y == 0 || x == kFieldWidth - 1 || y == kFieldHeight - 1) return kStone;
-    // A pond with a sandy shore.
-    const int px = x - 24, py = y - 17;
-    const int d = px * px + 2 * py * py;
-    if (d < 30) return kWater;
-    if (d < 48) return kSand;
-    // A stone wall with a gap.
-    if (x == 12 && y >= 12 && y <= 24 && y != 18) return kStone;
-    return kGrass;
-}
-
-int32_t RingGround(int, int y) {
-    if (y == 0 || y == kRingHeight - 1) return kStone;
-    return y == kRingHeight / 2 ? kSand : kGrass;
+// A character image in the demo's char-chip layout: six cells of 32 x 48 across, four rows.
+platform::PixelBuffer Figure(uint32_t colour) {
+    return testsupport::CharChipPixels(6, 32, 48, colour, true);
 }
 
 EventPage PageOf(uint8_t startType, const std::string& graphic, std::vector<EventCommand> commands) {
@@ -132,18 +90,46 @@ EventCommand RouteOfThisEvent(std::vector<MoveCommand> steps) {
     return WithRoute(Command(201, {-1}), Route(std::move(steps)));
 }
 
-// A door: a wooden tile the player bumps into, and the transfer it leads to (tiles, fading).
+// A page that runs once per map: its self variable 0 turns it off.
+EventPage Once(std::vector<EventCommand> commands) {
+    EventPage page = PageOf(kAutorun, "", std::move(commands));
+    page.condition = Conditions({{kThisSelf0, ConditionComparison::Equal, 0}}, kAutorun);
+    return page;
+}
+
+// A door: a wooden tile the player walks into, and the transfer it leads to (tiles, fading).
 MapEventData Door(int id, int x, int y, int map, int toX, int toY) {
     EventPage page = PageOf(kPlayerTouch, "", {Command(130, {-1, toX, toY, map, kFadeTransfer, 0})});
     page.tileGraphicId = kWood;
     return Event(id, x, y, {page}, "Door");
 }
 
+testsupport::GameMap RingRoad() {
+    testsupport::GameMap ring;
+    ring.loop = 1;
+    ring.file.text = "Ring road";
+    ring.file.width = kRingWidth;
+    ring.file.height = kRingHeight;
+    ring.file.tiles.assign(static_cast<size_t>(3 * kRingWidth * kRingHeight), kEmptyTileId);
+    for (int x = 0; x < kRingWidth; ++x) {
+        for (int y = 0; y < kRingHeight; ++y) {
+            const bool edge = y == 0 || y == kRingHeight - 1;
+            ring.file.tiles[testsupport::MapTileIndex(kRingWidth, kRingHeight, 0, x, y)] =
+                edge ? kStone : (y == kRingHeight / 2 ? kSand : kGrass);
+        }
+    }
+    // Arriving the first time marks the ring road as reached.
+    EventPage arrival = Once({RouteOfThisEvent({Step(28, {kThisSelf0, 1}), Step(28, {kReachedRing, 1})})});
+    ring.file.events = {Door(1, 20, 1, kStartMap, 2, 5), Event(2, 0, 0, {arrival}, "Arrival")};
+    return ring;
+}
+
 void AddWalkableMaps(testsupport::GameFolderContent& content) {
-    content.tileFlags.resize(16, 0);
     content.normalVariables = std::max(content.normalVariables, kNormalVariablesUsed);
-    content.tileFlags[kWater] = kBlocked;
-    content.tileFlags[kStone] = kBlocked;
+    content.images.emplace_back(kHero, Figure(RgbColour(60, 90, 200)));
+    content.images.emplace_back(kFriend, Figure(RgbColour(200, 70, 70)));
+    content.images.emplace_back(kGreeter, Figure(RgbColour(230, 180, 40)));
+    content.images.emplace_back(kWalker, Figure(RgbColour(120, 60, 160)));
     content.soundEffects.push_back(kChime);
     const bool chimeWritten = std::any_of(content.dataFiles.begin(), content.dataFiles.end(),
                                           [](const auto& file) { return file.first == kChime; });
@@ -151,57 +137,29 @@ void AddWalkableMaps(testsupport::GameFolderContent& content) {
         if (std::optional<std::vector<uint8_t>> chime = platform::ReadFileBytes(kChimeSource))
             content.dataFiles.push_back({kChime, std::string(chime->begin(), chime->end())});
     }
-    content.images.push_back({kHero, CharaChip(platform::RgbColour(60, 90, 200))});
-    content.images.push_back({kFriend, CharaChip(platform::RgbColour(200, 70, 70))});
-    content.images.push_back({kVillager, CharaChip(platform::RgbColour(230, 180, 40))});
-    content.images.push_back({kWalker, CharaChip(platform::RgbColour(120, 60, 160))});
 
-    // The party forms once, on the first frame: the page switches itself off through its self
-    // variable 0.
-    EventPage partyPage = PageOf(kAutorun, "",
-                                 {Command(270, {2, 1}, {kHero}), Command(270, {2, 2}, {kFriend}),
-                                  RouteOfThisEvent({Step(28, {kThisSelf0, 1})})});
-    partyPage.condition = Conditions({{kThisSelf0, ConditionComparison::Equal, 0}}, kAutorun);
-    // The villager, to the right of the start, chimes and greets a player who walks into it.
-    EventPage villagerPage =
-        PageOf(kPlayerTouch, kVillager,
-               {RouteOfThisEvent({Step(28, {kVillagerTalked, 1}), Step(46, {0})}),
-                Command(101, {}, {"Hello, traveller! The door up north leads to the ring road."})});
-    // The walker paces up and down its street, and nods at the action key.
-    EventPage walkerPage = PageOf(kActionKey, kWalker, {RouteOfThisEvent({Step(26), Step(46, {0})})});
-    walkerPage.route = Route({Step(2), Step(2), Step(2), Step(2), Step(1), Step(1), Step(1), Step(1)},
-                             kRouteRepeat | kRouteSkipBlocked);
-    walkerPage.route.moveType = 1;
-    walkerPage.route.moveFrequency = 2;
+    // The party forms on the first frame, once.
+    EventPage party = Once({Command(270, {kReplaceMember, 1}, {kHero}), Command(270, {kReplaceMember, 2}, {kFriend}),
+                            RouteOfThisEvent({Step(28, {kThisSelf0, 1})})});
+    // The greeter, right of the start, chimes and greets a player who walks into it.
+    EventPage greeter =
+        PageOf(kPlayerTouch, kGreeter,
+               {RouteOfThisEvent({Step(28, {kGreeterTalked, 1}), Step(46, {0})}),
+                Command(101, {}, {"Hello, traveller! The door at the west edge leads to the ring road."})});
+    // The walker paces to and fro, and nods and chimes at the action key.
+    EventPage walker = PageOf(kActionKey, kWalker, {RouteOfThisEvent({Step(26), Step(46, {0})})});
+    walker.route = Route({Step(2), Step(2), Step(2), Step(2), Step(1), Step(1), Step(1), Step(1)},
+                         kRouteRepeat | kRouteSkipBlocked);
+    walker.route.moveType = 1;
+    walker.route.moveFrequency = 2;
 
-    testsupport::GameMapSpec field;
-    field.name = "Field";
-    field.width = kFieldWidth;
-    field.height = kFieldHeight;
-    field.tiles = MapTiles(kFieldWidth, kFieldHeight, FieldGround);
-    field.events = {
-        Event(1, 1, 1, {partyPage}, "Party"),
-        Event(2, 9, 5, {villagerPage}, "Villager"),
-        Event(3, 16, 9, {walkerPage}, "Walker"),
-        // Walk right into the villager, then straight up to the door (past the save stones).
-        Door(4, 8, 1, 2, 10, 8),
-    };
-
-    testsupport::GameMapSpec ring;
-    ring.name = "Ring road";
-    ring.width = kRingWidth;
-    ring.height = kRingHeight;
-    ring.loop = 1;
-    ring.tiles = MapTiles(kRingWidth, kRingHeight, RingGround);
-    // Arriving the first time marks the ring road as reached.
-    EventPage arrival =
-        PageOf(kAutorun, "", {RouteOfThisEvent({Step(28, {kThisSelf0, 1}), Step(28, {kReachedRing, 1})})});
-    arrival.condition = Conditions({{kThisSelf0, ConditionComparison::Equal, 0}}, kAutorun);
-    ring.events = {Door(1, 10, 1, 1, 8, 3), Event(2, 0, 0, {arrival}, "Arrival")};
-
-    content.maps = {field, ring};
+    content.mapEvents.push_back(Event(kPartyId, 1, 1, {party}, "Party"));
+    content.mapEvents.push_back(Event(kGreeterId, 10, 5, {greeter}, "Greeter"));
+    content.mapEvents.push_back(Event(kWalkerId, 14, 6, {walker}, "Walker"));
+    content.mapEvents.push_back(Door(kDoorId, 0, 5, kRingMap, 20, 7));
+    content.moreMaps.push_back(RingRoad());
 }
 
-const demo::PartRegistration kWalkableMaps(10, "walkable maps", AddWalkableMaps);
+const demo::PartRegistration kWalkableMaps(30, "walkable maps", AddWalkableMaps);
 
 }  // namespace
