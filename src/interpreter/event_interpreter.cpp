@@ -388,5 +388,3 @@ void EventInterpreter::Run() {
         ++pc;
     }
 }
-
-void EventInterpreter::ApplyTextInputColors() {}

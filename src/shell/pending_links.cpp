@@ -4,6 +4,7 @@
 
 void PendingResetSaveManager() {}
 void PendingFlushDirtySaves() {}
+void PendingForgetSave(const std::string&) {}
 
 void PendingReloadPictures(int) {}
 

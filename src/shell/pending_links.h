@@ -12,6 +12,9 @@ struct PictureView;
 // Saves.
 void PendingResetSaveManager();
 void PendingFlushDirtySaves();
+// A save file an event deleted: its cached content and pending write are dropped (the name is
+// relative to the game folder, or an expanded "<<MYGAMES>>" path).
+void PendingForgetSave(const std::string& name);
 
 // The pictures make their images again after a window-mode change (variant 0 after a
 // screen-mode change, 1 after a window-mode change).
