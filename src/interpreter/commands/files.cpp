@@ -129,7 +129,7 @@ PlacedPath PlacePath(const std::string& path) {
 // Whether a real path is the data folder, lies inside it, or is the archive that stands for it
 // ("Data.zelk" beside "Data/"), in any letter case.
 bool InDataFolder(const std::string& realPath) {
-    std::string data = Folded(AbsoluteGamePath(DataPath));
+    std::string data = Folded(AbsoluteGamePath(DataPath.empty() ? DataFolder : DataPath));
     while (data.size() > 1 && data.back() == '/') data.pop_back();
     const std::string target = Folded(realPath);
     return target == data || StartsWith(target, data + "/") || target == data + Folded(kArchiveExtension);

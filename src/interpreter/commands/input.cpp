@@ -76,6 +76,7 @@ constexpr uint32_t kAutoWheel = 0x10;
 // switches off.
 constexpr uint32_t kControlPlayerOff = 0x100;
 constexpr uint32_t kControlDeviceOff = 0x200;
+constexpr uint32_t kControlDevicesOff = 0x100;
 constexpr uint32_t kControlDeviceSelect = 0x0F;
 enum ControlDevice : uint32_t { kControlOneKey = 0, kControlMouse = 1, kControlPad = 2, kControlAll = 3 };
 // Int argument 2 of the input control of one key, as stored: every key.
@@ -460,7 +461,7 @@ bool CmdInputControl(EventInterpreter& self, const EventCommand& command) {
             break;
         }
         case kControlDevices: {
-            const uint8_t enable = (option & kControlPlayerOff) ? 0 : 1;
+            const uint8_t enable = (option & kControlDevicesOff) ? 0 : 1;
             switch (option & kControlDeviceSelect) {
                 case kControlOneKey:
                     if (IntArgument(command, 2) == kAllKeys)
