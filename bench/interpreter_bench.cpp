@@ -1,13 +1,18 @@
-// Speed of the event interpreter's dispatcher. Figures are event commands per second (items):
+// Speed of the event interpreter's dispatcher and of the common-event compiler. Figures are event
+// commands per second (items):
 // - a tight compiled loop (an arithmetic form and the endless loop's end), run for one whole
 //   frame's command limit, as a busy common event does;
+// - the same loop with its end in the editor form, whose handler steps back to the loop start;
 // - the same number of commands going through the command table to their handlers;
 // - the argument path that an uncompiled set-variable command takes (two reads and a store
-//   through the variable-number scheme), per command.
+//   through the variable-number scheme), per command;
+// - compiling 100,000 commands of common events (comments, loops, conditions with their cases,
+//   set-variable commands, label jumps), as a large game does after every load.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "data/common_event.h"
 #include "data/event_command.h"
 #include "interpreter/command_codes.h"
 #include "interpreter/event_interpreter.h"
@@ -23,7 +28,9 @@ EventCommand Command(int32_t code, std::vector<int32_t> arguments = {}) {
     return command;
 }
 
-EventCommand EndCommand() { return Command(kTerminatorCommandCode); }
+EventCommand EndCommand() {
+    return Command(kTerminatorCommandCode);
+}
 
 // A store with room for the normal variables the benchmarks use.
 void PrepareVariables() {
@@ -31,13 +38,15 @@ void PrepareVariables() {
     Variables.series.assign(10, std::vector<int32_t>(100, 0));
 }
 
-void BM_CompiledLoop(benchmark::State& state) {
+// An endless loop around one arithmetic form (variable 0 += 1 + 0) for a frame's command limit,
+// its end compiled or in the editor form.
+void RunLoop(benchmark::State& state, bool compiledEnd) {
     PrepareVariables();
     int32_t one = 1, zero = 0;
     int32_t* target = &Variables.series[0][0];
-    // 0 the loop start, 1 variable 0 += 1 + 0, 2 back to 1.
-    std::vector<EventCommand> list = {Command(170), Command(CompiledCode::Arithmetic + 10), Command(CompiledCode::EndlessLoopEnd),
-                                      EndCommand()};
+    // 0 the loop start, 1 the body, 2 the loop end.
+    std::vector<EventCommand> list = {Command(170), Command(CompiledCode::Arithmetic + 10),
+                                      Command(compiledEnd ? CompiledCode::EndlessLoopEnd : 498), EndCommand()};
     list[1].operandPointers = {target, &one, &zero};
     list[2].compiledData = {0};
     EventInterpreter interpreter;
@@ -45,6 +54,8 @@ void BM_CompiledLoop(benchmark::State& state) {
     int64_t commands = 0;
     for (auto _ : state) {
         ShellState.FrameCommandCount = 0;
+        interpreter.loopIndents = {0};
+        interpreter.loopCounts = {kEndlessLoopCount};
         interpreter.pc = 1;
         interpreter.ExecuteCommands();
         commands += ShellState.FrameCommandCount;
@@ -52,7 +63,16 @@ void BM_CompiledLoop(benchmark::State& state) {
     benchmark::DoNotOptimize(*target);
     state.SetItemsProcessed(commands);
 }
+
+void BM_CompiledLoop(benchmark::State& state) {
+    RunLoop(state, true);
+}
 BENCHMARK(BM_CompiledLoop)->Unit(benchmark::kMillisecond);
+
+void BM_UncompiledLoop(benchmark::State& state) {
+    RunLoop(state, false);
+}
+BENCHMARK(BM_UncompiledLoop)->Unit(benchmark::kMillisecond);
 
 void BM_TableDispatch(benchmark::State& state) {
     PrepareVariables();
@@ -84,5 +104,56 @@ void BM_ResolveAndStore(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ResolveAndStore);
+
+// One common event of 100 commands: a comment run, a count loop around a condition with two
+// cases and an else, set-variable commands, a continue and a break, and a jump to a label.
+std::vector<EventCommand> CompilerWorkload() {
+    auto at = [](EventCommand command, uint8_t indent) {
+        command.indent = indent;
+        return command;
+    };
+    auto named = [](EventCommand command) {
+        command.strings = {"next"};
+        return command;
+    };
+    const std::vector<EventCommand> block = {
+        Command(103),
+        Command(103),
+        Command(103),
+        Command(179, {10}),
+        at(Command(121, {2000001, 2000001, 1, 0}), 1),
+        at(Command(111, {2, 2000001, 5, 1, 2000002, 3, 2}), 1),
+        at(Command(401, {1}), 1),
+        at(Command(121, {2000003, 2000003, 2000001, 0x1000}), 2),
+        at(Command(176), 2),
+        at(Command(401, {2}), 1),
+        at(Command(171), 2),
+        at(Command(420, {0}), 1),
+        at(Command(121, {2000004, 2000004, 2, 0x200}), 2),
+        at(Command(499), 1),
+        Command(498),
+        named(Command(213)),
+        named(Command(212)),
+    };
+    constexpr size_t kCommands = 100;
+    std::vector<EventCommand> list;
+    while (list.size() + block.size() < kCommands) list.insert(list.end(), block.begin(), block.end());
+    list.resize(kCommands - 1, Command(0));
+    list.push_back(EndCommand());
+    return list;
+}
+
+void BM_CompileCommonEvents(benchmark::State& state) {
+    PrepareVariables();
+    const std::vector<EventCommand> workload = CompilerWorkload();
+    CommonEventList.events.assign(1000, CommonEventRecord());
+    for (CommonEventRecord& event : CommonEventList.events) event.commands = workload;
+    Variables.commonSelf.assign(1000, std::vector<int32_t>(100, 0));
+    const int64_t commands = 1000 * static_cast<int64_t>(workload.size());
+    for (auto _ : state) Variables.CompileCommonEventLists();
+    state.SetItemsProcessed(state.iterations() * commands);
+    CommonEventList = CommonEventTable();
+}
+BENCHMARK(BM_CompileCommonEvents)->Unit(benchmark::kMillisecond);
 
 }  // namespace

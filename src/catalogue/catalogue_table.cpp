@@ -422,6 +422,7 @@ constexpr CatalogRow kCatalogRows[] = {
     {u"DB読込 ERROR7：変数を格納すべき場所に文字列を代入しようとしました (%dを%dに)", u"DB Read Error7:  Attempted to substitute string in variable storage (from %d to %d)"},
     {u"DB操作：CSV読み書き\u3000データベース指定がおかしいです", u"DB operation: CSV read/write  invalid database given"},
     {u"DB操作：データの挿入/抜き取り\u3000CDB以外のデータベース操作はできません", u"DB operation: insert/remove data  only the Variant DB can be used"},
+    {u"DB操作：データのコピーに失敗しました タイプ%d データ%d → データ%d", u"DB operation: copying data failed Type %d Data %d -> Data %d"},
     {u"×NoData", u"X NoData"},
     {u"×LoopError", u"X LoopError"},
     {u"DB初期化:初期化しようとしたタイプ番号%dがありません", u"DB Initialization: Cannot find initialized Type Number %d"},

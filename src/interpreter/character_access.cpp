@@ -75,6 +75,12 @@ const std::string& CharacterGraphic(const Game_Character& character) { return ch
 void SetCharacterGraphic(Game_Character& character, const std::string& file) { character.SetGraphic(file); }
 void RefreshCharacter(Game_Character& character, int flag) { character.Refresh(flag); }
 
+const std::vector<std::string>& CharacterOverlayGraphics(const Game_Character& character) {
+    return character.overlayGraphics;
+}
+
+int CharacterTileGraphic(const Game_Character& character) { return character.tileGraphic; }
+
 bool HasForcedRoute(const Game_Character& character) { return character.routeForced != 0; }
 
 bool AnyCharacterHasForcedRoute() {
@@ -106,8 +112,44 @@ const std::vector<EventCommand>& EventCommandList(const Game_Event& event) {
     return kNoCommands;
 }
 
+int EventPageCount(const Game_Event& event) { return static_cast<int>(event.record.pages.size()); }
+
+const std::vector<EventCommand>& EventPageCommands(const Game_Event& event, int page) {
+    if (page < 0 || page >= EventPageCount(event)) return kNoCommands;
+    return event.record.pages[static_cast<size_t>(page)].commands;
+}
+
+const std::string& EventName(const Game_Event& event) { return event.record.name; }
+
+void EraseEventOverTime(Game_Event& event, int frames) {
+    (void)frames;
+    event.SetGraphic("");
+    event.erased = 1;
+}
+
+void StartEvent(Game_Event& event) { (void)event; }
+
 void LockCharacter(Game_Character& character) { character.Lock(); }
 void UnlockCharacter(Game_Character& character) { character.Unlock(); }
+
+const Game_Event* FindLastMapEvent(int id) {
+    const Game_Event* found = nullptr;
+    for (const Game_Event& event : CurrentMap.events)
+        if (event.characterId == id) found = &event;
+    return found;
+}
+
+const std::string& MapEventName(const Game_Event& event) { return event.record.name; }
+
+int MapEventIdByName(const std::string& name) {
+    const auto found = CurrentMap.eventIdByName.find(name);
+    return found == CurrentMap.eventIdByName.end() ? -1 : found->second;
+}
+
+const std::string* TilesetImageFile(int k) {
+    const auto& files = CurrentMap.tileset.imageFiles;
+    return k >= 0 && static_cast<size_t>(k) < files.size() ? &files[static_cast<size_t>(k)] : nullptr;
+}
 
 int CurrentMapId() { return CurrentMap.mapId; }
 

@@ -54,6 +54,10 @@ const std::string& CharacterGraphic(const Game_Character& character);
 void SetCharacterGraphic(Game_Character& character, const std::string& file);
 // Game_Character::Refresh with its flag (a map event chooses its page again).
 void RefreshCharacter(Game_Character& character, int flag);
+// The overlay graphic files drawn over the character, layer 1 first.
+const std::vector<std::string>& CharacterOverlayGraphics(const Game_Character& character);
+// The tile the character shows in place of a graphic file; -1 when it shows none.
+int CharacterTileGraphic(const Game_Character& character);
 
 // ---- Forced move routes ----
 
@@ -79,7 +83,29 @@ const std::vector<EventCommand>& EventCommandList(const Game_Event& event);
 void LockCharacter(Game_Character& character);
 void UnlockCharacter(Game_Character& character);
 
+// ---- Map-event pages and erasing ----
+
+// The pages of the event's map-file record, and the command list of page `page` (0 up to the
+// count).
+int EventPageCount(const Game_Event& event);
+const std::vector<EventCommand>& EventPageCommands(const Game_Event& event, int page);
+// The event's name in the map file.
+const std::string& EventName(const Game_Event& event);
+// Erases the event over `frames` frames (Game_Event::EraseOverTime; stand-in: at once).
+void EraseEventOverTime(Game_Event& event, int frames);
+// Marks the event as starting when it can start (Game_Event::Start; stand-in: nothing).
+void StartEvent(Game_Event& event);
+
 // ---- The map ----
+
+// The last map event in the map's event order with this id, or null.
+const Game_Event* FindLastMapEvent(int id);
+// The name of a map event as the map file gives it.
+const std::string& MapEventName(const Game_Event& event);
+// The id of the map event of this name (a later event of the same name wins); -1 when none.
+int MapEventIdByName(const std::string& name);
+// Image file k (0..31) of the current map's tile set; null outside that range.
+const std::string* TilesetImageFile(int k);
 
 // The id of the current map (-1 before the first map).
 int CurrentMapId();

@@ -3,6 +3,7 @@
 // commands run without a handler.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 enum class CommandCode : int32_t {
@@ -96,3 +97,24 @@ inline constexpr int32_t CaseJump = 420000;
 inline constexpr int32_t EndlessLoopEnd = 498000;
 inline constexpr int32_t CountLoopEnd = 498001;
 }  // namespace CompiledCode
+
+// What the compiled data (D0, D1, ...) of a command holds where the compiler, the dispatcher and
+// the handlers all read it.
+namespace CompiledData {
+// A case (401, 420): D0 tells what D1 is: the next command of the case's indent, or, for a case
+// of a compiled numeric condition reached after an earlier case's body, the end of the branch.
+inline constexpr int32_t CaseToNext = 1;
+inline constexpr int32_t CaseAfterBody = 2;
+// A numeric condition: D1 the number of comparisons (at most MaxComparisons), D2.. their
+// operators, D6.. the case command of each comparison, D10 the else case or the branch end.
+inline constexpr size_t ConditionSize = 12;
+inline constexpr int MaxComparisons = 4;
+inline constexpr size_t ComparisonCount = 1;
+inline constexpr size_t FirstOperator = 2;
+inline constexpr size_t FirstCase = 6;
+inline constexpr size_t ElseOrEnd = 10;
+// A label jump: D0 found, D1 the label, D2 the number of loop-stack changes, then a pair per
+// change: a loop's indent and passes to push, or two LabelPop to pop.
+inline constexpr size_t LabelHead = 3;
+inline constexpr int32_t LabelPop = -1;
+}  // namespace CompiledData

@@ -26,15 +26,11 @@ namespace {
 // list, as its end command would.
 constexpr int kOutsideList = -2;
 // Entries the compiled forms need before they can run (fewer: the command does nothing).
-constexpr size_t kCompareData = 11;
 constexpr size_t kCompareOperands = 2;
 constexpr size_t kArithmeticOperands = 3;
 constexpr size_t kDatabaseData = 5;
-constexpr size_t kDatabaseOperands = 4;
-// Compiled data of a single comparison: the first case's index and the else case's (or the
-// branch end's).
-constexpr size_t kFirstCaseEntry = 6;
-constexpr size_t kElseEntry = 10;
+constexpr size_t kDatabaseOperands = 3;
+constexpr size_t kDatabaseArguments = 4;
 
 // The wrapped 32-bit value of a result computed in 64 bits. Event arithmetic wraps like the
 // editor's games expect; computing in 64 bits keeps every step defined (INT_MIN / -1 included).
@@ -101,42 +97,55 @@ void ApplyCellOperator(int op, int32_t& target, int32_t operand) {
     }
 }
 
-// Int field `intIndex` of entry d of type t; null when any of them does not exist.
+// Int field `intIndex` of entry d of type t (a type that exists); null when the entry or the
+// field does not exist.
 int32_t* IntCell(Database& database, int t, int d, int intIndex) {
-    if (t < 0 || t >= database.TypeCount() || d < 0 || d >= database.DataCount(t)) return nullptr;
-    std::vector<int32_t>& ints = database.tables[t].entries[d].ints;
-    return intIndex >= 0 && static_cast<size_t>(intIndex) < ints.size() ? &ints[intIndex] : nullptr;
+    if (d < 0 || d >= database.DataCount(t)) return nullptr;
+    std::vector<int32_t>& ints = database.tables[static_cast<size_t>(t)].entries[static_cast<size_t>(d)].ints;
+    return intIndex >= 0 && static_cast<size_t>(intIndex) < ints.size() ? &ints[static_cast<size_t>(intIndex)] : nullptr;
+}
+
+// Whether field f of type t is the int field `intIndex`.
+bool IsIntField(const Database& database, int t, int f, int intIndex) {
+    if (t < 0 || t >= database.TypeCount() || f < 0 || f >= database.FieldCount(t)) return false;
+    return database.tables[static_cast<size_t>(t)].fieldCodes[static_cast<size_t>(f)] == kIntFieldCode + intIndex;
 }
 
 // The compiled database forms (write: the cell takes the variable; read: the variable takes the
-// cell, or the field's default when the entry does not exist).
-void RunDatabaseCell(const EventCommand& command, bool write) {
+// cell, or the field's default when the entry does not exist). The cell and the default are
+// found now, in the database as it is: entries and fields may have changed since the compile.
+// False when the field is no longer the int field the compiler saw (the editor form runs then).
+bool RunDatabaseCell(const EventCommand& command, bool write) {
     const auto& data = command.compiledData;
     const auto& operands = command.operandPointers;
-    if (data.size() < kDatabaseData || operands.size() < kDatabaseOperands || command.arguments.size() < 2) return;
+    if (data.size() < kDatabaseData || operands.size() < kDatabaseOperands || command.arguments.size() < kDatabaseArguments)
+        return true;
     // The compiler keeps the database itself in the first operand slot.
     Database& database = *reinterpret_cast<Database*>(operands[0]);
     const int t = command.arguments[1];
-    const int d = *operands[1];
-    int32_t& variable = *operands[2];
+    const int f = command.arguments[3];
     const int field = data[1];
     const int op = data[2];
-    const bool entryKnown = data[4] == 1;
+    if (!IsIntField(database, t, f, field)) return false;
+    const int d = *operands[1];
+    int32_t& variable = *operands[2];
     if (d < 0) {
         ShowErrorPopup(false, platform::FormatText(GetLocalizedText(u"DB操作：データ番号がマイナスです！ => データ %d"), d),
                        ExecutionPositionText(), "");
-        return;
+        return true;
     }
     if (write) {
         // The type grows to reach the entry, but never past the entries every other growth path
         // keeps: the data number comes from a variable and may be anything.
-        if (!entryKnown && t >= 0 && t < database.TypeCount() && database.DataCount(t) <= d && d < kMaxDatabaseEntries)
-            database.SetDataCount(t, d + 1);
+        if (database.DataCount(t) <= d && d < kMaxDatabaseEntries) database.SetDataCount(t, d + 1);
         if (int32_t* cell = IntCell(database, t, d, field)) ApplyCellOperator(op, *cell, variable);
-        return;
+        return true;
     }
     const int32_t* cell = IntCell(database, t, d, field);
-    ApplyCellOperator(op, variable, cell ? *cell : *operands[3]);
+    ApplyCellOperator(op, variable, cell ? *cell : database.typeDefs.size() > static_cast<size_t>(t)
+                                                       ? database.typeDefs[static_cast<size_t>(t)].DefaultOf(f)
+                                                       : 0);
+    return true;
 }
 
 }  // namespace
@@ -170,10 +179,10 @@ bool EventInterpreter::ExecuteCommands() {
                     Arithmetic(form / 10, form % 10, *operands[0], *operands[1], *operands[2]);
                 }
             } else if (code >= CompiledCode::CompareSingle && code <= CompiledCode::CompareSingleLast) {
-                if (data.size() >= kCompareData && operands.size() >= kCompareOperands) {
+                if (data.size() > CompiledData::ElseOrEnd && operands.size() >= kCompareOperands) {
                     branchSlots[command.indent] = kBranchEntered;
                     const bool holds = Compare(code - CompiledCode::CompareSingle, *operands[0], *operands[1]);
-                    at = JumpBefore(int64_t{holds ? data[kFirstCaseEntry] : data[kElseEntry]} + 1, size);
+                    at = JumpBefore(int64_t{holds ? data[CompiledData::FirstCase] : data[CompiledData::ElseOrEnd]} + 1, size);
                 }
             } else {
                 switch (code) {
@@ -210,8 +219,9 @@ bool EventInterpreter::ExecuteCommands() {
                         }
                         break;
                     case CompiledCode::CaseJump:
-                        if (data.size() < 2 || command.arguments.size() < 2) break;
-                        if (branchSlots[command.indent] == command.arguments[1])
+                        if (data.size() < 2) break;
+                        // The else case's number is 0, also when the command does not store it.
+                        if (branchSlots[command.indent] == (command.arguments.size() > 1 ? command.arguments[1] : 0))
                             branchSlots[command.indent] = kBranchEntered;
                         else
                             at = JumpBefore(data[1], size);
@@ -220,7 +230,9 @@ bool EventInterpreter::ExecuteCommands() {
                     case CompiledCode::DatabaseCellRead:
                         publish();
                         currentCommand = &command;
-                        RunDatabaseCell(command, code == CompiledCode::DatabaseCellWrite);
+                        if (!RunDatabaseCell(command, code == CompiledCode::DatabaseCellWrite))
+                            FindCommand(static_cast<int32_t>(CommandCode::Database))->handler(*this, command);
+                        at = pc;
                         count = ShellState.FrameCommandCount;
                         break;
                     default: break;

@@ -7,7 +7,13 @@
 // A handler moves pc to jump: the dispatcher runs the command at pc + 1 next.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
 #include "data/event_command.h"
+#include "interpreter/command_arguments.h"
 #include "interpreter/event_interpreter.h"
 
 using CommandHandler = bool (*)(EventInterpreter& self, const EventCommand& command);
+

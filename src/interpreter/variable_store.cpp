@@ -153,12 +153,16 @@ CellWriteErrors CellWriteErrorsOf(int base) {
 void GrowBeforeRead(Database& database, int base, const Cell& cell, Database* passed) {
     if (base != VN::VariableDatabaseCell || passed != nullptr) return;
     if (TheBasicSettings.DataVersion() >= kNoGrowOnReadVersion) return;
-    if (cell.t < database.TypeCount() && database.DataCount(cell.t) <= cell.d) database.SetDataCount(cell.t, cell.d + 1);
+    if (cell.t < database.TypeCount() && database.DataCount(cell.t) <= cell.d) {
+        database.SetDataCount(cell.t, cell.d + 1);
+    }
 }
 
 // Writes grow the type to the data first; for a missing type SetDataCount says so.
 void GrowBeforeWrite(Database& database, const Cell& cell) {
-    if (database.DataCount(cell.t) <= cell.d) database.SetDataCount(cell.t, cell.d + 1);
+    if (database.DataCount(cell.t) <= cell.d) {
+        database.SetDataCount(cell.t, cell.d + 1);
+    }
 }
 
 // ---- The areas of the store ----
@@ -503,8 +507,6 @@ int32_t* VariableStore::Locate(int32_t number, int commonEvent) {
     return database->IntFieldSlot(cell.t, cell.d, cell.f);
 }
 
-void VariableStore::CompileCommonEventLists() {}
-
 void VariableStore::WriteSave() const {
     SaveCursor& out = SaveDataCursor;
     out.WriteInt32(static_cast<int32_t>(GameRandom(kRandomRead)));
@@ -657,6 +659,12 @@ bool IsNumericVariable(int number) {
     if (!database) return true;
     Cell cell = SplitCell(number, base);
     return database->FieldKind(cell.t, cell.f) == 1;
+}
+
+bool DatabaseCellNumber(int32_t base, int t, int d, int f, int32_t* number) {
+    if (t < 0 || t > kMaxCellType || d < 0 || d > kMaxCellData || f < 0 || f > kMaxCellField) return false;
+    *number = base + t * 1000000 + d * 100 + f;
+    return true;
 }
 
 size_t CompiledTextCut(const std::string& text, size_t maxBytes) {

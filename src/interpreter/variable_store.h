@@ -73,6 +73,18 @@ void SetStringVariable(int number, const std::string& text, Database* database =
 // int field of an existing type.
 bool IsNumericVariable(int number);
 
+// The largest type, data and field numbers that a database cell number can hold: the type takes
+// the millions, the data the hundreds, the field the last two digits.
+inline constexpr int kMaxCellType = 99;
+inline constexpr int kMaxCellData = 9999;
+inline constexpr int kMaxCellField = 99;
+// The variable number of cell (t, d, f) in the band that starts at `base`
+// (VariableNumber::UserDatabaseCell and its siblings). False, leaving `number` alone, when a part
+// is negative or wider than its digits: such a number would address another cell (a field of 100
+// is field 0 of the next entry) or another band (a type of 100 in the user database is a cell of
+// the variable database), and a large part would overflow the sum.
+bool DatabaseCellNumber(int32_t base, int t, int d, int f, int32_t* number);
+
 // The longest a saved string variable may be, in bytes; a longer text is saved cut to it.
 inline constexpr size_t kMaxSavedStringBytes = 32000;
 // The length of the longest prefix of compiled text, at most `maxBytes` long, that ends neither

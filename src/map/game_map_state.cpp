@@ -37,9 +37,6 @@ constexpr int32_t kLoopBoth = 3;
 // -2 is the panorama number of a panorama named by its file.
 constexpr int32_t kChosenByText = -3;
 constexpr int32_t kPanoramaFromFile = -2;
-// Common-event trigger kinds that run in parallel.
-constexpr int kTriggerParallelWhile = 2;
-constexpr int kTriggerParallelAlways = 3;
 // A map's music is started and changed with a five-frame fade.
 constexpr int kMapSoundFade = 5;
 // What PlayFile is given for a file played by the map: full volume, normal tempo.
@@ -249,7 +246,7 @@ void Game_MapState::Refresh() {
     if (mapId >= 0) {
         Variables.selfVariableMap = mapId;
         for (Game_Event& event : events) event.Refresh(0);
-        // The parallel common events follow their conditions through their runners' own refresh.
+        for (CommonEventRunner& runner : runners) runner.Refresh();
     }
     refreshRequested = 0;
 }

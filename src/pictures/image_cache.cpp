@@ -158,6 +158,7 @@ bool ReleaseCachedImages() {
     cache.imageIndexByName.clear();
     cache.imageCellsAcross.clear();
     cache.imageCellsDown.clear();
+    cache.missingInlineNames.clear();
     return true;
 }
 

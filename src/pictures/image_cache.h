@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct ImageCache {
     std::vector<std::vector<int32_t>> imageHandleLists;
     std::vector<int32_t> imageCellsAcross;
     std::vector<int32_t> imageCellsDown;
+    // Inline images of message text that failed to load: reported once, not tried again until
+    // the cache is released.
+    std::set<std::string> missingInlineNames;
 };
 
 extern ImageCache TheImageCache;
@@ -43,7 +47,7 @@ bool LoadImageCached(int x, int y, int cellSizeMode, const std::string& name);
 // mode 1 makes new handles and cells with the stored counts. Stops with false at the first file
 // that is missing (reported); later entries keep their handles.
 bool ReloadCachedImages(int mode);
-// Deletes every handle and empties the cache. Always true.
+// Deletes every handle and empties the cache, forgetting the missing inline images too. Always true.
 bool ReleaseCachedImages();
 
 // Loads an image by name: the handle of the whole image, or -1 for an empty name, a missing file

@@ -133,6 +133,20 @@ struct ComposedRun {
 // Composes a run of glyphs into one picture for the scaled and rotated draws; nullopt when the
 // string has no visible pixel.
 std::optional<ComposedRun> ComposeRun(FontRecord& font, std::string_view text, uint32_t colour, uint32_t edgeColour) {
+    // One character, as the text renderer draws them: its composed pixels are the picture.
+    size_t afterFirst = 0;
+    const char32_t first = text.empty() ? 0 : fonts::DecodeUtf8(text, afterFirst);
+    if (!text.empty() && afterFirst == text.size()) {
+        Glyph& glyph = font.GlyphFor(first);
+        if (glyph.width == 0) return std::nullopt;
+        ComposedRun run;
+        run.left = glyph.x;
+        run.top = glyph.y;
+        run.pixels.width = glyph.width;
+        run.pixels.height = glyph.height;
+        run.pixels.pixels = fonts::ComposedPixels(glyph, colour, edgeColour);
+        return run;
+    }
     // First the box that holds every glyph.
     int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN, pen = 0;
     for (size_t pos = 0; pos < text.size();) {

@@ -4,6 +4,7 @@
 #include "data/basic_settings.h"
 #include "data/common_event.h"
 #include "data/database.h"
+#include "interpreter/common_event_compiler.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/variable_store.h"
 #include "map/game_map_state.h"
@@ -81,6 +82,7 @@ bool EarlyStop() {
 }
 
 void RunInterpreters() {
+    CompileChangedCommonEventLists();
     Trace("EventInterpreter::Run");
     CurrentScreenState.mainInterpreter.Run();
     Trace("CommonEventRunner::Run");

@@ -12,6 +12,7 @@
 #include "data/database_loading.h"
 #include "data/game_files.h"
 #include "data/paths.h"
+#include "interpreter/commands/flow.h"
 #include "interpreter/variable_store.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
@@ -117,6 +118,7 @@ bool RebuildGameState(GameScene& scene, bool& titleFirstPass, bool& databasesFir
     platform::SetRunWhenInactive(RunWhenInactive != 0);
     platform::SetMouseCursorVisible(CurrentScreenState.mouseCursorShown != 0);
 
+    ImportedCommonEventFiles.clear();
     CommonEventNameIndex.clear();
     CommonEventList = CommonEventTable();
     DrawLoadingScreen(33);

@@ -68,6 +68,10 @@ public:
     int32_t textScalePercent = 0;
     // The code page the renderer measures characters in: kCodePageUtf8.
     int32_t charCodeFormat = 0;
+    // Set once the text renderer has reported a glyph whose font is not usable, or a glyph the kit
+    // could not draw: such a failure repeats for every glyph of every frame, so it is shown once.
+    uint8_t glyphCheckReported = 0;
+    uint8_t glyphDrawReported = 0;
 
     // Chooses the default font name for the game's language, sets up the slots from the basic
     // settings, makes the kit's default font that name, clears the cache and sets the antialias

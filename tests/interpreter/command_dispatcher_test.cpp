@@ -237,11 +237,11 @@ class CompiledDatabaseCell : public CommandDispatcher {
 protected:
     int32_t data = 0;
     int32_t variable = 0;
-    int32_t fieldDefault = 8;
-    // Operator op on int field 1 of entry `data`; `known` marks an entry the compiler saw.
+    // Operator op on field 1 (int field 1) of type 0, entry `data`; `known` marks an entry the
+    // compiler saw.
     EventCommand Cell(bool write, int op, bool known = false) {
         return Compiled(write ? CompiledCode::DatabaseCellWrite : CompiledCode::DatabaseCellRead, {1, 1, op, 0, known ? 1 : 0},
-                        {reinterpret_cast<int32_t*>(&VariableDatabase), &data, &variable, &fieldDefault}, {0});
+                        {reinterpret_cast<int32_t*>(&VariableDatabase), &data, &variable}, {0, 0, 1});
     }
     int32_t& Stored(int d) { return VariableDatabase.tables[0].entries[d].ints[1]; }
 };

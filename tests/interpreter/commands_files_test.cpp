@@ -35,6 +35,7 @@ using testsupport::TempFolder;
 constexpr int kFileOperation = static_cast<int>(CommandCode::FileOperation);
 constexpr int kSystemEx = static_cast<int>(CommandCode::SystemEx);
 constexpr int kNormalVariable0 = 2000000;
+constexpr int kStringVariable0 = 3000000;
 
 // The messages, as the popups' first lines begin.
 constexpr const char* kOutsideMessage = "エラー：ゲームフォルダ外部には";
@@ -111,6 +112,13 @@ TEST_F(FileCommandsTest, CopiesReplaceOnlyWithACompleteCopyAndACopyOntoItselfKee
     EXPECT_EQ(ReadFileText(world.folder / "Backup/x/a.sav"), "new");
     EXPECT_EQ(ReadFileText(world.folder / "Save/self.sav"), "mine");
     EXPECT_EQ(ReadFileText(world.folder / "Save/c.sav"), "new");
+
+    // A path from a string variable: its compiled backslash is a separator again.
+    SetStringVariable(kStringVariable0,
+                      "Backup\x01\x02\x01"
+                      "c.sav");
+    EXPECT_TRUE(Run({FileOperation(2, {"Save/a.sav", "\\s[0]"})}).empty());
+    EXPECT_EQ(ReadFileText(world.folder / "Backup/c.sav"), "new");
 
     // A missing source is reported with its error number and leaves the destination alone.
     std::vector<std::string> popups = Run({FileOperation(2, {"Save/none.sav", "Save/b.sav"})});
@@ -280,12 +288,12 @@ TEST_F(FileCommandsTest, TheChipImageTableTakesEntriesByChipNumberUpToTheLastTil
         {"wall.png=>7", 8, "wall.png", 7, 7, 1, 1},
         {"a.png=> 5 , 1x,+2/0,-3", 6, "a.png", 1, 2, 1, 1},
         {"last.png=>100031,0,0", 100032, "last.png", 0, 0, 1, 1},
-        {"a.png=>0,1,1", 0},
-        {"a.png=>-1,1,1", 0},
-        {"a.png=>tree", 0},
-        {"a.png=>100032", 0},
-        {"a.png=>2147483647", 0},
-        {"a.png=>99999999999", 0},
+        {"a.png=>0,1,1", 0, "", 0, 0, 0, 0},
+        {"a.png=>-1,1,1", 0, "", 0, 0, 0, 0},
+        {"a.png=>tree", 0, "", 0, 0, 0, 0},
+        {"a.png=>100032", 0, "", 0, 0, 0, 0},
+        {"a.png=>2147483647", 0, "", 0, 0, 0, 0},
+        {"a.png=>99999999999", 0, "", 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <future>
 #include <string>
@@ -108,17 +109,31 @@ TEST(MessageBoxUnderXvfb, ShowsOurPictureAndAnswersToKeysAndClicks) {
                                         "| head -1)\" png24:" + shot;
             // The box waits in this thread; a person acts on it from another. The window shows the
             // picture once the box has drawn it after the window appeared: the person looks until
-            // then (five seconds at most), then acts.
+            // then (twenty seconds at most), then acts. On a loaded machine an event can come before
+            // the box listens: the person acts once more when no answer came, and at last closes
+            // the box with Escape, so that the test fails instead of waiting for ever.
             platform::PixelBuffer shown;
+            std::atomic<bool> answered{false};
+            const auto waitForAnswer = [&](int tenths) {
+                for (int i = 0; i < tenths && !answered; ++i) usleep(100000);
+                return answered.load();
+            };
             auto person = std::async(std::launch::async, [&] {
-                if (!Runs(find + "windowfocus --sync")) return false;
-                for (int look = 0; look < 50 && shown.pixels != picture.pixels.pixels; ++look) {
+                // Without a window manager the focus may be confirmed late or never: the keys go to
+                // the window named in each action anyway.
+                Runs("timeout 20 " + find + "windowfocus --sync");
+                for (int look = 0; look < 200 && shown.pixels != picture.pixels.pixels; ++look) {
                     if (look > 0) usleep(100000);
-                    if (Runs(capture)) shown = platform::LoadPng(shot).value_or(platform::PixelBuffer{});
+                    if (Runs("timeout 20 " + capture)) shown = platform::LoadPng(shot).value_or(platform::PixelBuffer{});
                 }
-                return Runs(find + actions);
+                bool acted = Runs("timeout 20 " + find + actions);
+                if (waitForAnswer(50)) return acted;
+                acted = Runs("timeout 20 " + find + actions) && acted;
+                while (!waitForAnswer(50)) Runs("timeout 20 " + find + "key Escape");
+                return acted;
             });
             EXPECT_EQ(platform::ShowMessageBox(caption, kText, c.buttons, c.defaultAnswer), c.answer) << c.what;
+            answered = true;
             EXPECT_TRUE(person.get()) << c.what;
             // What the window showed is the picture we drew.
             EXPECT_EQ(shown.width, picture.pixels.width) << c.what;

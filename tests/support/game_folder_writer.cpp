@@ -18,7 +18,8 @@ constexpr size_t kStringLoadingBackground = 9;
 constexpr size_t kStringLoadingGauge = 10;
 constexpr size_t kWordGaugeX = 19;
 constexpr size_t kWordGaugeY = 20;
-// System database types the runtime reads by number.
+// System database types the runtime reads by number. The two types after them, when written,
+// size the normal variables and the first spare series (left empty).
 constexpr int kSystemTypeCount = 14;
 constexpr int kStartPositionType = 7;
 constexpr int kMapType = 0;
@@ -167,6 +168,13 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
             system.types.push_back(EmptyType("Type " + std::to_string(t)));
         }
     }
+    if (content.normalVariables > 0) {
+        DbTypeSpec normal = EmptyType("Normal variables");
+        normal.dataNames.assign(static_cast<size_t>(content.normalVariables), "");
+        normal.entries.assign(static_cast<size_t>(content.normalVariables), {{}, {""}});
+        system.types.push_back(normal);
+        system.types.push_back(EmptyType("Spare variables 1"));
+    }
     ok &= WriteDatabase(data + "BasicData/SysDataBase", system);
     DbFileSpec user;
     user.types.push_back(IntType("Items", {"Price"}, {100}));
@@ -178,6 +186,12 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
     CommonEventFileContent commonEvents;
     for (const std::string& name : content.commonEventNames)
         commonEvents.events.push_back(CommonEvent(name, {Command(0)}));
+    for (const CommonEventRecord& event : content.commonEvents) {
+        CommonEventEntry entry;
+        entry.record = event;
+        entry.record.number = static_cast<int32_t>(commonEvents.events.size());
+        commonEvents.events.push_back(entry);
+    }
     ok &= WriteBytes(data + "BasicData/CommonEvent.dat", CommonEventFileBytes(commonEvents));
     TilesetFileContent tilesets;
     TilesetEntry tileset;
@@ -196,6 +210,8 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
     map.height = kMapHeight;
     map.tiles = MapTiles();
     ok &= WriteBytes(data + kMapFile, MapFileBytes(map));
+    for (const auto& [name, bytes] : content.dataFiles)
+        ok &= WriteBytes(data + name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
     return ok;
 }
 

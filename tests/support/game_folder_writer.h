@@ -6,9 +6,12 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "data/common_event.h"
 #include "support/data_file_writer.h"
+#include "support/records_writer.h"
 
 namespace testsupport {
 
@@ -24,6 +27,14 @@ struct GameFolderContent {
     bool loadingImages = true;
     // The names of the common events, in number order (each an empty list of commands).
     std::vector<std::string> commonEventNames = {"Start"};
+    // Common events with their commands, trigger and condition, numbered after those of
+    // commonEventNames, in order.
+    std::vector<CommonEventRecord> commonEvents;
+    // Entries of the system database's type 14, which sizes the normal variables; with 0 the
+    // database stops before that type and the game has no normal variables.
+    int normalVariables = 0;
+    // Further files of the data folder: the path inside it, and the bytes.
+    std::vector<std::pair<std::string, std::string>> dataFiles;
     // The data folder's name inside the game folder.
     std::string dataFolder = "Data";
 };

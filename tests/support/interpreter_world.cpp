@@ -152,6 +152,14 @@ std::vector<std::string> InterpreterWorld::TakePopups() {
     return popups;
 }
 
+EventInterpreter& InterpreterWorld::RunCommands(std::vector<EventCommand> commands, int mapEvent, int commonEvent) {
+    runner_ = EventInterpreter();
+    runList_ = CommandList(std::move(commands));
+    runner_.Start(runList_, mapEvent, commonEvent);
+    RunFrame(runner_);
+    return runner_;
+}
+
 CommonEventRecord Common(std::vector<EventCommand> commands, uint8_t trigger) {
     CommonEventRecord record;
     record.commands = CommandList(std::move(commands));

@@ -56,11 +56,17 @@ public:
     void RunFrames(EventInterpreter& interpreter, int frames);
     // The error popups since the last call, their lines joined by "\n"; clears them.
     std::vector<std::string> TakePopups();
+    // Runs `commands` (the end command is added) for one frame in the world's own interpreter,
+    // as map event `mapEvent` and common event `commonEvent` (-1: none). The interpreter stays
+    // as the commands left it until the next call.
+    EventInterpreter& RunCommands(std::vector<EventCommand> commands, int mapEvent = -1, int commonEvent = -1);
 
     TempFolder folder;
 
 private:
     std::string savedBasePath_;
+    std::vector<EventCommand> runList_;
+    EventInterpreter runner_;
 };
 
 // A common event with the commands (the end command is added) and the trigger byte.

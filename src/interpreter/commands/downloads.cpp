@@ -2,4 +2,6 @@
 
 // Handlers whose commands are not built yet answer true: the list goes on past them.
 
-bool CmdDownload(EventInterpreter&, const EventCommand&) { return true; }
+bool CmdDownload(EventInterpreter&, const EventCommand&) {
+    return true;
+}

@@ -13,6 +13,7 @@
 #include "catalogue/message_catalogue.h"
 #include "data/basic_settings.h"
 #include "data/paths.h"
+#include "interpreter/command_arguments.h"
 #include "interpreter/execution_position.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
@@ -25,6 +26,7 @@
 #include "shell/shell_state.h"
 #include "shell/startup.h"
 #include "shell/startup_globals.h"
+#include "text/compiled_text.h"
 #include "text/escape_compiler.h"
 
 namespace {
@@ -79,18 +81,11 @@ bool StartsWith(const std::string& text, const std::string& start) {
     return text.compare(0, start.size(), start) == 0;
 }
 
-int IntArgument(const EventCommand& command, size_t i) {
-    return i < command.arguments.size() ? command.arguments[i] : 0;
-}
-
-std::string StringArgument(const EventCommand& command, size_t i) {
-    return i < command.strings.size() ? command.strings[i] : std::string();
-}
-
-// A path as the event names it: its substitution escapes replaced.
+// A path as the event names it: its substitution escapes replaced, and what a substituted string
+// brings in compiled form (a backslash above all) written back as text.
 std::string CompilePath(const EventInterpreter& self, const std::string& text) {
-    return CompileMessageText(self.mapEventId, self.commonEventId, self.mapId, true, false, nullptr, nullptr, false,
-                              text);
+    return CompiledTextToSource(CompileMessageText(self.mapEventId, self.commonEventId, self.mapId, true, false,
+                                                   nullptr, nullptr, false, text));
 }
 
 // True when the path stays inside the game folder (or the game's Documents folder); otherwise the
@@ -198,7 +193,7 @@ void DeleteGameFile(const std::string& path) {
 
 // Operation 5: the next frame waits that much longer (never less than not at all).
 void AddFrameWait(EventInterpreter& self, const EventCommand& command) {
-    const int64_t wait = int64_t{ShellState.ExtraFrameWait} + self.ResolveNumberArg(IntArgument(command, 2));
+    const int64_t wait = int64_t{ShellState.ExtraFrameWait} + self.ResolveNumberArg(IntArg(command, 2));
     ShellState.ExtraFrameWait = static_cast<int>(std::clamp<int64_t>(wait, 0, INT32_MAX));
 }
 
@@ -274,22 +269,22 @@ void CopyByText(const std::string& text) {
 }  // namespace
 
 bool CmdFileOperation(EventInterpreter& self, const EventCommand& command) {
-    const int operation = IntArgument(command, 1);
+    const int operation = IntArg(command, 1);
     switch (operation) {
         case kOpJpegScreenshot:
         case kOpPngScreenshot:
-            TakeScreenshot(CompilePath(self, StringArgument(command, 0)), operation == kOpJpegScreenshot);
+            TakeScreenshot(CompilePath(self, StringArg(command, 0)), operation == kOpJpegScreenshot);
             break;
         case kOpCreateFolders: {
-            const std::string path = CompilePath(self, StringArgument(command, 0));
+            const std::string path = CompilePath(self, StringArg(command, 0));
             if (PathAllowed(path)) PlacePath(path);
             break;
         }
         case kOpCopy:
-            CopyGameFile(CompilePath(self, StringArgument(command, 0)), CompilePath(self, StringArgument(command, 1)));
+            CopyGameFile(CompilePath(self, StringArg(command, 0)), CompilePath(self, StringArg(command, 1)));
             break;
         case kOpDelete:
-            DeleteGameFile(CompilePath(self, StringArgument(command, 0)));
+            DeleteGameFile(CompilePath(self, StringArg(command, 0)));
             break;
         case kOpFrameWait:
             AddFrameWait(self, command);
@@ -305,13 +300,13 @@ bool CmdRestart(EventInterpreter&, const EventCommand&) {
 }
 
 bool CmdSystemEx(EventInterpreter& self, const EventCommand& command) {
-    switch (IntArgument(command, 1)) {
+    switch (IntArg(command, 1)) {
         case kExRestart:
             // Pending save writes go to their files first, as with the restart command.
             RestartProgram();
         case kExCreateFolder: {
             // One folder, as the text names it (no substitutions, no parent folders made).
-            const std::string path = StringArgument(command, 0);
+            const std::string path = StringArg(command, 0);
             if (PathAllowed(path)) {
                 ::mkdir(RealPath(path).c_str(), 0777);
                 platform::ForgetGamePathCache();
@@ -319,15 +314,15 @@ bool CmdSystemEx(EventInterpreter& self, const EventCommand& command) {
             break;
         }
         case kExJpegScreenshot: {
-            const std::string path = CompilePath(self, StringArgument(command, 0));
+            const std::string path = CompilePath(self, StringArg(command, 0));
             if (PathAllowed(path)) SaveScreen(RealPath(path), true, kFineJpegQuality);
             break;
         }
         case kExCopy:
-            CopyByText(CompilePath(self, StringArgument(command, 0)));
+            CopyByText(CompilePath(self, StringArg(command, 0)));
             break;
         case kExChipImages:
-            SetChipImage(CompilePath(self, StringArgument(command, 0)));
+            SetChipImage(CompilePath(self, StringArg(command, 0)));
             break;
         default:
             break;

@@ -2,10 +2,18 @@
 // labels, waits, calls of other events and the commands that end events or the game.
 //
 // Handlers of the command table (command_table.cpp): each reads its command and answers as the
-// dispatcher expects of its kind.
+// dispatcher expects of its kind. flow.cpp holds the conditions, loops, branches, labels, waits
+// and ends; flow_calls.cpp the calls and reservations.
 #pragma once
 
+#include <map>
+#include <string>
+
 #include "interpreter/command_handler.h"
+
+// The import files that the call by name inserted into the common events: file name -> number
+// of the file's first common event. Emptied with the common events on every outer-loop pass.
+extern std::map<std::string, int> ImportedCommonEventFiles;
 
 // -1: ends the list (EndEvent) and hands the frame back.
 bool CmdEnd(EventInterpreter& self, const EventCommand& command);

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "data/database.h"
+#include "interpreter/command_arguments.h"
 #include "pictures/screen_state.h"
 #include "platform/font.h"
 #include "platform/input.h"
@@ -99,10 +100,6 @@ constexpr int kEntryColorFirst = 10;
 // Font looks of the text entry (system variable 42) as font types.
 constexpr int kEntryFontTypes[] = {platform::kFontTypeNormal, platform::kFontTypeAntialiasing8x8,
                                    platform::kFontTypeEdge, platform::kFontTypeAntialiasingEdge8x8};
-
-int IntArgument(const EventCommand& command, size_t i) {
-    return i < command.arguments.size() ? command.arguments[i] : 0;
-}
 
 // The entry of a key table that a key code names (code - 100), kept inside the table.
 size_t KeyTableIndex(int code) {
@@ -290,7 +287,7 @@ int ReadPadHat(int option) {
 }
 
 int ReadTouch(EventInterpreter& self, const EventCommand& command, int option) {
-    const int point = self.ResolveNumberArg(IntArgument(command, 3));
+    const int point = self.ResolveNumberArg(IntArg(command, 3));
     int x = 0, y = 0, id = 0;
     if (platform::GetTouchCount() <= point || !platform::GetTouchPoint(point, x, y, id)) return kNoTouch;
     const int scale = std::max(1, ScreenScale);
@@ -342,7 +339,7 @@ uint32_t ColorOfEntry(int entry) {
 }  // namespace
 
 bool CmdKeyInput(EventInterpreter& self, const EventCommand& command) {
-    const int option = IntArgument(command, 2);
+    const int option = IntArg(command, 2);
     self.keyInputOption = 0;
     if ((option & kTestOneKeyBit) && command.arguments.size() >= 4)
         self.keyInputOption = self.ResolveNumberArg(command.arguments[3]);
@@ -379,7 +376,7 @@ void EvaluateKeyInput(EventInterpreter& self) {
         return;
     }
     const EventCommand& command = self.commands[static_cast<size_t>(index)];
-    const int option = IntArgument(command, 2);
+    const int option = IntArg(command, 2);
     int result = 0;
     switch ((option >> kDeviceShift) & kDeviceMask) {
         case kDeviceBasicKeys:
@@ -406,7 +403,7 @@ void EvaluateKeyInput(EventInterpreter& self) {
         default:
             break;
     }
-    const int target = IntArgument(command, 1);
+    const int target = IntArg(command, 1);
     if (!wait) {
         self.StoreNumber(target, result);
         return;
@@ -417,7 +414,7 @@ void EvaluateKeyInput(EventInterpreter& self) {
 }
 
 bool CmdAutoInput(EventInterpreter& self, const EventCommand& command) {
-    const uint32_t option = static_cast<uint32_t>(IntArgument(command, 1));
+    const uint32_t option = static_cast<uint32_t>(IntArg(command, 1));
     InputState& input = TheInputState;
     switch (option >> kKindShift) {
         case kAutoBasicKeys:
@@ -425,19 +422,19 @@ bool CmdAutoInput(EventInterpreter& self, const EventCommand& command) {
                 if (option & key.bit) input.forcedKey[key.key] = 1;
             break;
         case kAutoKeyboardKey:
-            input.forcedKeys[KeyTableIndex(self.ResolveNumberArg(IntArgument(command, 2)))] = 1;
+            input.forcedKeys[KeyTableIndex(self.ResolveNumberArg(IntArg(command, 2)))] = 1;
             break;
         case kAutoMouse:
             if (option & kAutoLeft) input.forcedMouse[kMouseButtonLeft] = 1;
             if (option & kAutoRight) input.forcedMouse[kMouseButtonRight] = 1;
             if (option & kAutoMiddle) input.forcedMouse[kMouseButtonMiddle] = 1;
             if (option & kAutoPosition) {
-                input.forcedMouseX = self.ResolveNumberArg(IntArgument(command, 2));
-                input.forcedMouseY = self.ResolveNumberArg(IntArgument(command, 3));
+                input.forcedMouseX = self.ResolveNumberArg(IntArg(command, 2));
+                input.forcedMouseY = self.ResolveNumberArg(IntArg(command, 3));
             }
             if (option & kAutoWheel) {
                 input.forcedWheelOn = 1;
-                input.forcedWheel = self.ResolveNumberArg(IntArgument(command, 2));
+                input.forcedWheel = self.ResolveNumberArg(IntArg(command, 2));
             }
             break;
         default:
@@ -447,7 +444,7 @@ bool CmdAutoInput(EventInterpreter& self, const EventCommand& command) {
 }
 
 bool CmdInputControl(EventInterpreter& self, const EventCommand& command) {
-    const uint32_t option = static_cast<uint32_t>(IntArgument(command, 1));
+    const uint32_t option = static_cast<uint32_t>(IntArg(command, 1));
     InputState& input = TheInputState;
     switch (option >> kKindShift) {
         case kControlBasicKeys: {
@@ -464,10 +461,10 @@ bool CmdInputControl(EventInterpreter& self, const EventCommand& command) {
             const uint8_t enable = (option & kControlDevicesOff) ? 0 : 1;
             switch (option & kControlDeviceSelect) {
                 case kControlOneKey:
-                    if (IntArgument(command, 2) == kAllKeys)
+                    if (IntArg(command, 2) == kAllKeys)
                         input.keyEnable.fill(enable);
                     else
-                        input.keyEnable[KeyTableIndex(self.ResolveNumberArg(IntArgument(command, 2)))] = enable;
+                        input.keyEnable[KeyTableIndex(self.ResolveNumberArg(IntArg(command, 2)))] = enable;
                     break;
                 case kControlMouse:
                     input.mouseEnable = enable;

@@ -2,6 +2,12 @@
 
 // Handlers whose commands are not built yet answer true: the list goes on past them.
 
-bool CmdSaveLoad(EventInterpreter&, const EventCommand&) { return true; }
-bool CmdReadSaveData(EventInterpreter&, const EventCommand&) { return true; }
-bool CmdWriteSaveData(EventInterpreter&, const EventCommand&) { return true; }
+bool CmdSaveLoad(EventInterpreter&, const EventCommand&) {
+    return true;
+}
+bool CmdReadSaveData(EventInterpreter&, const EventCommand&) {
+    return true;
+}
+bool CmdWriteSaveData(EventInterpreter&, const EventCommand&) {
+    return true;
+}

@@ -1,0 +1,103 @@
+// Runs tools/frame_runner as built on the demo game that tools/demo_game writes, and reads its
+// report: the pictures of chosen frames and the variable store as JSON.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/png_file.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using testsupport::TempFolder;
+
+std::string Quote(const std::string& path) {
+    return "'" + path + "'";
+}
+
+int RunTool(const std::string& tool, const std::string& arguments) {
+    const int status = std::system((Quote(tool) + " " + arguments + " >/dev/null 2>&1").c_str());
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The values of a JSON array of numbers named `key`.
+std::vector<long> NumberArray(const std::string& json, const std::string& key) {
+    const std::string head = "\"" + key + "\": [";
+    const size_t start = json.find(head);
+    if (start == std::string::npos) return {};
+    std::vector<long> values;
+    const char* at = json.c_str() + start + head.size();
+    while (*at != ']' && *at != '\0') {
+        char* end = nullptr;
+        values.push_back(std::strtol(at, &end, 10));
+        if (end == at) return {};
+        at = end;
+        while (*at == ',' || *at == ' ') ++at;
+    }
+    return values;
+}
+
+class FrameRunner : public ::testing::Test {
+protected:
+    FrameRunner() { EXPECT_EQ(RunTool(GAME_BUILD_DEMO_GAME, Quote(game / "demo")), 0); }
+
+    int Run(const std::string& arguments) { return RunTool(GAME_FRAME_RUNNER, arguments); }
+
+    TempFolder game;
+};
+
+TEST_F(FrameRunner, PlaysTheDemoGameAndReportsItsVariablesAndFrames) {
+    game.Write("input.txt", "# the player walks down a little, then confirms\n5-8 Down\n12 Enter Z\n");
+    ASSERT_EQ(Run("--input " + Quote(game / "input.txt") + " --shot 3 --shot 40 --out " + Quote(game / "out") + " " +
+                  Quote(game / "demo") + " 40"),
+              0);
+    const std::string json = testsupport::ReadFileText(game / "out/variables.json");
+    ASSERT_FALSE(json.empty());
+    EXPECT_NE(json.find("\"frames\": 40"), std::string::npos);
+
+    // The demo's autorun event counted in its loop, branched on the count, called two common
+    // events for their return values and jumped over a command.
+    const std::vector<long> normal = NumberArray(json, "normal");
+    ASSERT_EQ(normal.size(), 20u) << json;
+    EXPECT_EQ(normal[2], 10);
+    EXPECT_EQ(normal[3], 6);
+    EXPECT_EQ(normal[4], 4);
+    EXPECT_EQ(normal[5], 20);
+    EXPECT_EQ(normal[6], 0);
+    EXPECT_NE(json.find("\"strings\": [\"Hello\"]"), std::string::npos) << json;
+    // The parallel ticker runs once the map is set up with its runners (the map transfer does
+    // that): then it has ticked three times and switched itself off; before, nothing ticked.
+    const bool ticked = normal[0] == 2 && normal[10] == 3;
+    const bool mapNotSetUp = normal[0] == 1 && normal[10] == 0;
+    EXPECT_TRUE(ticked || mapNotSetUp) << normal[0] << " " << normal[10];
+
+    EXPECT_EQ(NumberArray(json, "system").size(), 147u);
+    EXPECT_NE(json.find("\"systemStrings\": {\"1\": "), std::string::npos);
+    EXPECT_NE(json.find(", \"71\": "), std::string::npos);
+
+    for (const char* shot : {"out/frame_00003.png", "out/frame_00040.png"}) {
+        std::optional<platform::PixelBuffer> picture = platform::LoadPng(game / shot);
+        ASSERT_TRUE(picture.has_value()) << shot;
+        EXPECT_EQ(picture->width, 640);
+        EXPECT_EQ(picture->height, 480);
+    }
+}
+
+TEST_F(FrameRunner, RefusesBadArgumentsAndInputScripts) {
+    EXPECT_EQ(Run(Quote(game / "demo")), 2);
+    EXPECT_EQ(Run(Quote(game / "demo") + " 0"), 2);
+    EXPECT_EQ(Run("--shot x " + Quote(game / "demo") + " 5"), 2);
+    for (const char* script : {"5 Nokey\n", "9-3 Down\n", "Down\n", "4\n"}) {
+        game.Write("bad.txt", script);
+        EXPECT_EQ(Run("--input " + Quote(game / "bad.txt") + " --out " + Quote(game / "out") + " " +
+                      Quote(game / "demo") + " 5"),
+                  1)
+            << script;
+    }
+    // A folder without a game: the game does not run and the tool says so.
+    EXPECT_EQ(Run("--out " + Quote(game / "out") + " " + Quote(game / "nothing") + " 5"), 1);
+}
+
+}  // namespace
