@@ -100,11 +100,11 @@ void ScrambleDataFile(std::span<uint8_t> buffer, int32_t start, int32_t end, int
     if (mode > 0 && checksum && DataFileSum(buffer, start, end) != *checksum) EndWithDamagedFile(fileName);
 }
 
-std::string RenameDamagedFile(const std::string& fileName) {
+std::string RenameDamagedFile(const std::string& fileName, const std::string& suffix) {
     std::string path = platform::ResolveGamePath(fileName);
     // A file that is not on disk (it came from an archive) cannot be renamed under any name.
     if (!platform::IsRegularFile(path)) return {};
-    std::string target = path + ".broken";
+    std::string target = path + suffix;
     for (int attempt = 0; attempt < kBrokenRenameAttempts; ++attempt, target += "x")
         if (platform::RenameNoReplace(path, target)) return target;
     return {};

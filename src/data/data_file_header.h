@@ -84,9 +84,10 @@ void ScrambleDataFile(std::span<uint8_t> buffer, int32_t start, int32_t end, int
 // The 8-bit sum of buffer[start, end), the range clamped to the buffer.
 uint8_t DataFileSum(std::span<const uint8_t> buffer, int32_t start, int32_t end);
 
-// Renames a damaged file (a game path) to its name + ".broken", appending "x" while the target is
-// taken, at most kBrokenRenameAttempts names. Returns the new path, or "" when it could not rename.
-std::string RenameDamagedFile(const std::string& fileName);
+// Renames a damaged file (a game path) to its name + `suffix` (".broken"; a save of another game
+// gets ".anotherGame"), appending "x" while the target is taken, at most kBrokenRenameAttempts
+// names. Returns the new path, or "" when it could not rename.
+std::string RenameDamagedFile(const std::string& fileName, const std::string& suffix = ".broken");
 
 // Prepares a data file already loaded into `cursor`: decodes its header, descrambles the body
 // unless it is plain, skips the protected block, sets the cursor's UTF-8 flag and leaves the

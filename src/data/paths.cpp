@@ -183,6 +183,12 @@ std::string CreatePathDirectories(std::string path, std::string baseFolder) {
     return path.substr(i);
 }
 
+bool CreateFileFolders(const std::string& path) {
+    const std::string real = AbsoluteGamePath(path);
+    const size_t slash = real.rfind('/');
+    return slash == std::string::npos || slash == 0 || MakeFolderTree(real.substr(0, slash));
+}
+
 bool WriteTextFile(const char* text, const std::string& path) {
     const char* bytes = text ? text : "";
     if (platform::WriteFileBytes(AbsoluteGamePath(path), bytes, std::strlen(bytes))) return true;

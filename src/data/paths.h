@@ -49,6 +49,9 @@ bool IsVideoFileName(std::string fileName);
 // returns the path's last component, the file name. A drive path ("C:\...") or a path inside the
 // Documents folder (an expanded "<<MYGAMES>>" path) creates nothing and gives "".
 std::string CreatePathDirectories(std::string path, std::string baseFolder);
+// Creates the folders that hold the file `path` (a game path relative to BasePath, or an absolute
+// one such as an expanded "<<MYGAMES>>" path); false when they cannot be made.
+bool CreateFileFolders(const std::string& path);
 // Writes the text (without its NUL) to the file, replacing it. On failure a message box says so
 // and the result is false.
 bool WriteTextFile(const char* text, const std::string& path);

@@ -10,6 +10,7 @@
 #include "data/paths.h"
 #include "data/text_encoding.h"
 #include "interpreter/variable_store.h"
+#include "map/backdrop_layer.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
 #include "pictures/screen_state.h"
@@ -621,9 +622,11 @@ void WriteSpecial(ScreenState& s, int n, int value) {
             break;
         case 61:
             s.fogNumber = value;
+            if (CurrentFogLayer != nullptr) CurrentFogLayer->ChangeImage();
             break;
         case 66:
             s.panoramaNumber = value;
+            if (CurrentPanoramaLayer != nullptr) CurrentPanoramaLayer->ChangeImage();
             break;
         case 69:
             ShellState.mouseConfineAllowed = value;

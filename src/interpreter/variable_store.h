@@ -66,7 +66,9 @@ extern VariableStore Variables;
 // character properties, database cells). `database` replaces the variable database when given.
 int GetNumberVariable(int number, Database* database = nullptr);
 void SetNumberVariable(int number, int value, Database* database = nullptr);
-// The text a variable number addresses; "<<ERROR>>" where the number holds no text.
+// What GetStringVariable gives for a number that holds no text.
+inline constexpr const char* kNoTextVariable = "<<ERROR>>";
+// The text a variable number addresses; kNoTextVariable where the number holds no text.
 std::string GetStringVariable(int number, Database* database = nullptr);
 void SetStringVariable(int number, const std::string& text, Database* database = nullptr);
 // Whether the number addresses a number (not a text); a database cell only when its field is an

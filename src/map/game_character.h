@@ -44,6 +44,9 @@ inline constexpr int32_t kEndlessShakeCount = 100000;
 inline constexpr int kOverlayLayers = 5;
 // Longest overlay file name a save holds, in bytes.
 inline constexpr size_t kMaxOverlayNameBytes = 255;
+// The smallest character save record of any format: the items every format has, with empty
+// texts, routes and lists. Readers check a count of records against it before they size a list.
+inline constexpr int64_t kMinCharacterSaveBytes = 16 + 5 + 2 + 10 + 2 * 10 + 12 + 3 + 4;
 
 // The frames between pattern changes per animation speed. The first character update of a run
 // adjusts the table once for five-frame char-chips; a run keeps the adjusted table. Reset by

@@ -126,6 +126,9 @@ struct Game_MapState {
     void Refresh();
     // Test play: reloads the game data and the current map, keeping the display position.
     void ReloadAllData();
+    // Copies a tile set's images and tables into the map; its flags become the ones the chip
+    // command restores.
+    void TakeTileset(const TilesetRecord& source);
     int32_t Width() const { return mapData.header.width; }
     int32_t Height() const { return mapData.header.height; }
 
@@ -177,8 +180,6 @@ private:
     // The layer a test judges first at or below `layer`: empty chips are skipped while a lower
     // layer exists.
     int DescendPastEmpty(int32_t x, int32_t y, int layer) const;
-    // Copies the tile set's images and tables into the map.
-    void TakeTileset(const TilesetRecord& source);
     void SetupPanorama();
 };
 

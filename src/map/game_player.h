@@ -19,6 +19,13 @@ public:
     // Records a successful step for the followers.
     void RecordStep(int direction);
 
+    // Part D of a save on SaveDataCursor (player_save.cpp): the player's record, the followers',
+    // the party flags and the step histories (the measuring pass included).
+    void WriteSave() const;
+    // Reads part D of format SaveFormatVersion. False (the cursor's overrun flag set) when the
+    // data ends early or holds a count it cannot; the fields read so far keep their new values.
+    bool ReadSave();
+
     // The grid position changed during the input phase of this frame.
     uint8_t steppedThisFrame = 0;
     // Followers copy the player's last step instead of following the path.

@@ -6,16 +6,13 @@
 
 #include "data/basic_settings.h"
 #include "map/game_map_state.h"
+#include "map/tile_numbering.h"
 
 namespace {
 
 constexpr int kTopLayer = kMapLayerCount - 1;
 // Basic byte setting: 1 for whole-tile steps.
 constexpr size_t kByteWholeTileSteps = 8;
-// TileIds of autotiles are (autotile + 1) x 100,000 plus a shape.
-constexpr int32_t kAutotileIdUnit = 100000;
-// ChipNumbers of tile-set tiles start after the autotile slots.
-constexpr int32_t kFirstTileChip = static_cast<int32_t>(kTilesetAutotileChips);
 
 // Remainders with the sign of the value: -1 is neither even nor odd.
 bool IsEven(int32_t v) {

@@ -27,9 +27,6 @@ constexpr size_t kMissingAutotileFlagsAt = 16;
 constexpr size_t kMissingAutotileFlags = 16;
 // The tile layers' place holds this one value when the writer left them out.
 constexpr int32_t kTilesOmitted = -1;
-// The smallest character record of any format: the items every format has, with empty texts,
-// routes and lists.
-constexpr int64_t kMinCharacterRecordBytes = 16 + 5 + 2 + 10 + 2 * 10 + 12 + 3 + 4;
 
 void WriteInts(std::initializer_list<int32_t> values) {
     for (int32_t v : values) SaveDataCursor.WriteInt32(v);
@@ -146,7 +143,7 @@ bool Game_MapState::ReadSave(bool setUp) {
     tileFlags = std::move(flags);
 
     int32_t eventCount = 0;
-    if (!c.ReadInt32(eventCount) || !c.FitsCount(eventCount, kMinCharacterRecordBytes)) return false;
+    if (!c.ReadInt32(eventCount) || !c.FitsCount(eventCount, kMinCharacterSaveBytes)) return false;
     if (events.size() < static_cast<size_t>(eventCount)) {
         if (setUp)
             ShowErrorPopup(

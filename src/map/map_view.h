@@ -1,24 +1,34 @@
-// The drawing side of the map inside the game scene: panorama, tile layers, character sprites and
-// fog.
+// The drawing side of the map inside the game scene: the sprites of the player, the followers and
+// the map events, the tile-layer renderer, the panorama and the fog, and the per-frame draw order.
 //
-// Minimal for now: it draws nothing.
+// Draw draws the whole map in one fixed order: the panorama, the pictures numbered -100,000 and
+// below, the tiles below the characters, the pictures numbered -99,999 to -1, then the characters
+// from top to bottom with each map row's same-row tiles right after the characters standing on it
+// (through events first, always-on-top events last), the tiles above the characters, and the fog.
+// The screen tone's negative components darken all of it through the draw brightness.
+//
+// The view publishes its renderer and its two layers (ShellState.CurrentTileRenderer,
+// CurrentPanoramaLayer, CurrentFogLayer) and the characters' back pointers to its sprites, so it
+// stays where it was built: it is neither copied nor moved.
 #pragma once
 
-// Draws the tile layers; keeps the per-chip drawing priorities and the chip images.
-struct TileLayerRenderer {
-    // Rebuilds the drawing priorities of the chips from the tile set.
-    void BuildPriorities();
-    // Loads the chip images of the chip-image drawing mode.
-    void LoadTileImages();
-};
+#include <vector>
 
-struct MapView {
-    // The map's display position in screen pixels, set by the frame update before drawing.
-    int pixelX = 0;
-    int pixelY = 0;
-    TileLayerRenderer tileRenderer;
+#include "map/backdrop_layer.h"
+#include "map/character_sprite.h"
+#include "map/draw_order_lists.h"
+#include "map/tile_layer_renderer.h"
 
-    // Forgets the sprites and layer images (when the frame loop starts and after a load).
+class MapView {
+public:
+    // Builds everything for the current map (Reset).
+    MapView();
+    ~MapView();
+    MapView(const MapView&) = delete;
+    MapView& operator=(const MapView&) = delete;
+
+    // Builds every member anew for the current map: when the frame loop starts, after a load and
+    // after a map change.
     void Reset();
     // Advances the panorama and fog scroll by one frame.
     void UpdateLayers();
@@ -26,4 +36,21 @@ struct MapView {
     void Draw();
     // Takes the image of every map event's sprite again.
     void RefreshEventSprites();
+
+    CharacterSprite playerSprite;
+    // Followers 1 to 5.
+    std::vector<CharacterSprite> followerSprites;
+    TileLayerRenderer tileRenderer;
+    PanoramaLayer panorama;
+    FogLayer fog;
+    // One sprite per live map event, in the order of the map's event list.
+    std::vector<CharacterSprite> eventSprites;
+    DrawOrderLists drawOrder;
+
+private:
+    // The map's vertical display position in pixels, folded into the map as the draw order
+    // expects it.
+    int32_t ViewOffsetY() const;
+    // Clears the published addresses that point into this view.
+    void Unpublish();
 };

@@ -115,6 +115,16 @@ bool LoadImageCached(int x, int y, int cellSizeMode, const std::string& name) {
     return true;
 }
 
+int32_t CachedImageIndex(const std::string& name) {
+    const auto it = TheImageCache.imageIndexByName.find(name);
+    return it == TheImageCache.imageIndexByName.end() ? -1 : it->second;
+}
+
+const std::vector<int32_t>* CachedImageHandles(int32_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= TheImageCache.imageHandleLists.size()) return nullptr;
+    return &TheImageCache.imageHandleLists[static_cast<size_t>(index)];
+}
+
 bool ReloadCachedImages(int mode) {
     ImageCache& cache = TheImageCache;
     for (const auto& [name, index] : cache.imageIndexByName) {

@@ -42,6 +42,11 @@ inline constexpr int kCellSizePixels = 1;  // x and y are the cell width and hei
 // asked for again keeps its first division. Counts below 0 divide into nothing, and so does a
 // division whose cells would be narrower or shorter than one pixel.
 bool LoadImageCached(int x, int y, int cellSizeMode, const std::string& name);
+// The entry index of a name, or -1 when the cache holds no entry for it.
+int32_t CachedImageIndex(const std::string& name);
+// The handle list of an entry (the whole image first, then the cells), or null for an index the
+// cache does not hold (a stale one after the cache was emptied).
+const std::vector<int32_t>* CachedImageHandles(int32_t index);
 // Re-creates every entry's images from their files after the graphics device was reset, in name
 // order: mode 0 refills each entry's whole-image handle in place (its cells show the new pixels),
 // mode 1 makes new handles and cells with the stored counts. Stops with false at the first file

@@ -239,7 +239,7 @@ bool ScreenState::WriteSave() const {
     PutAll(c, screenFlashColor, flashFramesLeft, flashFramesTotal);
     PutAll(c, baseFontSize, panoramaNumber, panoramaSpeedX, panoramaSpeedY, fogNumber, fogSpeedX, fogSpeedY, fogBlend,
            fogOpacity);
-    PutAll(c, playerMoveDisallowed, heroShadow, directionRepeatFirstWait, directionRepeatNextWait);
+    PutAll(c, allowPlayerMove, heroShadow, directionRepeatFirstWait, directionRepeatNextWait);
     PutAll(c, pauseCursorX, pauseCursorY, keyboardTextX, keyboardTextY);
     PutAll(c, messageSpeed, pictureTextSpeed, messageWait, choiceWindowShown, scrollLocked);
     PutAll(c, textShadow, windowMouseInput, transitionKind, transitionFrames, transitionFlag);
@@ -290,9 +290,9 @@ bool ScreenState::ReadSave() {
                 flashFramesLeft, flashFramesTotal))
         return false;
     if (!GetAll(c, baseFontSize, panoramaNumber, panoramaSpeedX, panoramaSpeedY, fogNumber, fogSpeedX, fogSpeedY,
-                fogBlend, fogOpacity, playerMoveDisallowed, heroShadow, directionRepeatFirstWait,
-                directionRepeatNextWait, pauseCursorX, pauseCursorY, keyboardTextX, keyboardTextY, messageSpeed,
-                pictureTextSpeed, messageWait, choiceWindowShown))
+                fogBlend, fogOpacity, allowPlayerMove, heroShadow, directionRepeatFirstWait, directionRepeatNextWait,
+                pauseCursorX, pauseCursorY, keyboardTextX, keyboardTextY, messageSpeed, pictureTextSpeed, messageWait,
+                choiceWindowShown))
         return false;
     if (v <= kLastFormatWithOldInt && !GetAll(c, oldInt)) return false;
     if (!GetAll(c, scrollLocked)) return false;

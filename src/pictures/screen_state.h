@@ -162,8 +162,9 @@ struct ScreenState : KeyConfig {
     int16_t heroShadow = 0;
     // Save slot last saved or loaded (25; not saved).
     int32_t currentSaveNumber = -1;
-    // 1 while the commands that forbid player movement are in force.
-    uint8_t playerMoveDisallowed = 0;
+    // 1: the player and the map events' own movement go on while the main interpreter runs an
+    // event (set by command 230, cleared by 231).
+    uint8_t allowPlayerMove = 0;
     // Message wait cursor: centre x, and offset below messageWindowY (5, 6).
     int16_t pauseCursorX = 320;
     int16_t pauseCursorY = 137;

@@ -110,14 +110,26 @@ void Loop(uint32_t* dst, const uint32_t* src, const uint8_t* allow, int n, const
 
 // The plain and uniformly faded alpha draws without a mask, the commonest of all, eight pixels
 // at a time; the rest of a span goes through LoopBody. Same results as LoopBody bit for bit.
+// Images of the map and of characters are mostly wholly transparent or wholly opaque in runs:
+// eight transparent source pixels (all zero, premultiplied) leave the target as it is, and eight
+// opaque ones drawn unfaded replace it, so those blocks skip the arithmetic.
 template <Scale S>
 [[gnu::target("avx2")]] int OverAvx2(uint32_t* dst, const uint32_t* src, int n, const Setup& setup) {
     const __m256i force = _mm256_set1_epi32(setup.opaqueSource ? static_cast<int>(0xFF000000u) : 0);
     const __m256i fade = _mm256_set1_epi16(static_cast<short>(setup.mulA));
     const __m256i full = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         __m256i s = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), force);
+        if (_mm256_testz_si256(s, s)) continue;
+        if constexpr (S == Scale::Identity) {
+            const __m256i alphas = _mm256_and_si256(s, opaque);
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alphas, opaque)) == -1) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s);
+                continue;
+            }
+        }
         if constexpr (S == Scale::Uniform) s = Mul4Avx2(s, fade);
         // 255 - s.a in both halves of each lane.
         const __m256i alpha = _mm256_srli_epi32(s, 24);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -207,18 +208,18 @@ int CopyFileReplacing(const std::string& from, const std::string& to) {
         targetStat.st_ino == sourceStat.st_ino)
         return 0;
     StagedFile staged;
-    if (!staged.Open(to)) return errno;
+    if (!staged.Open(to)) return staged.Error();
     std::vector<char> buffer(1 << 16);
-    errno = 0;
     for (;;) {
         const ssize_t n = ::read(source, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errno;
         if (n == 0) break;
-        if (!staged.Write(buffer.data(), static_cast<size_t>(n))) return errno != 0 ? errno : EIO;
+        if (!staged.Write(buffer.data(), static_cast<size_t>(n))) return staged.Error();
     }
-    errno = 0;
-    if (!staged.Commit()) return errno != 0 ? errno : EIO;
+    // Made durable before it replaces the destination: a copy is often a save's backup.
+    if (!staged.Flush()) return staged.Error();
+    if (!staged.Commit()) return staged.Error() != 0 ? staged.Error() : EIO;
     return 0;
 }
 
@@ -285,39 +286,97 @@ bool WriteFileBytes(const std::string& path, const void* data, size_t size) {
     return staged.Commit();
 }
 
+namespace {
+
+std::atomic<FileWriteFault> InjectedFault{FileWriteFault::None};
+
+// The folder part of a path ("." for a bare name).
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Makes a rename inside `folder` durable.
+void SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+void SetFileWriteFault(FileWriteFault fault) {
+    InjectedFault = fault;
+}
+
+bool CanReplaceFile(const std::string& path) {
+    if (InjectedFault == FileWriteFault::NoPermission) return false;
+    if (IsDirectory(path)) return false;
+    const std::string folder = FolderOf(path);
+    return IsDirectory(folder) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 StagedFile::~StagedFile() {
     if (fd_ >= 0) ::close(fd_);
     if (!path_.empty()) ::unlink(path_.c_str());
 }
 
+void StagedFile::Fail(int error) {
+    if (!failed_) error_ = error;
+    failed_ = true;
+}
+
 bool StagedFile::Open(const std::string& finalPath) {
     if (fd_ >= 0 || !path_.empty()) return false;
+    if (InjectedFault == FileWriteFault::NoPermission) {
+        error_ = EACCES;
+        return false;
+    }
     std::string staging = finalPath + ".XXXXXX";
     const int fd = ::mkstemp(staging.data());
-    if (fd < 0) return false;
+    if (fd < 0) {
+        error_ = errno;
+        return false;
+    }
     finalPath_ = finalPath;
     path_ = std::move(staging);
     fd_ = fd;
     failed_ = false;
+    flushed_ = false;
+    error_ = 0;
     return true;
 }
 
 bool StagedFile::Write(const void* data, size_t size) {
-    if (fd_ < 0) failed_ = true;
+    if (fd_ < 0) Fail(EBADF);
+    if (!failed_ && InjectedFault == FileWriteFault::DiskFull) Fail(ENOSPC);
     const char* bytes = static_cast<const char*>(data);
     size_t written = 0;
     while (!failed_ && written < size) {
         const ssize_t n = ::write(fd_, bytes + written, size - written);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) failed_ = true;
-        else written += static_cast<size_t>(n);
+        if (n < 0)
+            Fail(errno);
+        else if (n == 0)
+            Fail(EIO);
+        else
+            written += static_cast<size_t>(n);
     }
+    return !failed_;
+}
+
+bool StagedFile::Flush() {
+    if (fd_ < 0) Fail(EBADF);
+    if (!failed_ && ::fsync(fd_) != 0) Fail(errno);
+    flushed_ = !failed_;
     return !failed_;
 }
 
 bool StagedFile::Close() {
     if (fd_ >= 0) {
-        if (::close(fd_) != 0) failed_ = true;
+        if (::close(fd_) != 0) Fail(errno);
         fd_ = -1;
     }
     return !failed_ && !path_.empty();
@@ -327,13 +386,16 @@ bool StagedFile::Commit() {
     struct stat old {};
     // A file the player made keeps who may read it; a new one gets the usual permissions.
     const mode_t mode = ::stat(finalPath_.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
-    if (fd_ >= 0 && ::fchmod(fd_, mode) != 0) failed_ = true;
-    if (!Close() || ::rename(path_.c_str(), finalPath_.c_str()) != 0) {
+    if (fd_ >= 0 && ::fchmod(fd_, mode) != 0) Fail(errno);
+    const bool closed = Close();
+    if (closed && ::rename(path_.c_str(), finalPath_.c_str()) != 0) Fail(errno);
+    if (!closed || failed_) {
         if (!path_.empty()) ::unlink(path_.c_str());
         path_.clear();
         return false;
     }
     path_.clear();
+    if (flushed_) SyncFolder(FolderOf(finalPath_));
     ForgetGamePathCache();
     return true;
 }

@@ -51,6 +51,16 @@ bool IsRegularFile(const std::string& path);
 // The names in a folder (no "." or ".."), unsorted; empty when it cannot be read.
 std::vector<std::string> ListFolder(const std::string& path);
 
+// Whether a file could be put in place of `path` (made beside it and renamed over it): its folder
+// exists and we may create files in it. Nothing is created or changed.
+bool CanReplaceFile(const std::string& path);
+
+// Faults that tests make the staged writes meet, as a full disk or a folder without write
+// permission would: DiskFull fails the first Write with ENOSPC, NoPermission fails Open (and
+// CanReplaceFile) with EACCES. In force until set back to None.
+enum class FileWriteFault { None, DiskFull, NoPermission };
+void SetFileWriteFault(FileWriteFault fault);
+
 // A file written in pieces under a fresh name beside the file it is to become: the old file stays
 // as it was until Commit replaces it in one step, and a staged file that is not committed is
 // removed when the object goes.
@@ -65,6 +75,9 @@ public:
     bool Open(const std::string& finalPath);
     // Appends bytes; false once any write has failed.
     bool Write(const void* data, size_t size);
+    // Makes the bytes written so far durable on the disk; Commit then also makes the rename
+    // durable. False once any write or this flush has failed.
+    bool Flush();
     // Closes the file, which stays staged (to be read back under Path()); false when any write or
     // the close failed.
     bool Close();
@@ -73,12 +86,19 @@ public:
     bool Commit();
     // The staged file's path; "" once it was committed or removed.
     const std::string& Path() const { return path_; }
+    // The errno of the first failure (0 while nothing failed); ENOSPC or EDQUOT for a full disk.
+    int Error() const { return error_; }
 
 private:
+    // Notes the first failure and its errno.
+    void Fail(int error);
+
     std::string finalPath_;
     std::string path_;
     int fd_ = -1;
     bool failed_ = false;
+    bool flushed_ = false;
+    int error_ = 0;
 };
 
 }  // namespace platform

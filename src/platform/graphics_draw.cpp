@@ -231,12 +231,45 @@ void BlendSampled(const Surface& target, const ImageView& view, const std::vecto
     }
 }
 
+// A shape that is an axis-aligned rectangle with whole-pixel corners, drawn by a map that only
+// moves the image by whole pixels: its covered pixels are the rectangle's, so the image rows are
+// blended as one block without computing spans (the commonest draw of tiles and sprites). False
+// for any other shape.
+bool BlendMovedRectangle(const Surface& target, const ImageView& view, const PointF* corners, int count, int dx, int dy,
+                         const blend::Setup& setup) {
+    if (count != 4) return false;
+    auto whole = [](double v) { return v == std::floor(v) && std::fabs(v) < 1e9; };
+    for (int i = 0; i < 4; ++i)
+        if (!whole(corners[i].x) || !whole(corners[i].y)) return false;
+    const bool alongX = corners[0].y == corners[1].y && corners[1].x == corners[2].x && corners[2].y == corners[3].y &&
+                        corners[3].x == corners[0].x;
+    const bool alongY = corners[0].x == corners[1].x && corners[1].y == corners[2].y && corners[2].x == corners[3].x &&
+                        corners[3].y == corners[0].y;
+    if (!alongX && !alongY) return false;
+    const double x0 = std::min(corners[0].x, corners[2].x), x1 = std::max(corners[0].x, corners[2].x);
+    const double y0 = std::min(corners[0].y, corners[2].y), y1 = std::max(corners[0].y, corners[2].y);
+    // Cut to the target and to the image the rectangle shows (target x shows image x + dx).
+    const int64_t left = std::max<int64_t>({static_cast<int64_t>(x0), 0, -int64_t{dx}});
+    const int64_t right = std::min<int64_t>({static_cast<int64_t>(x1), target.width, int64_t{view.width} - dx});
+    const int64_t top = std::max<int64_t>({static_cast<int64_t>(y0), 0, -int64_t{dy}});
+    const int64_t bottom = std::min<int64_t>({static_cast<int64_t>(y1), target.height, int64_t{view.height} - dy});
+    if (right > left && bottom > top)
+        gfx::BlendBlock(target, static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                        static_cast<int>(bottom - top), view.Row(static_cast<int>(top + dy)) + (left + dx),
+                        static_cast<size_t>(view.stride), setup);
+    return true;
+}
+
 // Draws the pixels of a convex shape on the target, each showing the image point that `map`
 // gives for it.
 void DrawMapped(const ImageView& view, const Affine& map, const PointF* corners, int count, Edges edges,
                 bool transparent) {
     auto target = gfx::TargetSurface();
     if (!target) return;
+    if (edges == Edges::Clamp && IsWholePixelMove(map) &&
+        BlendMovedRectangle(*target, view, corners, count, static_cast<int>(map.c), static_cast<int>(map.f),
+                            gfx::CurrentSetup(!transparent)))
+        return;
     const std::vector<Span> spans = gfx::ConvexSpans(corners, count, WholeSurface(*target));
     if (spans.empty()) return;
     if (edges == Edges::Clamp && IsWholePixelMove(map)) {

@@ -4,6 +4,7 @@
 
 #include "catalogue/message_catalogue.h"
 #include "data/paths.h"
+#include "data/save_manager.h"
 #include "data/text_encoding.h"
 #include "interpreter/event_interpreter.h"
 #include "pictures/mask_screen.h"
@@ -16,7 +17,6 @@
 #include "shell/debug_log_window.h"
 #include "shell/input_state.h"
 #include "shell/kit_text.h"
-#include "shell/pending_links.h"
 #include "shell/shell_state.h"
 #include "shell/startup_globals.h"
 #include "shell/system_keys.h"
@@ -130,7 +130,7 @@ void ShowErrorPopup(bool flushSaves, std::string line1, std::string line2, std::
     std::fprintf(stderr, "%s\n", joined.c_str());
     if (ShellState.StateReloadPending != 0 || ShellState.SceneState <= 0) return;
     SetMaskScreenUse(0);
-    if (flushSaves) PendingFlushDirtySaves();
+    if (flushSaves) FlushDirtySaves();
     line1 = CutProgramFolder(line1, true);
     line2 = CutProgramFolder(line2, false);
     line3 = CutProgramFolder(line3, false);

@@ -5,6 +5,7 @@
 #include "data/common_event.h"
 #include "data/database.h"
 #include "interpreter/common_event_compiler.h"
+#include "data/save_manager.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/variable_store.h"
 #include "map/game_map_state.h"
@@ -18,7 +19,6 @@
 #include "shell/debug_log_window.h"
 #include "shell/game_scene.h"
 #include "shell/outer_loop.h"
-#include "shell/pending_links.h"
 #include "shell/shell_state.h"
 #include "shell/sound_manager.h"
 #include "shell/startup_globals.h"
@@ -76,6 +76,9 @@ void RunResetPass(GameScene& scene) {
 bool EarlyStop() {
     if (AbortFrameUpdate != 0 || ShellState.StateReloadPending != 0 || ShellState.SceneState == kSceneEnd) {
         Trace("EarlyStop");
+        // A load that the load command verified replaces the game here, where no interpreter of
+        // the state it replaces is running any more.
+        if (TheSaveManager.ApplyPendingLoad()) Trace("SaveManager::ApplyPendingLoad");
         return true;
     }
     return false;
@@ -210,11 +213,11 @@ void GameScene::UpdateFrame() {
     }
 
     Trace("FlushDirtySaves");
-    PendingFlushDirtySaves();
+    FlushDirtySaves();
     ShellState.FrameUpdateTimes[0] = platform::GetMicros() - ShellState.FrameUpdateTimes[0];
-    // Quarter pixels to pixels, truncated toward zero as the map view expects.
-    mapView->pixelX = CurrentMap.displayX / 4;
-    mapView->pixelY = CurrentMap.displayY / 4;
+    // Quarter pixels to pixels, truncated toward zero as the tile layers expect.
+    mapView->tileRenderer.viewX = CurrentMap.displayX / 4;
+    mapView->tileRenderer.viewY = CurrentMap.displayY / 4;
     if (ShellState.EventSpriteRefreshPending != 0) mapView->RefreshEventSprites();
 
     drewLastFrame = 0;

@@ -12,6 +12,7 @@
 #include "data/database_loading.h"
 #include "data/game_files.h"
 #include "data/paths.h"
+#include "data/save_manager.h"
 #include "interpreter/commands/flow.h"
 #include "interpreter/variable_store.h"
 #include "map/game_map_state.h"
@@ -37,7 +38,6 @@
 #include "shell/kit_text.h"
 #include "shell/loading_screen.h"
 #include "shell/midi_library.h"
-#include "shell/pending_links.h"
 #include "shell/shell_state.h"
 #include "shell/sound_manager.h"
 #include "shell/startup.h"
@@ -172,7 +172,7 @@ bool RebuildGameState(GameScene& scene, bool& titleFirstPass, bool& databasesFir
     ApplyFrameSkip(FrameSkipSetting);
 
     DrawLoadingScreen(80);
-    PendingResetSaveManager();
+    TheSaveManager = SaveManager();
 
     ShellState.SceneState = kSceneRunning;
     CurrentMap.mapId = -1;
@@ -262,7 +262,7 @@ void ShutDownAndExit(int exitCode) {
 }
 
 void RestartProgram() {
-    PendingFlushDirtySaves();
+    FlushDirtySaves();
     ShutDown();
     // The new process starts in our current folder, which is never changed: the game folder's
     // files are named by absolute paths throughout.

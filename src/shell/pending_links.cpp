@@ -2,10 +2,6 @@
 
 #include "shell/test_play_tools.h"
 
-void PendingResetSaveManager() {}
-void PendingFlushDirtySaves() {}
-void PendingForgetSave(const std::string&) {}
-
 void PendingReloadPictures(int) {}
 
 std::vector<PictureView> PendingListPictures() { return {}; }

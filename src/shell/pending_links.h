@@ -1,5 +1,5 @@
-// Links from the shell to parts that are not in the tree yet: the save manager, the picture
-// reload after a window-mode change, and what the test-play tools read of the
+// Links from the shell to parts that are not in the tree yet: the picture reload after a
+// window-mode change, and what the test-play tools read of the
 // pictures, the image cache and the screen state. Each link goes once its part is built; until
 // then it does what an empty game needs (nothing to save or reload, no pictures).
 #pragma once
@@ -8,13 +8,6 @@
 #include <vector>
 
 struct PictureView;
-
-// Saves.
-void PendingResetSaveManager();
-void PendingFlushDirtySaves();
-// A save file an event deleted: its cached content and pending write are dropped (the name is
-// relative to the game folder, or an expanded "<<MYGAMES>>" path).
-void PendingForgetSave(const std::string& name);
 
 // The pictures make their images again after a window-mode change (variant 0 after a
 // screen-mode change, 1 after a window-mode change).

@@ -139,6 +139,22 @@ void ShellState::ReleaseRuleInUse() {
     }
 }
 
+bool ShellState::ExecuteTransition() {
+    if (transitionActive != 0) return false;
+    if (transitionPrepared == 0 && windowOpen == 0) {
+        transitionPrepared = 1;
+        platform::CaptureDrawTarget(screenCapture, 0, 0, ScreenWidth, ScreenHeight);
+    }
+    transitionPrepared = 0;
+    transitionActive = 1;
+    transitionLeft = transitionTime;
+    ReleaseRuleInUse();
+    transitionPlainFadeInUse = plainFade;
+    transitionRuleInUse = ruleImage;
+    transitionTotal = transitionDrawLeft = transitionTime;
+    return true;
+}
+
 void ShellState::DrawTransition() {
     if (transitionActive == 0) return;
     platform::SetDrawBrightness(255, 255, 255);

@@ -12,6 +12,7 @@
 #include <string>
 
 struct EventInterpreter;
+class TileLayerRenderer;
 
 // Values of ShellState.SceneState.
 inline constexpr int kSceneEnd = -1;
@@ -126,7 +127,8 @@ struct ShellState {
     std::string lastErrorText;
     uint8_t TileRunTableDirty = 1;
     EventInterpreter* CurrentInterpreter = nullptr;
-    void* CurrentTileRenderer = nullptr;
+    // The tile-layer renderer that drew last (not owned).
+    TileLayerRenderer* CurrentTileRenderer = nullptr;
     // Extra milliseconds the next frame waits (never below 0).
     int ExtraFrameWait = 0;
     std::array<int, 6> MapVisibleRange{kDrawCacheUnset, kDrawCacheUnset, kDrawCacheUnset,
@@ -160,6 +162,11 @@ struct ShellState {
     // Chooses the next transition: n >= 0 a rule image of the system database, -2 reloads the
     // last rule image, anything else a plain fade.
     void SetTransitionRule(int n, int time, uint8_t flag);
+    // Runs the chosen transition from the screen as last drawn: captures it unless a capture was
+    // prepared (nothing is captured while a window is open), then starts the transition. What the
+    // transition-execute command does once no transition runs, and what an applied load does.
+    // False (nothing done) while a transition runs.
+    bool ExecuteTransition();
     // One drawn frame of the running transition.
     void DrawTransition();
     // Ends a running transition at once.

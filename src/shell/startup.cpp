@@ -15,6 +15,7 @@
 #include "data/game_files.h"
 #include "data/game_movie_source.h"
 #include "data/paths.h"
+#include "data/save_manager.h"
 #include "pictures/screen_state.h"
 #include "platform/audio.h"
 #include "platform/clipboard.h"
@@ -34,7 +35,6 @@
 #include "shell/loading_screen.h"
 #include "shell/midi_library.h"
 #include "shell/outer_loop.h"
-#include "shell/pending_links.h"
 #include "shell/startup_globals.h"
 
 std::string CommandLine;
@@ -431,6 +431,6 @@ int RunGame(const std::string& commandLine) {
         Log(u"タイトル処理開始\n");
         exitCode = RunOuterLoop(scene);
     }
-    PendingFlushDirtySaves();
+    FlushDirtySaves();
     return exitCode;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "data/basic_settings.h"
 #include "data/paths.h"
+#include "data/save_manager.h"
 #include "interpreter/command_codes.h"
 #include "interpreter/commands/files.h"
 #include "interpreter/variable_store.h"
@@ -137,18 +139,28 @@ TEST_F(FileCommandsTest, CopiesReplaceOnlyWithACompleteCopyAndACopyOntoItselfKee
 TEST_F(FileCommandsTest, DeletesOutsideTheDataFolderAndSaysWhatItCannotDelete) {
     testsupport::TempFolder home;
     HomeScope homeScope(home.Path());
-    world.folder.Write("Save/SaveData01.sav", "save");
     world.folder.Write("Data/Map/x.mps", "map");
     world.folder.Write("Data.zelk", "archive");
     world.folder.Write("Database.txt", "not data");
-    home.Write("Documents/My Games/Quest/x.sav", "mine");
     world.folder.MakeFolder("Folder");
+    // Two saves, cached, with a variable write pending.
+    for (int value : {5, 6}) {
+        FlushDirtySaves();
+        WriteSavedIntVariable(1, kNormalVariable0, value, kDefaultSaveName);
+        WriteSavedIntVariable(0, kNormalVariable0, value, "<<MYGAMES>>x.sav");
+    }
+    ASSERT_TRUE(Exists("Save/SaveData01.sav"));
+    ASSERT_TRUE(platform::GamePathExists(home / "Documents/My Games/Quest/x.sav"));
     EXPECT_TRUE(Run({FileOperation(3, {"save\\savedata01.sav"}), FileOperation(3, {"Save/none.sav"}),
                      FileOperation(3, {"Database.txt"}), FileOperation(3, {"<<MYGAMES>>x.sav"})})
                     .empty());
-    EXPECT_FALSE(Exists("Save/SaveData01.sav"));
     EXPECT_FALSE(Exists("Database.txt"));
+    // The deleted saves are forgotten: no pending write brings them back, no read answers from them.
+    FlushDirtySaves();
+    EXPECT_FALSE(Exists("Save/SaveData01.sav"));
     EXPECT_FALSE(platform::GamePathExists(home / "Documents/My Games/Quest/x.sav"));
+    EXPECT_EQ(ReadSavedIntVariable(1, kNormalVariable0, kDefaultSaveName), 0);
+    EXPECT_EQ(ReadSavedIntVariable(0, kNormalVariable0, "<<MYGAMES>>x.sav"), 0);
 
     // The data folder by any spelling, and the archive that stands for it, are refused.
     for (const char* path : {"data/Map/x.mps", "DATA/x", "Data\\Map\\x.mps", "Data.zelk", "data.ZELK", "Data"}) {
@@ -169,7 +181,6 @@ TEST_F(FileCommandsTest, DeletesOutsideTheDataFolderAndSaysWhatItCannotDelete) {
 
 TEST_F(FileCommandsTest, PathsLeadingOutOfTheGameFolderAreRefusedBeforeAnythingIsMade) {
     world.folder.Write("Save/a.sav", "keep");
-    const std::string outside = TempFolder().Path();
     for (const std::string path : {"../x/a.txt", "x/../../a.txt", "/tmp/a.txt", "\\x\\a.txt", "C:/a.txt", "a%20/b.txt",
                                    "./a/b.txt", "a/.\\b.txt"}) {
         SCOPED_TRACE(path);
@@ -331,28 +342,37 @@ TEST_F(FileCommandsTest, TheChipImageTableTakesEntriesByChipNumberUpToTheLastTil
 }
 
 // The restart ends the process: it runs in a child process of the test, whose new program start
-// is replaced by one that notes what it was asked to start and whether "Game.ini" was written
-// before.
-TEST_F(FileCommandsTest, TheRestartWritesGameIniAndStartsTheProgramAgainWithItsArguments) {
+// is replaced by one that notes what it was asked to start and whether the pending save and
+// "Game.ini" were written before.
+TEST_F(FileCommandsTest, TheRestartWritesSavesAndGameIniAndStartsTheProgramAgainWithItsArguments) {
     for (const EventCommand& restart : {Plain(static_cast<int>(CommandCode::Restart)), SystemEx(14, "")}) {
         SCOPED_TRACE(restart.Code());
         TempFolder program;
         platform::SetProgramPath(program / "Game");
         platform::SetProgramArguments({"Test_Of_Main", "-f", "my data"});
         const std::string note = program / "started";
+        const std::string save = world.folder / "Save/SaveData01.sav";
         platform::SetProcessStarter(
-            [note, &program](const std::string& path, const std::vector<std::string>& arguments) {
+            [note, save, &program](const std::string& path, const std::vector<std::string>& arguments) {
                 std::string text = path;
                 for (const std::string& argument : arguments) text += "|" + argument;
+                text += "|save:" + std::to_string(ReadFileText(save).size() > 0);
                 text += "|ini:" + ReadFileText(program / "Game.ini").substr(0, 19);
                 return platform::WriteFileBytes(note, text.data(), text.size());
             });
         GameIniReadStatus = GameIniStatus::Missing;
-        EXPECT_EXIT(Run({restart, FileOperation(1, {"NotReached/"})}), ::testing::ExitedWithCode(0), "");
+        platform::ForgetGamePathCache();
+        EXPECT_EXIT(
+            {
+                WriteSavedIntVariable(1, kNormalVariable0, 5, kDefaultSaveName);
+                Run({restart, FileOperation(1, {"NotReached/"})});
+            },
+            ::testing::ExitedWithCode(0), "");
         const std::string started = ReadFileText(note);
-        EXPECT_EQ(started.substr(0, started.find("|ini:")), program / "Game|Test_Of_Main|-f|my data");
+        EXPECT_EQ(started.substr(0, started.find("|ini:")), program / "Game|Test_Of_Main|-f|my data|save:1");
         EXPECT_NE(started.find("Start=0"), std::string::npos) << started;
         EXPECT_FALSE(Exists("NotReached"));
+        std::remove(save.c_str());
         GameIniReadStatus = GameIniStatus::NotRead;
         platform::SetProcessStarter(nullptr);
         platform::SetProgramArguments({});

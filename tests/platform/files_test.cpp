@@ -1,11 +1,10 @@
 #include "platform/files.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-
-#include <gtest/gtest.h>
 
 #include "support/temp_folder.h"
 
@@ -74,8 +73,12 @@ TEST(CopyFileReplacing, ReplacesOnlyWithACompleteCopy) {
     EXPECT_EQ(platform::CopyFileReplacing(tmp / "folder", tmp / "b.txt"), EISDIR);
     EXPECT_NE(platform::CopyFileReplacing(tmp / "a.txt", tmp / "folder"), 0);
     EXPECT_EQ(platform::CopyFileReplacing(tmp / "a.txt", tmp / "no/such/b.txt"), ENOENT);
+    tmp.Write("c.txt", "other");
+    platform::SetFileWriteFault(platform::FileWriteFault::DiskFull);
+    EXPECT_EQ(platform::CopyFileReplacing(tmp / "c.txt", tmp / "b.txt"), ENOSPC);
+    platform::SetFileWriteFault(platform::FileWriteFault::None);
     EXPECT_EQ(testsupport::ReadFileText(tmp / "b.txt"), "source");
-    EXPECT_EQ(platform::ListFolder(tmp.Path()).size(), 3u);
+    EXPECT_EQ(platform::ListFolder(tmp.Path()).size(), 4u);
 }
 
 TEST(CopyFileReplacing, AFileCopiedOntoItselfStaysAsItIs) {
@@ -205,6 +208,40 @@ TEST(StagedFile, ACommitThatCannotReplaceLeavesNothingBehind) {
     EXPECT_TRUE(platform::IsDirectory(tmp / "pic.png"));
     EXPECT_EQ(platform::ListFolder(tmp.Path()).size(), 1u);
     EXPECT_FALSE(platform::StagedFile().Open(tmp / "no/such/folder/f.bin"));
+}
+
+TEST(StagedFile, InjectedFaultsFailAsAFullDiskOrAClosedFolderWouldAndLeaveTheOldFile) {
+    TempFolder tmp;
+    tmp.Write("save.sav", "old");
+    EXPECT_TRUE(platform::CanReplaceFile(tmp / "save.sav"));
+    EXPECT_TRUE(platform::CanReplaceFile(tmp / "new.sav"));
+    EXPECT_FALSE(platform::CanReplaceFile(tmp / "no/such/folder/new.sav"));
+
+    platform::SetFileWriteFault(platform::FileWriteFault::DiskFull);
+    {
+        platform::StagedFile staged;
+        ASSERT_TRUE(staged.Open(tmp / "save.sav"));
+        EXPECT_FALSE(staged.Write("new", 3));
+        EXPECT_FALSE(staged.Flush());
+        EXPECT_FALSE(staged.Commit());
+        EXPECT_EQ(staged.Error(), ENOSPC);
+    }
+    platform::SetFileWriteFault(platform::FileWriteFault::NoPermission);
+    EXPECT_FALSE(platform::CanReplaceFile(tmp / "save.sav"));
+    platform::StagedFile denied;
+    EXPECT_FALSE(denied.Open(tmp / "save.sav"));
+    EXPECT_EQ(denied.Error(), EACCES);
+    platform::SetFileWriteFault(platform::FileWriteFault::None);
+    EXPECT_EQ(testsupport::ReadFileText(tmp / "save.sav"), "old");
+    EXPECT_EQ(platform::ListFolder(tmp.Path()).size(), 1u);
+
+    platform::StagedFile flushed;
+    ASSERT_TRUE(flushed.Open(tmp / "save.sav"));
+    ASSERT_TRUE(flushed.Write("new", 3));
+    ASSERT_TRUE(flushed.Flush());
+    ASSERT_TRUE(flushed.Commit());
+    EXPECT_EQ(flushed.Error(), 0);
+    EXPECT_EQ(testsupport::ReadFileText(tmp / "save.sav"), "new");
 }
 
 }  // namespace

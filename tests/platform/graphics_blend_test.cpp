@@ -154,36 +154,40 @@ TEST(GraphicsBlend, LongSpansBlendLikeSinglePixels) {
         for (int shift = 0; shift < 24; shift += 8) p |= (next() % (alpha + 1)) << shift;
         return p;
     };
-    std::vector<uint32_t> src(kWidth), dst(kWidth);
+    // Alphas mixed pixel by pixel, and in runs of ten that fill whole blocks of eight with
+    // transparent or opaque pixels (which the loops may treat apart).
+    std::vector<uint32_t> mixed(kWidth), runs(kWidth), dst(kWidth);
     for (int i = 0; i < kWidth; ++i) {
         const uint32_t alphas[] = {0, 255, next() & 0xFF};
-        src[static_cast<size_t>(i)] = premultiplied(alphas[i % 3]);
+        mixed[static_cast<size_t>(i)] = premultiplied(alphas[i % 3]);
+        runs[static_cast<size_t>(i)] = premultiplied(alphas[(i / 10) % 3]);
         dst[static_cast<size_t>(i)] = premultiplied(i % 2 ? 255 : next() & 0xFF);
     }
     const BlendMode modes[] = {BlendMode::None,     BlendMode::Alpha,          BlendMode::Add,
                                BlendMode::Subtract, BlendMode::InvertedSource, BlendMode::MultiplyAlpha};
     const int brightness[][3] = {{255, 255, 255}, {128, 255, 64}};
-    for (BlendMode mode : modes)
-        for (int param : {255, 140})
-            for (const auto& br : brightness)
-                for (bool transparent : {true, false}) {
-                    const int target = platform::MakeScreenImage(kWidth, 1, true);
-                    platform::ReplaceImagePixels(target, Pixels(kWidth, 1, dst));
-                    const int image = platform::MakeImageFromPixels(Pixels(kWidth, 1, src));
-                    platform::SetDrawTarget(target);
-                    platform::SetDrawBlendMode(mode, param);
-                    platform::SetDrawBrightness(br[0], br[1], br[2]);
-                    platform::DrawImage(image, 0, 0, transparent);
-                    const std::vector<uint32_t> row = platform::ReadImagePixels(target).pixels;
-                    platform::DeleteImage(image);
-                    platform::DeleteImage(target);
-                    for (int i = 0; i < kWidth; ++i) {
-                        const size_t k = static_cast<size_t>(i);
-                        EXPECT_EQ(row[k], DrawOnto(dst[k], src[k], mode, param, br[0], br[1], br[2], transparent))
-                            << "mode " << static_cast<int>(mode) << " parameter " << param << " brightness " << br[0]
-                            << " transparent " << transparent << " pixel " << i;
+    for (const std::vector<uint32_t>& src : {mixed, runs})
+        for (BlendMode mode : modes)
+            for (int param : {255, 140})
+                for (const auto& br : brightness)
+                    for (bool transparent : {true, false}) {
+                        const int target = platform::MakeScreenImage(kWidth, 1, true);
+                        platform::ReplaceImagePixels(target, Pixels(kWidth, 1, dst));
+                        const int image = platform::MakeImageFromPixels(Pixels(kWidth, 1, src));
+                        platform::SetDrawTarget(target);
+                        platform::SetDrawBlendMode(mode, param);
+                        platform::SetDrawBrightness(br[0], br[1], br[2]);
+                        platform::DrawImage(image, 0, 0, transparent);
+                        const std::vector<uint32_t> row = platform::ReadImagePixels(target).pixels;
+                        platform::DeleteImage(image);
+                        platform::DeleteImage(target);
+                        for (int i = 0; i < kWidth; ++i) {
+                            const size_t k = static_cast<size_t>(i);
+                            EXPECT_EQ(row[k], DrawOnto(dst[k], src[k], mode, param, br[0], br[1], br[2], transparent))
+                                << "mode " << static_cast<int>(mode) << " parameter " << param << " brightness "
+                                << br[0] << " transparent " << transparent << " pixel " << i;
+                        }
                     }
-                }
 }
 
 TEST(GraphicsBlend, WithoutTransparencyTheSourceShowsAsOverBlack) {

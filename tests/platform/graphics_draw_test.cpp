@@ -81,6 +81,26 @@ TEST(GraphicsDraw, StretchedDrawsScaleAndMirror) {
     EXPECT_EQ(Result(target), (std::vector<uint32_t>{K, K}));
 }
 
+TEST(GraphicsDraw, UnscaledStretchesAndQuadsDrawAsThePlainDraw) {
+    // Stretched and four-corner draws of the image's own size at whole pixels only move it:
+    // they must show exactly what the plain draw shows, cut at every edge of the target.
+    FreshGraphics fresh;
+    const int image = platform::MakeImageFromPixels(Pixels(3, 2, {A, 0x80402010u, C, T, E, F}));
+    platform::SetDrawBlendMode(BlendMode::Alpha, 200);
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{-1, 1}, std::pair{2, -1}, std::pair{3, 2}, std::pair{5, 0}}) {
+        int target = Target(4, 3, W);
+        platform::DrawImage(image, x, y, true);
+        const std::vector<uint32_t> plain = Result(target);
+        target = Target(4, 3, W);
+        platform::DrawImageStretched(image, x, y, x + 3, y + 2, true);
+        EXPECT_EQ(Result(target), plain) << x << "," << y;
+        target = Target(4, 3, W);
+        platform::DrawImageQuad(image, float(x), float(y), float(x + 3), float(y), float(x + 3), float(y + 2), float(x),
+                                float(y + 2), true);
+        EXPECT_EQ(Result(target), plain) << x << "," << y;
+    }
+}
+
 TEST(GraphicsDraw, SamplingModes) {
     FreshGraphics fresh;
     const int image = platform::MakeImageFromPixels(Pixels(2, 1, {K, W}));

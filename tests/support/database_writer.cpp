@@ -5,9 +5,11 @@
 
 namespace testsupport {
 
-std::vector<uint8_t> DatabaseDatBody(const DbFileSpec& spec) {
-    ByteWriter b;
-    b.Int8(spec.version).Int32(static_cast<int32_t>(spec.types.size()));
+namespace {
+
+// The type count and the tables, as the ".dat" body and save part F hold them.
+void WriteTables(ByteWriter& b, const DbFileSpec& spec) {
+    b.Int32(static_cast<int32_t>(spec.types.size()));
     for (const DbTypeSpec& type : spec.types) {
         const int32_t fieldCount = static_cast<int32_t>(type.fields.size());
         if (type.layout <= -2) {
@@ -25,7 +27,25 @@ std::vector<uint8_t> DatabaseDatBody(const DbFileSpec& spec) {
             for (const std::string& s : entry.strings) b.String(s);
         }
     }
+}
+
+// The marker byte in front of save part F.
+constexpr int kSavePartMarker = 111;
+
+}  // namespace
+
+std::vector<uint8_t> DatabaseDatBody(const DbFileSpec& spec) {
+    ByteWriter b;
+    b.Int8(spec.version);
+    WriteTables(b, spec);
     b.Int8(spec.trailer);
+    return b.Data();
+}
+
+std::vector<uint8_t> DatabaseSavePart(const DbFileSpec& spec) {
+    ByteWriter b;
+    b.Int8(kSavePartMarker);
+    WriteTables(b, spec);
     return b.Data();
 }
 

@@ -56,6 +56,9 @@ struct DbFileSpec {
 
 // The records of the ".dat" after the header (and the protected block).
 std::vector<uint8_t> DatabaseDatBody(const DbFileSpec& spec);
+// Part F of a save holding these tables: a marker byte, the type count and the tables as the
+// ".dat" holds them.
+std::vector<uint8_t> DatabaseSavePart(const DbFileSpec& spec);
 // The whole ".dat" file.
 std::vector<uint8_t> DatabaseDatFile(const DbFileSpec& spec);
 // The ".project" file, enciphered when the database is in the protected form.

@@ -24,7 +24,6 @@ constexpr int kSystemTypeCount = 14;
 constexpr int kStartPositionType = 7;
 constexpr int kMapType = 0;
 // The demo's one map, its tile set image and the size of that image in tiles.
-constexpr const char* kMapFile = "MapData/Map001.mps";
 constexpr const char* kTilesetImage = "MapChip/DemoTiles.png";
 constexpr int kTilesAcross = 8;
 constexpr int kTilesDown = 2;
@@ -152,12 +151,14 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
 
     DbFileSpec system;
     for (int t = 0; t < kSystemTypeCount; ++t) {
-        if (t == kMapType) {
+        if (auto given = content.systemTypes.find(t); given != content.systemTypes.end()) {
+            system.types.push_back(given->second);
+        } else if (t == kMapType) {
             DbTypeSpec maps;
             maps.name = "Maps";
             maps.fields = {{"File", true, 0}, {"BGM", false, -1}, {"BGS", false, -1}, {"Loop", false, 0}};
             maps.dataNames = {"None", "Start map"};
-            maps.entries = {{{-1, -1, 0}, {""}}, {{-1, -1, 0}, {kMapFile}}};
+            maps.entries = {{{-1, -1, 0}, {""}}, {{-1, -1, 0}, {kStartMapFile}}};
             system.types.push_back(maps);
         } else if (t == kStartPositionType) {
             system.types.push_back(
@@ -169,10 +170,13 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
         }
     }
     if (content.normalVariables > 0) {
-        DbTypeSpec normal = EmptyType("Normal variables");
-        normal.dataNames.assign(static_cast<size_t>(content.normalVariables), "");
-        normal.entries.assign(static_cast<size_t>(content.normalVariables), {{}, {""}});
+        DbTypeSpec normal;
+        normal.name = "Normal variables";
+        normal.fields = {{"Value", false, 0}};
+        normal.entries.assign(static_cast<size_t>(content.normalVariables), DbEntrySpec{{0}, {}});
         system.types.push_back(normal);
+        // The runtime sizes the variable series only when the type of the first spare series
+        // exists as well.
         system.types.push_back(EmptyType("Spare variables 1"));
     }
     ok &= WriteDatabase(data + "BasicData/SysDataBase", system);
@@ -184,8 +188,12 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
     ok &= WriteDatabase(data + "BasicData/CDataBase", variable);
 
     CommonEventFileContent commonEvents;
-    for (const std::string& name : content.commonEventNames)
-        commonEvents.events.push_back(CommonEvent(name, {Command(0)}));
+    for (size_t i = 0; i < content.commonEventNames.size(); ++i) {
+        std::vector<EventCommand> commands;
+        if (i < content.commonEventCommands.size()) commands = content.commonEventCommands[i];
+        commands.push_back(Command(0));
+        commonEvents.events.push_back(CommonEvent(content.commonEventNames[i], commands));
+    }
     for (const CommonEventRecord& event : content.commonEvents) {
         CommonEventEntry entry;
         entry.record = event;
@@ -199,7 +207,7 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
     tileset.images = {kTilesetImage};
     tileset.terrainTags.assign(32 + kTilesAcross * kTilesDown, 0);
     tileset.chipFlags.assign(32 + kTilesAcross * kTilesDown, 0);
-    tilesets.tilesets = {tileset};
+    tilesets.tilesets = {content.tileset.value_or(tileset)};
     ok &= WriteBytes(data + "BasicData/TileSetData.dat", TilesetFileBytes(tilesets));
     std::error_code error;
     std::filesystem::create_directories(data + "MapChip", error);
@@ -209,9 +217,15 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
     map.width = kMapWidth;
     map.height = kMapHeight;
     map.tiles = MapTiles();
-    ok &= WriteBytes(data + kMapFile, MapFileBytes(map));
+    MapFileContent start = content.startMapContent.value_or(map);
+    start.events.insert(start.events.end(), content.mapEvents.begin(), content.mapEvents.end());
+    ok &= WriteBytes(data + kStartMapFile, MapFileBytes(start));
     for (const auto& [name, bytes] : content.dataFiles)
         ok &= WriteBytes(data + name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    for (const auto& [path, pixels] : content.images) {
+        std::filesystem::create_directories(std::filesystem::path(data + path).parent_path(), error);
+        ok &= platform::SavePng(data + path, pixels);
+    }
     return ok;
 }
 

@@ -5,12 +5,18 @@
 // demo game with it.
 #pragma once
 
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "data/common_event.h"
+#include "data/event_command.h"
+#include "data/map_data.h"
+#include "platform/pixel_buffer.h"
 #include "support/data_file_writer.h"
+#include "support/database_writer.h"
 #include "support/records_writer.h"
 
 namespace testsupport {
@@ -25,7 +31,7 @@ struct GameFolderContent {
     int startY = 5;
     // Writes "Loading.png" and "Gauge.png" into the data folder and names them in the settings.
     bool loadingImages = true;
-    // The names of the common events, in number order (each an empty list of commands).
+    // The names of the common events, in number order.
     std::vector<std::string> commonEventNames = {"Start"};
     // Common events with their commands, trigger and condition, numbered after those of
     // commonEventNames, in order.
@@ -35,9 +41,28 @@ struct GameFolderContent {
     int normalVariables = 0;
     // Further files of the data folder: the path inside it, and the bytes.
     std::vector<std::pair<std::string, std::string>> dataFiles;
+    // The commands of the named common events, in number order (the end command is added); an
+    // event without an entry here has an empty list.
+    std::vector<std::vector<EventCommand>> commonEventCommands;
+    // The events of the start map (added to startMapContent's when that is given).
+    std::vector<MapEventData> mapEvents;
     // The data folder's name inside the game folder.
     std::string dataFolder = "Data";
+
+    // What parts of the demo game add or replace; empty or unset leaves the writer's own.
+    // Images written as PNG files, by their path inside the data folder.
+    std::vector<std::pair<std::string, platform::PixelBuffer>> images;
+    // The start map's content in place of the writer's field (still written as kStartMapFile).
+    std::optional<MapFileContent> startMapContent;
+    // Tile set 0 in place of the writer's.
+    std::optional<TilesetEntry> tileset;
+    // System database types by number in place of the writer's (type 0 must keep naming
+    // kStartMapFile for the start map).
+    std::map<int, DbTypeSpec> systemTypes;
 };
+
+// The file of the start map inside the data folder.
+inline constexpr const char* kStartMapFile = "MapData/Map001.mps";
 
 // The demo game that tools/demo_game writes and scripts/play plays; the golden of the running
 // game screen is taken from it.

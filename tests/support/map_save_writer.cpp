@@ -59,6 +59,21 @@ std::vector<uint8_t> MapPartBytes(const MapPartContent& part, int format) {
     return out.Data();
 }
 
+std::vector<uint8_t> PlayerPartBytes(const PlayerPartContent& part, int format) {
+    ByteWriter out;
+    WriteCharacterRecord(out, part.player, format);
+    out.Int32(part.followerCount.value_or(static_cast<int32_t>(part.followers.size())));
+    for (const CharacterRecordContent& follower : part.followers) WriteCharacterRecord(out, follower, format);
+    out.Int8(part.moveTogether).Int8(part.playerFlag);
+    out.Int32(static_cast<int32_t>(part.stepHistory.size()));
+    for (int32_t direction : part.stepHistory) out.Int32(direction);
+    if (format >= 138) {
+        out.Int32(static_cast<int32_t>(part.pixelSteps.size()));
+        for (const auto& step : part.pixelSteps) out.Int32(step[0]).Int32(step[1]);
+    }
+    return out.Data();
+}
+
 std::vector<uint8_t> WriteSavePasses(const std::function<void()>& write) {
     SaveDataCursor.StartWriting(true);
     write();

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,22 @@ struct MapPartContent {
 };
 
 std::vector<uint8_t> MapPartBytes(const MapPartContent& part, int format);
+
+// The fields of part D: the player's record, the followers' records, the party flags and the step
+// histories the followers walk.
+struct PlayerPartContent {
+    CharacterRecordContent player;
+    std::vector<CharacterRecordContent> followers = std::vector<CharacterRecordContent>(5);
+    uint8_t moveTogether = 0;
+    uint8_t playerFlag = 0;
+    std::vector<int32_t> stepHistory;
+    // Format 138 on: (x, y) pixel steps.
+    std::vector<std::array<int32_t, 2>> pixelSteps;
+    // Written in place of the follower count (to make damaged data).
+    std::optional<int32_t> followerCount;
+};
+
+std::vector<uint8_t> PlayerPartBytes(const PlayerPartContent& part, int format);
 
 // Runs a save writer as a save does, a measuring pass and then the writing pass, and returns the
 // bytes written; empty when the two passes do not end at the same position.

@@ -61,7 +61,7 @@ std::vector<uint8_t> ScreenPartBytes(int format, const ScreenPartValues& v, std:
     b.I16(v.flashFramesLeft);
     b.I16(v.flashFramesTotal);
     b.I32s(v.fontAndLayers);
-    b.U8(v.playerMoveDisallowed);
+    b.U8(v.allowPlayerMove);
     b.I16(v.heroShadow);
     b.I32(v.repeatFirst);
     b.I32(v.repeatNext);

@@ -26,7 +26,7 @@ struct ScreenPartValues {
     std::array<int16_t, 3> flashColour{300, 200, 100};
     int16_t flashFramesLeft = 4, flashFramesTotal = 8;
     std::array<int32_t, 9> fontAndLayers{18, 3, 31, 32, 7, 33, 34, 1, 128};  // baseFontSize .. fogOpacity
-    uint8_t playerMoveDisallowed = 1;
+    uint8_t allowPlayerMove = 1;
     int16_t heroShadow = -2;
     int32_t repeatFirst = 12, repeatNext = 3;
     std::array<int16_t, 4> cursorAndEntry{100, 101, 102, 103};  // pauseCursorX .. keyboardTextY

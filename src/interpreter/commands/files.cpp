@@ -13,6 +13,7 @@
 #include "catalogue/message_catalogue.h"
 #include "data/basic_settings.h"
 #include "data/paths.h"
+#include "data/save_manager.h"
 #include "interpreter/command_arguments.h"
 #include "interpreter/execution_position.h"
 #include "pictures/picture_list.h"
@@ -22,7 +23,6 @@
 #include "platform/graphics.h"
 #include "shell/error_popup.h"
 #include "shell/outer_loop.h"
-#include "shell/pending_links.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
 #include "shell/startup_globals.h"
@@ -188,7 +188,7 @@ void DeleteGameFile(const std::string& path) {
         return;
     }
     platform::ForgetGamePathCache();
-    PendingForgetSave(ExpandMyGamesPath(path, TheBasicSettings.GameTitle(), kExpandReplace));
+    ForgetSave(ExpandMyGamesPath(path, TheBasicSettings.GameTitle(), kExpandReplace));
 }
 
 // Operation 5: the next frame waits that much longer (never less than not at all).

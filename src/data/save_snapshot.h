@@ -1,0 +1,120 @@
+// The saved game state and the save-file format.
+//
+// A SaveSnapshot is one copy of the changeable game state in seven parts, in this order (in memory
+// and in the file): A the map state, B the screen state, C the variable store, D the player, E the
+// pictures, F the variable database, G the input-replay record. Each part is written and read by
+// the subsystem that owns it; this file only orders them and checks the whole.
+//
+// A save file (integers little-endian):
+//   0      seed 1            1      random            2   check sum: 8-bit sum of the plain body
+//   3      seed 2            4, 5   random            6   'U': the text is UTF-8
+//   7      random            8      0                 9   seed 3
+//   10-19  random
+//   20...  the body, scrambled with the three seeds (data_file_header.h; all three 0: stored plain)
+// The body: the start mark 0x19; the game title (uint16 length with the NUL, the bytes, the NUL);
+// the uint16 format version (142); parts A to G; the end mark 0x19.
+//
+// Reading never touches the live game: the parts are read into a snapshot and the whole file is
+// checked (start and end marks, nothing read past the end, no more than 200 bytes left over, the
+// check sum) before anything is applied. A damaged file is renamed with ".broken", a save of
+// another game or of a newer program with ".anotherGame"; the message says so and the game goes on.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data/database.h"
+#include "interpreter/variable_store.h"
+#include "map/game_map_state.h"
+#include "map/game_player.h"
+#include "pictures/picture_list.h"
+#include "pictures/screen_state.h"
+#include "shell/input_replay.h"
+
+// The save format this program writes.
+inline constexpr int32_t kSaveFormatVersion = 142;
+// The header in front of the scrambled body.
+inline constexpr int32_t kSaveHeaderSize = 20;
+// The byte that starts and ends the body.
+inline constexpr uint8_t kSaveBodyMark = 0x19;
+// A body may leave at most this many bytes unread after its parts, the end mark included.
+inline constexpr int32_t kSaveMaxLeftoverBytes = 200;
+// The suffixes of a save that cannot be read, and of one that belongs to another game or a newer
+// program.
+inline constexpr const char* kBrokenSaveSuffix = ".broken";
+inline constexpr const char* kAnotherGameSaveSuffix = ".anotherGame";
+
+// The seven parts, copied and moved member by member.
+struct SaveSnapshotParts {
+    Game_MapState map;          // A
+    ScreenState screen;         // B
+    VariableStore variables;    // C, its screen-state link aimed at `screen`
+    Game_Player player;         // D
+    PictureList pictures;       // E
+    Database variableDatabase;  // F
+    InputReplay replay;         // G
+    // 1 once the snapshot holds a save: after a good write or read.
+    uint8_t hasData = 0;
+};
+
+struct SaveSnapshot : SaveSnapshotParts {
+    // Seven empty parts, part C aimed at part B.
+    SaveSnapshot() { AimVariablesAtScreen(); }
+    // Copies and moves take every part; the copy's part C is aimed at the copy's own part B.
+    SaveSnapshot(const SaveSnapshot& other) : SaveSnapshotParts(other) { AimVariablesAtScreen(); }
+    SaveSnapshot(SaveSnapshot&& other) noexcept : SaveSnapshotParts(std::move(other)) { AimVariablesAtScreen(); }
+    SaveSnapshot& operator=(const SaveSnapshot& other) {
+        SaveSnapshotParts::operator=(other);
+        AimVariablesAtScreen();
+        return *this;
+    }
+    SaveSnapshot& operator=(SaveSnapshot&& other) noexcept {
+        SaveSnapshotParts::operator=(std::move(other));
+        AimVariablesAtScreen();
+        return *this;
+    }
+
+    // Copies the live game into parts A to F (part G keeps this snapshot's own record).
+    void TakeLiveGame();
+    // Writes parts A to G on SaveDataCursor (the measuring pass included) and sets hasData.
+    void Write();
+    // Reads parts A to G of format SaveFormatVersion from SaveDataCursor into this snapshot; the
+    // live game is not touched. False when a part found the data damaged (the cursor's overrun
+    // flag is then set as well).
+    bool Read();
+
+private:
+    void AimVariablesAtScreen() { variables.state = &screen; }
+};
+
+// The title and format-version fields of the body; sets SaveFormatVersion to 142.
+void WriteSaveTitleAndVersion();
+
+// A save file whose body has been checked whole, kept so that it can be applied to the live game.
+struct VerifiedSave {
+    // The file, descrambled.
+    std::vector<uint8_t> bytes;
+    // Where part A starts, the format of the parts and their text form.
+    int32_t partsStart = 0;
+    int32_t format = kSaveFormatVersion;
+    int isUtf8 = 1;
+};
+
+// The bytes of a save file holding `snapshot` (two writer passes, fresh seeds, the header).
+std::vector<uint8_t> EncodeSaveFile(SaveSnapshot& snapshot);
+
+// Reads the save file `bytes` into `snapshot`, which the caller has emptied. `path` is the file
+// as the game named it: a damaged file is renamed and reported under it, and so is a save of
+// another game or of a newer program (see the top of this file); the snapshot is then emptied
+// and the result is false. With `verified`, a good file is kept there for ApplyVerifiedSave.
+bool ReadSaveFile(std::vector<uint8_t> bytes, const std::string& path, SaveSnapshot& snapshot,
+                  VerifiedSave* verified = nullptr);
+
+// Replaces the live game by a verified save: music stopped, images, fonts and icons released and
+// chosen again, fresh live records, the databases loaded again (in test play also the common
+// events), then the parts read into the live records, the key enables, the transition and the font
+// slots restored from the loaded screen state. Only ever called where no event interpreter runs: it
+// replaces the records that own them. The next frame's reset pass completes the load.
+void ApplyVerifiedSave(const VerifiedSave& save);

@@ -1,0 +1,340 @@
+#include "data/save_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "catalogue/message_catalogue.h"
+#include "data/database_access.h"
+#include "data/paths.h"
+#include "map/game_map_state.h"
+#include "map/game_player.h"
+#include "pictures/screen_state.h"
+#include "platform/files.h"
+#include "shell/input_replay.h"
+#include "shell/shell_state.h"
+#include "shell/startup_globals.h"
+#include "support/data_file_writer.h"
+#include "support/database_writer.h"
+#include "support/records_writer.h"
+#include "support/save_file_writer.h"
+#include "support/save_game_world.h"
+
+namespace {
+
+using namespace testsupport;
+
+constexpr int kNormal = 2000000;
+constexpr int kString = 3000000;
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+    const std::string text = ReadFileText(path);
+    return {text.begin(), text.end()};
+}
+
+// The parts of a save file's body: what follows the start mark, the title and the version, up to
+// the end mark.
+std::vector<uint8_t> PartsOf(const std::vector<uint8_t>& file) {
+    const std::vector<uint8_t> body = SaveFileBody(file);
+    if (body.size() < 6) return {};
+    const size_t titleLength = body[1] | (body[2] << 8);
+    return {body.begin() + 3 + static_cast<long>(titleLength) + 2, body.end() - 1};
+}
+
+// Fills a default save into a numbered slot of the game folder.
+void PutSave(SaveGameWorld& world, int slot, const SaveFileContent& save = DefaultSaveContent(142)) {
+    const std::vector<uint8_t> bytes = SaveFileBytes(save);
+    world.folder.Write(SaveFilePath(slot, kDefaultSaveName), bytes.data(), bytes.size());
+}
+
+// Restores the injected file faults at the end of a test.
+struct FaultScope {
+    ~FaultScope() { platform::SetFileWriteFault(platform::FileWriteFault::None); }
+};
+
+// Points the user's Documents folder into a test folder.
+class DocumentsScope {
+public:
+    explicit DocumentsScope(const std::string& folder) {
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        hadOld_ = old != nullptr;
+        if (hadOld_) old_ = old;
+        config_.Write("user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + folder + "\"\n");
+        setenv("XDG_CONFIG_HOME", config_.Path().c_str(), 1);
+    }
+    ~DocumentsScope() {
+        if (hadOld_)
+            setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+    }
+
+private:
+    TempFolder config_;
+    bool hadOld_ = false;
+    std::string old_;
+};
+
+TEST(SaveManager, SaveWritesTheLiveGameIntoTheNumberedFile) {
+    SaveGameWorld world;
+    world.RunFrames(2);
+    Variables.series[0][4] = 4444;
+    ASSERT_TRUE(TheSaveManager.Save(3, kDefaultSaveName));
+    const std::vector<uint8_t> file = FileBytes(world / "Save/SaveData03.sav");
+    EXPECT_EQ(PartsOf(file), LiveGameParts());
+    EXPECT_EQ(CurrentScreenState.currentSaveNumber, 3);
+    // Only the save in the folder: the staged file went into its place.
+    EXPECT_EQ(platform::ListFolder(world / "Save"), (std::vector<std::string>{"SaveData03.sav"}));
+    EXPECT_EQ(ReadSavedIntVariable(3, kNormal + 4, kDefaultSaveName), 4444);
+}
+
+TEST(SaveManager, SavedVariablesComeFromTheCacheAndChangesAreWrittenOnceAtTheEndOfTheFrame) {
+    SaveGameWorld world;
+    PutSave(world, 2);
+    EXPECT_EQ(ReadSavedIntVariable(2, kNormal + 2, kDefaultSaveName), 30);
+    const std::string path = world / "Save/SaveData02.sav";
+    const std::vector<uint8_t> original = FileBytes(path);
+    std::remove(path.c_str());
+    EXPECT_EQ(ReadSavedIntVariable(2, kNormal + 2, kDefaultSaveName), 30) << "the second read uses the cache";
+    EXPECT_EQ(ReadSavedStringVariable(2, kString, kDefaultSaveName), "saved");
+    EXPECT_EQ(GetDatabaseInt(VariableDatabase, 0, 0, 0), 1) << "the live game is not the save";
+    EXPECT_EQ(ReadSavedIntVariable(2, 1100000000, kDefaultSaveName), 7) << "the save's variable database";
+
+    // The self variables of the running event mean nothing in a save; a slot below 0 reads nothing.
+    EXPECT_EQ(ReadSavedIntVariable(2, 1100001, kDefaultSaveName), 0);
+    EXPECT_EQ(ReadSavedIntVariable(2, 1600001, kDefaultSaveName), 0);
+    EXPECT_EQ(ReadSavedIntVariable(-1, kNormal, kDefaultSaveName), 0);
+    EXPECT_EQ(ReadSavedStringVariable(-1, kString, kDefaultSaveName),
+              GetLocalizedText(u"ERROR -1番目以下のデータを読みに行っています"));
+
+    // Changing a save that is not cached reads it first and leaves the file whole until the new
+    // content is written at the end of the frame; two changes make one write.
+    world.folder.Write("Save/SaveData02.sav", original.data(), original.size());
+    TheSaveManager = SaveManager();
+    WriteSavedIntVariable(2, kNormal + 1, 77, kDefaultSaveName);
+    WriteSavedStringVariable(2, kString + 1, "new text", kDefaultSaveName);
+    EXPECT_EQ(FileBytes(path), original);
+    EXPECT_EQ(TheSaveManager.pendingWrites.size(), 1u);
+    FlushDirtySaves();
+    EXPECT_TRUE(TheSaveManager.pendingWrites.empty());
+    TheSaveManager = SaveManager();
+    EXPECT_EQ(ReadSavedIntVariable(2, kNormal + 1, kDefaultSaveName), 77);
+    EXPECT_EQ(ReadSavedIntVariable(2, kNormal + 2, kDefaultSaveName), 30);
+    EXPECT_EQ(ReadSavedStringVariable(2, kString + 1, kDefaultSaveName), "new text");
+
+    // A change of a save that does not exist makes a new one, empty but for the change.
+    WriteSavedIntVariable(5, kNormal + 3, 55, kDefaultSaveName);
+    EXPECT_FALSE(platform::IsRegularFile(world / "Save/SaveData05.sav"));
+    FlushDirtySaves();
+    TheSaveManager = SaveManager();
+    EXPECT_EQ(ReadSavedIntVariable(5, kNormal + 3, kDefaultSaveName), 55);
+    EXPECT_EQ(ReadSavedStringVariable(5, kString, kDefaultSaveName), "");
+    EXPECT_TRUE(world.TakePopups().empty());
+}
+
+TEST(SaveManager, AFailedWriteKeepsThePreviousSaveAndSaysWhy) {
+    SaveGameWorld world;
+    FaultScope faults;
+    world.RunFrames(1);
+    ASSERT_TRUE(TheSaveManager.Save(1, kDefaultSaveName));
+    const std::string path = world / "Save/SaveData01.sav";
+    const std::vector<uint8_t> before = FileBytes(path);
+    Variables.series[0][0] = 999;
+    const std::string fullDisk = GetLocalizedText(u"セーブ処理エラー：ハードディスク容量が足りませんでした");
+    const std::string noAccess =
+        GetLocalizedText(u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください");
+
+    struct Case {
+        platform::FileWriteFault fault;
+        std::string message;
+    };
+    for (const Case& c :
+         {Case{platform::FileWriteFault::DiskFull, fullDisk}, Case{platform::FileWriteFault::NoPermission, noAccess}}) {
+        platform::SetFileWriteFault(c.fault);
+        EXPECT_FALSE(TheSaveManager.Save(1, kDefaultSaveName));
+        EXPECT_EQ(FileBytes(path), before);
+        EXPECT_EQ(platform::ListFolder(world / "Save"), (std::vector<std::string>{"SaveData01.sav"}));
+        const std::vector<std::string> popups = world.TakePopups();
+        ASSERT_EQ(popups.size(), 1u);
+        EXPECT_NE(popups[0].find(c.message), std::string::npos) << popups[0];
+    }
+    // The cache follows the file, which kept the old save.
+    platform::SetFileWriteFault(platform::FileWriteFault::None);
+    EXPECT_EQ(ReadSavedIntVariable(1, kNormal, kDefaultSaveName), 0);
+
+    // A change written at the end of the frame names that moment in its report.
+    WriteSavedIntVariable(1, kNormal, 5, kDefaultSaveName);
+    platform::SetFileWriteFault(platform::FileWriteFault::DiskFull);
+    FlushDirtySaves();
+    EXPECT_EQ(FileBytes(path), before);
+    std::vector<std::string> popups = world.TakePopups();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0].rfind(GetLocalizedText(u"セーブデータへの変数の書き込み(フレーム終了時処理)"), 0), 0u);
+
+    // A save that cannot be written is reported when the change is made, and nothing waits.
+    platform::SetFileWriteFault(platform::FileWriteFault::NoPermission);
+    WriteSavedIntVariable(8, kNormal, 5, kDefaultSaveName);
+    EXPECT_TRUE(TheSaveManager.pendingWrites.empty());
+    popups = world.TakePopups();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_NE(popups[0].find(noAccess), std::string::npos);
+}
+
+TEST(SaveManager, AForgottenSaveReadsNothingAndIsNotWrittenBack) {
+    SaveGameWorld world;
+    PutSave(world, 4);
+    EXPECT_EQ(ReadSavedIntVariable(4, kNormal, kDefaultSaveName), 10);
+    WriteSavedIntVariable(4, kNormal, 11, kDefaultSaveName);
+    const std::string path = world / "Save/SaveData04.sav";
+    std::remove(path.c_str());
+    EXPECT_TRUE(ForgetSave("Save/SaveData04.sav"));
+    EXPECT_TRUE(TheSaveManager.pendingWrites.empty());
+    FlushDirtySaves();
+    EXPECT_FALSE(platform::IsRegularFile(path));
+    // A file put there behind the cache's back is not read: the save is known to be gone.
+    PutSave(world, 4);
+    EXPECT_EQ(ReadSavedIntVariable(4, kNormal, kDefaultSaveName), 0);
+    EXPECT_FALSE(ForgetSave("Save/Unknown.sav"));
+}
+
+TEST(SaveManager, NothingIsSavedWhileAReplayPlaysBack) {
+    SaveGameWorld world;
+    world.RunFrames(1);
+    ReplayPlaybackOn = 1;
+    EXPECT_FALSE(TheSaveManager.Save(1, kDefaultSaveName));
+    ReplayPlaybackOn = 0;
+    EXPECT_FALSE(platform::IsRegularFile(world / "Save/SaveData01.sav"));
+}
+
+TEST(SaveManager, SlotZeroNamesAFileAndMyGamesFoldersAreMade) {
+    SaveGameWorld world;
+    world.RunFrames(1);
+    DocumentsScope documents(world / "Docs");
+    ASSERT_TRUE(TheSaveManager.Save(0, "<<MYGAMES>>\\saves\\one.sav"));
+    EXPECT_TRUE(platform::IsRegularFile(world / "Docs/My Games/Demo Game/saves/one.sav"));
+    EXPECT_EQ(ReadSavedIntVariable(0, kNormal, "<<MYGAMES>>\\saves\\one.sav"), Variables.series[0][0]);
+
+    ASSERT_TRUE(TheSaveManager.Save(0, "Saves\\slot.sav"));
+    EXPECT_TRUE(platform::IsRegularFile(world / "Saves/slot.sav"));
+
+    // Out of the game folder: refused, in test play with a message.
+    TestPlay = 1;
+    EXPECT_FALSE(TheSaveManager.Save(0, "..\\out.sav"));
+    EXPECT_FALSE(TheSaveManager.Save(0, "C:\\out.sav"));
+    EXPECT_EQ(world.TakePopups().size(), 2u);
+    TestPlay = 0;
+}
+
+TEST(SaveManager, ADamagedSaveIsRenamedByItsRealNameAndTheLiveGameStaysAsItWas) {
+    SaveGameWorld world;
+    world.RunFrames(1);
+    Variables.series[0][1] = 321;
+    const std::vector<uint8_t> live = LiveGameParts();
+
+    // The file on the disk is spelt in other letter cases than the game names it.
+    SaveFileContent damaged = DefaultSaveContent(142);
+    damaged.endMark = 0;
+    const std::vector<uint8_t> bytes = SaveFileBytes(damaged);
+    world.folder.Write("SAVE/saveDATA01.SAV", bytes.data(), bytes.size());
+    EXPECT_FALSE(TheSaveManager.Load(1, true, false, kDefaultSaveName));
+    EXPECT_FALSE(TheSaveManager.HasPendingLoad());
+    EXPECT_TRUE(platform::IsRegularFile(world / "SAVE/saveDATA01.SAV.broken"));
+    EXPECT_EQ(LiveGameParts(), live);
+
+    // A save without the variable database's types cannot be a game: refused, the game goes on.
+    SaveFileContent noTypes = DefaultSaveContent(142);
+    noTypes.parts[kPartDatabase] = DatabaseSavePart({});
+    PutSave(world, 2, noTypes);
+    EXPECT_FALSE(TheSaveManager.Load(2, true, false, kDefaultSaveName));
+    EXPECT_FALSE(TheSaveManager.HasPendingLoad());
+    EXPECT_EQ(LiveGameParts(), live);
+    EXPECT_EQ(ShellState.SceneState, kSceneRunning);
+    EXPECT_EQ(world.TakePopups().size(), 2u);
+
+    // A missing save is just missing.
+    EXPECT_FALSE(TheSaveManager.Load(9, true, false, kDefaultSaveName));
+    EXPECT_TRUE(world.TakePopups().empty());
+}
+
+TEST(SaveManager, AReplayLoadPlaysThePartFromTheTitle) {
+    SaveGameWorld world;
+    world.RunFrames(1);
+    SaveFileContent save = DefaultSaveContent(142);
+    save.parts[kPartReplay] = {1, 2, 0, 0, 0, 0xFA, 7, 0, 0, 0, 3, 0x10};
+    PutSave(world, 1, save);
+    ASSERT_TRUE(TheSaveManager.Load(1, false, true, kDefaultSaveName));
+    EXPECT_EQ(ShellState.SceneState, kSceneTitle);
+    EXPECT_EQ(ReplayPlaybackOn, 1);
+    EXPECT_EQ(ActiveInputReplay.FirstSeed(), 7u);
+    EXPECT_FALSE(TheSaveManager.HasPendingLoad());
+    ReplayPlaybackOn = 0;
+}
+
+// Play some frames, save from an event, change everything, load from an event: the live game is
+// the saved one again, and saving it again gives the same body.
+TEST(SaveManager, AWholeGameComesBackAsItWasSaved) {
+    GameFolderContent content = SaveTestGameContent();
+    content.commonEventNames = {"Save", "Load"};
+    content.commonEventCommands = {{Command(220, {0, 1})}, {Command(220, {1, 1})}};
+    SaveGameWorld world(content);
+    world.RunFrames(3);
+
+    Player.MoveTo(5, 4, false);
+    Player.stepHistory = {4, 4, 8};
+    Player.followers[2].x = 12;
+    Variables.series[0][6] = 606;
+    if (Variables.strings.empty()) Variables.strings.resize(1);
+    Variables.strings[0] = "before the save";
+    ASSERT_TRUE(SetDatabaseInt(VariableDatabase, 0, 0, 0, 42));
+    CurrentScreenState.StartTone(-40, 20, 60, 10);
+    CurrentScreenState.messagePrefix = "P:";
+    CurrentMap.displayX = 36;
+    ShellState.ReservedCommonEvent = 0;
+    world.RunFrames(1);
+    const std::vector<uint8_t> saved = FileBytes(world / "Save/SaveData01.sav");
+    ASSERT_FALSE(saved.empty());
+
+    world.RunFrames(2);
+    Player.MoveTo(1, 1, false);
+    Player.stepHistory.clear();
+    Player.followers[2].x = 0;
+    Variables.series[0][6] = -1;
+    Variables.strings[0] = "changed";
+    ASSERT_TRUE(SetDatabaseInt(VariableDatabase, 0, 0, 0, 0));
+    CurrentScreenState = ScreenState();
+    Variables.state = &CurrentScreenState;
+    CurrentMap.displayX = 0;
+    ShellState.ReservedCommonEvent = 1;
+    world.RunFrames(1);
+
+    // Applied where the frame update stopped early, after the load command's interpreter returned.
+    EXPECT_EQ(ShellState.StateReloadPending, 1);
+    EXPECT_FALSE(TheSaveManager.HasPendingLoad());
+    EXPECT_EQ(PartsOf(saved), LiveGameParts());
+    EXPECT_EQ(Player.x, 10);
+    EXPECT_EQ(Player.stepHistory, (std::vector<int32_t>{4, 4, 8}));
+    EXPECT_EQ(Player.followers[2].x, 12);
+    EXPECT_EQ(Variables.series[0][6], 606);
+    EXPECT_EQ(Variables.strings[0], "before the save");
+    EXPECT_EQ(Variables.state, &CurrentScreenState);
+    EXPECT_EQ(GetDatabaseInt(VariableDatabase, 0, 0, 0), 42);
+    EXPECT_EQ(CurrentScreenState.messagePrefix, "P:");
+    EXPECT_EQ(CurrentScreenState.currentSaveNumber, 1);
+    EXPECT_EQ(CurrentMap.displayX, 36);
+    EXPECT_EQ(ShellState.transitionActive, 1);
+    EXPECT_TRUE(TheSaveManager.snapshots.empty());
+
+    ASSERT_TRUE(TheSaveManager.Save(2, kDefaultSaveName));
+    EXPECT_EQ(SaveFileBody(FileBytes(world / "Save/SaveData02.sav")), SaveFileBody(saved));
+
+    // The reset pass of the next frame completes the load; the game runs on.
+    world.RunFrames(3);
+    EXPECT_EQ(ShellState.StateReloadPending, 0);
+    EXPECT_EQ(Variables.series[0][6], 606);
+    EXPECT_TRUE(world.TakePopups().empty());
+}
+
+}  // namespace

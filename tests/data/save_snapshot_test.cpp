@@ -1,0 +1,227 @@
+#include "data/save_snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalogue/message_catalogue.h"
+#include "data/data_cursor.h"
+#include "data/database_access.h"
+#include "platform/files.h"
+#include "support/data_file_writer.h"
+#include "support/map_save_writer.h"
+#include "support/save_file_writer.h"
+#include "support/save_game_world.h"
+#include "support/temp_folder.h"
+#include "support/variable_part_writer.h"
+
+namespace {
+
+using namespace testsupport;
+
+const std::string kBrokenMessage = GetLocalizedText(u"セーブデータが破損しています、.brokenファイルに置き換えました");
+
+// Writes the save into the game folder and reads it back into a fresh snapshot.
+struct SaveReading {
+    explicit SaveReading(SaveGameWorld& game) : world(game) {}
+
+    SaveGameWorld& world;
+    SaveSnapshot snapshot;
+
+    bool Read(const std::string& name, const std::vector<uint8_t>& file) {
+        world.folder.Write(name, file.data(), file.size());
+        snapshot = SaveSnapshot();
+        return ReadSaveFile(file, name, snapshot);
+    }
+    bool Exists(const std::string& name) const { return platform::IsRegularFile(world / name); }
+};
+
+TEST(SaveSnapshot, ReadsTheSavesOfEveryFormatItsPartsAccept) {
+    SaveGameWorld world;
+    SaveReading reading(world);
+    for (int format : {142, 138, 137, 125, 111, 110, 105, 104, 99}) {
+        SCOPED_TRACE(format);
+        ASSERT_TRUE(reading.Read("old.sav", SaveFileBytes(DefaultSaveContent(format))));
+        const SaveSnapshot& s = reading.snapshot;
+        EXPECT_EQ(s.hasData, 1);
+        EXPECT_EQ(SaveFormatVersion, format);
+        EXPECT_EQ(s.map.mapId, 1);
+        EXPECT_EQ(s.player.x, 8);
+        EXPECT_EQ(s.player.stepHistory, (std::vector<int32_t>{2, 2, 6}));
+        EXPECT_EQ(s.player.pixelStepHistoryX.size(), format >= 138 ? 2u : 0u);
+        ASSERT_FALSE(s.variables.series.empty());
+        EXPECT_EQ(s.variables.series[0][2], 30);
+        ASSERT_FALSE(s.variables.strings.empty());
+        EXPECT_EQ(s.variables.strings[0], "saved");
+        EXPECT_EQ(s.variables.state, &s.screen);
+        EXPECT_EQ(GetDatabaseInt(const_cast<Database&>(s.variableDatabase), 0, 0, 0), 7);
+        EXPECT_EQ(s.screen.playTimeSeconds, 3600);
+        EXPECT_TRUE(reading.Exists("old.sav"));
+    }
+    EXPECT_TRUE(world.TakePopups().empty());
+}
+
+TEST(SaveSnapshot, TheTitleOfASaveInTheGamesCodePageIsComparedInUtf8) {
+    GameFolderContent content = SaveTestGameContent();
+    content.title = "冒険の書";
+    SaveGameWorld world(content);
+    SaveReading reading(world);
+    SaveFileContent save = DefaultSaveContent(142);
+    save.utf8 = false;
+    save.title = CodePageText(932, "冒険の書");
+    EXPECT_TRUE(reading.Read("japanese.sav", SaveFileBytes(save)));
+    save.title = CodePageText(932, "別の書");
+    EXPECT_FALSE(reading.Read("other.sav", SaveFileBytes(save)));
+    const std::vector<std::string> popups = world.TakePopups();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_NE(popups[0].find("別の書"), std::string::npos) << popups[0];
+}
+
+TEST(SaveSnapshot, UpTo200BytesMayFollowTheBodyCountingTheEndMark) {
+    SaveGameWorld world;
+    SaveReading reading(world);
+    SaveFileContent save = DefaultSaveContent(142);
+    save.trailing.assign(199, 0xEE);
+    EXPECT_TRUE(reading.Read("a.sav", SaveFileBytes(save)));
+    save.trailing.assign(200, 0xEE);
+    EXPECT_FALSE(reading.Read("b.sav", SaveFileBytes(save)));
+    EXPECT_FALSE(reading.Exists("b.sav"));
+    EXPECT_TRUE(reading.Exists("b.sav.broken"));
+    const std::vector<std::string> popups = world.TakePopups();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0], "b.sav\n" + kBrokenMessage + "\n");
+}
+
+TEST(SaveSnapshot, ASaveWithoutSeedsIsStoredPlainAndItsSumIsNotTested) {
+    SaveGameWorld world;
+    SaveReading reading(world);
+    SaveFileContent save = DefaultSaveContent(142);
+    save.seeds = {0, 0, 0};
+    save.checksum = 0x99;
+    const std::vector<uint8_t> file = SaveFileBytes(save);
+    EXPECT_EQ(std::string(file.begin() + 23, file.begin() + 32), "Demo Game");
+    EXPECT_TRUE(reading.Read("plain.sav", file));
+}
+
+TEST(SaveSnapshot, DamagedSavesAreRenamedBrokenAndLeaveNothingInTheSnapshot) {
+    SaveGameWorld world;
+    SaveReading reading(world);
+    const SaveFileContent good = DefaultSaveContent(142);
+    const std::vector<uint8_t> whole = SaveFileBytes(good);
+
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> cases;
+    SaveFileContent save = good;
+    save.checksum = static_cast<uint8_t>(SaveFileBody(whole).size());  // any sum but the right one
+    cases.emplace_back("sum", SaveFileBytes(save));
+    save = good;
+    save.startMark = 0x18;
+    cases.emplace_back("start mark", SaveFileBytes(save));
+    save = good;
+    save.endMark = 0x18;
+    cases.emplace_back("end mark", SaveFileBytes(save));
+    // Counts that no data can hold, in the parts of the map, the variables, the player, the
+    // pictures and the variable database.
+    VariablePart hugeStrings;
+    hugeStrings.stringCount = 0x7FFFFFF0;
+    save = good;
+    save.parts[kPartVariables] = VariablePartBytes(hugeStrings);
+    cases.emplace_back("string count", SaveFileBytes(save));
+    PlayerPartContent hugeParty;
+    hugeParty.followerCount = 0x40000000;
+    save = good;
+    save.parts[kPartPlayer] = PlayerPartBytes(hugeParty, 142);
+    cases.emplace_back("follower count", SaveFileBytes(save));
+    save = good;
+    save.parts[kPartPictures] = {0xFF, 0xFF};
+    cases.emplace_back("picture count", SaveFileBytes(save));
+    save = good;
+    save.parts[kPartDatabase][4] = 0x7F;  // the type count's high byte
+    cases.emplace_back("type count", SaveFileBytes(save));
+    MapPartContent hugeMap;
+    hugeMap.width = 1 << 20;
+    hugeMap.height = 1 << 20;
+    save = good;
+    save.parts[kPartMap] = MapPartBytes(hugeMap, 142);
+    cases.emplace_back("map size", SaveFileBytes(save));
+    // Cut anywhere: in the header, in every part, just before the end mark.
+    for (size_t keep = 0; keep < whole.size(); keep += keep < 40 || keep + 40 > whole.size() ? 1 : 37)
+        cases.emplace_back("cut to " + std::to_string(keep),
+                           std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(keep)));
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].first);
+        const std::string name = "damaged" + std::to_string(i) + ".sav";
+        EXPECT_FALSE(reading.Read(name, cases[i].second));
+        EXPECT_EQ(reading.snapshot.hasData, 0);
+        EXPECT_TRUE(reading.snapshot.variables.strings.empty());
+        EXPECT_FALSE(reading.Exists(name));
+        EXPECT_TRUE(reading.Exists(name + ".broken"));
+        const std::vector<std::string> popups = world.TakePopups();
+        ASSERT_EQ(popups.size(), 1u);
+        EXPECT_NE(popups[0].find(kBrokenMessage), std::string::npos);
+    }
+    // A name that is taken gets one more "x".
+    world.folder.Write("again.sav.broken", "old");
+    EXPECT_FALSE(reading.Read("again.sav", cases[0].second));
+    EXPECT_TRUE(reading.Exists("again.sav.brokenx"));
+    EXPECT_EQ(ReadFileText(world / "again.sav.broken"), "old");
+}
+
+TEST(SaveSnapshot, SavesOfAnotherGameOrANewerProgramAreSetAside) {
+    SaveGameWorld world;
+    SaveReading reading(world);
+    SaveFileContent other = DefaultSaveContent(142);
+    other.title = "Old Title";
+    EXPECT_FALSE(reading.Read("other.sav", SaveFileBytes(other)));
+    EXPECT_TRUE(reading.Exists("other.sav.anotherGame"));
+    std::vector<std::string> popups = world.TakePopups();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_NE(popups[0].find("Old Title"), std::string::npos) << popups[0];
+    EXPECT_NE(popups[0].find("other.sav.anotherGame"), std::string::npos) << popups[0];
+
+    EXPECT_FALSE(reading.Read("newer.sav", SaveFileBytes(DefaultSaveContent(143))));
+    EXPECT_TRUE(reading.Exists("newer.sav.anotherGame"));
+    popups = world.TakePopups();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_NE(popups[0].find(GetLocalizedText(u"新しい実行ファイルで生成されたセーブデータをロードしようとしました。\n"
+                                              u"読み込めないためセーブファイル名を変更します。")),
+              std::string::npos);
+    EXPECT_EQ(reading.snapshot.hasData, 0);
+}
+
+TEST(SaveSnapshot, WritingTwiceDiffersInTheHeaderAloneAndReadsBackToTheSameParts) {
+    SaveGameWorld world;
+    world.RunFrames(2);
+    SaveSnapshot snapshot;
+    snapshot.TakeLiveGame();
+    snapshot.variables.series[0][3] = 1234;
+    const std::vector<uint8_t> first = EncodeSaveFile(snapshot);
+    std::this_thread::sleep_for(std::chrono::microseconds(5));
+    const std::vector<uint8_t> second = EncodeSaveFile(snapshot);
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_NE(std::vector<uint8_t>(first.begin(), first.begin() + 20),
+              std::vector<uint8_t>(second.begin(), second.begin() + 20));
+    EXPECT_EQ(SaveFileBody(first), SaveFileBody(second));
+    EXPECT_EQ(first[6], 'U');
+    EXPECT_EQ(first[8], 0);
+
+    SaveReading reading(world);
+    ASSERT_TRUE(reading.Read("twice.sav", second));
+    EXPECT_EQ(reading.snapshot.variables.series[0][3], 1234);
+    EXPECT_EQ(WriteSavePasses([&] { reading.snapshot.Write(); }), WriteSavePasses([&] { snapshot.Write(); }));
+}
+
+TEST(SaveSnapshot, CopiesAimTheirVariablesAtTheirOwnScreenState) {
+    SaveSnapshot original;
+    original.screen.messageSpeed = 7;
+    SaveSnapshot copy = original;
+    EXPECT_EQ(copy.variables.state, &copy.screen);
+    SaveSnapshot moved = std::move(copy);
+    EXPECT_EQ(moved.variables.state, &moved.screen);
+    original = moved;
+    EXPECT_EQ(original.variables.state, &original.screen);
+}
+
+}  // namespace

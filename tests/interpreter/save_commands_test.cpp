@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "catalogue/message_catalogue.h"
+#include "data/save_manager.h"
+#include "interpreter/commands/saves.h"
+#include "interpreter/variable_store.h"
+#include "platform/files.h"
+#include "shell/frame_update.h"
+#include "support/records_writer.h"
+#include "support/save_file_writer.h"
+#include "support/save_game_world.h"
+#include "text/compiled_text.h"
+
+namespace {
+
+using namespace testsupport;
+
+constexpr int kNormal = 2000000;
+constexpr int kString = 3000000;
+constexpr int kSave = 220;
+constexpr int kRead = 221;
+constexpr int kWrite = 222;
+
+void PutSave(SaveGameWorld& world, const std::string& name) {
+    const std::vector<uint8_t> bytes = SaveFileBytes(DefaultSaveContent(142));
+    world.folder.Write(name, bytes.data(), bytes.size());
+}
+
+TEST(SaveCommands, SaveNamesANumberedFileOrTheFileAStringVariableHolds) {
+    SaveGameWorld world;
+    world.RunFrames(1);
+    struct Case {
+        std::string text;  // the string variable's text; empty: slot 3
+        std::string file;
+    };
+    const Case cases[] = {
+        {"", "Save/SaveData03.sav"},
+        {"Saves\\\\doubled.sav", "Saves/doubled.sav"},
+        {"Saves" + std::string(kLiteralBackslash) + "literal.sav", "Saves/literal.sav"},
+    };
+    for (const Case& c : cases) {
+        SetStringVariable(kString, c.text);
+        world.RunCommands({Command(kSave, {0, c.text.empty() ? 3 : kString})});
+        EXPECT_TRUE(platform::IsRegularFile(world / c.file)) << c.file;
+    }
+    // A variable that holds the slot number.
+    SetNumberVariable(kNormal, 7);
+    world.RunCommands({Command(kSave, {0, kNormal})});
+    EXPECT_TRUE(platform::IsRegularFile(world / "Save/SaveData07.sav"));
+    EXPECT_TRUE(world.TakePopups().empty());
+}
+
+TEST(SaveCommands, FilesOutsideTheGameFolderAreRefused) {
+    SaveGameWorld world;
+    world.RunFrames(1);
+    const std::string refusal =
+        GetLocalizedText(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)");
+    for (const std::string name : {"..\\up.sav", "./here.sav", "C:\\abs.sav", "%TEMP%.sav"}) {
+        SetStringVariable(kString, name);
+        for (const EventCommand& command : {Command(kSave, {0, kString}), Command(kRead, {kNormal, kString, kNormal}),
+                                            Command(kWrite, {5, kString, kNormal})}) {
+            world.RunCommands({command});
+            const std::vector<std::string> popups = world.TakePopups();
+            ASSERT_EQ(popups.size(), 1u) << name;
+            EXPECT_EQ(popups[0].rfind(refusal + "\n" + name + "\n", 0), 0u) << popups[0];
+        }
+    }
+    EXPECT_TRUE(TheSaveManager.pendingWrites.empty());
+    EXPECT_FALSE(platform::IsRegularFile(world / "here.sav"));
+    // Another mode does nothing at all.
+    world.RunCommands({Command(kSave, {3, 1})});
+    EXPECT_FALSE(platform::IsRegularFile(world / "Save/SaveData01.sav"));
+}
+
+TEST(SaveCommands, ALoadTakesEffectOnceTheInterpretersHaveReturned) {
+    SaveGameWorld world;
+    world.RunFrames(1);
+    SetNumberVariable(kNormal + 1, 11);
+    world.RunCommands({Command(kSave, {0, 1})});
+    SetNumberVariable(kNormal + 1, 22);
+
+    // The commands after the load do not run in the state it replaces.
+    world.RunCommands({Command(kSave, {1, 1}), Command(kSave, {0, 9})});
+    EXPECT_EQ(AbortFrameUpdate, 1);
+    EXPECT_TRUE(TheSaveManager.HasPendingLoad());
+    EXPECT_EQ(GetNumberVariable(kNormal + 1), 22);
+    EXPECT_FALSE(platform::IsRegularFile(world / "Save/SaveData09.sav"));
+    ASSERT_TRUE(TheSaveManager.ApplyPendingLoad());
+    EXPECT_EQ(GetNumberVariable(kNormal + 1), 11);
+    world.RunFrames(1);  // the reset pass that completes a load
+    EXPECT_EQ(AbortFrameUpdate, 0);
+
+    // A parallel event may not load: the state it runs in would go.
+    world.RunCommands({Command(kSave, {1, 1})}, true);
+    EXPECT_FALSE(TheSaveManager.HasPendingLoad());
+    const std::vector<std::string> popups = world.TakePopups();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(
+        popups[0].rfind(
+            GetLocalizedText(u"【エラー】クラッシュの危険があるため、並列実行イベント内でのロードはできません！"), 0),
+        0u);
+    // A missing save changes nothing.
+    world.RunCommands({Command(kSave, {1, 4})});
+    EXPECT_EQ(AbortFrameUpdate, 0);
+}
+
+TEST(SaveCommands, ReadAndWriteSaveDataTakeTheFormOfTheirTarget) {
+    SaveGameWorld world;
+    world.RunFrames(1);
+    PutSave(world, "Save/SaveData02.sav");
+    // Into a number, and from the save's string variable into a string.
+    world.RunCommands({Command(kRead, {kNormal, 2, kNormal + 2}), Command(kRead, {kString + 1, 2, kString})});
+    EXPECT_EQ(GetNumberVariable(kNormal), 30);
+    EXPECT_EQ(GetStringVariable(kString + 1), "saved");
+    // Bit 0 of argument 4: argument 3 names the variable that holds the number inside the save.
+    SetNumberVariable(kNormal + 5, kNormal + 9);
+    world.RunCommands({Command(kRead, {kNormal + 1, 2, kNormal + 5, 1})});
+    EXPECT_EQ(GetNumberVariable(kNormal + 1), 100);
+
+    // Writing a number and a text into a save that does not exist yet creates it at the end of the
+    // frame.
+    SetStringVariable(kString + 2, "written");
+    world.RunCommands({Command(kWrite, {55, 6, kNormal + 3}), Command(kWrite, {kString + 2, 6, kString + 4})});
+    EXPECT_FALSE(platform::IsRegularFile(world / "Save/SaveData06.sav"));
+    world.RunFrames(1);
+    TheSaveManager = SaveManager();
+    EXPECT_EQ(ReadSavedIntVariable(6, kNormal + 3, kDefaultSaveName), 55);
+    EXPECT_EQ(ReadSavedStringVariable(6, kString + 4, kDefaultSaveName), "written");
+    EXPECT_TRUE(world.TakePopups().empty());
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+#include "support/save_game_world.h"
+
+#include "data/basic_settings.h"
+#include "data/common_event.h"
+#include "data/database.h"
+#include "data/database_access.h"
+#include "data/database_loading.h"
+#include "data/paths.h"
+#include "data/save_manager.h"
+#include "data/save_snapshot.h"
+#include "interpreter/event_interpreter.h"
+#include "interpreter/variable_store.h"
+#include "map/game_map_state.h"
+#include "map/game_player.h"
+#include "pictures/picture_list.h"
+#include "pictures/screen_state.h"
+#include "shell/error_popup.h"
+#include "shell/frame_update.h"
+#include "shell/game_scene.h"
+#include "shell/input_replay.h"
+#include "shell/outer_loop.h"
+#include "shell/shell_state.h"
+#include "shell/startup_globals.h"
+#include "support/map_save_writer.h"
+#include "support/records_writer.h"
+
+namespace testsupport {
+
+namespace {
+
+// The start position of the default game in half tiles.
+constexpr int kHalfTilesPerTile = 2;
+
+void LinkAllDatabases() {
+    for (Database* database : {&SystemDatabase, &UserDatabase, &VariableDatabase}) {
+        database->systemDatabase = &SystemDatabase;
+        database->userDatabase = &UserDatabase;
+        database->variableDatabase = &VariableDatabase;
+    }
+}
+
+// The live records of a game that has not run a frame yet.
+void FreshLiveGame() {
+    ShellState = decltype(ShellState)();
+    ShellState.SceneState = kSceneRunning;
+    AbortFrameUpdate = 0;
+    DatabaseAccessError = 0;
+    ReplayPlaybackOn = 0;
+    ActiveInputReplay = InputReplay();
+    CurrentScreenState = ScreenState();
+    Variables = VariableStore();
+    Player = Game_Player();
+    CurrentMap = Game_MapState();
+    ActivePictures = PictureList();
+    Variables.state = &CurrentScreenState;
+    TheSaveManager = SaveManager();
+}
+
+}  // namespace
+
+GameFolderContent SaveTestGameContent() {
+    GameFolderContent content;
+    content.normalVariables = 100;
+    return content;
+}
+
+std::vector<uint8_t> LiveGameParts() {
+    SaveSnapshot snapshot;
+    snapshot.TakeLiveGame();
+    snapshot.replay = ActiveInputReplay;
+    return WriteSavePasses([&] { snapshot.Write(); });
+}
+
+SaveGameWorld::SaveGameWorld(GameFolderContent content)
+    : savedBasePath_(BasePath), savedDataFolder_(DataFolder), savedDataPath_(DataPath) {
+    content.settings.byteSettings[BasicSettings::kByteUsesMidi] = 0;
+    WriteGameFolder(folder.Path(), content);
+    BasePath = folder.Path() + "/";
+    DataFolder = content.dataFolder + "/";
+    DataPath = BasePath + DataFolder;
+    TheBasicSettings = BasicSettings();
+    TheBasicSettings.Load(DataPath + "BasicData/Game.dat", false);
+    CommonEventList = CommonEventTable();
+    LoadCommonEvents(kCommonEventFile);
+    RebuildCommonEventNameIndex();
+    LoadAllDatabases(false);
+    BuildDatabaseNameIndexes();
+    LinkAllDatabases();
+
+    FreshLiveGame();
+    ShellState.ResetTempSoundEntries();
+    LoadTilesets(CurrentMap.tilesets);
+    Variables.CompileCommonEventLists();
+    CurrentScreenState.mainInterpreter.Reset(true);
+    CurrentMap.mapId = -1;
+    ShellState.transferTarget = {content.startMap, content.startX * kHalfTilesPerTile,
+                                 content.startY * kHalfTilesPerTile};
+    scene = std::make_unique<GameScene>();
+    scene->drawThisFrame = 0;
+    ErrorPopupHistory().clear();
+}
+
+SaveGameWorld::~SaveGameWorld() {
+    scene.reset();
+    FreshLiveGame();
+    ShellState.SceneState = kSceneTitle;
+    TheBasicSettings = BasicSettings();
+    CommonEventList = CommonEventTable();
+    BasePath = savedBasePath_;
+    DataFolder = savedDataFolder_;
+    DataPath = savedDataPath_;
+    TestPlay = 0;
+    ErrorPopupHistory().clear();
+}
+
+void SaveGameWorld::RunFrames(int frames) {
+    for (int i = 0; i < frames; ++i) {
+        ShellState.FrameCommandCount = 0;
+        scene->drawThisFrame = 0;
+        scene->UpdateFrame();
+    }
+}
+
+void SaveGameWorld::RunCommands(std::vector<EventCommand> commands, bool parallel) {
+    commands.push_back(Command(0));
+    EventInterpreter& main = CurrentScreenState.mainInterpreter;
+    main.ownCommands = std::move(commands);
+    main.Start(main.ownCommands, -1, -1);
+    main.isParallel = parallel ? 1 : 0;
+    ShellState.FrameCommandCount = 0;
+    main.Run();
+}
+
+std::vector<std::string> SaveGameWorld::TakePopups() {
+    std::vector<std::string> popups = std::move(ErrorPopupHistory());
+    ErrorPopupHistory().clear();
+    return popups;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,53 @@
+// A game running in memory on a game folder written into a temporary folder, for the save tests:
+// the game paths point into the folder, the game data is loaded the way each outer-loop pass loads
+// it, the live state is fresh and the first frame enters the start map. Frames run through the
+// game scene's frame update, headless and without drawing.
+//
+//   testsupport::SaveGameWorld world;
+//   world.RunFrames(3);
+//   ASSERT_TRUE(TheSaveManager.Save(1, kDefaultSaveName));   // <folder>/Save/SaveData01.sav
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/event_command.h"
+#include "support/game_folder_writer.h"
+#include "support/temp_folder.h"
+
+class GameScene;
+
+namespace testsupport {
+
+// The default game with 100 normal variables.
+GameFolderContent SaveTestGameContent();
+
+class SaveGameWorld {
+public:
+    explicit SaveGameWorld(GameFolderContent content = SaveTestGameContent());
+    ~SaveGameWorld();
+    SaveGameWorld(const SaveGameWorld&) = delete;
+    SaveGameWorld& operator=(const SaveGameWorld&) = delete;
+
+    // Runs whole frames of the game (the first one enters the start map).
+    void RunFrames(int frames);
+    // Runs the commands (the end command is added) on the main interpreter within one frame's
+    // command budget, outside the frame update; `parallel` runs them as a parallel event would.
+    void RunCommands(std::vector<EventCommand> commands, bool parallel = false);
+    // The error popups since the last call, their lines joined by "\n"; clears them.
+    std::vector<std::string> TakePopups();
+    // The absolute path of a file of the game folder.
+    std::string operator/(const std::string& relative) const { return folder / relative; }
+
+    TempFolder folder;
+    std::unique_ptr<GameScene> scene;
+
+private:
+    std::string savedBasePath_, savedDataFolder_, savedDataPath_;
+};
+
+// The live game's parts A to G as a save holds them (what a save of the live game would hold).
+std::vector<uint8_t> LiveGameParts();
+
+}  // namespace testsupport
