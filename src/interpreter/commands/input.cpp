@@ -106,7 +106,7 @@ size_t KeyTableIndex(int code) {
     return static_cast<size_t>(std::clamp<int64_t>(int64_t{code} - kKeyboardCodeFirst, 0, platform::kKeyTableSize - 1));
 }
 
-// The basic keys: decide, cancel and sub first (step 4 of the command), then the direction the
+// The basic keys: decide, cancel and sub first, then the direction the
 // sub-choice names.
 int ReadBasicKeys(int option, bool wait) {
     const InputState& input = TheInputState;
