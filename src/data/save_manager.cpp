@@ -244,7 +244,12 @@ bool SaveManager::ApplyPendingLoad() {
     PendingLoad load = std::move(*pendingLoad_);
     pendingLoad_.reset();
     ApplyVerifiedSave(load.save);
-    ShellState.ExecuteTransition();
+    // The loaded game fades in from the screen as last drawn (nothing is captured while a window
+    // is open), unless a transition already runs.
+    if (ShellState.transitionActive == 0) {
+        if (ShellState.transitionPrepared == 0 && ShellState.windowOpen == 0) ShellState.PrepareTransition();
+        ShellState.ExecuteTransition();
+    }
     CurrentScreenState.currentSaveNumber = load.slot;
     Reset();
     return true;

@@ -51,13 +51,7 @@ void LogWatchedStore(int32_t number, const std::string& valueText, bool isString
             line = ReplaceAll(line, "%d = %s", "") + IntToText(number) + " = " + valueText;
         else
             line = platform::FormatText(line.c_str(), number, valueText.c_str());
-        line += "\r\n     -->[";
-        if (RunningMapEventId != -1) line += platform::FormatText("MapEv%d/", RunningMapEventId);
-        if (RunningCommonEventId != -1) line += platform::FormatText(GetLocalizedText(u"ｺﾓﾝ%d/"), RunningCommonEventId);
-        line += platform::FormatText(GetLocalizedText(u"%d行]"), RunningLine);
-        DebugLogText += Utf8ToCodePage(CurrentLocaleName(), line.c_str());
-        DebugLogText += "\r\n";
-        DebugLogChanged = 1;
+        AppendDebugLogLine(line + "\r\n     " + DebugLogPositionTag());
     }
 }
 
@@ -82,7 +76,8 @@ void ChooseSelfVariableMap(const EventInterpreter& interpreter) {
     Variables.selfVariableMap = interpreter.mapId;
 }
 
-// A store into this event's self variables needs a map event.
+}  // namespace
+
 bool ThisEventStoreRefused(const EventInterpreter& interpreter, int32_t number) {
     if (!InThisEventBand(number) || interpreter.mapEventId != -1) return false;
     ShowErrorPopup(false,
@@ -92,8 +87,6 @@ bool ThisEventStoreRefused(const EventInterpreter& interpreter, int32_t number) 
                    ExecutionPositionText(), "");
     return true;
 }
-
-}  // namespace
 
 int EventInterpreter::ResolveNumberArg(int number) {
     if (number < VN::LiteralEnd) return number;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+struct EventInterpreter;
+
 // Variable numbers whose writes are logged in the debug log while its window is open (filled by
 // the debug-text command's "ValWatch:" directive).
 extern std::vector<int32_t> WatchedVariables;
@@ -16,3 +18,7 @@ extern std::vector<int32_t> WatchedVariables;
 // this character's properties. `thisEventBand` false leaves this event's self variables as they
 // are (string arguments never address them). Every other number is returned unchanged.
 int32_t RebaseVariableNumber(int32_t number, int mapEvent, int commonEvent, bool thisEventBand = true);
+
+// A number of this event's self-variable band needs a map event: without one the interpreter
+// reports it and the answer is true (the caller then leaves the variable alone).
+bool ThisEventStoreRefused(const EventInterpreter& interpreter, int32_t number);

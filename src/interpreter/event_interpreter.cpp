@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/crt.h"
 #include "platform/text_input.h"
+#include "shell/download.h"
 #include "shell/error_popup.h"
 #include "shell/frame_update.h"
 #include "shell/input_state.h"
@@ -97,6 +98,7 @@ EventInterpreter& EventInterpreter::operator=(const EventInterpreter& other) {
 EventInterpreter::EventInterpreter(EventInterpreter&& other) noexcept
     : InterpreterFields(std::move(other)), keyInputHandle(std::move(other.keyInputHandle)) {
     AimAtOwnCommands(other);
+    ActiveDownload.MoveWaitFlag(&other.downloadWait, &downloadWait);
 }
 
 EventInterpreter& EventInterpreter::operator=(EventInterpreter&& other) noexcept {
@@ -104,6 +106,7 @@ EventInterpreter& EventInterpreter::operator=(EventInterpreter&& other) noexcept
         InterpreterFields::operator=(std::move(other));
         keyInputHandle = std::move(other.keyInputHandle);
         AimAtOwnCommands(other);
+        ActiveDownload.MoveWaitFlag(&other.downloadWait, &downloadWait);
     }
     return *this;
 }
@@ -123,6 +126,7 @@ EventInterpreter::~EventInterpreter() {
     if (InterpreterGlobalsEnding()) return;
     if (keyInputHandle.IsOpen()) CancelKeyboardEntry();
     // Nothing may keep pointing at an interpreter that is gone.
+    ActiveDownload.ForgetWaitFlag(&downloadWait);
     if (ShellState.CurrentInterpreter == this) ShellState.CurrentInterpreter = nullptr;
     if (ShellState.messageWaiter == this) ShellState.messageWaiter = nullptr;
     if (ShellState.choiceWaiter == this) ShellState.choiceWaiter = nullptr;
@@ -132,6 +136,11 @@ EventInterpreter::~EventInterpreter() {
 
 void EventInterpreter::Reset(bool main) {
     keyInputHandle.Release();
+    // A reset interpreter waits for no download (a request it started goes on without it).
+    if (downloadWait != 0) {
+        ActiveDownload.ForgetWaitFlag(&downloadWait);
+        downloadWait = 0;
+    }
     callDepth = 0;
     isMain = main;
     if (main) {

@@ -57,3 +57,11 @@ std::string CallChainText(const EventInterpreter* interpreter, bool innermostFir
     }
     return text;
 }
+
+std::string DebugLogPositionTag() {
+    std::string tag = "-->[";
+    if (RunningMapEventId != -1) tag += platform::FormatText("MapEv%d/", RunningMapEventId);
+    if (RunningCommonEventId != -1) tag += platform::FormatText(GetLocalizedText(u"ｺﾓﾝ%d/"), RunningCommonEventId);
+    tag += platform::FormatText(GetLocalizedText(u"%d行]"), RunningLine);
+    return tag;
+}

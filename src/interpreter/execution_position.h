@@ -10,6 +10,9 @@ struct EventInterpreter;
 // interpreter runs, followed by the chain of its callers; without a current interpreter the
 // running position alone.
 std::string ExecutionPositionText();
+// "-->[MapEv12/ｺﾓﾝ7/4行]": the running command's position as the debug log notes it behind a
+// line; the map event and the common event appear only when one runs.
+std::string DebugLogPositionTag();
 // One entry per interpreter ("Ev3 Common5 line7"): innermost first, from `interpreter` up through
 // its callers, joined by " <- " and a line break; otherwise from the outermost caller down
 // through each first child, joined by " -> " and a line break. Empty for null.

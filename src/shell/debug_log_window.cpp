@@ -22,6 +22,12 @@ int DebugLogChanged = 0;
 int DebugWindowOpen = 0;
 int WindowMaximized = 0;
 
+void AppendDebugLogLine(const std::string& line) {
+    DebugLogText += Utf8ToCodePage(CurrentLocaleName(), line.c_str());
+    DebugLogText += "\r\n";
+    DebugLogChanged = 1;
+}
+
 namespace {
 
 int toolWindow = -1;

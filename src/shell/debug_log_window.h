@@ -27,6 +27,10 @@ inline constexpr int kDebugWindowWidth = 360;
 inline constexpr int kDebugWindowHeight = 400;
 inline constexpr platform::ScreenRect kDebugSaveButton{4, 370, 352, 26};
 
+// Appends a UTF-8 line to the log in the game's code page, followed by CR LF, and marks the log
+// changed.
+void AppendDebugLogLine(const std::string& line);
+
 namespace DebugLogWindow {
 // Creates and shows the window beside the game window, empties the log.
 void Open();

@@ -391,6 +391,10 @@ void Download::ForgetWaitFlag(const int* flag) {
     if (flag != nullptr && flag == waitFlag) waitFlag = nullptr;
 }
 
+void Download::MoveWaitFlag(const int* from, int* to) {
+    if (from != nullptr && from == waitFlag) waitFlag = to;
+}
+
 void Download::CopySnapshot() {
     if (job) lastProgress = job->Progress();
     snapshot = lastProgress;

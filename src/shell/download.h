@@ -103,6 +103,8 @@ public:
     void WaitForWorker();
     // Forgets the wait flag when it is the one a request in progress would clear.
     void ForgetWaitFlag(const int* flag);
+    // The owner of the wait flag `from` moved to `to`: the request clears `to` instead.
+    void MoveWaitFlag(const int* from, int* to);
     // Whether a request is in progress.
     bool Busy() const { return busy != 0; }
 

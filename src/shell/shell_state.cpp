@@ -132,19 +132,12 @@ void ShellState::SetTransitionRule(int n, int time, uint8_t flag) {
     }
 }
 
-void ShellState::ReleaseRuleInUse() {
-    if (transitionRuleInUse != ruleImage) {
-        DeleteHeldImage(transitionRuleInUse);
-        transitionRuleInUse = -1;
-    }
+void ShellState::PrepareTransition() {
+    transitionPrepared = 1;
+    platform::CaptureDrawTarget(screenCapture, 0, 0, ScreenWidth, ScreenHeight);
 }
 
-bool ShellState::ExecuteTransition() {
-    if (transitionActive != 0) return false;
-    if (transitionPrepared == 0 && windowOpen == 0) {
-        transitionPrepared = 1;
-        platform::CaptureDrawTarget(screenCapture, 0, 0, ScreenWidth, ScreenHeight);
-    }
+void ShellState::ExecuteTransition() {
     transitionPrepared = 0;
     transitionActive = 1;
     transitionLeft = transitionTime;
@@ -152,7 +145,17 @@ bool ShellState::ExecuteTransition() {
     transitionPlainFadeInUse = plainFade;
     transitionRuleInUse = ruleImage;
     transitionTotal = transitionDrawLeft = transitionTime;
-    return true;
+}
+
+void ShellState::CaptureFrozenScreen() {
+    platform::CaptureDrawTarget(frozenCapture, 0, 0, ScreenWidth, ScreenHeight);
+}
+
+void ShellState::ReleaseRuleInUse() {
+    if (transitionRuleInUse != ruleImage) {
+        DeleteHeldImage(transitionRuleInUse);
+        transitionRuleInUse = -1;
+    }
 }
 
 void ShellState::DrawTransition() {

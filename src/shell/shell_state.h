@@ -162,11 +162,13 @@ struct ShellState {
     // Chooses the next transition: n >= 0 a rule image of the system database, -2 reloads the
     // last rule image, anything else a plain fade.
     void SetTransitionRule(int n, int time, uint8_t flag);
-    // Runs the chosen transition from the screen as last drawn: captures it unless a capture was
-    // prepared (nothing is captured while a window is open), then starts the transition. What the
-    // transition-execute command does once no transition runs, and what an applied load does.
-    // False (nothing done) while a transition runs.
-    bool ExecuteTransition();
+    // Captures the drawn screen for the next transition; from now on frames are not drawn, so
+    // that the captured image stays on the screen until the transition runs.
+    void PrepareTransition();
+    // Runs the chosen transition from the captured screen.
+    void ExecuteTransition();
+    // Captures the drawn screen as the frozen screen image.
+    void CaptureFrozenScreen();
     // One drawn frame of the running transition.
     void DrawTransition();
     // Ends a running transition at once.

@@ -1,13 +1,9 @@
 #include "shell/debug_log_window.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "data/paths.h"
 #include "platform/input_keymap.h"
@@ -20,6 +16,7 @@
 #include "shell/shell_state.h"
 #include "shell/startup_globals.h"
 #include "shell/system_keys.h"
+#include "support/fake_desktop_opener.h"
 #include "support/game_window_scope.h"
 #include "support/golden.h"
 #include "support/temp_folder.h"
@@ -27,37 +24,10 @@
 
 namespace {
 
+using testsupport::FakeDesktopOpener;
 using testsupport::GameWindowScope;
 namespace scan = platform::scan;
 constexpr int kScanF3 = 61;
-
-// An "xdg-open" early on PATH that writes what it was asked to open into a file.
-class FakeDesktopOpener {
-public:
-    FakeDesktopOpener() : savedPath_(std::getenv("PATH") ? std::getenv("PATH") : "") {
-        std::string script = "#!/bin/sh\nprintf '%s' \"$1\" > '" + bin_ / "opened" + "'\n";
-        chmod(bin_.Write("xdg-open", script).c_str(), 0755);
-        setenv("PATH", (bin_.Path() + ":" + savedPath_).c_str(), 1);
-    }
-    ~FakeDesktopOpener() { setenv("PATH", savedPath_.c_str(), 1); }
-    // What was opened; waits a little, as the opener runs in the background.
-    std::string Opened() const {
-        for (int i = 0; i < 200; ++i) {
-            std::string text = testsupport::ReadFileText(bin_ / "opened");
-            if (!text.empty()) return text;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return "";
-    }
-    bool NothingOpened() const {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        return testsupport::ReadFileText(bin_ / "opened").empty();
-    }
-
-private:
-    testsupport::TempFolder bin_;
-    std::string savedPath_;
-};
 
 TEST(DebugLogWindow, ShowsTheLastTwoThousandBytesWithBackslashesRestored) {
     std::string log(1999, 'a');

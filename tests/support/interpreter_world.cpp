@@ -4,6 +4,7 @@
 #include "data/database_access.h"
 #include "data/paths.h"
 #include "interpreter/argument_resolution.h"
+#include "interpreter/commands/debug.h"
 #include "interpreter/variable_store.h"
 #include "map/game_event.h"
 #include "map/game_map_state.h"
@@ -69,6 +70,7 @@ void FreshState() {
     DebugLogChanged = 0;
     DebugWindowOpen = 0;
     WatchedVariables.clear();
+    WatchedPictures.clear();
     ErrorPopupHistory().clear();
 }
 
