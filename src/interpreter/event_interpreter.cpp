@@ -397,5 +397,3 @@ void EventInterpreter::Run() {
         ++pc;
     }
 }
-
-void EventInterpreter::ApplyTextInputColors() {}

@@ -161,7 +161,8 @@ struct EventInterpreter : InterpreterFields {
     // that the route cannot read itself when it runs replaced by their values now.
     MoveRoute RebaseRouteSelfVariables(MoveRoute route);
 
-    // Applies the colours of an open keyboard text entry before the frame is drawn.
+    // Draws the open keyboard text entry of the innermost running call with the game's colours
+    // and font look (defined with the input commands, commands/input.cpp).
     void ApplyTextInputColors();
 
 private:

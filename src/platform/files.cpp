@@ -145,6 +145,17 @@ std::string ProgramFolder() {
     return slash == 0 ? "/" : tidy.substr(0, slash);
 }
 
+std::string ProgramFile() {
+    const std::string& path = ProgramPath();
+    if (path.empty()) {
+        std::vector<char> buffer(4096);
+        const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+        return length > 0 ? std::string(buffer.data(), static_cast<size_t>(length)) : std::string();
+    }
+    const size_t slash = path.rfind('/');
+    return ProgramFolder() + "/" + (slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
 std::string ResolveGamePath(const std::string& path) {
     std::string normal = path;
     for (char& c : normal)
@@ -180,6 +191,36 @@ void ForgetGamePathCache() {
     PathCache& cache = Cache();
     std::lock_guard lock(cache.mutex);
     cache.listings.clear();
+}
+
+int CopyFileReplacing(const std::string& from, const std::string& to) {
+    const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) return errno;
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{source};
+    struct stat sourceStat {};
+    if (::fstat(source, &sourceStat) != 0) return errno;
+    if (S_ISDIR(sourceStat.st_mode)) return EISDIR;
+    struct stat targetStat {};
+    if (::stat(to.c_str(), &targetStat) == 0 && targetStat.st_dev == sourceStat.st_dev &&
+        targetStat.st_ino == sourceStat.st_ino)
+        return 0;
+    StagedFile staged;
+    if (!staged.Open(to)) return staged.Error();
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t n = ::read(source, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) break;
+        if (!staged.Write(buffer.data(), static_cast<size_t>(n))) return staged.Error();
+    }
+    // Made durable before it replaces the destination: a copy is often a save's backup.
+    if (!staged.Flush()) return staged.Error();
+    if (!staged.Commit()) return staged.Error() != 0 ? staged.Error() : EIO;
+    return 0;
 }
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {

@@ -15,6 +15,9 @@ namespace platform {
 void SetProgramPath(const std::string& argv0);
 // The folder that holds the program, absolute, without a trailing separator.
 std::string ProgramFolder();
+// The program's file as it was started: ProgramFolder and the file's name (the running
+// executable when no path was remembered).
+std::string ProgramFile();
 
 // Turns a game path ("\" or "/" separators, any letter case, relative to the current folder or
 // absolute) into the path of the file it names. Every component that exists is replaced by its
@@ -26,6 +29,11 @@ bool GamePathExists(const std::string& path);
 // Forgets the cached folder listings. Our own writes call it; call it after writing through
 // other means. Listings are also re-read when a folder's modification time changes.
 void ForgetGamePathCache();
+
+// Copies the file `from` over `to`. The copy is written beside `to` and takes its place only once
+// it is complete, so a copy that fails leaves `to` as it was; a file copied onto itself (by any
+// name) stays as it is. Returns 0, or the error number (errno) of the step that failed.
+int CopyFileReplacing(const std::string& from, const std::string& to);
 
 // Renames `from` to `to`, failing (false) when `to` exists already.
 bool RenameNoReplace(const std::string& from, const std::string& to);

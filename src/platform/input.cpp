@@ -498,4 +498,18 @@ void PostTextEvent(const std::string& utf8) {
     }
 }
 
+void PostTextEditingEvent(const std::string& utf8, int start, int length) {
+    if (!EnsureSdlVideo()) return;
+    SDL_Event event{};
+    event.type = SDL_TEXTEDITING;
+    // The event holds a limited number of bytes; a longer composition is cut between characters.
+    size_t end = std::min(utf8.size(), static_cast<size_t>(SDL_TEXTEDITINGEVENT_TEXT_SIZE - 1));
+    while (end < utf8.size() && end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+    std::memcpy(event.edit.text, utf8.data(), end);
+    event.edit.start = start;
+    event.edit.length = length;
+    if (SDL_Window* window = MainSdlWindow()) event.edit.windowID = SDL_GetWindowID(window);
+    SDL_PushEvent(&event);
+}
+
 }  // namespace platform

@@ -114,5 +114,8 @@ void PostKeyEvent(int scanCode, bool down);
 void PostMouseButtonEvent(int button, bool down);
 // Puts typed text into the window's event queue as the keyboard would.
 void PostTextEvent(const std::string& utf8);
+// Puts the input method's composing text into the queue: the text, and the part being converted
+// from character `start`, `length` characters long.
+void PostTextEditingEvent(const std::string& utf8, int start, int length);
 
 }  // namespace platform

@@ -38,7 +38,13 @@ bool SavePng(const std::string& path, const PixelBuffer& buffer) {
         out[2] = static_cast<uint8_t>(b);
         out[3] = static_cast<uint8_t>(a);
     }
-    return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+    // Encoded in memory first and then written in one step (WriteFileBytes): a file that already
+    // exists is replaced only by a complete image.
+    png_alloc_size_t size = 0;
+    if (png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr) == 0 || size == 0) return false;
+    std::vector<uint8_t> bytes(size);
+    if (png_image_write_to_memory(&image, bytes.data(), &size, 0, rgba.data(), 0, nullptr) == 0) return false;
+    return WriteFileBytes(path, bytes.data(), size);
 }
 
 std::optional<PixelBuffer> LoadPng(const std::string& path) {

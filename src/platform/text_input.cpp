@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/font.h"
+#include "platform/graphics.h"
 #include "platform/sdl_events.h"
 
 namespace platform {
@@ -16,6 +18,9 @@ namespace {
 constexpr int kSlotBits = 16;
 constexpr int kSlotMask = (1 << kSlotBits) - 1;
 constexpr int kGenerationMask = 0x7FFF;
+// The drawn cursor's width and the composed text's underline, in pixels.
+constexpr int kCursorWidth = 2;
+constexpr int kUnderlineHeight = 2;
 
 struct TextEntry {
     int generation = 0;
@@ -24,11 +29,15 @@ struct TextEntry {
     TextEntryState state = TextEntryState::Typing;
     std::string text;
     std::string composition;
+    // The part of the composition being converted, in bytes.
+    size_t compositionStart = 0;
+    size_t compositionLength = 0;
     size_t cursor = 0;
 };
 
 struct TextEntries {
     bool started = false;
+    TextEntryColors colors;
     std::vector<std::optional<TextEntry>> slots;
     int nextGeneration = 1;
     int active = 0;  // handle of the entry that receives typing, 0 none
@@ -76,6 +85,13 @@ std::string FittingPart(const std::string& text, size_t room) {
     return text.substr(0, end);
 }
 
+// The byte offset of character `characters` of text (its end when it has fewer).
+size_t ByteOffsetOfCharacter(const std::string& text, int characters) {
+    size_t pos = 0;
+    for (int i = 0; i < characters && pos < text.size(); ++i) pos = NextCharacter(text, pos);
+    return pos;
+}
+
 void StopTyping() {
     TextEntries& e = Entries();
     e.active = 0;
@@ -85,6 +101,8 @@ void StopTyping() {
 void Finish(TextEntry& entry, TextEntryState state) {
     entry.state = state;
     entry.composition.clear();
+    entry.compositionStart = 0;
+    entry.compositionLength = 0;
     StopTyping();
 }
 
@@ -136,11 +154,20 @@ void OnSdlEvent(const SDL_Event& event) {
             entry->text.insert(entry->cursor, typed);
             entry->cursor += typed.size();
             entry->composition.clear();
+            entry->compositionStart = 0;
+            entry->compositionLength = 0;
             break;
         }
-        case SDL_TEXTEDITING:
+        case SDL_TEXTEDITING: {
+            // The input method counts the converted part in characters.
             entry->composition = event.edit.text;
+            const int start = std::max(0, static_cast<int>(event.edit.start));
+            entry->compositionStart = ByteOffsetOfCharacter(entry->composition, start);
+            entry->compositionLength =
+                ByteOffsetOfCharacter(entry->composition, start + std::max(0, static_cast<int>(event.edit.length))) -
+                entry->compositionStart;
             break;
+        }
         case SDL_KEYDOWN:
             OnKey(*entry, event.key);
             break;
@@ -206,6 +233,53 @@ std::string GetTextEntryComposition(int handle) {
 int GetTextEntryCursor(int handle) {
     TextEntry* entry = Find(handle);
     return entry ? static_cast<int>(entry->cursor) : 0;
+}
+
+void GetTextEntryCompositionSelection(int handle, int& start, int& length) {
+    TextEntry* entry = Find(handle);
+    start = entry ? static_cast<int>(entry->compositionStart) : 0;
+    length = entry ? static_cast<int>(entry->compositionLength) : 0;
+}
+
+void SetTextEntryColors(const TextEntryColors& colors) {
+    Entries().colors = colors;
+}
+
+TextEntryColors GetTextEntryColors() {
+    return Entries().colors;
+}
+
+bool DrawTextEntry(int handle, int x, int y) {
+    const TextEntry* entry = Find(handle);
+    if (!entry) return false;
+    const TextEntryColors& colors = Entries().colors;
+    const int height = DefaultFontInfo().cellHeight;
+    const std::string before = entry->text.substr(0, entry->cursor);
+    const std::string after = entry->text.substr(entry->cursor);
+    int penX = x;
+    DrawString(penX, y, before, colors.text, colors.textEdge);
+    penX += GetDrawStringWidth(before);
+    if (entry->composition.empty()) {
+        DrawBox(penX, y, penX + kCursorWidth, y + height, colors.cursor, true);
+    } else {
+        const std::string& composed = entry->composition;
+        const size_t start = std::min(entry->compositionStart, composed.size());
+        const size_t end = std::min(start + entry->compositionLength, composed.size());
+        const int width = GetDrawStringWidth(composed);
+        DrawBox(penX, y, penX + width, y + height, colors.compositionBackground, true);
+        const std::string head = composed.substr(0, start);
+        const std::string selected = composed.substr(start, end - start);
+        const int headWidth = GetDrawStringWidth(head);
+        const int selectedWidth = GetDrawStringWidth(selected);
+        DrawString(penX, y, head, colors.text, colors.textEdge);
+        DrawString(penX + headWidth, y, selected, colors.selectedCompositionText, colors.selectedCompositionTextEdge);
+        DrawString(penX + headWidth + selectedWidth, y, composed.substr(end), colors.text, colors.textEdge);
+        DrawBox(penX, y + height - kUnderlineHeight, penX + width, y + height, colors.compositionUnderline, true);
+        DrawBox(penX + headWidth, y, penX + headWidth + kCursorWidth, y + height, colors.compositionCursor, true);
+        penX += width;
+    }
+    DrawString(penX, y, after, colors.text, colors.textEdge);
+    return true;
 }
 
 void DeleteTextEntry(int handle) {

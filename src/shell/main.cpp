@@ -1,13 +1,17 @@
 // The program's entry: start-up and the game, then shut-down.
 #include <string>
+#include <vector>
 
 #include "platform/audio.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "shell/outer_loop.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
     platform::SetProgramPath(argc > 0 ? argv[0] : "");
+    // A restart starts the program again with these.
+    platform::SetProgramArguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     // The sound output opens first, before any other thread runs (it may probe the default
     // device in a child process). Without one the game runs silently on the null output.
     platform::InitAudio();

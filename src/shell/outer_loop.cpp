@@ -25,6 +25,7 @@
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
+#include "platform/process.h"
 #include "platform/window.h"
 #include "platform/window_modes.h"
 #include "shell/debug_log_window.h"
@@ -258,4 +259,13 @@ void ShutDown() {
 void ShutDownAndExit(int exitCode) {
     ShutDown();
     std::exit(exitCode);
+}
+
+void RestartProgram() {
+    FlushDirtySaves();
+    ShutDown();
+    // The new process starts in our current folder, which is never changed: the game folder's
+    // files are named by absolute paths throughout.
+    platform::StartProgramAgain();
+    std::exit(kExitSuccess);
 }

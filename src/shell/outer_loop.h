@@ -34,3 +34,7 @@ int RunOuterLoop(GameScene& scene);
 void ShutDown();
 // ShutDown, then ends the process with `exitCode`.
 [[noreturn]] void ShutDownAndExit(int exitCode);
+// Starts the program anew: the pending save writes go to their files, ShutDown, a new process of
+// the program with the arguments this one was started with (platform::StartProgramAgain), and
+// this one ends with kExitSuccess, also when the new one could not be started.
+[[noreturn]] void RestartProgram();

@@ -60,6 +60,40 @@ TEST(GamePath, SeesFilesCreatedAfterAListingWasCached) {
     EXPECT_TRUE(platform::GamePathExists(tmp / "FOLDER/three.TXT"));
 }
 
+TEST(CopyFileReplacing, ReplacesOnlyWithACompleteCopy) {
+    TempFolder tmp;
+    tmp.Write("a.txt", "source");
+    tmp.Write("b.txt", "old");
+    EXPECT_EQ(platform::CopyFileReplacing(tmp / "a.txt", tmp / "b.txt"), 0);
+    EXPECT_EQ(testsupport::ReadFileText(tmp / "b.txt"), "source");
+    EXPECT_EQ(testsupport::ReadFileText(tmp / "a.txt"), "source");
+    // Failures name their cause and leave the destination as it was, with nothing beside it.
+    EXPECT_EQ(platform::CopyFileReplacing(tmp / "none.txt", tmp / "b.txt"), ENOENT);
+    tmp.MakeFolder("folder");
+    EXPECT_EQ(platform::CopyFileReplacing(tmp / "folder", tmp / "b.txt"), EISDIR);
+    EXPECT_NE(platform::CopyFileReplacing(tmp / "a.txt", tmp / "folder"), 0);
+    EXPECT_EQ(platform::CopyFileReplacing(tmp / "a.txt", tmp / "no/such/b.txt"), ENOENT);
+    tmp.Write("c.txt", "other");
+    platform::SetFileWriteFault(platform::FileWriteFault::DiskFull);
+    EXPECT_EQ(platform::CopyFileReplacing(tmp / "c.txt", tmp / "b.txt"), ENOSPC);
+    platform::SetFileWriteFault(platform::FileWriteFault::None);
+    EXPECT_EQ(testsupport::ReadFileText(tmp / "b.txt"), "source");
+    EXPECT_EQ(platform::ListFolder(tmp.Path()).size(), 4u);
+}
+
+TEST(CopyFileReplacing, AFileCopiedOntoItselfStaysAsItIs) {
+    TempFolder tmp;
+    tmp.Write("save.sav", "keep me");
+    ASSERT_EQ(::link((tmp / "save.sav").c_str(), (tmp / "hard.sav").c_str()), 0);
+    ASSERT_EQ(::symlink((tmp / "save.sav").c_str(), (tmp / "soft.sav").c_str()), 0);
+    for (const char* name : {"save.sav", "./save.sav", "hard.sav", "soft.sav"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(platform::CopyFileReplacing(tmp / "save.sav", tmp / name), 0);
+        EXPECT_EQ(testsupport::ReadFileText(tmp / "save.sav"), "keep me");
+    }
+    EXPECT_EQ(platform::ListFolder(tmp.Path()).size(), 3u);
+}
+
 TEST(RenameNoReplace, FailsWhenTheTargetExists) {
     TempFolder tmp;
     tmp.Write("a", "A");
@@ -79,6 +113,15 @@ TEST(ProgramFolder, IsTheAbsoluteFolderOfTheProgramAsStarted) {
     platform::SetProgramPath("/opt/run/../game/Game");
     EXPECT_EQ(platform::ProgramFolder(), "/opt/game");
     platform::SetProgramPath("");
+}
+
+TEST(ProgramFile, IsTheProgramAsStartedInItsAbsoluteFolder) {
+    TempFolder tmp;
+    platform::SetProgramPath(tmp / "games/x/./Game");
+    EXPECT_EQ(platform::ProgramFile(), tmp / "games/x/Game");
+    // Without a remembered path, the running executable.
+    platform::SetProgramPath("");
+    EXPECT_TRUE(platform::IsRegularFile(platform::ProgramFile()));
 }
 
 TEST(ProgramFolder, StartedByBareNameIsFoundOnThePathAndALinkStaysWhereItIs) {

@@ -81,4 +81,29 @@ TEST_F(TextEntry, DeletedHandlesStayDead) {
     for (int bad : {0, -1, 0x7FFF0001}) EXPECT_EQ(GetTextEntryState(bad), TextEntryState::Invalid);
 }
 
+TEST_F(TextEntry, TheComposedTextAndItsConvertedPartAreKeptUntilTyped) {
+    int h = CreateTextEntry(100, true);
+    ASSERT_TRUE(ActivateTextEntry(h));
+    Type("ab");
+    // "かんじ" with its last two characters being converted: counted in characters, kept in bytes.
+    PostTextEditingEvent("かんじ", 1, 2);
+    PumpMessages();
+    EXPECT_EQ(GetTextEntryComposition(h), "かんじ");
+    int start = -1, length = -1;
+    GetTextEntryCompositionSelection(h, start, length);
+    EXPECT_EQ(start, 3);
+    EXPECT_EQ(length, 6);
+    // A selection past the end stops at the end.
+    PostTextEditingEvent("か", 0, 9);
+    PumpMessages();
+    GetTextEntryCompositionSelection(h, start, length);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(length, 3);
+    Type("漢字");
+    EXPECT_EQ(GetTextEntryText(h), "ab漢字");
+    EXPECT_EQ(GetTextEntryComposition(h), "");
+    GetTextEntryCompositionSelection(h, start, length);
+    EXPECT_EQ(length, 0);
+}
+
 }  // namespace

@@ -1,13 +1,331 @@
 #include "interpreter/commands/files.h"
 
-// Handlers whose commands are not built yet answer true: the list goes on past them.
+#include <sys/stat.h>
+#include <unistd.h>
 
-bool CmdFileOperation(EventInterpreter&, const EventCommand&) {
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "catalogue/message_catalogue.h"
+#include "data/basic_settings.h"
+#include "data/paths.h"
+#include "data/save_manager.h"
+#include "interpreter/command_arguments.h"
+#include "interpreter/execution_position.h"
+#include "pictures/picture_list.h"
+#include "pictures/screen_state.h"
+#include "platform/crt.h"
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "shell/error_popup.h"
+#include "shell/outer_loop.h"
+#include "shell/shell_state.h"
+#include "shell/startup.h"
+#include "shell/startup_globals.h"
+#include "text/compiled_text.h"
+#include "text/escape_compiler.h"
+
+namespace {
+
+// Operations of the file-operation command (int argument 1).
+constexpr int kOpJpegScreenshot = 0;
+constexpr int kOpCreateFolders = 1;
+constexpr int kOpCopy = 2;
+constexpr int kOpDelete = 3;
+constexpr int kOpPngScreenshot = 4;
+constexpr int kOpFrameWait = 5;
+
+// Operations of the system-extension command (int argument 1).
+constexpr int kExRestart = 14;
+constexpr int kExCreateFolder = 16;
+constexpr int kExJpegScreenshot = 17;
+constexpr int kExCopy = 18;
+constexpr int kExChipImages = 20;
+
+// JPEG screenshots: the file-operation command's quality and the system extension's finer one,
+// both with half the colour resolution across.
+constexpr int kScreenshotJpegQuality = 85;
+constexpr int kFineJpegQuality = 95;
+constexpr platform::JpegChroma kScreenshotChroma = platform::JpegChroma::Half2x1;
+
+// Modes of ExpandMyGamesPath.
+constexpr int kExpandReplace = 0;
+constexpr int kExpandFolder = 1;
+constexpr int kExpandStrip = 2;
+constexpr int kExpandIsMyGames = 4;
+
+// The texts of the system extension: the copy's "source>>destination", and the chip-image
+// entries "name=>chip,x,y/frames,duration" or the reset of the whole table.
+constexpr const char* kCopySeparator = ">>";
+constexpr const char* kChipImageSeparator = "=>";
+constexpr const char* kChipImageReset = "RESET";
+// The highest entry of the chip-image table: ChipNumber + 1 of the last tile of a tile set (tile
+// 99,999, ChipNumber 32 + 99,999). A game's text names no entry above it, so the table never
+// grows past what a map can show.
+constexpr int64_t kLastChipImageEntry = 32 + 99999 + 1;
+
+char FoldAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string Folded(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), FoldAscii);
+    return text;
+}
+
+bool StartsWith(const std::string& text, const std::string& start) {
+    return text.compare(0, start.size(), start) == 0;
+}
+
+// A path as the event names it: its substitution escapes replaced, and what a substituted string
+// brings in compiled form (a backslash above all) written back as text.
+std::string CompilePath(const EventInterpreter& self, const std::string& text) {
+    return CompiledTextToSource(CompileMessageText(self.mapEventId, self.commonEventId, self.mapId, true, false,
+                                                   nullptr, nullptr, false, text));
+}
+
+// True when the path stays inside the game folder (or the game's Documents folder); otherwise the
+// path check's message names it.
+bool PathAllowed(const std::string& path) {
+    if (IsSafeRelativePath(path)) return true;
+    ShowErrorPopup(true,
+                   GetLocalizedText(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
+                   path, ExecutionPositionText());
+    return false;
+}
+
+// The real file a checked path names: below the game folder, or below the game's Documents folder
+// when it begins with "<<MYGAMES>>".
+std::string RealPath(const std::string& path) {
+    return AbsoluteGamePath(ExpandMyGamesPath(path, TheBasicSettings.GameTitle(), kExpandReplace));
+}
+
+// Places a checked path for writing: the folders it names are made below its base (the game
+// folder, or the game's Documents folder). Gives the real file and the path below the base.
+struct PlacedPath {
+    std::string real;
+    std::string relative;
+};
+PlacedPath PlacePath(const std::string& path) {
+    const std::string& title = TheBasicSettings.GameTitle();
+    const bool myGames = ExpandMyGamesPath(path, title, kExpandIsMyGames) == "1";
+    const std::string base = myGames ? ExpandMyGamesPath(path, title, kExpandFolder) : BasePath;
+    PlacedPath placed;
+    placed.relative = ExpandMyGamesPath(path, title, kExpandStrip);
+    CreatePathDirectories(placed.relative, base);
+    placed.real = AbsoluteGamePath(base + placed.relative);
+    return placed;
+}
+
+// Whether a real path is the data folder, lies inside it, or is the archive that stands for it
+// ("Data.zelk" beside "Data/"), in any letter case.
+bool InDataFolder(const std::string& realPath) {
+    std::string data = Folded(AbsoluteGamePath(DataPath.empty() ? DataFolder : DataPath));
+    while (data.size() > 1 && data.back() == '/') data.pop_back();
+    const std::string target = Folded(realPath);
+    return target == data || StartsWith(target, data + "/") || target == data + Folded(kArchiveExtension);
+}
+
+// Saves the drawn screen (the back buffer) into a real path as JPEG or PNG.
+bool SaveScreen(const std::string& realPath, bool jpeg, int quality) {
+    const int target = platform::DrawTarget();
+    platform::SetDrawTarget(platform::kBackBufferTarget);
+    const bool saved =
+        jpeg ? platform::SaveDrawTargetJpeg(realPath, 0, 0, ScreenWidth, ScreenHeight, quality, kScreenshotChroma)
+             : platform::SaveDrawTargetPng(realPath, 0, 0, ScreenWidth, ScreenHeight);
+    platform::SetDrawTarget(target);
+    platform::ForgetGamePathCache();
+    return saved;
+}
+
+// Operations 0 and 4: a screenshot, after which pictures that show the file take the new image.
+void TakeScreenshot(const std::string& path, bool jpeg) {
+    if (!PathAllowed(path)) return;
+    const PlacedPath placed = PlacePath(path);
+    if (!SaveScreen(placed.real, jpeg, kScreenshotJpegQuality)) {
+        ShowErrorPopup(true, GetLocalizedText(u"スクリーンショットの保存に失敗しました."), placed.relative,
+                       ExecutionPositionText());
+        return;
+    }
+    // The image cache names files inside the data folder from the game folder ("Data/..."), and
+    // every other file from inside the data folder ("../Save/...").
+    std::string key = placed.relative;
+    std::replace(key.begin(), key.end(), '\\', '/');
+    if (!StartsWith(Folded(key), Folded(DataFolder))) key = "../" + key;
+    ReloadImagesOfFile(key);
+}
+
+// Operation 2: copies a file. Both paths are checked before anything is made.
+void CopyGameFile(const std::string& source, const std::string& destination) {
+    if (!PathAllowed(source) || !PathAllowed(destination)) return;
+    const std::string from = PlacePath(source).real;
+    const std::string to = PlacePath(destination).real;
+    const int error = platform::CopyFileReplacing(from, to);
+    if (error == 0) return;
+    ShowErrorPopup(true, GetLocalizedText(u"ファイルのコピーに失敗しました。"),
+                   source + " => " + destination + "   / Error " + std::to_string(error), ExecutionPositionText());
+}
+
+// Operation 3: deletes a file outside the data folder, and forgets the save data cached for it.
+// A file that does not exist is no error.
+void DeleteGameFile(const std::string& path) {
+    if (!PathAllowed(path)) return;
+    const std::string real = RealPath(path);
+    if (InDataFolder(real)) {
+        ShowErrorPopup(true,
+                       GetLocalizedText(u"Dataフォルダ内の操作、または上位フォルダ(../)や(./)の指定はできません。"),
+                       path, ExecutionPositionText());
+        return;
+    }
+    if (::unlink(real.c_str()) != 0 && errno != ENOENT) {
+        const int error = errno;
+        ShowErrorPopup(true, GetLocalizedText(u"ファイルの削除に失敗しました。"),
+                       path + "   / Error " + std::to_string(error), ExecutionPositionText());
+        return;
+    }
+    platform::ForgetGamePathCache();
+    ForgetSave(ExpandMyGamesPath(path, TheBasicSettings.GameTitle(), kExpandReplace));
+}
+
+// Operation 5: the next frame waits that much longer (never less than not at all).
+void AddFrameWait(EventInterpreter& self, const EventCommand& command) {
+    const int64_t wait = int64_t{ShellState.ExtraFrameWait} + self.ResolveNumberArg(IntArg(command, 2));
+    ShellState.ExtraFrameWait = static_cast<int>(std::clamp<int64_t>(wait, 0, INT32_MAX));
+}
+
+// System extension 20: one entry of the chip-image table, or "RESET" for the whole table.
+void SetChipImage(const std::string& text) {
+    ScreenState& screen = CurrentScreenState;
+    if (text == kChipImageReset) {
+        screen.mapSettingFiles.clear();
+        screen.mapSettingFirst.clear();
+        screen.mapSettingSecond.clear();
+        screen.mapSettingThird.clear();
+        screen.mapSettingFourth.clear();
+        ShellState.TileImageReloadPending = 1;
+        return;
+    }
+    const size_t arrow = text.find(kChipImageSeparator);
+    if (arrow == std::string::npos) {
+        ShowErrorPopup(true, "[MapSetting Error] Not found \"=>\"", ExecutionPositionText(), "");
+        return;
+    }
+    // Each field runs up to its separator; a missing "," leaves the rest for the next field too,
+    // so "name=>40" gives x and y 40 as well.
+    auto take = [](std::string& rest, char separator, bool restEmptyWithout) {
+        const size_t at = rest.find(separator);
+        std::string field = rest.substr(0, at);
+        if (at != std::string::npos)
+            rest = rest.substr(at + 1);
+        else if (restEmptyWithout)
+            rest.clear();
+        return field;
+    };
+    const std::string name = text.substr(0, arrow);
+    std::string rest = text.substr(arrow + std::char_traits<char>::length(kChipImageSeparator));
+    const std::string chip = take(rest, ',', false);
+    const std::string x = take(rest, ',', false);
+    const std::string y = take(rest, '/', true);
+    const std::string frames = take(rest, ',', true);
+    const std::string duration = take(rest, ',', true);
+    // atoi saturates at INT32_MAX: the entry is counted in 64 bits.
+    const int64_t entry = int64_t{platform::CrtAtoi(chip)} + 1;
+    if (entry <= 1 || entry > kLastChipImageEntry) return;
+    const size_t e = static_cast<size_t>(entry);
+    auto fit = [e](auto& values) {
+        if (values.size() <= e) values.resize(e + 1);
+    };
+    fit(screen.mapSettingFiles);
+    fit(screen.mapSettingFirst);
+    fit(screen.mapSettingSecond);
+    fit(screen.mapSettingThird);
+    fit(screen.mapSettingFourth);
+    screen.mapSettingFiles[e] = name;
+    screen.mapSettingFirst[e] = platform::CrtAtoi(x);
+    screen.mapSettingSecond[e] = platform::CrtAtoi(y);
+    screen.mapSettingThird[e] = std::max(1, platform::CrtAtoi(frames));
+    screen.mapSettingFourth[e] = std::max(1, platform::CrtAtoi(duration));
+    ShellState.TileImageReloadPending = 1;
+}
+
+// System extension 18: "source>>destination".
+void CopyByText(const std::string& text) {
+    const size_t at = text.find(kCopySeparator);
+    if (at == std::string::npos) {
+        ShowErrorPopup(true, "[Copy Error] Not found \">>\"", ExecutionPositionText(), "");
+        return;
+    }
+    const std::string source = text.substr(0, at);
+    const std::string destination = text.substr(at + std::char_traits<char>::length(kCopySeparator));
+    if (!PathAllowed(source) || !PathAllowed(destination)) return;
+    // Failures of this copy are not reported.
+    platform::CopyFileReplacing(RealPath(source), RealPath(destination));
+}
+
+}  // namespace
+
+bool CmdFileOperation(EventInterpreter& self, const EventCommand& command) {
+    const int operation = IntArg(command, 1);
+    switch (operation) {
+        case kOpJpegScreenshot:
+        case kOpPngScreenshot:
+            TakeScreenshot(CompilePath(self, StringArg(command, 0)), operation == kOpJpegScreenshot);
+            break;
+        case kOpCreateFolders: {
+            const std::string path = CompilePath(self, StringArg(command, 0));
+            if (PathAllowed(path)) PlacePath(path);
+            break;
+        }
+        case kOpCopy:
+            CopyGameFile(CompilePath(self, StringArg(command, 0)), CompilePath(self, StringArg(command, 1)));
+            break;
+        case kOpDelete:
+            DeleteGameFile(CompilePath(self, StringArg(command, 0)));
+            break;
+        case kOpFrameWait:
+            AddFrameWait(self, command);
+            break;
+        default:
+            break;
+    }
     return true;
 }
+
 bool CmdRestart(EventInterpreter&, const EventCommand&) {
-    return true;
+    RestartProgram();
 }
-bool CmdSystemEx(EventInterpreter&, const EventCommand&) {
+
+bool CmdSystemEx(EventInterpreter& self, const EventCommand& command) {
+    switch (IntArg(command, 1)) {
+        case kExRestart:
+            // Pending save writes go to their files first, as with the restart command.
+            RestartProgram();
+        case kExCreateFolder: {
+            // One folder, as the text names it (no substitutions, no parent folders made).
+            const std::string path = StringArg(command, 0);
+            if (PathAllowed(path)) {
+                ::mkdir(RealPath(path).c_str(), 0777);
+                platform::ForgetGamePathCache();
+            }
+            break;
+        }
+        case kExJpegScreenshot: {
+            const std::string path = CompilePath(self, StringArg(command, 0));
+            if (PathAllowed(path)) SaveScreen(RealPath(path), true, kFineJpegQuality);
+            break;
+        }
+        case kExCopy:
+            CopyByText(CompilePath(self, StringArg(command, 0)));
+            break;
+        case kExChipImages:
+            SetChipImage(CompilePath(self, StringArg(command, 0)));
+            break;
+        default:
+            break;
+    }
     return true;
 }

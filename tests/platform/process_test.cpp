@@ -1,0 +1,64 @@
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/files.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using testsupport::TempFolder;
+
+// The program path and arguments of the test binary, put back at the end.
+class ProcessTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        platform::SetProgramPath("");
+        platform::SetProgramArguments({});
+        platform::SetProcessStarter(nullptr);
+    }
+};
+
+TEST_F(ProcessTest, StartsTheProgramAgainWithItsArguments) {
+    TempFolder tmp;
+    // A stand-in program that writes its path and each argument on a line.
+    tmp.Write("game/Game",
+              "#!/bin/sh\n{ printf '%s\\n' \"$0\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" +
+                  tmp / "started.tmp" + "' && mv '" + tmp / "started.tmp" + "' '" + tmp / "started" + "'\n");
+    ASSERT_EQ(::chmod((tmp / "game/Game").c_str(), 0755), 0);
+    platform::SetProgramPath(tmp / "game/./Game");
+    // Blanks and a shell's special characters reach the new process untouched.
+    platform::SetProgramArguments({"Test_Of_Main", "-f", "my data", "it's $HOME"});
+    ASSERT_TRUE(platform::StartProgramAgain());
+    std::string started;
+    for (int i = 0; i < 300 && started.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        started = testsupport::ReadFileText(tmp / "started");
+    }
+    EXPECT_EQ(started, tmp / "game/Game\nTest_Of_Main\n-f\nmy data\nit's $HOME\n");
+}
+
+TEST_F(ProcessTest, AStarterTakesThePlaceOfTheRealStart) {
+    TempFolder tmp;
+    platform::SetProgramPath(tmp / "Game");
+    platform::SetProgramArguments({"-f", "Data2"});
+    std::vector<std::string> seen;
+    platform::SetProcessStarter([&](const std::string& program, const std::vector<std::string>& arguments) {
+        seen.push_back(program);
+        seen.insert(seen.end(), arguments.begin(), arguments.end());
+        return false;
+    });
+    EXPECT_FALSE(platform::StartProgramAgain());
+    EXPECT_EQ(seen, (std::vector<std::string>{tmp / "Game", "-f", "Data2"}));
+    // Back to the real start: a program that does not exist cannot be started.
+    platform::SetProcessStarter(nullptr);
+    EXPECT_FALSE(platform::StartProgramAgain());
+}
+
+}  // namespace
