@@ -12,6 +12,7 @@
 #include "data/paths.h"
 #include "data/text_encoding.h"
 #include "interpreter/character_access.h"
+#include "interpreter/command_arguments.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/execution_position.h"
 #include "interpreter/variable_number.h"
@@ -28,10 +29,6 @@
 
 namespace {
 
-// The int argument k of a command (after the code); 0 when the command is shorter.
-int32_t Arg(const EventCommand& command, size_t k) {
-    return k < command.arguments.size() ? command.arguments[k] : 0;
-}
 // The number of int arguments after the code.
 size_t IntArgumentCount(const EventCommand& command) {
     return command.arguments.empty() ? 0 : command.arguments.size() - 1;
@@ -132,11 +129,11 @@ std::string ReplaceAllRepeatedly(std::string text, const std::string& search, co
 std::string PartyGraphicName(EventInterpreter& self, const EventCommand& command, int32_t options) {
     std::string name;
     if (options & kPartyNameFromVariable) {
-        name = self.ResolveStringArg(Arg(command, 3));
+        name = self.ResolveStringArg(IntArg(command, 3));
         // Argument 3 is no string variable: it names one through a number variable.
-        if (name == kErrorText) name = self.ResolveStringArg(self.ResolveNumberArg(Arg(command, 3)));
-    } else if (!command.strings.empty()) {
-        name = command.strings[0];
+        if (name == kErrorText) name = self.ResolveStringArg(self.ResolveNumberArg(IntArg(command, 3)));
+    } else {
+        name = StringArg(command, 0);
     }
     name = ReplaceAllRepeatedly(name, kCompiledBackslash, "\\");
     return ReplaceAllRepeatedly(name, "\\\\", "\\");
@@ -214,9 +211,9 @@ int64_t ScrollTargetToPlayer(int32_t cell, int64_t screen, int32_t offset, int32
 }  // namespace
 
 bool CmdMove(EventInterpreter& self, const EventCommand& command) {
-    const int32_t stored = Arg(command, 1);
+    const int32_t stored = IntArg(command, 1);
     const bool hasOptions = IntArgumentCount(command) > kMoveOptionsPresent;
-    const int32_t options = hasOptions ? Arg(command, 5) : 0;
+    const int32_t options = hasOptions ? IntArg(command, 5) : 0;
     const bool halfTiles = (options & kMoveHalfTiles) != 0;
 
     bool transfer = stored == kMovePlayerLiteral || stored == kMoveStoredPlace;
@@ -233,7 +230,8 @@ bool CmdMove(EventInterpreter& self, const EventCommand& command) {
     if (!transfer) {
         Game_Character* character = self.FindCharacter(characterArgument);
         if (character == nullptr) return true;
-        character->MoveTo(self.ResolveNumberArg(Arg(command, 2)), self.ResolveNumberArg(Arg(command, 3)), halfTiles);
+        character->MoveTo(self.ResolveNumberArg(IntArg(command, 2)), self.ResolveNumberArg(IntArg(command, 3)),
+                          halfTiles);
     } else {
         if (ShellState.transferPending != 0 || ShellState.transitionActive != 0) return false;
         ShellState.transferPending = 1;
@@ -241,16 +239,16 @@ bool CmdMove(EventInterpreter& self, const EventCommand& command) {
         int32_t x = 0;
         int32_t y = 0;
         if (stored == kMoveStoredPlace) {
-            const int entry = self.ResolveNumberArg(Arg(command, 2));
+            const int entry = self.ResolveNumberArg(IntArg(command, 2));
             map = self.ResolveNumberArg(GetDatabaseInt(SystemDatabase, kStoredPlaceType, entry, 0));
             x = ToHalfTiles(self.ResolveNumberArg(GetDatabaseInt(SystemDatabase, kStoredPlaceType, entry, 1)), false);
             y = ToHalfTiles(self.ResolveNumberArg(GetDatabaseInt(SystemDatabase, kStoredPlaceType, entry, 2)), false);
         } else {
             // A player named through a variable stays on the current map.
-            if (stored == kMovePlayerLiteral && Arg(command, 4) != kCurrentMap)
-                map = self.ResolveNumberArg(Arg(command, 4));
-            x = ToHalfTiles(self.ResolveNumberArg(Arg(command, 2)), halfTiles);
-            y = ToHalfTiles(self.ResolveNumberArg(Arg(command, 3)), halfTiles);
+            if (stored == kMovePlayerLiteral && IntArg(command, 4) != kCurrentMap)
+                map = self.ResolveNumberArg(IntArg(command, 4));
+            x = ToHalfTiles(self.ResolveNumberArg(IntArg(command, 2)), halfTiles);
+            y = ToHalfTiles(self.ResolveNumberArg(IntArg(command, 3)), halfTiles);
         }
         ShellState.transferTarget = {map, x, y};
         // One frame's pause lets the transfer happen before the next command runs.
@@ -261,11 +259,11 @@ bool CmdMove(EventInterpreter& self, const EventCommand& command) {
 }
 
 bool CmdSetMoveRoute(EventInterpreter& self, const EventCommand& command) {
-    Game_Character* character = self.FindCharacter(Arg(command, 1));
+    Game_Character* character = self.FindCharacter(IntArg(command, 1));
     if (character == nullptr || command.routes.empty()) return true;
     if (CharacterEventId(*character) >= 0) RefreshCharacter(*character, 1);
     const MoveRoute& given = command.routes[0];
-    if (given.routeFlags & kRouteWaitForEnd) self.waitedCharacter = Arg(command, 1);
+    if (given.routeFlags & kRouteWaitForEnd) self.waitedCharacter = IntArg(command, 1);
     MoveRoute route = given;
     if (TheBasicSettings.DataVersion() >= kRouteRebaseVersion) route = self.RebaseRouteSelfVariables(std::move(route));
     character->ForceMoveRoute(route);
@@ -282,11 +280,11 @@ bool CmdParty(EventInterpreter& self, const EventCommand& command) {
             SetCharacterShadow(*follower, playerShadow);
         }
     }
-    const int32_t options = Arg(command, 1);
+    const int32_t options = IntArg(command, 1);
     const int32_t operation = options & 0x0F;
     int32_t member = 0;
     if (operation == kPartyRemove || operation == kPartyInsert || operation == kPartyReplace) {
-        member = self.ResolveNumberArg(Arg(command, 2));
+        member = self.ResolveNumberArg(IntArg(command, 2));
         if (member < 1) {
             ShowErrorPopup(true, GetLocalizedText(u"キャラ操作エラー：「0」人目以下の値が指定されました"),
                            GetLocalizedText(u"この指定は「1」人目以上でなければなりません"), ExecutionPositionText());
@@ -327,17 +325,17 @@ bool CmdParty(EventInterpreter& self, const EventCommand& command) {
 }
 
 bool CmdScreenShake(EventInterpreter& self, const EventCommand& command) {
-    const int32_t w = Arg(command, 1);
+    const int32_t w = IntArg(command, 1);
     const int32_t operation = (w >> 8) & 0x0F;
     if (operation == kShakeVertical || operation == kShakeHorizontal)
-        CurrentMap.StartShake(w & 0x0F, (w >> 4) & 0x0F, operation, self.ResolveNumberArg(Arg(command, 2)));
+        CurrentMap.StartShake(w & 0x0F, (w >> 4) & 0x0F, operation, self.ResolveNumberArg(IntArg(command, 2)));
     else if (operation == kShakeStop)
         CurrentMap.StopShake();
     return true;
 }
 
 bool CmdScrollScreen(EventInterpreter& self, const EventCommand& command) {
-    const int32_t w = Arg(command, 1);
+    const int32_t w = IntArg(command, 1);
     const int32_t operation = w & 0x0F;
     const int32_t speed = (w >> 4) & 0x0F;
     const bool waits = (w & kScrollWaits) != 0;
@@ -346,8 +344,8 @@ bool CmdScrollScreen(EventInterpreter& self, const EventCommand& command) {
     if (operation == kScrollByOffset) {
         // Offsets come from variables: the product with the tile size needs 64 bits.
         const int64_t unit = (w & kScrollInPixels) ? std::max<int64_t>(t, 1) : 1;
-        const int64_t dx = int64_t{self.ResolveNumberArg(Arg(command, 2))} * t * 2 / unit * 2;
-        const int64_t dy = int64_t{self.ResolveNumberArg(Arg(command, 3))} * t * 2 / unit * 2;
+        const int64_t dx = int64_t{self.ResolveNumberArg(IntArg(command, 2))} * t * 2 / unit * 2;
+        const int64_t dy = int64_t{self.ResolveNumberArg(IntArg(command, 3))} * t * 2 / unit * 2;
         map.StartScroll(SaturateInt32(dx), SaturateInt32(dy), speed);
         self.scrollWait = waits;
     } else if (operation == kScrollToPlayer) {
@@ -408,26 +406,26 @@ bool CmdDisallowPlayerMove(EventInterpreter&, const EventCommand&) {
 }
 
 bool CmdChangeChipSetting(EventInterpreter& self, const EventCommand& command) {
-    if (Arg(command, 1) == kRestoreAllChips) {
+    if (IntArg(command, 1) == kRestoreAllChips) {
         RestoreChipFlags();
         return true;
     }
     // The flags are taken as stored: never a variable reference.
-    SetChipFlags(ChipArgument(self, Arg(command, 1)), Arg(command, 2));
+    SetChipFlags(ChipArgument(self, IntArg(command, 1)), IntArg(command, 2));
     return true;
 }
 
 bool CmdChangeTileset(EventInterpreter& self, const EventCommand& command) {
-    ChangeMapTileset(self.ResolveNumberArg(Arg(command, 1)));
+    ChangeMapTileset(self.ResolveNumberArg(IntArg(command, 1)));
     return true;
 }
 
 bool CmdTileOverwrite(EventInterpreter& self, const EventCommand& command) {
-    const int layer = self.ResolveNumberArg(Arg(command, 1)) - 1;
-    const int32_t x = self.ResolveNumberArg(Arg(command, 2));
-    const int32_t y = self.ResolveNumberArg(Arg(command, 3));
-    const int32_t width = self.ResolveNumberArg(Arg(command, 4));
-    const int32_t height = self.ResolveNumberArg(Arg(command, 5));
-    OverwriteTiles(layer, x, y, width, height, ChipArgument(self, Arg(command, 6)));
+    const int layer = self.ResolveNumberArg(IntArg(command, 1)) - 1;
+    const int32_t x = self.ResolveNumberArg(IntArg(command, 2));
+    const int32_t y = self.ResolveNumberArg(IntArg(command, 3));
+    const int32_t width = self.ResolveNumberArg(IntArg(command, 4));
+    const int32_t height = self.ResolveNumberArg(IntArg(command, 5));
+    OverwriteTiles(layer, x, y, width, height, ChipArgument(self, IntArg(command, 6)));
     return true;
 }
