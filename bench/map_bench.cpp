@@ -1,12 +1,14 @@
 // Per-frame cost of the map scene's state: the map update with its events walking, and events
 // choosing steps through the collision test (every event against every other, as autonomous
-// movement does). Figures are time per game frame.
+// movement does), events moving by their pages with the player and the party walking. Figures
+// are time per game frame.
 #include <benchmark/benchmark.h>
 
 #include "data/basic_settings.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
 #include "shell/game_random.h"
+#include "shell/input_state.h"
 #include "shell/startup.h"
 #include "shell/startup_globals.h"
 
@@ -53,6 +55,46 @@ void MapUpdateWithWalkingEvents(benchmark::State& state) {
     }
 }
 BENCHMARK(MapUpdateWithWalkingEvents)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+// Events built from map records whose pages move them, half by a repeating custom route and half
+// at random, every step checking for touching the player; the player walks in circles under
+// held keys with five followers, checking the events it arrives on.
+void MapFrameWithPagedEventsAndParty(benchmark::State& state) {
+    BuildMap(0);
+    const int count = static_cast<int>(state.range(0));
+    CurrentMap.events.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        MapEventData record;
+        record.id = i;
+        record.x = 2 + (i * 7) % 95;
+        record.y = 2 + (i * 13) % 95;
+        EventPage& page = record.pages[0];
+        page.graphicFile = "npc.png";
+        page.condition.startType = 4;
+        page.route.moveType = (i % 2 == 0) ? 1 : 2;
+        page.route.moveFrequency = 0;
+        page.route.routeFlags = kRouteRepeat | kRouteSkipBlocked;
+        for (uint8_t code : {2, 0, 1, 3}) {
+            MoveCommand step;
+            step.code = code;
+            page.route.commands.push_back(step);
+        }
+        CurrentMap.mapData.events.push_back(record);
+        CurrentMap.events.emplace_back(1, record);
+    }
+    Player.MoveTo(100, 100, true);
+    for (Game_Character& follower : Player.followers) follower.graphicFile = "friend.png";
+    Player.ResetFollowers();
+    TheInputState = InputState();
+    static constexpr int kCircle[4] = {6, 2, 4, 8};
+    int frame = 0;
+    for (auto _ : state) {
+        TheInputState.dir8 = TheInputState.dir4 = kCircle[(frame++ / 64) % 4];
+        CurrentMap.Update();
+        Player.Update(1, 1);
+    }
+}
+BENCHMARK(MapFrameWithPagedEventsAndParty)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 void PassabilityOfEveryHalfTile(benchmark::State& state) {
     BuildMap(0);

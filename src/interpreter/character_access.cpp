@@ -1,5 +1,4 @@
-// The interpreter's accesses to the map records. The events' start flags and active pages come
-// with the map events' work; until then no event starts and every page is empty.
+// The interpreter's accesses to the map records.
 #include "interpreter/character_access.h"
 
 #include "map/game_character.h"
@@ -98,19 +97,17 @@ void ClearAllForcedRoutes() {
     for (Game_Event& event : CurrentMap.events) event.routeForced = 0;
 }
 
-Game_Event* FirstStartingEvent() { return nullptr; }
-
-bool EventIsAutorun(const Game_Event& event) {
-    (void)event;
-    return false;
+Game_Event* FirstStartingEvent() {
+    for (Game_Event& event : CurrentMap.events)
+        if (event.starting != 0 && !event.IsBeingErased()) return &event;
+    return nullptr;
 }
 
-void ClearEventStartFlag(Game_Event& event) { (void)event; }
+bool EventIsAutorun(const Game_Event& event) { return event.triggerKind == kPageTriggerAutorun; }
 
-const std::vector<EventCommand>& EventCommandList(const Game_Event& event) {
-    (void)event;
-    return kNoCommands;
-}
+void ClearEventStartFlag(Game_Event& event) { event.ClearStarting(); }
+
+const std::vector<EventCommand>& EventCommandList(const Game_Event& event) { return event.commands; }
 
 int EventPageCount(const Game_Event& event) { return static_cast<int>(event.record.pages.size()); }
 
@@ -121,13 +118,9 @@ const std::vector<EventCommand>& EventPageCommands(const Game_Event& event, int 
 
 const std::string& EventName(const Game_Event& event) { return event.record.name; }
 
-void EraseEventOverTime(Game_Event& event, int frames) {
-    (void)frames;
-    event.SetGraphic("");
-    event.erased = 1;
-}
+void EraseEventOverTime(Game_Event& event, int frames) { event.EraseOverTime(frames); }
 
-void StartEvent(Game_Event& event) { (void)event; }
+void StartEvent(Game_Event& event) { event.Start(); }
 
 void LockCharacter(Game_Character& character) { character.Lock(); }
 void UnlockCharacter(Game_Character& character) { character.Unlock(); }

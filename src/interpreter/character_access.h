@@ -1,10 +1,7 @@
 // What the interpreter reads and changes of the map scene: the characters (map events, the player
-// and the followers) with their properties, their forced move routes and the events' start
-// flags, the map's scroll and its refresh request. The interpreter reaches the map only through
+// and the followers) with their properties, their forced move routes, the events' start flags and
+// pages, the map's scroll and its refresh request. The interpreter reaches the map only through
 // these functions, one per access, so that the map's records can change behind them.
-//
-// The events' start flags and active pages come with the map events' work: until then the
-// functions of that group answer the neutral value named in their comment.
 #pragma once
 
 #include <string>
@@ -71,13 +68,13 @@ void ClearAllForcedRoutes();
 // ---- Starting events ----
 
 // The first map event in the map's event order whose start flag is set and that is not being
-// erased, or null (stand-in: null).
+// erased, or null.
 Game_Event* FirstStartingEvent();
 // Whether the event's active page starts automatically (autorun).
 bool EventIsAutorun(const Game_Event& event);
 // Clears the event's start flag.
 void ClearEventStartFlag(Game_Event& event);
-// The command list of the event's active page (stand-in: an empty list).
+// The command list of the event's active page (empty when it has none).
 const std::vector<EventCommand>& EventCommandList(const Game_Event& event);
 // Turns the event toward the player and back (Game_Character::Lock and Unlock).
 void LockCharacter(Game_Character& character);
@@ -86,14 +83,15 @@ void UnlockCharacter(Game_Character& character);
 // ---- Map-event pages and erasing ----
 
 // The pages of the event's map-file record, and the command list of page `page` (0 up to the
-// count).
+// count; an empty list for a page the record does not have).
 int EventPageCount(const Game_Event& event);
 const std::vector<EventCommand>& EventPageCommands(const Game_Event& event, int page);
 // The event's name in the map file.
 const std::string& EventName(const Game_Event& event);
-// Erases the event over `frames` frames (Game_Event::EraseOverTime; stand-in: at once).
+// Erases the event over `frames` frames (Game_Event::EraseOverTime; 0 erases it at the next
+// update).
 void EraseEventOverTime(Game_Event& event, int frames);
-// Marks the event as starting when it can start (Game_Event::Start; stand-in: nothing).
+// Marks the event as starting (only when its active page has commands and no erase runs).
 void StartEvent(Game_Event& event);
 
 // ---- The map ----

@@ -40,18 +40,6 @@ int Opposite(int d) {
     return 10 - d;
 }
 
-// The half tiles a step in direction d moves along x and y.
-int StepX(int d, int32_t unit) {
-    if (d == 3 || d == 6 || d == 9) return unit;
-    if (d == 1 || d == 4 || d == 7) return -unit;
-    return 0;
-}
-int StepY(int d, int32_t unit) {
-    if (d == 1 || d == 2 || d == 3) return unit;
-    if (d == 7 || d == 8 || d == 9) return -unit;
-    return 0;
-}
-
 bool IsDiagonal(int d) {
     return d == 1 || d == 3 || d == 7 || d == 9;
 }
@@ -91,6 +79,18 @@ int32_t BoundPixelMove(int32_t d, int32_t tiles, bool loops) {
 
 }  // namespace
 
+int32_t DirectionStepX(int d, int32_t unit) {
+    if (d == kDirectionLowerRight || d == kDirectionRight || d == kDirectionUpperRight) return unit;
+    if (d == kDirectionLowerLeft || d == kDirectionLeft || d == kDirectionUpperLeft) return -unit;
+    return 0;
+}
+
+int32_t DirectionStepY(int d, int32_t unit) {
+    if (d == kDirectionLowerLeft || d == kDirectionDown || d == kDirectionLowerRight) return unit;
+    if (d == kDirectionUpperLeft || d == kDirectionUp || d == kDirectionUpperRight) return -unit;
+    return 0;
+}
+
 // ---- Collision ----
 
 bool Game_Character::CanPass(int32_t px, int32_t py, int d) const {
@@ -106,8 +106,8 @@ bool Game_Character::CanPassOnce(int32_t px, int32_t py, int d) const {
     const int32_t h2 = 2 * map.Height();
     if (w2 <= 0 || h2 <= 0) return false;
     const int32_t s = stepUnit;
-    int32_t nx = SaturateInt32(int64_t{px} + StepX(d, s));
-    int32_t ny = SaturateInt32(int64_t{py} + StepY(d, s));
+    int32_t nx = SaturateInt32(int64_t{px} + DirectionStepX(d, s));
+    int32_t ny = SaturateInt32(int64_t{py} + DirectionStepY(d, s));
     if (!map.IsValid(nx, ny, fullHeight != 0)) return false;
     if (map.loopX) nx = static_cast<int32_t>((int64_t{nx} % w2 + w2) % w2);
     if (map.loopY) ny = static_cast<int32_t>((int64_t{ny} % h2 + h2) % h2);
@@ -340,8 +340,8 @@ int Game_Character::MovementDirections() {
 }
 
 void Game_Character::TakeStraightStep(int d) {
-    x = SaturateInt32(int64_t{x} + StepX(d, stepUnit));
-    y = SaturateInt32(int64_t{y} + StepY(d, stepUnit));
+    x = SaturateInt32(int64_t{x} + DirectionStepX(d, stepUnit));
+    y = SaturateInt32(int64_t{y} + DirectionStepY(d, stepUnit));
     stopCount = 0;
     if (isPlayer) Player.RecordStep(d);
     lastMoveDirection = d;
@@ -373,8 +373,8 @@ void Game_Character::MoveDiagonal(int d, bool turnFirst) {
     if (turnFirst) TurnToward(d);
     const int hd = HorizontalPart(d);
     const int vd = VerticalPart(d);
-    const int32_t sx = StepX(hd, stepUnit);
-    const int32_t sy = StepY(vd, stepUnit);
+    const int32_t sx = DirectionStepX(hd, stepUnit);
+    const int32_t sy = DirectionStepY(vd, stepUnit);
     if (CanPass(x, y, vd) && CanPass(x, SaturateInt32(int64_t{y} + sy), hd) && CanPass(x, y, hd) &&
         CanPass(SaturateInt32(int64_t{x} + sx), y, vd)) {
         lastMoveDirection = d;
@@ -471,12 +471,16 @@ void Game_Character::MoveUpperRight(bool turnFirst) {
 }
 
 void Game_Character::MoveRandom() {
+    MoveRandomWith(&PlainStep);
+}
+
+void Game_Character::MoveRandomWith(StepFunction step) {
     static constexpr int kEight[8] = {kDirectionDown,      kDirectionLeft,      kDirectionRight,
                                       kDirectionUp,        kDirectionLowerLeft, kDirectionLowerRight,
                                       kDirectionUpperLeft, kDirectionUpperRight};
     const int ways = MovementDirections();
     if (ways == 0) return;
-    MoveInDirection(kEight[NextRandom() % static_cast<uint32_t>(ways)], false);
+    step(*this, kEight[NextRandom() % static_cast<uint32_t>(ways)], false);
 }
 
 void Game_Character::DifferenceTo(int32_t tx, int32_t ty, int32_t& dx, int32_t& dy) const {
@@ -484,23 +488,27 @@ void Game_Character::DifferenceTo(int32_t tx, int32_t ty, int32_t& dx, int32_t& 
     dy = LoopDifference(y, ty, 2 * CurrentMap.Height(), CurrentMap.loopY != 0);
 }
 
-void Game_Character::ApproachEightWays(int32_t dx, int32_t dy) {
-    slideOnce = 1;
-    if (dx > 0 && dy > 0)
-        MoveDiagonal(kDirectionUpperLeft, true);
-    else if (dx > 0 && dy < 0)
-        MoveDiagonal(kDirectionLowerLeft, true);
-    else if (dx < 0 && dy > 0)
-        MoveDiagonal(kDirectionUpperRight, true);
-    else if (dx < 0 && dy < 0)
-        MoveDiagonal(kDirectionLowerRight, true);
-    else if (dy == 0)
-        MoveStraight(dx > 0 ? kDirectionLeft : kDirectionRight, true);
-    else
-        MoveStraight(dy > 0 ? kDirectionUp : kDirectionDown, true);
+void Game_Character::PlainStep(Game_Character& character, int d, bool turnFirst) {
+    character.MoveInDirection(d, turnFirst);
 }
 
-void Game_Character::ApproachFourWays(int32_t dx, int32_t dy, bool away) {
+void Game_Character::ApproachEightWays(int32_t dx, int32_t dy, StepFunction step) {
+    slideOnce = 1;
+    if (dx > 0 && dy > 0)
+        step(*this, kDirectionUpperLeft, true);
+    else if (dx > 0 && dy < 0)
+        step(*this, kDirectionLowerLeft, true);
+    else if (dx < 0 && dy > 0)
+        step(*this, kDirectionUpperRight, true);
+    else if (dx < 0 && dy < 0)
+        step(*this, kDirectionLowerRight, true);
+    else if (dy == 0)
+        step(*this, dx > 0 ? kDirectionLeft : kDirectionRight, true);
+    else
+        step(*this, dy > 0 ? kDirectionUp : kDirectionDown, true);
+}
+
+void Game_Character::ApproachFourWays(int32_t dx, int32_t dy, bool away, StepFunction step) {
     int64_t ax = std::llabs(int64_t{dx});
     int64_t ay = std::llabs(int64_t{dy});
     // A tie is broken by a random bit: odd favours the vertical axis.
@@ -514,19 +522,23 @@ void Game_Character::ApproachFourWays(int32_t dx, int32_t dy, bool away) {
     const int horizontal = (int64_t{dx} * toward > 0) ? kDirectionLeft : kDirectionRight;
     const int vertical = (int64_t{dy} * toward > 0) ? kDirectionUp : kDirectionDown;
     const bool horizontalFirst = ax > ay;
-    MoveStraight(horizontalFirst ? horizontal : vertical, true);
+    step(*this, horizontalFirst ? horizontal : vertical, true);
     if (IsMoving()) return;
-    if (horizontalFirst && dy != 0) MoveStraight(vertical, true);
-    if (!horizontalFirst && dx != 0) MoveStraight(horizontal, true);
+    if (horizontalFirst && dy != 0) step(*this, vertical, true);
+    if (!horizontalFirst && dx != 0) step(*this, horizontal, true);
 }
 
 void Game_Character::MoveTowardPlayer() {
+    MoveTowardPlayerWith(&PlainStep);
+}
+
+void Game_Character::MoveTowardPlayerWith(StepFunction step) {
     int32_t dx = 0, dy = 0;
     DifferenceTo(Player.x, Player.y, dx, dy);
     if (dx == 0 && dy == 0) return;
     const int ways = MovementDirections();
-    if (ways == kEightWays) ApproachEightWays(dx, dy);
-    if (ways == kFourWays) ApproachFourWays(dx, dy, false);
+    if (ways == kEightWays) ApproachEightWays(dx, dy, step);
+    if (ways == kFourWays) ApproachFourWays(dx, dy, false, step);
 }
 
 bool Game_Character::MoveTowardTarget(bool byCharacter, int32_t a, int32_t b) {
@@ -547,8 +559,8 @@ bool Game_Character::MoveTowardTarget(bool byCharacter, int32_t a, int32_t b) {
     DifferenceTo(tx, ty, dx, dy);
     if (dx == 0 && dy == 0) return false;
     const int ways = MovementDirections();
-    if (ways == kEightWays) ApproachEightWays(dx, dy);
-    if (ways == kFourWays) ApproachFourWays(dx, dy, false);
+    if (ways == kEightWays) ApproachEightWays(dx, dy, &PlainStep);
+    if (ways == kFourWays) ApproachFourWays(dx, dy, false, &PlainStep);
     return true;
 }
 
@@ -571,11 +583,15 @@ void Game_Character::MoveAwayFromPlayer() {
         }
         return;
     }
-    if (ways != 0) ApproachFourWays(dx, dy, true);
+    if (ways != 0) ApproachFourWays(dx, dy, true, &PlainStep);
 }
 
 void Game_Character::MoveForward() {
-    MoveInDirection(direction, false);
+    MoveForwardWith(&PlainStep);
+}
+
+void Game_Character::MoveForwardWith(StepFunction step) {
+    step(*this, direction, false);
 }
 
 void Game_Character::MoveBackward() {

@@ -87,6 +87,19 @@ int32_t LoopDifference(int32_t a, int32_t b, int32_t size, bool loops) {
     return SaturateInt32(d);
 }
 
+int32_t GameStepUnit() {
+    return TheBasicSettings.Byte(kByteWholeTileSteps) == 1 ? 2 : 1;
+}
+
+int64_t WrapOntoLoopingAxis(int32_t& position, int32_t& real, int64_t size) {
+    if (size <= 0 || (position >= 0 && position < size)) return 0;
+    const int64_t wrapped = ((int64_t{position} % size) + size) % size;
+    const int64_t shift = (wrapped - position) * TileSize * 2;
+    position = static_cast<int32_t>(wrapped);
+    real = SaturateInt32(real + shift);
+    return shift;
+}
+
 // ---- Construction and settings ----
 
 Game_Character::Game_Character() {
@@ -105,7 +118,7 @@ void Game_Character::Refresh(int flag) {
 
 void Game_Character::ApplyChipSettings() {
     fullHeight = TheBasicSettings.Byte(kByteFullHeight) == 1 ? 1 : 0;
-    stepUnit = TheBasicSettings.Byte(kByteWholeTileSteps) == 1 ? 2 : 1;
+    stepUnit = GameStepUnit();
     int frames = TheBasicSettings.CharacterFrames();
     if (frames == kThreeFrames) patternBase = restPattern = 1;
     if (frames == kFiveFrames) patternBase = restPattern = 2;

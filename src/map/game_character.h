@@ -19,6 +19,12 @@
 #include "data/move_route.h"
 
 struct CharacterSprite;
+class Game_Character;
+
+// One step of a move in a direction with its turnFirst flag: the character's own step, or a map
+// event's touch-checking step. The choosing moves (random, toward the player, forward) take it so
+// that both kinds of step make the same choices and the same random draws.
+using StepFunction = void (*)(Game_Character& character, int direction, bool turnFirst);
 
 // CharacterId values besides the map events' ids (0 and above).
 inline constexpr int kCharacterThisEvent = -1;
@@ -134,6 +140,12 @@ public:
     void MoveAwayFromPlayer();
     void MoveForward();
     void MoveBackward();
+    // The same choices, each step taken by `step`.
+    void MoveRandomWith(StepFunction step);
+    void MoveTowardPlayerWith(StepFunction step);
+    void MoveForwardWith(StepFunction step);
+    // The character's own step (MoveInDirection).
+    static void PlainStep(Game_Character& character, int direction, bool turnFirst);
     // A step toward a character (a = CharacterId) or a tile (a, b); false when there is no target
     // or the character stands on it.
     bool MoveTowardTarget(bool byCharacter, int32_t a, int32_t b);
@@ -169,9 +181,10 @@ public:
     void Unlock();
 
     // ---- Move routes (character_route.cpp) ----
-    // Executes the current route while it is forced.
+    // Executes the current route while it is forced: the commands up to the next step or turn,
+    // or the end of the route.
     void RunMoveRoute();
-    // Reports misused variables in the current route.
+    // Reports misused variables in the current route; changes nothing.
     void CheckRouteVariables();
 
     // ---- Save record (character_save.cpp) ----
@@ -319,14 +332,34 @@ private:
     // Movement directions of the basic settings (8 or 4; anything else moves nothing).
     static int MovementDirections();
     // The step toward (or away from) a target at difference (dx, dy) = own position - target.
-    void ApproachEightWays(int32_t dx, int32_t dy);
-    void ApproachFourWays(int32_t dx, int32_t dy, bool away);
+    void ApproachEightWays(int32_t dx, int32_t dy, StepFunction step);
+    void ApproachFourWays(int32_t dx, int32_t dy, bool away, StepFunction step);
     // The loop-adjusted difference to a target position.
     void DifferenceTo(int32_t tx, int32_t ty, int32_t& dx, int32_t& dy) const;
     void MovePixelsX(int32_t dx);
     void MovePixelsY(int32_t dy);
     void FollowPixelMoveWithCamera(int32_t dx, int32_t dy, int32_t movedX, int32_t movedY);
 };
+
+// Half tiles per step of the game: 2 when the basic settings ask for whole-tile steps, else 1.
+int32_t GameStepUnit();
+// On a looping axis of `size` half tiles: a grid position outside 0..size - 1 moves into it by
+// whole map lengths and the drawn position `real` with it; returns the quarter pixels `real` moved
+// (0 when the position was inside).
+int64_t WrapOntoLoopingAxis(int32_t& position, int32_t& real, int64_t size);
+// The half tiles a step of `unit` in direction d moves along x and along y (0 for a direction that
+// is none of the eight).
+int32_t DirectionStepX(int d, int32_t unit);
+int32_t DirectionStepY(int d, int32_t unit);
+// A route argument as the route interpreter reads it for the character `characterId`: this
+// event's self variables become the character's own (0 for the player and the followers, which
+// have none), this character's properties its own property numbers, this common event's self
+// variables 0. Party members' property numbers land below the map events' band, among the system
+// variables; games may rely on that, so it stays.
+int32_t RebaseRouteArgument(int32_t value, int32_t characterId);
+// Set at start: the test-play notice that a following party's speed comes from the player is
+// shown once per run.
+extern bool FollowerSpeedNoticePending;
 
 // No solid event with a graphic overlaps the half-tile position (x, y) of the current map.
 bool IsFreeForPlayer(int32_t x, int32_t y);

@@ -1,15 +1,36 @@
-// Map transfer: moves the player to the pending transfer target.
-//
-// Minimal for now: the target's map becomes the current map id and the player stands on the
-// target cell; the map file is not loaded yet.
+// Map transfer: carries out the player transfer that the place-move command or the start of the
+// game left in the shell state. A transfer within the current map only moves the player; one to
+// another map sets that map up and lets the map view start afresh.
 #include "map/game_map_state.h"
 #include "map/game_player.h"
+#include "pictures/image_cache.h"
 #include "shell/game_scene.h"
 #include "shell/shell_state.h"
+#include "shell/sound_manager.h"
 
 void GameScene::TransferMap() {
-    CurrentMap.mapId = ShellState.transferTarget[0];
-    Player.x = ShellState.transferTarget[1];
-    Player.y = ShellState.transferTarget[2];
     ShellState.transferPending = 0;
+    const int targetMap = ShellState.transferTarget[0];
+    const int targetX = ShellState.transferTarget[1];
+    const int targetY = ShellState.transferTarget[2];
+    const bool mapChanges = targetMap != CurrentMap.mapId;
+    if (mapChanges) {
+        SoundManager.ReleaseUnused(false);
+        CurrentMap.Setup(targetMap);
+        // The map could not be set up: the program is ending.
+        if (ShellState.SceneState == kSceneEnd) return;
+        CurrentMap.AutoplaySound();
+    }
+    Player.MoveToAndCenter(targetX, targetY);
+    Player.Straighten();
+    CurrentMap.refreshRequested = 1;
+    // The sprite looks up the player's shadow image again.
+    Player.loadedShadow = -1;
+    // The pages are chosen with the player at the new place before anything runs there.
+    CurrentMap.Update();
+    if (mapChanges) {
+        ReleaseCachedImages();
+        if (mapView) mapView->Reset();
+    }
+    Player.ResetFollowers();
 }

@@ -272,7 +272,9 @@ TEST_F(FlowCommands, ErasingAnotherEventYieldsTheRestOfTheFrame) {
     world.AddEvent(4);
     Run({Cmd(173, {4, 10}), Count(0)});
     EXPECT_EQ(counters[0], 0);
-    EXPECT_NE(CurrentMap.events[0].erased, 0);
+    // The event fades out over the 10 frames; the map's update erases it then.
+    EXPECT_TRUE(CurrentMap.events[0].IsBeingErased());
+    EXPECT_EQ(CurrentMap.events[0].eraseDuration, 10);
     world.RunFrame(interpreter);
     EXPECT_EQ(counters[0], 1);
 }
@@ -280,7 +282,7 @@ TEST_F(FlowCommands, ErasingAnotherEventYieldsTheRestOfTheFrame) {
 TEST_F(FlowCommands, ErasingItsOwnEventEndsTheList) {
     world.AddEvent(6);
     Run({Cmd(173, {-1, 0}), Count(0)}, 2, 6, -1);
-    EXPECT_NE(CurrentMap.events[0].erased, 0);
+    EXPECT_TRUE(CurrentMap.events[0].IsBeingErased());
     EXPECT_FALSE(interpreter.IsRunning());
     EXPECT_EQ(counters[0], 0);
 }

@@ -537,7 +537,9 @@ TEST(CharacterMovement, ForcedRoutesAndTheEventLock) {
     first.commands.resize(1);
     e.ForceMoveRoute(first);
     EXPECT_EQ(e.routeForced, 1);
-    EXPECT_EQ(e.routeIndex, 0);
+    // The route starts at once: its first command, a step down, is under way.
+    EXPECT_EQ(e.y, 11);
+    EXPECT_EQ(e.routeIndex, 1);
     EXPECT_EQ(e.routeWait, 0);
     EXPECT_EQ(e.lockedDirection, 0);
     EXPECT_EQ(e.savedRoute.commands.size(), 3u);

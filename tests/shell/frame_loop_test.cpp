@@ -39,6 +39,8 @@ public:
         CurrentScreenState = ScreenState();
         ShellState = decltype(ShellState)();
         CurrentMap = Game_MapState();
+        // Counted as entered, so that the first frame loads no map file: the pacing needs none.
+        CurrentMap.mapId = 1;
         ApplyFrameSkip(frameSkipMode);
         FrameCounter::Restart();
     }

@@ -39,6 +39,7 @@
 #include "support/archive_writer.h"
 #include "support/game_folder_writer.h"
 #include "support/golden.h"
+#include "support/in_process_game.h"
 #include "support/temp_folder.h"
 #include "support/xvfb_server.h"
 
@@ -48,45 +49,7 @@
 
 namespace {
 
-// A fixture game in a temporary folder, started in this process as if the program lay in it.
-class InProcessGame {
-public:
-    explicit InProcessGame(testsupport::GameFolderContent content = {}) {
-        // No MIDI: the synthesizer would only slow the test down.
-        content.settings.byteSettings[BasicSettings::kByteUsesMidi] = 0;
-        EXPECT_TRUE(testsupport::WriteGameFolder(folder.Path(), content));
-        platform::SetProgramPath(folder / "Game");
-        clock_ = std::make_shared<platform::VirtualClock>(1000000, 5);
-        platform::SetClock(clock_);
-        platform::StartScriptedInput();
-        DataFolder = "Data/";
-        TheBasicSettings = BasicSettings();
-        FrameCounter::Restart();
-    }
-    ~InProcessGame() {
-        FramePassHook = nullptr;
-        platform::StopScriptedInput();
-        platform::SetClock(nullptr);
-        platform::CloseWindow();
-        TheBasicSettings = BasicSettings();
-        ShellState = decltype(ShellState)();
-        // Start-up chose the language from this machine's locale: later tests expect the default.
-        SystemLanguage = savedLanguage_;
-    }
-
-    // Runs the game; `onPass` sees every frame-loop pass with its number and may end the game.
-    int Run(const std::function<void(int)>& onPass, const std::string& commandLine = "") {
-        int pass = 0;
-        FramePassHook = [&](GameScene&) { onPass(pass++); };
-        return RunGame(commandLine);
-    }
-
-    testsupport::TempFolder folder;
-
-private:
-    std::shared_ptr<platform::VirtualClock> clock_;
-    int savedLanguage_ = SystemLanguage;
-};
+using testsupport::InProcessGame;
 
 platform::InputFrame Pressing(int scanCode) {
     platform::InputFrame frame;

@@ -1,5 +1,7 @@
 #include "support/game_folder_writer.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -32,6 +34,37 @@ constexpr int kMapWidth = 20;
 constexpr int kMapHeight = 15;
 constexpr int kFirstSoundType = 1;
 constexpr int kLastSoundType = 3;
+constexpr int kSoundEffectType = 3;
+// The entry of a sound effect: full volume, normal pitch, no loop.
+constexpr int32_t kSoundVolume = 100;
+constexpr int32_t kSoundPitch = 100;
+// Int fields of a map entry: BGM, BGS, loop; further ones (a panorama) none.
+constexpr int32_t kNoSound = -1;
+constexpr int32_t kNone = -1;
+
+std::string MapFileName(size_t number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "MapData/Map%03zu.mps", number);
+    return name;
+}
+
+// Adds the entries of the maps after the start map to a maps type.
+void AddMapEntries(DbTypeSpec& maps, const std::vector<GameMap>& moreMaps) {
+    size_t intFields = 0;
+    for (const DbFieldSpec& field : maps.fields) intFields += field.isString ? 0 : 1;
+    for (size_t k = 0; k < moreMaps.size(); ++k) {
+        std::vector<int32_t> ints{kNoSound, kNoSound, moreMaps[k].loop};
+        ints.resize(std::max(ints.size(), intFields), kNone);
+        ints.resize(intFields);
+        // Entry numbers follow the entries the type already has (the start map is entry 1).
+        while (maps.entries.size() < k + 2) {
+            maps.dataNames.push_back("");
+            maps.entries.push_back({std::vector<int32_t>(intFields, kNone), {""}});
+        }
+        maps.dataNames.push_back(moreMaps[k].file.text);
+        maps.entries.push_back({ints, {MapFileName(k + 2)}});
+    }
+}
 
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::error_code error;
@@ -123,6 +156,12 @@ std::vector<int32_t> MapTiles() {
 
 }  // namespace
 
+size_t MapTileIndex(int width, int height, int layer, int x, int y) {
+    return (static_cast<size_t>(layer) * static_cast<size_t>(width) + static_cast<size_t>(x)) *
+               static_cast<size_t>(height) +
+           static_cast<size_t>(y);
+}
+
 GameFolderContent DemoGameContent() {
     GameFolderContent content;
     content.title = "Demo Game";
@@ -153,18 +192,27 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
     for (int t = 0; t < kSystemTypeCount; ++t) {
         if (auto given = content.systemTypes.find(t); given != content.systemTypes.end()) {
             system.types.push_back(given->second);
+            if (t == kMapType) AddMapEntries(system.types.back(), content.moreMaps);
         } else if (t == kMapType) {
             DbTypeSpec maps;
             maps.name = "Maps";
             maps.fields = {{"File", true, 0}, {"BGM", false, -1}, {"BGS", false, -1}, {"Loop", false, 0}};
             maps.dataNames = {"None", "Start map"};
             maps.entries = {{{-1, -1, 0}, {""}}, {{-1, -1, 0}, {kStartMapFile}}};
+            AddMapEntries(maps, content.moreMaps);
             system.types.push_back(maps);
         } else if (t == kStartPositionType) {
             system.types.push_back(
                 IntType("Start", {"Map", "X", "Y"}, {content.startMap, content.startX, content.startY}));
         } else if (t >= kFirstSoundType && t <= kLastSoundType) {
-            system.types.push_back(SoundType("Sound " + std::to_string(t)));
+            DbTypeSpec sounds = SoundType("Sound " + std::to_string(t));
+            if (t == kSoundEffectType) {
+                for (const std::string& file : content.soundEffects) {
+                    sounds.dataNames.push_back(file);
+                    sounds.entries.push_back({{kSoundVolume, kSoundPitch, 0}, {file}});
+                }
+            }
+            system.types.push_back(sounds);
         } else {
             system.types.push_back(EmptyType("Type " + std::to_string(t)));
         }
@@ -220,6 +268,8 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
     MapFileContent start = content.startMapContent.value_or(map);
     start.events.insert(start.events.end(), content.mapEvents.begin(), content.mapEvents.end());
     ok &= WriteBytes(data + kStartMapFile, MapFileBytes(start));
+    for (size_t k = 0; k < content.moreMaps.size(); ++k)
+        ok &= WriteBytes(data + MapFileName(k + 2), MapFileBytes(content.moreMaps[k].file));
     for (const auto& [name, bytes] : content.dataFiles)
         ok &= WriteBytes(data + name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
     for (const auto& [path, pixels] : content.images) {

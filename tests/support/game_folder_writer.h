@@ -1,10 +1,12 @@
 // Writes a whole game folder (a "Data" folder beside where the program runs): "Game.dat", the
-// three databases with the start map and position, "CommonEvent.dat", "TileSetData.dat", one map
-// file, and the images it generates (loading picture, gauge, tile set).
+// three databases with the start map and position, "CommonEvent.dat", "TileSetData.dat", the start
+// map's file and those of further maps, and the images it generates (loading picture, gauge, tile
+// set), with the images, sounds and files a game adds.
 // The end-to-end tests start the program on such folders, and the demo-game builder writes the
 // demo game with it.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,6 +22,13 @@
 #include "support/records_writer.h"
 
 namespace testsupport {
+
+// A map after the start map, with its loop mode (0 none, 1 horizontal, 2 vertical, 3 both). Map k
+// (2 and up) lies in "MapData/Map%03d.mps" and is entry k of system database type 0.
+struct GameMap {
+    MapFileContent file;
+    int loop = 0;
+};
 
 struct GameFolderContent {
     // The basic settings as stored; DefaultGameDat with the title below by default.
@@ -57,9 +66,18 @@ struct GameFolderContent {
     // Tile set 0 in place of the writer's.
     std::optional<TilesetEntry> tileset;
     // System database types by number in place of the writer's (type 0 must keep naming
-    // kStartMapFile for the start map).
+    // kStartMapFile for the start map; the further maps' entries are added to it).
     std::map<int, DbTypeSpec> systemTypes;
+    // The maps after the start map: map 2 first.
+    std::vector<GameMap> moreMaps;
+    // Sound-effect entries added to the writer's system database type 3 (SE): each names a file
+    // of the data folder, at full volume and normal pitch.
+    std::vector<std::string> soundEffects;
 };
+
+// The index of cell (layer, x, y) in the tiles of a map of width x height tiles (the order of
+// MapFileContent::tiles).
+size_t MapTileIndex(int width, int height, int layer, int x, int y);
 
 // The file of the start map inside the data folder.
 inline constexpr const char* kStartMapFile = "MapData/Map001.mps";

@@ -85,6 +85,20 @@ TEST_F(FrameRunner, PlaysTheDemoGameAndReportsItsVariablesAndFrames) {
     }
 }
 
+TEST_F(FrameRunner, WalksTheDemoGameIntoTheGreeterAndThroughTheDoor) {
+    // Once the demo's opening events are done (the player waits while they run), the player walks
+    // right into the greeter, who chimes and greets; then left to the door at the map's edge,
+    // which leads to the ring road.
+    game.Write("walk.txt", "100-230 Right\n231-400 Left\n");
+    ASSERT_EQ(Run("--input " + Quote(game / "walk.txt") + " --out " + Quote(game / "out") + " " + Quote(game / "demo") +
+                  " 450"),
+              0);
+    const std::vector<long> normal = NumberArray(testsupport::ReadFileText(game / "out/variables.json"), "normal");
+    ASSERT_GE(normal.size(), 18u);
+    EXPECT_EQ(normal[15], 1) << "the greeter talked";
+    EXPECT_EQ(normal[17], 1) << "the ring road was reached";
+}
+
 TEST_F(FrameRunner, RefusesBadArgumentsAndInputScripts) {
     EXPECT_EQ(Run(Quote(game / "demo")), 2);
     EXPECT_EQ(Run(Quote(game / "demo") + " 0"), 2);

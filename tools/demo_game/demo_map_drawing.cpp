@@ -128,8 +128,9 @@ MapEventData Character(int32_t id, int x, int y, const std::string& graphic, int
 // The event that brings the fog: it starts by itself, sets the fog and erases itself.
 MapEventData FogKeeper(int32_t id) {
     EventPage page = testsupport::Page({testsupport::Command(121, {9000061, 1, 0, 0}),
-                                        testsupport::Command(121, {9000065, 150, 0, 0}), testsupport::Command(173),
-                                        testsupport::Command(0)});
+                                        testsupport::Command(121, {9000065, 150, 0, 0}),
+                                        // Erase this event (-1) at once (0 frames).
+                                        testsupport::Command(173, {-1, 0}), testsupport::Command(0)});
     page.condition.startType = kAutorun;
     return testsupport::Event(id, 0, kHeight - 1, {page}, "Fog keeper");
 }

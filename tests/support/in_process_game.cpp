@@ -1,0 +1,47 @@
+#include "support/in_process_game.h"
+
+#include <gtest/gtest.h>
+
+#include "catalogue/message_catalogue.h"
+#include "data/basic_settings.h"
+#include "data/paths.h"
+#include "platform/files.h"
+#include "platform/input.h"
+#include "platform/window.h"
+#include "shell/frame_loop.h"
+#include "shell/shell_state.h"
+#include "shell/startup.h"
+#include "shell/startup_globals.h"
+
+namespace testsupport {
+
+InProcessGame::InProcessGame(GameFolderContent content) : savedLanguage_(SystemLanguage) {
+    content.settings.byteSettings[BasicSettings::kByteUsesMidi] = 0;
+    EXPECT_TRUE(WriteGameFolder(folder.Path(), content));
+    platform::SetProgramPath(folder / "Game");
+    clock_ = std::make_shared<platform::VirtualClock>(1000000, 5);
+    platform::SetClock(clock_);
+    platform::StartScriptedInput();
+    DataFolder = "Data/";
+    TheBasicSettings = BasicSettings();
+    FrameCounter::Restart();
+}
+
+InProcessGame::~InProcessGame() {
+    FramePassHook = nullptr;
+    platform::StopScriptedInput();
+    platform::SetClock(nullptr);
+    platform::CloseWindow();
+    TheBasicSettings = BasicSettings();
+    ShellState = decltype(ShellState)();
+    // Start-up chose the language from this machine's locale: later tests expect the default.
+    SystemLanguage = savedLanguage_;
+}
+
+int InProcessGame::Run(const std::function<void(int)>& onPass, const std::string& commandLine) {
+    int pass = 0;
+    FramePassHook = [&](GameScene&) { onPass(pass++); };
+    return RunGame(commandLine);
+}
+
+}  // namespace testsupport
