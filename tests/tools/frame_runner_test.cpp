@@ -85,6 +85,34 @@ TEST_F(FrameRunner, PlaysTheDemoGameAndReportsItsVariablesAndFrames) {
     }
 }
 
+TEST_F(FrameRunner, TheVillagerOfTheDemoTalksAndBranchesOnTheAnswer) {
+    // Once the dusk has fallen a villager greets the player, then asks where to go. A key every
+    // ten frames answers whenever the windows are ready: the decide key closes the greeting and
+    // takes the first answer; the cancel key closes it too and takes the answer of the cancel
+    // setting, the third.
+    struct Case {
+        const char* key;
+        long answer;
+    };
+    for (const Case& c : {Case{"Enter", 1}, Case{"X", 3}}) {
+        std::string script;
+        for (int frame = 10; frame < 400; frame += 10) script += std::to_string(frame) + " " + c.key + "\n";
+        game.Write("talk.txt", script);
+        ASSERT_EQ(Run("--input " + Quote(game / "talk.txt") + " --out " + Quote(game / "talk") + " " +
+                      Quote(game / "demo") + " 400"),
+                  0);
+        const std::string json = testsupport::ReadFileText(game / "talk/variables.json");
+        const std::vector<long> normal = NumberArray(json, "normal");
+        ASSERT_EQ(normal.size(), 20u) << json;
+        EXPECT_EQ(normal[11], c.answer) << c.key;
+        EXPECT_EQ(normal[12], 1) << c.key;
+        // No message is open any more (system variable 12).
+        const std::vector<long> system = NumberArray(json, "system");
+        ASSERT_GT(system.size(), 12u);
+        EXPECT_EQ(system[12], 0) << c.key;
+    }
+}
+
 TEST_F(FrameRunner, RefusesBadArgumentsAndInputScripts) {
     EXPECT_EQ(Run(Quote(game / "demo")), 2);
     EXPECT_EQ(Run(Quote(game / "demo") + " 0"), 2);
