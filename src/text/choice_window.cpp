@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
 
 #include "catalogue/message_catalogue.h"
 #include "data/basic_settings.h"
@@ -58,10 +57,6 @@ constexpr int kDefaultCentreY = 170;
 constexpr int kCursorSideReach = 4;
 constexpr int kCursorLineReach = 3;
 
-int ClampToInt(int64_t value) {
-    return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
 // a modulo n into 0..n-1 (n >= 1).
 int64_t Wrap(int64_t a, int64_t n) {
     return ((a % n) + n) % n;
@@ -75,10 +70,14 @@ struct OldLayout {
 };
 OldLayout OldLayoutOf(int tileSize, int dataVersion) {
     switch (tileSize) {
-        case 16: return {-1, -8, -10, 6, -15, 7, 9};
-        case 40: return {0, 13, dataVersion >= kTallerFrame40Version ? 8 : 2, 16, -3, 16, 19};
-        case 48: return {0, 16, 12, 15, 2, 19, 22};
-        default: return {0, 3, 2, 10, -9, 12, 15};  // 32
+        case 16:
+            return {-1, -8, -10, 6, -15, 7, 9};
+        case 40:
+            return {0, 13, dataVersion >= kTallerFrame40Version ? 8 : 2, 16, -3, 16, 19};
+        case 48:
+            return {0, 16, 12, 15, 2, 19, 22};
+        default:
+            return {0, 3, 2, 10, -9, 12, 15};  // 32
     }
 }
 
@@ -119,15 +118,16 @@ void ChoiceWindow::LoadCursorImage() {
     // The pattern count comes from the game's data: the rows are counted in 64 bits, and a count
     // beyond the image's height divides into nothing.
     const int64_t rows = int64_t{kNineCellSide} * cursorPatterns;
-    cursorGraph = LoadDividedImage(cursor.file, kNineCellSide, ClampToInt(rows), &cursorCells, false);
+    cursorGraph = LoadDividedImage(cursor.file, kNineCellSide, SaturateWindowValue(rows), &cursorCells, false);
     cursorLoaded = cursorGraph != -1 ? 1 : 0;
     const platform::ImageSize cursorSize = cursorLoaded ? platform::GetImageSize(cursorGraph) : platform::ImageSize{};
     cursorCellWidth = cursorSize.width / kNineCellSide;
     cursorCellHeight = static_cast<int32_t>(cursorSize.height / rows);
     if (cursorLoaded && cursorCellHeight == 0) {
-        ShowErrorPopup(true, GetLocalizedText(u"システムデータベース タイプ10「ウィンドウ画像」、データ2の"),
-                       GetLocalizedText(u"選択肢カーソル指定の「縦分割数」が[画像サイズ/3]を超えています！"),
-                       GetLocalizedText(u"「縦分割数」を減らしてください。一部環境でゲームが強制終了する可能性があります。"));
+        ShowErrorPopup(
+            true, GetLocalizedText(u"システムデータベース タイプ10「ウィンドウ画像」、データ2の"),
+            GetLocalizedText(u"選択肢カーソル指定の「縦分割数」が[画像サイズ/3]を超えています！"),
+            GetLocalizedText(u"「縦分割数」を減らしてください。一部環境でゲームが強制終了する可能性があります。"));
     }
 }
 
@@ -286,13 +286,14 @@ bool ChoiceWindow::StartChoice() {
     const size_t last = renderer.lineTops.size() - 1;
     int64_t width = 0;
     for (int32_t w : renderer.lineWidths) width = std::max<int64_t>(width, w);
-    int64_t height = int64_t{renderer.lineTops[last]} + (last < renderer.lineHeights.size() ? renderer.lineHeights[last] : 0);
+    int64_t height =
+        int64_t{renderer.lineTops[last]} + (last < renderer.lineHeights.size() ? renderer.lineHeights[last] : 0);
     if (TheBasicSettings.DataVersion() < kMarginVersion) {
         width += kOldTextExtra;
         height += kOldTextExtra;
     }
-    textWidth = ClampToInt(width);
-    textHeight = ClampToInt(height);
+    textWidth = SaturateWindowValue(width);
+    textHeight = SaturateWindowValue(height);
     return true;
 }
 
@@ -306,9 +307,9 @@ void ChoiceWindow::UpdatePlacement() {
         fadeMode = 1;
     }
     const int64_t centreX = screen.choiceWindowX == -1 ? int64_t{kDefaultCentreTiles} * TileSize : screen.choiceWindowX;
-    windowX = ClampToInt(centreX - textWidth / 2);
-    windowY = ClampToInt(screen.choiceWindowY == -1 ? int64_t{kDefaultCentreY / s - textHeight / 2}
-                                                    : int64_t{screen.choiceWindowY});
+    windowX = SaturateWindowValue(centreX - textWidth / 2);
+    windowY = SaturateWindowValue(screen.choiceWindowY == -1 ? int64_t{kDefaultCentreY / s - textHeight / 2}
+                                                             : int64_t{screen.choiceWindowY});
     if (TheBasicSettings.DataVersion() >= kMarginVersion) {
         renderer.originX = static_cast<float>(int64_t{windowX} * s);
         renderer.originY = static_cast<float>((int64_t{screen.choiceMarginY} + windowY) * s);
@@ -326,11 +327,12 @@ ChoiceWindow::Box ChoiceWindow::FrameBox() const {
     const int version = TheBasicSettings.DataVersion();
     if (version >= kMarginVersion) {
         const int64_t mx = screen.choiceMarginX, my = screen.choiceMarginY;
-        return {ClampToInt(x - mx), ClampToInt(y), ClampToInt(x + w + mx), ClampToInt(y + 2 * my + h)};
+        return {SaturateWindowValue(x - mx), SaturateWindowValue(y), SaturateWindowValue(x + w + mx),
+                SaturateWindowValue(y + 2 * my + h)};
     }
     const OldLayout old = OldLayoutOf(TileSize, version);
-    return {ClampToInt(x + old.frameLeft), ClampToInt(y), ClampToInt(x + w + old.frameRight),
-            ClampToInt(y + h + old.frameBottom)};
+    return {SaturateWindowValue(x + old.frameLeft), SaturateWindowValue(y), SaturateWindowValue(x + w + old.frameRight),
+            SaturateWindowValue(y + h + old.frameBottom)};
 }
 
 ChoiceWindow::Box ChoiceWindow::CursorBox(int i) const {
@@ -344,12 +346,12 @@ ChoiceWindow::Box ChoiceWindow::CursorBox(int i) const {
         const int64_t p = std::min(screen.choiceMarginX, kCursorSideReach) / s;
         const int64_t t = kCursorLineReach / s;
         const int64_t my = screen.choiceMarginY;
-        return {ClampToInt(x - p), ClampToInt(y - t + top + my), ClampToInt(x + w + p),
-                ClampToInt(y + top + height + t + my)};
+        return {SaturateWindowValue(x - p), SaturateWindowValue(y - t + top + my), SaturateWindowValue(x + w + p),
+                SaturateWindowValue(y + top + height + t + my)};
     }
     const OldLayout old = OldLayoutOf(TileSize, version);
-    return {ClampToInt(x + old.cursorLeft), ClampToInt(y + top + old.cursorTop), ClampToInt(x + w + old.cursorRight),
-            ClampToInt(y + top + height + old.cursorBottom)};
+    return {SaturateWindowValue(x + old.cursorLeft), SaturateWindowValue(y + top + old.cursorTop),
+            SaturateWindowValue(x + w + old.cursorRight), SaturateWindowValue(y + top + height + old.cursorBottom)};
 }
 
 void ChoiceWindow::DrawNineCells(const std::vector<int32_t>& cells, int64_t first, int cellWidth, int cellHeight,
@@ -358,8 +360,9 @@ void ChoiceWindow::DrawNineCells(const std::vector<int32_t>& cells, int64_t firs
     const int s = std::max(ScreenScale, 1);
     const int64_t l = box.left, t = box.top, r = box.right, b = box.bottom, cw = cellWidth, ch = cellHeight;
     const auto cell = [&](int k, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
-        platform::DrawImageStretched(cells[static_cast<size_t>(first + k)], ClampToInt(x1 * s), ClampToInt(y1 * s),
-                                     ClampToInt(x2 * s), ClampToInt(y2 * s), true);
+        platform::DrawImageStretched(cells[static_cast<size_t>(first + k)], SaturateWindowValue(x1 * s),
+                                     SaturateWindowValue(y1 * s), SaturateWindowValue(x2 * s),
+                                     SaturateWindowValue(y2 * s), true);
     };
     // Corners and edges are drawn in this order: the top row, the middle row, the bottom row, each
     // with its corners before its edge.
@@ -386,9 +389,8 @@ void ChoiceWindow::Draw() {
     if ((fadeMode == 0 || frameOpacity == 255) && chosenLine >= 0 && cursorLoaded && HasLine(chosenLine)) {
         // Blend mode numbers: 1 alpha, 2 additive; any number the kit does not know draws as alpha.
         const int64_t mode = int64_t{CurrentScreenState.choiceCursorBlend} + 1;
-        platform::SetDrawBlendMode(mode >= 0 && mode <= 255 ? static_cast<platform::BlendMode>(mode)
-                                                            : platform::BlendMode::Alpha,
-                                   pulseAlpha);
+        platform::SetDrawBlendMode(
+            mode >= 0 && mode <= 255 ? static_cast<platform::BlendMode>(mode) : platform::BlendMode::Alpha, pulseAlpha);
         const int64_t q = std::min(cursorPatterns, cursorCounter / kUpdatesPerPattern);
         DrawNineCells(cursorCells, q * kNineCells + 1, cursorCellWidth, cursorCellHeight, CursorBox(chosenLine));
     }

@@ -33,11 +33,6 @@ constexpr double kCursorLowestFifteenths = 14.5;
 // The software renderer draws the cursor with alpha blending just short of opaque.
 constexpr int kSoftModeCursorAlpha = 254;
 
-// A value that an int32 field holds, from a 64-bit result.
-int32_t ClampToInt(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
 }  // namespace
 
 MessageWindow::MessageWindow() {
@@ -169,7 +164,7 @@ void MessageWindow::Draw() {
         const int left = cx - w / 2;
         const int right = cx + (w - w / 2);
         const int s = ScreenScale;
-        const int sourceTop = ClampToInt(int64_t{p} * c);
+        const int sourceTop = SaturateWindowValue(int64_t{p} * c);
         if (c > 0 && screen.messageWindowY == -1) {
             const int t = static_cast<int>(std::trunc(ScreenHeight * kCursorTopFifteenths / 15.0));
             if (s < 2) {
@@ -178,7 +173,7 @@ void MessageWindow::Draw() {
                 const int64_t bottom =
                     (int64_t{c} + static_cast<int64_t>(std::trunc(kCursorTopFifteenths * TileSize))) * s;
                 platform::DrawImageRegionStretched(cursorGraph, 0, sourceTop, w, c, left * s, t, right * s,
-                                                   ClampToInt(bottom), true);
+                                                   SaturateWindowValue(bottom), true);
             }
         } else if (c > 0) {
             const int64_t lowest = static_cast<int64_t>(std::trunc(ScreenHeight * kCursorLowestFifteenths / 15.0));
@@ -188,9 +183,9 @@ void MessageWindow::Draw() {
                 platform::DrawImageRegion(cursorGraph, 0, sourceTop, w, c, left, static_cast<int>(t), true);
             } else {
                 const int64_t top = t * s;
-                platform::DrawImageRegionStretched(cursorGraph, 0, sourceTop, w, c, left * s, ClampToInt(top),
-                                                   right * s,
-                                                   ClampToInt(top + int64_t{cursorHeight} * s / cursorPatterns), true);
+                platform::DrawImageRegionStretched(
+                    cursorGraph, 0, sourceTop, w, c, left * s, SaturateWindowValue(top), right * s,
+                    SaturateWindowValue(top + int64_t{cursorHeight} * s / cursorPatterns), true);
             }
         }
     }

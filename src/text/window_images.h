@@ -4,6 +4,8 @@
 // down the image.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 inline constexpr int kWindowImageType = 10;
@@ -22,3 +24,9 @@ struct WindowImageSetting {
 // field of the other kind) counts as empty, without a message: the window then goes without that
 // image.
 WindowImageSetting ReadWindowImageSetting(int entry);
+
+// Both windows place themselves from settings that events may set to any int: positions are
+// computed in 64 bits and stored saturated.
+inline int32_t SaturateWindowValue(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}

@@ -3,13 +3,12 @@
 // lines are all empty branches at once, the ten choice texts, the close commands, a second
 // message that waits for the first window, the clipboard copy, and the waiter that follows an
 // interpreter when it moves.
-#include "interpreter/commands/messages.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "interpreter/commands/messages.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/system_variables.h"
 #include "interpreter/variable_store.h"
@@ -37,17 +36,25 @@ constexpr int32_t kSetVariable = 121;
 constexpr int32_t kChoiceCase = 402;
 constexpr int32_t kBranchEnd = 499;
 
-constexpr int32_t Normal(int i) { return 2000000 + i; }
+constexpr int32_t Normal(int i) {
+    return 2000000 + i;
+}
 // The choice command's option word: the line count, the cancel setting v (result v - 2) and the
 // key options.
-constexpr int32_t ChoiceOptions(int count, int cancel, int keys = 0) { return count | (cancel << 4) | (keys << 8); }
+constexpr int32_t ChoiceOptions(int count, int cancel, int keys = 0) {
+    return count | (cancel << 4) | (keys << 8);
+}
 
 EventCommand Set(int variable, int value, uint8_t indent = 0) {
     return Command(kSetVariable, {Normal(variable), value, 0, 0}, {}, indent);
 }
-EventCommand Case(int branch) { return Command(kChoiceCase, {branch}); }
+EventCommand Case(int branch) {
+    return Command(kChoiceCase, {branch});
+}
 
-int V(int i) { return Variables.series[0][static_cast<size_t>(i)]; }
+int V(int i) {
+    return Variables.series[0][static_cast<size_t>(i)];
+}
 
 class MessageCommands : public ::testing::Test {
 protected:

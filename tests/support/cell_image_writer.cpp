@@ -24,11 +24,12 @@ bool WriteCellGridPng(const std::string& path, int width, int height, int cellWi
 
 uint32_t NinePartColour(int column, int row, int pattern) {
     // Hues around the grid; later patterns are paler.
-    static const int kHues[9][3] = {{230, 70, 70},  {240, 160, 50}, {220, 220, 60}, {90, 200, 80},  {60, 90, 170},
+    static const int kHues[9][3] = {{230, 70, 70},  {240, 160, 50}, {220, 220, 60}, {90, 200, 80}, {60, 90, 170},
                                     {70, 200, 200}, {80, 110, 230}, {170, 90, 220}, {230, 90, 170}};
     const int* hue = kHues[(row * 3 + column) % 9];
     const int lift = pattern * 40;
-    return platform::RgbColour(std::min(255, hue[0] + lift), std::min(255, hue[1] + lift), std::min(255, hue[2] + lift));
+    return platform::RgbColour(std::min(255, hue[0] + lift), std::min(255, hue[1] + lift),
+                               std::min(255, hue[2] + lift));
 }
 
 platform::PixelBuffer NinePartPixels(int cell, int patterns) {

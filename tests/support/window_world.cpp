@@ -51,7 +51,8 @@ Database WorldSystemDatabase() {
     std::vector<TestDbType> types(16, TestDbType{{false}, 1, {}});
     types[0] = TestDbType{{false, false, true}, 3, {7, 8}};
     for (int t = 1; t <= kSoundTypeSe; ++t)
-        types[static_cast<size_t>(t)] = TestDbType{{true, false, false, false}, kSoundEntries + kTemporarySoundEntries, {}};
+        types[static_cast<size_t>(t)] =
+            TestDbType{{true, false, false, false}, kSoundEntries + kTemporarySoundEntries, {}};
     types[kWindowImageType] = TestDbType{{true, false}, 3, {}};
     types[kColourType] = TestDbType{{false, false, false}, static_cast<int>(std::size(kColours)), {}};
     types[14] = TestDbType{{false}, 10, {}};

@@ -1,12 +1,12 @@
 // A small game for the tests of the message and choice windows and of the message and choice
 // commands: the interpreter world (map 1, databases, variables) whose system database also names
 // the window images (type 10), three sound effects (type 3) and the text colours (type 12); a data
-// folder for the window images (cell_image_writer.h: every cell and pattern in its own colour); scripted input; the recording sound kit; and the two windows,
-// published as the game scene publishes them.
+// folder for the window images (cell_image_writer.h: every cell and pattern in its own colour); scripted input; the
+// recording sound kit; and the two windows, published as the game scene publishes them.
 //
 // A frame runs as the game scene runs it: the input poll, the interpreter, the choice window's
-// update, the message window's update, the sound manager's (which plays the queued effects); then both windows draw onto `target`, a 640 x 480 image
-// filled with kWorldBackground each frame.
+// update, the message window's update, the sound manager's (which plays the queued effects); then both windows draw
+// onto `target`, a 640 x 480 image filled with kWorldBackground each frame.
 //
 //   testsupport::WindowWorld w;
 //   w.SetWaitCursor(16, 32, 4);

@@ -64,7 +64,9 @@ protected:
         w.Frames(kUpdatesBeforeReacting);
         w.TakePlayedSounds();
     }
-    void Offer3(int cancelResult = -1, int keyOptions = 0) { Offer({"Yes", "No", "Maybe"}, 3, cancelResult, keyOptions); }
+    void Offer3(int cancelResult = -1, int keyOptions = 0) {
+        Offer({"Yes", "No", "Maybe"}, 3, cancelResult, keyOptions);
+    }
     // The delivered value, or -1 while the interpreter still waits.
     int Delivered() const { return waiter.windowWait ? -1 : waiter.branchSlots[kIndent]; }
     ChoiceWindow& window() { return *w.choice; }

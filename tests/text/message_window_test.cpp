@@ -157,7 +157,9 @@ TEST_F(MessageWindowTest, DrawsTheWaitCursorPatternWhereTheScreenStateSays) {
         EXPECT_EQ(w.Pixel(middle, c.top), colour) << c.scale << " " << c.windowY;
         EXPECT_EQ(w.Pixel(middle, c.top + c.height - 1), colour) << c.scale << " " << c.windowY;
         EXPECT_EQ(w.Pixel(middle, c.top + c.height), testsupport::kWorldBackground) << c.scale << " " << c.windowY;
-        if (c.top > 0) EXPECT_EQ(w.Pixel(middle, c.top - 1), testsupport::kWorldBackground) << c.scale << " " << c.windowY;
+        if (c.top > 0) {
+            EXPECT_EQ(w.Pixel(middle, c.top - 1), testsupport::kWorldBackground) << c.scale << " " << c.windowY;
+        }
         window().Close();
         w.Frame();
     }

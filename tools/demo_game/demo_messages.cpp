@@ -49,7 +49,7 @@ PixelBuffer WindowFrame() {
         for (int x = 0; x < kSize; ++x) {
             const int edge = std::min(std::min(x, y), std::min(kSize - 1 - x, kSize - 1 - y));
             const int cx = std::min(x, kSize - 1 - x), cy = std::min(y, kSize - 1 - y);
-            if (cx + cy < 3) continue;  // the rounded corner
+            if (cx + cy < 3) continue;      // the rounded corner
             uint32_t colour = 0xD0182848u;  // premultiplied night blue
             if (edge == 0 || edge == 3) colour = RgbColour(150, 180, 230);
             if (edge == 1 || edge == 2) colour = RgbColour(40, 60, 110);
@@ -81,7 +81,8 @@ PixelBuffer WaitCursor() {
     for (int pattern = 0; pattern < kPatterns; ++pattern) {
         const int bob = pattern == 3 ? 1 : pattern;
         for (int row = 0; row < 8; ++row)
-            for (int x = row; x < kSide - row; ++x) image.At(x, pattern * kSide + 4 + bob + row) = RgbColour(255, 230, 140);
+            for (int x = row; x < kSide - row; ++x)
+                image.At(x, pattern * kSide + 4 + bob + row) = RgbColour(255, 230, 140);
     }
     return image;
 }
