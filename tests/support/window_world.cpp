@@ -24,6 +24,7 @@
 #include "shell/startup.h"
 #include "shell/startup_globals.h"
 #include "support/cell_image_writer.h"
+#include "support/exact_glyph_widths.h"
 #include "text/font_manager.h"
 #include "text/text_renderer.h"
 #include "text/window_images.h"
@@ -67,20 +68,6 @@ Database WorldSystemDatabase() {
     return db;
 }
 
-// Half the font's pixel size for a one-byte character, the size for a longer one.
-int ExactWidth(int font, std::string_view text) {
-    const auto info = platform::GetFontInfo(font);
-    if (!info) return -1;
-    int width = 0;
-    for (size_t pos = 0; pos < text.size();) {
-        const int n = std::max(1, platform::CharByteLength(text, pos));
-        const unsigned char c = static_cast<unsigned char>(text[pos]);
-        pos += static_cast<size_t>(n);
-        if (c >= 0x20) width += n == 1 ? info->size / 2 : info->size;
-    }
-    return width;
-}
-
 const char* const kSoundFiles[] = {"SE/cursor.wav", "SE/decide.wav", "SE/cancel.wav"};
 
 }  // namespace
@@ -101,7 +88,7 @@ WindowWorld::WindowWorld(bool exactWidths) : savedDataPath_(DataPath), savedSoun
     for (int se = 0; se < 3; ++se) world.folder.Write(kSoundFiles[se], kSoundFiles[se]);
     GameFonts = FontManager();
     GameFonts.ChooseDefaultFont();
-    if (exactWidths) SetTextWidthSource(ExactWidth);
+    if (exactWidths) SetTextWidthSource(ExactGlyphWidth);
     ResetInputGlobals();
     CurrentKeyConfig() = KeyConfig();
     TheInputState = InputState();
