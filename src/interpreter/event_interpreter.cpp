@@ -73,6 +73,13 @@ std::string TypedTextAsCompiledText(const std::string& typed) {
     return text;
 }
 
+// The shell state's waiters of the message and choice windows follow an interpreter that moves
+// (a vector of events or children that grows), so that the window releases it where it now is.
+void MoveWindowWaits(const EventInterpreter* from, EventInterpreter* to) {
+    if (ShellState.messageWaiter == from) ShellState.messageWaiter = to;
+    if (ShellState.choiceWaiter == from) ShellState.choiceWaiter = to;
+}
+
 void DestroyChildrenDeepestFirst(EventInterpreter& interpreter) {
     for (EventInterpreter& child : interpreter.children) DestroyChildrenDeepestFirst(child);
     interpreter.children.clear();
@@ -99,6 +106,7 @@ EventInterpreter::EventInterpreter(EventInterpreter&& other) noexcept
     : InterpreterFields(std::move(other)), keyInputHandle(std::move(other.keyInputHandle)) {
     AimAtOwnCommands(other);
     ActiveDownload.MoveWaitFlag(&other.downloadWait, &downloadWait);
+    MoveWindowWaits(&other, this);
 }
 
 EventInterpreter& EventInterpreter::operator=(EventInterpreter&& other) noexcept {
@@ -107,6 +115,7 @@ EventInterpreter& EventInterpreter::operator=(EventInterpreter&& other) noexcept
         keyInputHandle = std::move(other.keyInputHandle);
         AimAtOwnCommands(other);
         ActiveDownload.MoveWaitFlag(&other.downloadWait, &downloadWait);
+        MoveWindowWaits(&other, this);
     }
     return *this;
 }

@@ -410,7 +410,7 @@ bool ReadSpecial(const ScreenState& s, int n, int& out) {
             out = s.*WindowPositionField(n);
             return true;
         case 12:
-            out = ShellState.messageCounter;
+            out = ShellState.messageShown;
             return true;
         case 13:
             out = CurrentScreenState.mainInterpreter.IsRunning() ? 1 : 0;

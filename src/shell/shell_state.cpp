@@ -52,6 +52,7 @@ void ShellState::Reset() {
     choiceCount = 99;
     choiceKeyOptions = 0;
     choiceWithMessage = 0;
+    choiceWithMessageDone = 0;
     bgmEntryVolume = 0;
     bgsEntryVolume = 0;
     windowOpen = 0;

@@ -51,6 +51,7 @@ struct ShellState {
     int choiceCancelResult = -1;
     int choiceCount = 99;
     int choiceKeyOptions = 0;
+    // 1 while the pending choice belongs to the message shown with it.
     int choiceWithMessage = 0;
     // Common event to run next on the main interpreter.
     int ReservedCommonEvent = -1;
@@ -62,7 +63,8 @@ struct ShellState {
     int transferOption = 0;
     EventInterpreter* messageWaiter = nullptr;
     EventInterpreter* choiceWaiter = nullptr;
-    std::array<uint8_t, 2> windowFlags{0, 0};
+    // The choice that belongs to the message has been decided: the message window closes.
+    uint8_t choiceWithMessageDone = 0;
     // A captured screen waits for the execute command; frames are not drawn meanwhile.
     uint8_t transitionPrepared = 0;
     uint8_t transitionFlag = 0;
@@ -80,11 +82,14 @@ struct ShellState {
     uint8_t StateReloadPending = 0;
     // Image of the frozen screen.
     int frozenCapture = 0;
-    int messageCounter = 0;
-    uint8_t messageCounterFlag = 0;
+    // 1 while a message is open (system variable 12); 1 in a frame in which the open message's
+    // text is completely shown.
+    int messageShown = 0;
+    uint8_t messageComplete = 0;
     uint8_t choiceCounterFlag = 0;
     // Information overlay mode.
     int InfoDisplayMode = 0;
+    // The line under the choice cursor while a choice is open, else -1 (system variable 20).
     int lastChoice = -1;
     // The message window closes as soon as its text is shown; the choice window closes at once.
     uint8_t messageCloseRequest = 0;

@@ -16,4 +16,14 @@ platform::PixelBuffer CellGridPixels(int width, int height, int cellWidth, int c
 // Writes such an image as a PNG file (making no folders); false on failure.
 bool WriteCellGridPng(const std::string& path, int width, int height, int cellWidth, int cellHeight, int tint = 0);
 
+// Window images that read well in a golden. A nine-part image: `patterns` patterns stacked down,
+// each 3 x 3 cells of cell x cell pixels; cell (column, row) of pattern p is filled with
+// NinePartColour(column, row, p) inside a one-pixel rim of half its brightness.
+uint32_t NinePartColour(int column, int row, int pattern);
+platform::PixelBuffer NinePartPixels(int cell, int patterns);
+// A wait cursor: `patterns` cells of width x cellHeight stacked down, each a triangle pointing
+// down in PatternColour(p) on transparency (its middle column is filled from top to bottom).
+uint32_t PatternColour(int pattern);
+platform::PixelBuffer PatternStripPixels(int width, int cellHeight, int patterns);
+
 }  // namespace testsupport

@@ -28,6 +28,7 @@
 #include "support/compiled_bytes.h"
 #include "support/compiled_text_writer.h"
 #include "support/data_path_scope.h"
+#include "support/exact_glyph_widths.h"
 #include "support/fresh_graphics.h"
 #include "support/interpreter_world.h"
 #include "support/screen_globals_scope.h"
@@ -46,21 +47,10 @@ constexpr size_t kByteSmoothing = 14;
 // The widths the fake source was asked for, in order: in a drawing pass, the glyphs laid out.
 std::vector<std::string> WidthRequests;
 
-// Half the font's pixel size for a one-byte character, the size for a longer one, nothing for a
-// control character; an edged font's glyphs (not blanks) are 2 x edge wider, as the kit's are.
+// The exact widths, noting each request.
 int FakeWidth(int font, std::string_view text) {
     WidthRequests.emplace_back(text);
-    const auto info = platform::GetFontInfo(font);
-    if (!info) return -1;
-    int width = 0;
-    for (size_t pos = 0; pos < text.size();) {
-        const int n = std::max(1, platform::CharByteLength(text, pos));
-        const unsigned char c = static_cast<unsigned char>(text[pos]);
-        pos += static_cast<size_t>(n);
-        if (c < 0x20) continue;
-        width += (n == 1 ? info->size / 2 : info->size) + (c == ' ' ? 0 : 2 * info->edgeSize);
-    }
-    return width;
+    return testsupport::ExactGlyphWidth(font, text);
 }
 
 class TextRendererTest : public ::testing::Test {

@@ -86,17 +86,51 @@ TEST_F(FrameRunner, PlaysTheDemoGameAndReportsItsVariablesAndFrames) {
 }
 
 TEST_F(FrameRunner, WalksTheDemoGameIntoTheGreeterAndThroughTheDoor) {
-    // Once the demo's opening events are done (the player waits while they run), the player walks
-    // right into the greeter, who chimes and greets; then left to the door at the map's edge,
-    // which leads to the ring road.
-    game.Write("walk.txt", "100-230 Right\n231-400 Left\n");
+    // The demo opens with events the player waits for, the villager's greeting and question among
+    // them: the decide key every ten frames answers them. Then the player walks right into the
+    // greeter, who chimes and greets (the decide key, now and then, closes what he says), and
+    // left to the door at the map's edge, which leads to the ring road.
+    std::string script;
+    for (int frame = 10; frame <= 400; frame += 10) script += std::to_string(frame) + " Enter\n";
+    script += "420-550 Right\n";
+    for (int frame = 551; frame <= 720; ++frame)
+        script += std::to_string(frame) + (frame % 10 == 0 ? " Left Enter\n" : " Left\n");
+    game.Write("walk.txt", script);
     ASSERT_EQ(Run("--input " + Quote(game / "walk.txt") + " --out " + Quote(game / "out") + " " + Quote(game / "demo") +
-                  " 450"),
+                  " 800"),
               0);
     const std::vector<long> normal = NumberArray(testsupport::ReadFileText(game / "out/variables.json"), "normal");
     ASSERT_GE(normal.size(), 18u);
     EXPECT_EQ(normal[15], 1) << "the greeter talked";
     EXPECT_EQ(normal[17], 1) << "the ring road was reached";
+}
+
+TEST_F(FrameRunner, TheVillagerOfTheDemoTalksAndBranchesOnTheAnswer) {
+    // Once the dusk has fallen a villager greets the player, then asks where to go. A key every
+    // ten frames answers whenever the windows are ready: the decide key closes the greeting and
+    // takes the first answer; the cancel key closes it too and takes the answer of the cancel
+    // setting, the third.
+    struct Case {
+        const char* key;
+        long answer;
+    };
+    for (const Case& c : {Case{"Enter", 1}, Case{"X", 3}}) {
+        std::string script;
+        for (int frame = 10; frame < 400; frame += 10) script += std::to_string(frame) + " " + c.key + "\n";
+        game.Write("talk.txt", script);
+        ASSERT_EQ(Run("--input " + Quote(game / "talk.txt") + " --out " + Quote(game / "talk") + " " +
+                      Quote(game / "demo") + " 400"),
+                  0);
+        const std::string json = testsupport::ReadFileText(game / "talk/variables.json");
+        const std::vector<long> normal = NumberArray(json, "normal");
+        ASSERT_EQ(normal.size(), 20u) << json;
+        EXPECT_EQ(normal[11], c.answer) << c.key;
+        EXPECT_EQ(normal[12], 1) << c.key;
+        // No message is open any more (system variable 12).
+        const std::vector<long> system = NumberArray(json, "system");
+        ASSERT_GT(system.size(), 12u);
+        EXPECT_EQ(system[12], 0) << c.key;
+    }
 }
 
 TEST_F(FrameRunner, RefusesBadArgumentsAndInputScripts) {
