@@ -39,10 +39,12 @@ bool IsSpecialName(const std::string& name) {
     return BeginsWith(name, "<") && !BeginsWith(name, "<<");
 }
 
-// The capture a special name shows; nullopt for a name that is none of them.
+// The capture a special name shows (in any letter case, as the cache compares names); nullopt for
+// a name that is none of them.
 std::optional<int32_t> CaptureOfName(const std::string& name) {
-    if (name == kScreenshotName) return CurrentScreenState.fullCaptureGraph;
-    if (name == kMapScreenshotName) return CurrentScreenState.mapCaptureGraph;
+    const std::string key = PictureImageKey(name);
+    if (key == PictureImageKey(kScreenshotName)) return CurrentScreenState.fullCaptureGraph;
+    if (key == PictureImageKey(kMapScreenshotName)) return CurrentScreenState.mapCaptureGraph;
     return std::nullopt;
 }
 
@@ -123,6 +125,14 @@ bool Picture::LoadImage(int32_t wantedDivX, int32_t wantedDivY, const std::strin
     const std::string path = PictureImagePath(name);
     const std::string key = PictureImageKey(name);
     int32_t index = FindPictureImage(key, wantedDivX, wantedDivY);
+    // An entry that borrows a capture the screen state has replaced since holds a stale image.
+    if (index >= 0) {
+        const PictureImageEntry& entry = ThePictureImageCache.entries[static_cast<size_t>(index)];
+        if (!entry.ownsGraph && CaptureOfName(name) != entry.graph) {
+            ReleasePictureImage(static_cast<size_t>(index));
+            index = -1;
+        }
+    }
     if (index < 0) {
         PictureImageEntry entry;
         int32_t image = -1;

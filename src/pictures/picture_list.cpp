@@ -17,6 +17,10 @@ constexpr size_t kFilledSampleEntries = kNumberSampleSize - 1;
 }  // namespace
 
 void PictureList::Clear(bool alsoImageCache) {
+    // Only the live list is cleared with its cache, and its pictures own their private copies
+    // (a snapshot's pictures only name them): they go with the cache instead of being left behind.
+    if (alsoImageCache)
+        for (Picture& picture : pictures) picture.ReleaseImages();
     pictures.clear();
     sampledCount = 0;
     numberSample.fill(0);

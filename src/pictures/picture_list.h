@@ -33,8 +33,8 @@ struct PictureList {
 
     PictureList() = default;
 
-    // Removes every picture and clears the sample (walkIndex stays). With `alsoImageCache` the
-    // picture image cache is emptied too, its images deleted.
+    // Removes every picture and clears the sample (walkIndex stays). With `alsoImageCache` (the
+    // live list) the pictures' private copies and the picture image cache are deleted too.
     void Clear(bool alsoImageCache);
     // The index of the first picture whose number is at least `number` (the count when none is).
     int32_t FindIndex(int32_t number) const;

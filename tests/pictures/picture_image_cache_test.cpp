@@ -93,16 +93,22 @@ TEST_F(PictureImageCacheTest, OnlyAnErasedPictureThatLeftTheImageStopsCountingAs
     EXPECT_TRUE(ThePictureImageCache.releaseCandidates.empty());
 }
 
-TEST_F(PictureImageCacheTest, ClearingTheListWithTheCacheDeletesEveryImage) {
+TEST_F(PictureImageCacheTest, ClearingTheLiveListWithTheCacheDeletesEveryImage) {
     Show(1, "Picture\\a.png");
     Show(2, "Picture\\b.png");
     NoteImageUse(kImageLeft, 1, "Picture\\a.png");
     const int a = world.At(1).graph, b = world.At(2).graph;
+    // A snapshot's list goes without touching the images.
     ActivePictures.Clear(false);
     EXPECT_TRUE(platform::IsImage(a));
+    Show(1, "Picture\\a.png");
+    world.At(1).SetEffect(kEffectFilterInvert, 0, 0, 0, 0);
+    const int copy = world.At(1).privateGraph;
+    ASSERT_NE(copy, -1);
     ActivePictures.Clear(true);
     EXPECT_FALSE(platform::IsImage(a));
     EXPECT_FALSE(platform::IsImage(b));
+    EXPECT_FALSE(platform::IsImage(copy));
     EXPECT_TRUE(ThePictureImageCache.entries.empty());
     EXPECT_TRUE(ThePictureImageCache.releaseCandidates.empty());
 }

@@ -235,6 +235,11 @@ TEST_F(PictureScreenshots, ANewCaptureReloadsThePicturesThatShowIt) {
     EXPECT_EQ(ColourAt(world.At(1).patternGraphs[0], 5, 5), platform::RgbColour(200, 100, 0));
     for (int32_t cell : oldCells) EXPECT_FALSE(platform::IsImage(cell));
     EXPECT_EQ(ThePictureImageCache.entries.size(), 1u);
+    // A capture taken without a reload is still the one a later load shows.
+    const int later = Capture(platform::RgbColour(0, 0, 250));
+    ASSERT_TRUE(world.Add(2).LoadImage(1, 1, kScreenshotName));
+    EXPECT_EQ(world.At(2).graph, later);
+    EXPECT_EQ(ColourAt(world.At(2).patternGraphs.at(0), 5, 5), platform::RgbColour(0, 0, 250));
 }
 
 // Before the first map capture is taken the picture shows nothing, without a message; the capture
