@@ -71,7 +71,7 @@ struct CellDivision {
 
 // The division of a width x height image into across x down cells. A division larger than the
 // image is reported and becomes one cell.
-CellDivision DivideImage(int32_t width, int32_t height, int32_t across, int32_t down) {
+CellDivision DivisionOf(int32_t width, int32_t height, int32_t across, int32_t down) {
     if (across > width || down > height) {
         ShowErrorPopup(true,
                        platform::FormatText(
@@ -87,6 +87,75 @@ CellDivision DivideImage(int32_t width, int32_t height, int32_t across, int32_t 
 bool LoopsByName(const std::string& path) {
     return std::any_of(std::begin(kLoopMarks), std::end(kLoopMarks),
                        [&](const char* mark) { return path.find(mark) != std::string::npos; });
+}
+
+// Opens an image file (or a movie) of the game; -1 after a reported failure.
+int32_t OpenImageFile(const std::string& name, const std::string& path) {
+    if (!GameFileExists(path)) {
+        ReportMissingFile(name, path);
+        return -1;
+    }
+    const int32_t image = platform::LoadImage(path);
+    if (image == -1) ReportUnreadableFile(path);
+    return image;
+}
+
+// The picture takes an image of width x height divided as `division` into `cells`; the cell size
+// it had becomes the start of its change.
+void TakeImage(Picture& p, int32_t image, std::vector<int32_t> cells, int32_t width, int32_t height,
+               const CellDivision& division) {
+    p.graph = image;
+    p.cellWidthStart = p.cellWidth;
+    p.cellHeightStart = p.cellHeight;
+    p.patternGraphs = std::move(cells);
+    p.imageWidth = width;
+    p.imageHeight = height;
+    p.cellWidth = division.cellWidth;
+    p.cellHeight = division.cellHeight;
+    p.shapeKind = kShapeKindImage;
+    p.shapeFilled = 1;
+    // The division of the cells, so that divX x divY always counts patternGraphs.
+    p.divX = division.across;
+    p.divY = division.down;
+}
+
+// Starts a movie that was just opened: it plays on by itself and stops at its end (the picture
+// update restarts a looping one). Not a movie: only movieLoop is set, to -1.
+void StartMovie(Picture& p, int32_t image, const std::string& path) {
+    p.movieLoop = -1;
+    if (!platform::PlayMovie(image, platform::MovieEnd::Stop)) return;
+    platform::SeekMovie(image, 0);
+    platform::PlayMovie(image, platform::MovieEnd::Stop);
+    platform::SetMovieVolume(image, CorrectedMovieVolume(kFullMovieVolume));
+    p.movieLoop = LoopsByName(path) ? 1 : 0;
+    p.moviePosition = 0;
+    p.moviePlaying = 1;
+    p.movieVolume = kFullMovieVolume;
+    p.movieSpeed = kNormalMovieSpeed;
+}
+
+// Appends the cache entry of an image just opened (borrowed when it is a screen capture); its index.
+int32_t AddEntry(const std::string& name, const std::string& key, int32_t image, bool borrowed, int32_t flags,
+                 int32_t divX, int32_t divY) {
+    const platform::ImageSize size = platform::GetImageSize(image);
+    const CellDivision division = DivisionOf(size.width, size.height, divX, divY);
+    PictureImageEntry entry;
+    entry.name = name;
+    entry.key = key;
+    entry.divX = divX;
+    entry.divY = divY;
+    entry.cellDivX = division.across;
+    entry.cellDivY = division.down;
+    entry.graph = image;
+    entry.ownsGraph = !borrowed;
+    entry.flags = flags;
+    entry.width = size.width;
+    entry.height = size.height;
+    entry.cellWidth = division.cellWidth;
+    entry.cellHeight = division.cellHeight;
+    entry.cellGraphs = CutPictureCells(image, division.across, division.down, division.cellWidth, division.cellHeight);
+    ThePictureImageCache.entries.push_back(std::move(entry));
+    return static_cast<int32_t>(ThePictureImageCache.entries.size() - 1);
 }
 
 }  // namespace
@@ -122,7 +191,6 @@ bool Picture::LoadImage(int32_t wantedDivX, int32_t wantedDivY, const std::strin
     // The callers give at least 1; a lower count would divide by zero.
     wantedDivX = std::max(wantedDivX, 1);
     wantedDivY = std::max(wantedDivY, 1);
-    const std::string path = PictureImagePath(name);
     const std::string key = PictureImageKey(name);
     int32_t index = FindPictureImage(key, wantedDivX, wantedDivY);
     // An entry that borrows a capture the screen state has replaced since holds a stale image.
@@ -134,9 +202,10 @@ bool Picture::LoadImage(int32_t wantedDivX, int32_t wantedDivY, const std::strin
         }
     }
     if (index < 0) {
-        PictureImageEntry entry;
+        const std::string path = PictureImagePath(name);
         int32_t image = -1;
-        if (IsSpecialName(name)) {
+        const bool special = IsSpecialName(name);
+        if (special) {
             const std::optional<int32_t> capture = CaptureOfName(name);
             if (!capture) {
                 ReportMissingFile(name, path);
@@ -145,112 +214,39 @@ bool Picture::LoadImage(int32_t wantedDivX, int32_t wantedDivY, const std::strin
             if (!platform::IsImage(*capture)) {
                 // No capture was taken yet: the picture shows nothing until the capture is made
                 // and reloads it (ReloadImagesOfFile), and the cache keeps no entry meanwhile.
-                cellWidthStart = cellWidth;
-                cellHeightStart = cellHeight;
-                graph = *capture;
-                patternGraphs.clear();
-                imageWidth = imageHeight = cellWidth = cellHeight = 0;
+                TakeImage(*this, *capture, {}, 0, 0, {wantedDivX, wantedDivY, 0, 0});
                 isMovie = 0;
                 movieLoop = 0;
-                shapeKind = kShapeKindImage;
-                shapeFilled = 1;
-                divX = wantedDivX;
-                divY = wantedDivY;
                 return true;
             }
             image = *capture;
-            // The screen state owns its captures and deletes them when it takes the next one.
-            entry.ownsGraph = false;
         } else {
-            if (!GameFileExists(path)) {
-                ReportMissingFile(name, path);
-                return false;
-            }
-            image = platform::LoadImage(path);
-            if (image == -1) {
-                ReportUnreadableFile(path);
-                return false;
-            }
+            image = OpenImageFile(name, path);
+            if (image == -1) return false;
         }
         isMovie = IsVideoFileName(path) ? 1 : 0;
-        movieLoop = -1;
-        // A movie plays on by itself and stops at its end; the picture update restarts a looping
-        // one.
-        if (platform::PlayMovie(image, platform::MovieEnd::Stop)) {
-            platform::SeekMovie(image, 0);
-            platform::PlayMovie(image, platform::MovieEnd::Stop);
-            platform::SetMovieVolume(image, CorrectedMovieVolume(kFullMovieVolume));
-            movieLoop = LoopsByName(path) ? 1 : 0;
-            moviePosition = 0;
-            moviePlaying = 1;
-            movieVolume = kFullMovieVolume;
-            movieSpeed = kNormalMovieSpeed;
-        }
-        const platform::ImageSize size = platform::GetImageSize(image);
-        const CellDivision division = DivideImage(size.width, size.height, wantedDivX, wantedDivY);
-        entry.name = name;
-        entry.key = key;
-        entry.divX = wantedDivX;
-        entry.divY = wantedDivY;
-        entry.cellDivX = division.across;
-        entry.cellDivY = division.down;
-        entry.graph = image;
-        entry.flags = (isMovie == 1 ? kPictureImageMovie : 0) | (movieLoop == 1 ? kPictureImageLoops : 0);
-        entry.width = size.width;
-        entry.height = size.height;
-        entry.cellWidth = division.cellWidth;
-        entry.cellHeight = division.cellHeight;
-        entry.cellGraphs =
-            CutPictureCells(image, division.across, division.down, division.cellWidth, division.cellHeight);
-        ThePictureImageCache.entries.push_back(std::move(entry));
-        index = static_cast<int32_t>(ThePictureImageCache.entries.size() - 1);
+        StartMovie(*this, image, path);
+        const int32_t flags = (isMovie == 1 ? kPictureImageMovie : 0) | (movieLoop == 1 ? kPictureImageLoops : 0);
+        // The screen state owns its captures and deletes them when it takes the next one.
+        index = AddEntry(name, key, image, special, flags, wantedDivX, wantedDivY);
     }
     const PictureImageEntry& entry = ThePictureImageCache.entries[static_cast<size_t>(index)];
-    graph = entry.graph;
-    cellWidthStart = cellWidth;
-    cellHeightStart = cellHeight;
-    patternGraphs = entry.cellGraphs;
-    imageWidth = entry.width;
-    imageHeight = entry.height;
-    cellWidth = entry.cellWidth;
-    cellHeight = entry.cellHeight;
+    TakeImage(*this, entry.graph, entry.cellGraphs, entry.width, entry.height,
+              {entry.cellDivX, entry.cellDivY, entry.cellWidth, entry.cellHeight});
     isMovie = (entry.flags & kPictureImageMovie) != 0 ? 1 : 0;
     movieLoop = (entry.flags & kPictureImageLoops) != 0 ? 1 : 0;
-    shapeKind = kShapeKindImage;
-    shapeFilled = 1;
-    // The division of the cells, so that divX x divY always counts patternGraphs.
-    divX = entry.cellDivX;
-    divY = entry.cellDivY;
     return true;
 }
 
 bool Picture::LoadPrivateImage(int32_t wantedDivX, int32_t wantedDivY, const std::string& name) {
-    wantedDivX = std::max(wantedDivX, 1);
-    wantedDivY = std::max(wantedDivY, 1);
     const std::string path = PictureImagePath(name);
-    if (!GameFileExists(path)) {
-        ReportMissingFile(name, path);
-        return false;
-    }
-    const int32_t image = platform::LoadImage(path);
-    if (image == -1) {
-        ReportUnreadableFile(path);
-        return false;
-    }
+    const int32_t image = OpenImageFile(name, path);
+    if (image == -1) return false;
     const platform::ImageSize size = platform::GetImageSize(image);
-    const CellDivision division = DivideImage(size.width, size.height, wantedDivX, wantedDivY);
-    graph = image;
-    cellWidthStart = cellWidth;
-    cellHeightStart = cellHeight;
-    patternGraphs = CutPictureCells(image, division.across, division.down, division.cellWidth, division.cellHeight);
-    imageWidth = size.width;
-    imageHeight = size.height;
-    cellWidth = division.cellWidth;
-    cellHeight = division.cellHeight;
+    const CellDivision division = DivisionOf(size.width, size.height, std::max(wantedDivX, 1), std::max(wantedDivY, 1));
+    TakeImage(*this, image,
+              CutPictureCells(image, division.across, division.down, division.cellWidth, division.cellHeight),
+              size.width, size.height, division);
     isMovie = IsVideoFileName(path) ? 1 : 0;
-    shapeKind = kShapeKindImage;
-    shapeFilled = 1;
-    divX = division.across;
-    divY = division.down;
     return true;
 }

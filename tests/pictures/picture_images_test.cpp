@@ -242,6 +242,23 @@ TEST_F(PictureScreenshots, ANewCaptureReloadsThePicturesThatShowIt) {
     EXPECT_EQ(ColourAt(world.At(2).patternGraphs.at(0), 5, 5), platform::RgbColour(0, 0, 250));
 }
 
+// After the graphics device was reset the captures are made again from their soft images, and a
+// screenshot picture cuts its cells from the new capture; other pictures keep theirs.
+TEST_F(PictureScreenshots, SplittingPatternsTakesTheRemadeCapture) {
+    Capture(platform::RgbColour(10, 20, 30));
+    for (int n : {1, 2}) ASSERT_TRUE(world.Add(n).LoadImage(2, 1, kScreenshotName));
+    world.At(1).imageKind = kImageKindScreenshot;
+    const std::vector<int32_t> cells = world.At(2).patternGraphs;
+    ASSERT_EQ(CurrentScreenState.CaptureScreen(kCaptureRebuild), 0);
+    const int remade = CurrentScreenState.fullCaptureGraph;
+    for (int n : {1, 2}) world.At(n).SplitPatterns();
+    EXPECT_EQ(world.At(1).graph, remade);
+    ASSERT_EQ(world.At(1).patternGraphs.size(), 2u);
+    EXPECT_EQ(platform::GetImageSize(world.At(1).patternGraphs[1]).width, kWidth / 2);
+    EXPECT_EQ(ColourAt(world.At(1).patternGraphs[1], 0, 0), platform::RgbColour(10, 20, 30));
+    EXPECT_EQ(world.At(2).patternGraphs, cells);
+}
+
 // Before the first map capture is taken the picture shows nothing, without a message; the capture
 // then reloads it.
 TEST_F(PictureScreenshots, AMapScreenshotShownBeforeTheFirstCaptureAppearsWithIt) {
