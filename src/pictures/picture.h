@@ -38,8 +38,8 @@ inline constexpr int32_t kPictureKeepValue = -1000000;
 inline constexpr int32_t kColorWordKeepBit = 1 << 24;
 // A packed effect colour with every component at 100, the neutral value.
 inline constexpr int32_t kNeutralPackedColor = 100 * 65536 + 100 * 256 + 100;
-// The most cells a picture's image is divided into; a show refuses more.
-inline constexpr int64_t kMaxPictureCells = 10000;
+// A division of this many cells or more is refused: a show reports it, and no cells are cut.
+inline constexpr int64_t kPictureCellLimit = 10000;
 
 // Watch-line kinds of Picture::LogWatch.
 inline constexpr int kWatchShow = 0;
@@ -106,7 +106,7 @@ int32_t CorrectedMovieVolume(int32_t volume);
 // A movie picture's speed is a percentage of the movie's own speed.
 inline constexpr double kMovieSpeedPerPercent = 0.01;
 // New cell images cut from `image`: down rows of across cells of cellWidth x cellHeight, row by
-// row from the top left. None for counts below 1 or more than kMaxPictureCells cells.
+// row from the top left. None for counts below 1 or of kPictureCellLimit cells or more.
 std::vector<int32_t> CutPictureCells(int32_t image, int32_t across, int32_t down, int32_t cellWidth,
                                      int32_t cellHeight);
 
@@ -296,7 +296,8 @@ struct Picture {
     void SplitPatterns();
 
     // --- picture_update.cpp -------------------------------------------------------------------
-    // One frame of the picture.
+    // One frame of the picture: its movie's play state, then its change moves on by
+    // FrameTimeFactor (while no fading erase counts the frames instead).
     void Update();
     // One frame of a movie picture's play state: applies saved settings when asked, follows the
     // movie's position and play state, and restarts a looping movie that reached its end.

@@ -175,7 +175,7 @@ int32_t CorrectedMovieVolume(int32_t volume) {
 std::vector<int32_t> CutPictureCells(int32_t image, int32_t across, int32_t down, int32_t cellWidth,
                                      int32_t cellHeight) {
     std::vector<int32_t> cells;
-    if (across < 1 || down < 1 || int64_t{across} * down > kMaxPictureCells) return cells;
+    if (across < 1 || down < 1 || int64_t{across} * down >= kPictureCellLimit) return cells;
     cells.reserve(static_cast<size_t>(across) * static_cast<size_t>(down));
     for (int32_t r = 0; r < down; ++r)
         for (int32_t c = 0; c < across; ++c)

@@ -94,6 +94,18 @@ TEST_F(PictureImages, CellsComeRowByRowAndADivisionLargerThanTheImageMakesOneCel
     }
 }
 
+// A division that a show refuses (10000 cells or more) can still reach a load from save data: it
+// cuts no cells rather than thousands.
+TEST_F(PictureImages, ADivisionOfTenThousandCellsCutsNone) {
+    world.WriteGrid("Picture/big.png", 200, 200, 2, 2);
+    const int before = platform::CountImages();
+    ASSERT_TRUE(world.Add(1).LoadImage(100, 100, "Picture\\big.png"));
+    EXPECT_TRUE(world.At(1).patternGraphs.empty());
+    EXPECT_EQ(platform::CountImages(), before + 1);
+    ASSERT_TRUE(world.Add(2).LoadImage(99, 101, "Picture\\big.png"));
+    EXPECT_EQ(world.At(2).patternGraphs.size(), 9999u);
+}
+
 TEST_F(PictureImages, MissingAndUnreadableFilesAreReportedAndLeaveNoEntry) {
     world.folder.Write("Picture/bad.png", "not an image");
     const std::string data = world.folder.Path() + "/";
