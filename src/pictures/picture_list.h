@@ -43,8 +43,8 @@ struct PictureList {
     // Member-wise copy, the form a save snapshot stores the live list with.
     void Assign(const PictureList& other);
 
-    // Part E of a save on SaveDataCursor: a 16-bit picture count, then the pictures. The list
-    // holds no pictures yet, so it writes the count 0 (the measuring pass included).
+    // Part E of a save on SaveDataCursor: a 16-bit picture count, then the pictures. Part E does
+    // not carry pictures yet: it writes the count 0 (the measuring pass included).
     bool WriteSave() const;
     // Reads part E; `reload` loads the pictures' images (a save applied to the live game). Only
     // the empty list can be read for now: a count of pictures is data this list cannot hold, and

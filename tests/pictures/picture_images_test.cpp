@@ -139,13 +139,21 @@ TEST_F(PictureImages, MissingAndUnreadableFilesAreReportedAndLeaveNoEntry) {
 // A name in the player's documents folder is an image of its own, never the data folder's file of
 // the same name.
 TEST_F(PictureImages, AMyGamesNameLoadsFromTheDocumentsFolderAsAnImageOfItsOwn) {
-    testsupport::TempFolder home;
-    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const std::string savedConfig = config ? config : "";
-    ::setenv("HOME", home.Path().c_str(), 1);
-    ::unsetenv("XDG_CONFIG_HOME");
-    const std::string folder = home.MakeFolder("Documents/My Games/" + TheBasicSettings.GameTitle());
+    // A home folder whose documents folder is known, for the length of the test.
+    struct HomeScope {
+        testsupport::TempFolder home;
+        std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+        std::string savedConfig = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+        HomeScope() {
+            ::setenv("HOME", home.Path().c_str(), 1);
+            ::unsetenv("XDG_CONFIG_HOME");
+        }
+        ~HomeScope() {
+            ::setenv("HOME", savedHome.c_str(), 1);
+            if (!savedConfig.empty()) ::setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+        }
+    } scope;
+    const std::string folder = scope.home.MakeFolder("Documents/My Games/" + TheBasicSettings.GameTitle());
     testsupport::WriteCellGridPng(folder + "/a.png", 8, 8, 8, 8, 1);
     world.WriteGrid("a.png", 8, 8, 8, 8, 0);
 
@@ -161,9 +169,6 @@ TEST_F(PictureImages, AMyGamesNameLoadsFromTheDocumentsFolderAsAnImageOfItsOwn) 
     EXPECT_FALSE(platform::IsImage(world.At(1).graph));
     EXPECT_TRUE(platform::IsImage(world.At(2).graph));
     EXPECT_TRUE(world.TakePopups().empty());
-
-    ::setenv("HOME", savedHome.c_str(), 1);
-    if (!savedConfig.empty()) ::setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
 }
 
 TEST_F(PictureImages, APrivateImageIsTheFileLoadedAgainWithCellsOfItsOwn) {
