@@ -30,6 +30,7 @@
 int RunningMapEventId = -1;
 int RunningCommonEventId = -1;
 int RunningLine = 0;
+std::set<int32_t> WatchedPictures;
 int StopAllEventsFlag = 0;
 int FrameCommandLimit = kFrameCommandLimit;
 

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -182,6 +183,9 @@ private:
 extern int RunningMapEventId;
 extern int RunningCommonEventId;
 extern int RunningLine;
+// Picture numbers whose changes the picture command and the pictures log to the debug log in
+// test play (filled by the debug-text command's "PictureWatch:" directive).
+extern std::set<int32_t> WatchedPictures;
 // Set to 1 by the stop-all command; the main interpreter acts on it at its next pass.
 extern int StopAllEventsFlag;
 // The commands all interpreters together may run in one frame (kFrameCommandLimit; tests lower it).

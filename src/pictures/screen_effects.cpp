@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "pictures/frame_change.h"
 #include "pictures/screen_state.h"
 #include "platform/graphics.h"
 #include "shell/input_state.h"
@@ -30,18 +31,6 @@ constexpr int kHueAbsolute = 1;
 // The key groups of the saved input-control copy, in its order, as InputState numbers them.
 constexpr BasicKey kKeyGroupOrder[kKeyGroupCount] = {kBasicDecide, kBasicCancel, kBasicSub, kBasicDown,
                                                      kBasicLeft,   kBasicRight,  kBasicUp};
-
-int32_t SaturateToInt32(int64_t v) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-// The value a change shows with `left` of `total` frames to go: target + (start - target) x left
-// / total, truncated toward zero. Filter values come unclamped from events, so the product is
-// formed in 64 bits.
-int32_t Interpolate(int32_t target, int32_t start, int32_t left, int32_t total) {
-    return SaturateToInt32(target + (static_cast<int64_t>(start) - target) * left / std::max(total, 1));
-}
 
 // One stage of the screen filters: references to its fields in the record.
 struct FilterStage {

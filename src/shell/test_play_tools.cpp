@@ -10,6 +10,10 @@
 #include "data/text_encoding.h"
 #include "interpreter/event_interpreter.h"
 #include "map/game_map_state.h"
+#include "pictures/frame_change.h"
+#include "pictures/image_cache.h"
+#include "pictures/picture_image_cache.h"
+#include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -21,14 +25,13 @@
 #include "shell/input_replay.h"
 #include "shell/input_state.h"
 #include "shell/loading_screen.h"
-#include "shell/pending_links.h"
 #include "shell/shell_state.h"
 #include "shell/sound_manager.h"
 #include "shell/startup_globals.h"
 #include "shell/system_keys.h"
 #include "text/compiled_text.h"
 
-std::function<std::vector<PictureView>()> ListPicturesForTools = PendingListPictures;
+std::function<std::vector<PictureView>()> ListPicturesForTools = ListActivePictures;
 int DrawnFramesPerSecond = 0;
 
 namespace {
@@ -212,7 +215,8 @@ void DrawDebugOverlay() {
     platform::DrawBox(0, 0, ScreenWidth, ScreenHeight, platform::RgbColour(0, 0, 0), true);
     platform::SetDrawBlendMode(platform::BlendMode::None, 255);
     std::vector<PictureView> pictures = ListPicturesForTools();
-    std::vector<std::string> pictureImages = PendingPictureImageNames();
+    std::vector<std::string> pictureImages;
+    for (const PictureImageEntry& entry : ThePictureImageCache.entries) pictureImages.push_back(entry.name);
     DrawText(font, 0, 0,
              platform::FormatText(
                  Localized(u"[デバッグデータ]\u3000\u3000[ピクチャ %d(画像数%d)] ｽﾌﾟﾗｲﾄ数 %d / [音声数 %d]/ 現在マップ %d")
@@ -255,7 +259,7 @@ void DrawDebugOverlay() {
     for (const std::string& name : LoadedSoundNames()) DrawText(font, 0, y += kOverlayRow, name, kWhite);
     y = kOverlayListsY;
     DrawText(font, kOverlaySpritesX, y, Localized(u"[読込スプライト]"), kHeadingColour);
-    for (const std::string& name : PendingCachedImageNames())
+    for (const auto& [name, index] : TheImageCache.imageIndexByName)
         DrawText(font, kOverlaySpritesX, y += kOverlayRow, name, kWhite);
 
     platform::SetDrawBlendMode(platform::BlendMode::Alpha, kOverlayAlpha);
@@ -269,7 +273,72 @@ void DrawDebugOverlay() {
     }
 }
 
+// The view of one picture: its values as they show now, positions on the screen.
+PictureView ViewOfPicture(const Picture& p) {
+    PictureView view;
+    view.number = p.number;
+    // A picture that follows the map lies on the screen by the map's scroll (quarter pixels).
+    const int mapX = p.followsMap ? CurrentMap.displayX / 4 : 0;
+    const int mapY = p.followsMap ? CurrentMap.displayY / 4 : 0;
+    view.freeTransform = p.freeTransform;
+    if (p.freeTransform) {
+        int64_t sumX = 0, sumY = 0;
+        for (size_t k = 0; k < p.cornerXTarget.size(); ++k) {
+            const int x = TruncateToInt32(p.CurrentValue(p.cornerXTarget[k], p.cornerXStart[k]) - mapX);
+            const int y = TruncateToInt32(p.CurrentValue(p.cornerYTarget[k], p.cornerYStart[k]) - mapY);
+            view.corners[2 * k] = x;
+            view.corners[2 * k + 1] = y;
+            sumX += x;
+            sumY += y;
+        }
+        view.x = static_cast<int>(sumX / 4);
+        view.y = static_cast<int>(sumY / 4);
+    } else {
+        view.x = TruncateToInt32(p.CurrentValue(p.xTarget, p.xStart) - mapX + p.loopOffsetX);
+        view.y = TruncateToInt32(p.CurrentValue(p.yTarget, p.yStart) - mapY + p.loopOffsetY);
+    }
+    view.anchor = p.anchor;
+    // A shape or frame is as large as its divisions say; other pictures have their cell size.
+    view.width = p.isShape ? p.divX : p.cellWidth;
+    view.height = p.isShape ? p.divY : p.cellHeight;
+    view.isString = p.isString;
+    view.isWindow = p.isShape && p.shapeKind == kShapeKindImage;
+    view.fileOrText = p.isString ? p.textRenderer.source : p.fileName;
+    view.opacity = p.CurrentIntValue(p.opacityTarget, p.opacityStart);
+    view.angle = p.CurrentIntValue(p.angleTarget, p.angleStart);
+    view.zoomX = TruncateToInt32(p.CurrentValue(p.zoomXTarget, p.zoomXStart));
+    view.zoomY = TruncateToInt32(p.CurrentValue(p.zoomYTarget, p.zoomYStart));
+    view.framesLeft = p.framesLeft;
+    view.delay = p.delayedCommands.empty() || p.delayedCommands.front().empty() ? 0 : p.delayedCommands.front().front();
+    view.lastShow = p.shownAt;
+    view.lastMove = p.movedAt;
+    view.drawnOpacity = p.hidden || p.erased ? 0 : view.opacity;
+    // The mouse against the box the picture was last drawn in, borders included.
+    double left = std::min(p.drawnLeft, p.drawnRight), right = std::max(p.drawnLeft, p.drawnRight);
+    double top = std::min(p.drawnTop, p.drawnBottom), bottom = std::max(p.drawnTop, p.drawnBottom);
+    if (p.freeTransform) {
+        left = right = p.drawnCorners[0];
+        top = bottom = p.drawnCorners[1];
+        for (size_t i = 2; i < p.drawnCorners.size(); i += 2) {
+            left = std::min(left, p.drawnCorners[i]);
+            right = std::max(right, p.drawnCorners[i]);
+            top = std::min(top, p.drawnCorners[i + 1]);
+            bottom = std::max(bottom, p.drawnCorners[i + 1]);
+        }
+    }
+    const int mouseX = TheInputState.mouseX, mouseY = TheInputState.mouseY;
+    view.underMouse = !p.erased && mouseX >= left && mouseX <= right && mouseY >= top && mouseY <= bottom;
+    return view;
+}
+
 }  // namespace
+
+std::vector<PictureView> ListActivePictures() {
+    std::vector<PictureView> views;
+    views.reserve(ActivePictures.pictures.size());
+    for (const Picture& picture : ActivePictures.pictures) views.push_back(ViewOfPicture(picture));
+    return views;
+}
 
 int TestPlayToolFont(int size) {
     // The game deletes every font at times (a reset, the end): the tools make theirs again.

@@ -48,6 +48,8 @@ struct PictureView {
 
 // Where the tools read the pictures from, in number order (tests put their own here).
 extern std::function<std::vector<PictureView>()> ListPicturesForTools;
+// The pictures of ActivePictures as the tools read them (the default of ListPicturesForTools).
+std::vector<PictureView> ListActivePictures();
 
 // The drawn frames of the last full second.
 extern int DrawnFramesPerSecond;

@@ -12,6 +12,7 @@
 #include "data/database.h"
 #include "interpreter/execution_position.h"
 #include "interpreter/variable_store.h"
+#include "pictures/picture_image_cache.h"
 #include "platform/crt.h"
 #include "platform/font.h"
 #include "shell/error_popup.h"
@@ -44,8 +45,6 @@ constexpr int64_t kDatabaseCellsPerBase = 1000000;
 constexpr int64_t kDatabaseCellSpan = 100000000;
 // What a string read of a number field gives.
 constexpr std::string_view kNotAString = "<<ERROR>>";
-// What the pictures answer for a picture that does not exist.
-constexpr const char* kPictureNotFound = "<<NotFound>>";
 // The longest leading "@" line (characters between the "@" and the line feed) read as a number.
 constexpr size_t kMaxLeadingNumberLength = 9;
 // Passes over the text: one, and a second when a database escape inserted a name or a text.
@@ -394,8 +393,7 @@ const EscapeSources& GameEscapeSources() {
         [](int mapId) { Variables.selfVariableMap = mapId; },
         [](EscapeDatabase database, int type) { return DatabaseOf(database).TypeName(type); },
         [](EscapeDatabase database, int type, int data) { return DatabaseOf(database).DataName(type, data, 0); },
-        // The picture list does not answer yet: every picture reads as missing.
-        [](int) { return std::string(kPictureNotFound); },
+        [](int picture) { return PictureFileName(picture); },
         [] { return ExecutionPositionText(); },
         [](std::string line1, std::string line2, std::string line3) {
             ShowErrorPopup(true, std::move(line1), std::move(line2), std::move(line3));

@@ -11,6 +11,7 @@
 #include "map/game_event.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
+#include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/text_input.h"
 #include "shell/outer_loop.h"
@@ -192,6 +193,13 @@ TEST_F(StringOperationCommand, RequestTokens) {
     Player.graphicFile = "CharaChip/hero.png";
     Player.overlayGraphics = {"hat.png", "cape.png"};
     CommonEventNameIndex = {{"回復", 3}};
+    for (int number : {3, 4}) {
+        ActivePictures.pictures.emplace_back();
+        ActivePictures.pictures.back().number = number;
+    }
+    ActivePictures.pictures[0].fileName = "Picture/flower.png";
+    ActivePictures.pictures[1].isString = true;
+    ActivePictures.pictures[1].textRenderer.source = "Hi";
 
     struct Case {
         std::string text, expected;
@@ -211,7 +219,9 @@ TEST_F(StringOperationCommand, RequestTokens) {
         {"<<GET_MAPEVENT_NAME_FROM_ID>>9", "<<NotFound>>"},
         {"<<GET_COMMONEVENT_ID_FROM_NAME>>回復", "3"},
         {"<<GET_COMMONEVENT_ID_FROM_NAME>>毒", "-1"},
-        {"<<GET_FILENAME_FROM_PICTURE>>3", "<<NotFound>>"},
+        {"<<GET_FILENAME_FROM_PICTURE>>3", "Picture/flower.png"},
+        {"<<GET_FILENAME_FROM_PICTURE>>4", "Hi"},
+        {"<<GET_FILENAME_FROM_PICTURE>>5", "<<NotFound>>"},
         {"<<GET_TILE_FILENAME>>1", "MapChip/a.png"},
         {"<<GET_TILE_FILENAME>>32", "<<NotFound>>"},
         {"<<GET_MAPEV_FILENAME>>-2", "CharaChip/hero.png\nhat.png\ncape.png"},

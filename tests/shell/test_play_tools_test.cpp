@@ -7,6 +7,7 @@
 
 #include "data/basic_settings.h"
 #include "map/game_map_state.h"
+#include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/clipboard.h"
 #include "platform/graphics.h"
@@ -237,6 +238,89 @@ TEST(CopyTextToClipboard, CopiesTheChosenLineOrTheTopmostStringPictureUnderTheMo
     ClipBoard_Use = 0;
     CopyTextToClipboard();
     EXPECT_EQ(platform::GetClipboardUtf8(), "c");
+}
+
+// The tools read the live pictures with every changing value where it is now, on the screen.
+TEST(ListActivePictures, ShowsEachPictureAsItIsNow) {
+    ActivePictures.Clear(false);
+    ActivePictures.pictures.resize(3);
+    Picture& image = ActivePictures.pictures[0];
+    image.number = -3;
+    image.fileName = "Picture/a.png";
+    image.cellWidth = 40;
+    image.cellHeight = 20;
+    image.anchor = 1;
+    image.hidden = false;
+    image.followsMap = true;
+    image.xStart = 0;
+    image.xTarget = 100;
+    image.yStart = image.yTarget = 50;
+    image.opacityStart = 0;
+    image.opacityTarget = 255;
+    image.zoomXStart = 100;
+    image.zoomXTarget = 200;
+    image.framesTotal = 10;
+    image.framesLeft = 4;
+    image.delayedCommands = {{12, 2}, {30, 3}};
+    image.shownAt = {1, 2, -1, 7};
+    image.drawnLeft = 50;
+    image.drawnRight = 90;
+    image.drawnTop = 40;
+    image.drawnBottom = 60;
+    Picture& text = ActivePictures.pictures[1];
+    text.number = 8;
+    text.isString = true;
+    text.textRenderer.source = "Hello";
+    text.opacityStart = text.opacityTarget = 255;
+    text.freeTransform = true;
+    text.cornerXTarget = {0, 100, 0, 100};
+    text.cornerYTarget = {0, 0, 50, 50};
+    text.framesLeft = -1;
+    text.erased = true;
+    Picture& frame = ActivePictures.pictures[2];
+    frame.number = 9;
+    frame.isShape = true;
+    frame.divX = 90;
+    frame.divY = 60;
+    CurrentMap.displayX = 64;  // 16 pixels
+    TheInputState.mouseX = 90;
+    TheInputState.mouseY = 40;
+
+    const std::vector<PictureView> views = ListActivePictures();
+    CurrentMap = Game_MapState();
+    TheInputState = InputState();
+    ActivePictures.Clear(false);
+    ASSERT_EQ(views.size(), 3u);
+    const PictureView& a = views[0];
+    EXPECT_EQ(a.number, -3);
+    EXPECT_EQ(a.x, 60 - 16);
+    EXPECT_EQ(a.y, 50);
+    EXPECT_EQ(a.anchor, 1);
+    EXPECT_EQ(a.width, 40);
+    EXPECT_EQ(a.height, 20);
+    EXPECT_EQ(a.fileOrText, "Picture/a.png");
+    EXPECT_EQ(a.opacity, 153);
+    EXPECT_EQ(a.drawnOpacity, 153);
+    EXPECT_EQ(a.zoomX, 160);
+    EXPECT_EQ(a.zoomY, 100);
+    EXPECT_EQ(a.framesLeft, 4);
+    EXPECT_EQ(a.delay, 12);
+    EXPECT_EQ(a.lastShow, (std::array<int, 4>{1, 2, -1, 7}));
+    EXPECT_TRUE(a.underMouse);  // on the box's corner
+    const PictureView& t = views[1];
+    EXPECT_TRUE(t.isString);
+    EXPECT_EQ(t.fileOrText, "Hello");
+    EXPECT_TRUE(t.freeTransform);
+    EXPECT_EQ(t.corners, (std::array<int, 8>{0, 0, 100, 0, 0, 50, 100, 50}));
+    EXPECT_EQ(t.x, 50);
+    EXPECT_EQ(t.y, 25);
+    EXPECT_EQ(t.drawnOpacity, 0);  // erased
+    EXPECT_FALSE(t.underMouse);
+    const PictureView& f = views[2];
+    EXPECT_TRUE(f.isWindow);
+    EXPECT_EQ(f.width, 90);  // a frame is as large as its divisions say
+    EXPECT_EQ(f.height, 60);
+    EXPECT_EQ(f.drawnOpacity, 0);  // not shown yet
 }
 
 }  // namespace

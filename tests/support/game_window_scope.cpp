@@ -11,7 +11,6 @@
 #include "shell/debug_log_window.h"
 #include "shell/game_ini.h"
 #include "shell/input_state.h"
-#include "shell/pending_links.h"
 #include "shell/shell_state.h"
 #include "shell/startup_globals.h"
 #include "shell/system_keys.h"
@@ -43,7 +42,7 @@ void ResetShellGlobals() {
     DebugLogChanged = 0;
     PictureListPage = 0;
     VariableListScroll = 0;
-    ListPicturesForTools = PendingListPictures;
+    ListPicturesForTools = ListActivePictures;
     ResetTestPlayTools();
     platform::ResetDefaultFont();
     platform::SetWindowSizeRate(1.0);

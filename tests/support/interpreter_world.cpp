@@ -9,6 +9,7 @@
 #include "map/game_event.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
+#include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/clock.h"
 #include "shell/debug_log_window.h"
@@ -56,6 +57,7 @@ void FreshState() {
     VariableDatabase = TestDatabase(1, CommonTypes());
     SystemDatabase = TestDatabase(2, SystemTypes());
     CurrentScreenState = ScreenState();
+    ActivePictures.Clear(true);
     Variables = VariableStore();
     RunningMapEventId = -1;
     RunningCommonEventId = -1;

@@ -16,8 +16,6 @@
 #include "text/compiled_text.h"
 #include "text/escape_compiler.h"
 
-std::set<int32_t> WatchedPictures;
-
 namespace {
 
 // Directives at the start of a debug text: a message box, and the watch lists. A watch directive

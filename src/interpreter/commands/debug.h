@@ -4,14 +4,7 @@
 // dispatcher expects of its kind.
 #pragma once
 
-#include <cstdint>
-#include <set>
-
 #include "interpreter/command_handler.h"
-
-// Picture numbers whose changes the picture command and the pictures log to the debug log in
-// test play (filled by the debug-text command's "PictureWatch:" directive).
-extern std::set<int32_t> WatchedPictures;
 
 // 106: writes a text to the debug log (and the watch directives).
 bool CmdDebugText(EventInterpreter& self, const EventCommand& command);

@@ -18,6 +18,7 @@
 #include "map/game_character.h"
 #include "map/game_event.h"
 #include "map/game_player.h"
+#include "pictures/picture_image_cache.h"
 #include "pictures/screen_state.h"
 #include "platform/audio.h"
 #include "platform/crt.h"
@@ -461,7 +462,7 @@ const std::vector<RequestToken>& RequestTokens() {
          }},
         {"<<GET_FILENAME_FROM_PICTURE>>",
          [](const StringOperation&, const std::string& argument) {
-             return GameEscapeSources().pictureText(platform::CrtAtoi(argument));
+             return PictureFileName(platform::CrtAtoi(argument));
          }},
         {"<<GET_TILE_FILENAME>>",
          [](const StringOperation&, const std::string& argument) {

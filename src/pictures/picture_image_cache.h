@@ -1,0 +1,90 @@
+// The images of pictures, held once for every picture that shows the same file with the same
+// division: Picture::LoadImage (picture_images.cpp) fills the cache, the show and erase operations
+// note the names that pictures stop using, and the per-frame pass releases those no picture uses
+// any more. One global instance, ThePictureImageCache, emptied by PictureList::Clear with its flag.
+//
+// Entries are found by the path a name resolves to (PictureImageKey), not by the name as written:
+// "<<MYGAMES>>a.png" (the player's documents folder) and "a.png" (the data folder) are two images,
+// while "Picture\a.png" and "picture/A.PNG" name one file and share one entry.
+//
+// One owner per image: an entry owns its cell images and, except for a screen capture, its whole
+// image. The captures behind "<SCREENSHOT>" and "<MAP_SCREENSHOT>" belong to the screen state,
+// which replaces and deletes them; an entry only borrows them and never deletes them.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// Flag bits of an entry.
+inline constexpr int32_t kPictureImageMovie = 1;
+inline constexpr int32_t kPictureImageLoops = 2;
+
+// Modes of NoteImageUse.
+inline constexpr int kImageUsedAgain = -1;     // a picture uses the image again
+inline constexpr int kImageLeftByPicture = 0;  // a picture left it (its number is recorded)
+inline constexpr int kImageLeft = 1;           // a picture left it (no number recorded)
+
+// The names of the screen captures that pictures can show.
+inline constexpr const char* kScreenshotName = "<SCREENSHOT>";
+inline constexpr const char* kMapScreenshotName = "<MAP_SCREENSHOT>";
+// What PictureFileName answers for a number that no picture has.
+inline constexpr const char* kPictureNotFoundText = "<<NotFound>>";
+
+struct PictureImageEntry {
+    // The image name as the first picture asked for it, and the lookup key of that name.
+    std::string name;
+    std::string key;
+    // The division asked for (cells across, down): part of the lookup.
+    int32_t divX = 1, divY = 1;
+    // The division the cells were made for: the one asked for, or 1 x 1 when that was larger
+    // than the image.
+    int32_t cellDivX = 1, cellDivY = 1;
+    // The whole image, and whether the entry owns it (false for a screen capture).
+    int32_t graph = -1;
+    bool ownsGraph = true;
+    // One cell image per cell, row by row from the top left (owned by the entry).
+    std::vector<int32_t> cellGraphs;
+    // kPictureImageMovie, kPictureImageLoops.
+    int32_t flags = 0;
+    int32_t width = 0, height = 0;
+    int32_t cellWidth = 0, cellHeight = 0;
+};
+
+struct PictureImageCache {
+    std::vector<PictureImageEntry> entries;
+    // Names that a picture stopped using since the last release pass (value 1), and for such a
+    // name the number of the picture that stopped using it.
+    std::map<std::string, int32_t> releaseCandidates;
+    std::map<std::string, int32_t> releasingPicture;
+};
+
+extern PictureImageCache ThePictureImageCache;
+
+// The path of a picture image name: the data folder followed by the name, or for a name that
+// begins with "<<" the folder that ExpandMyGamesPath gives it ("<<MYGAMES>>": the game's folder
+// below the player's documents) followed by the name without its placeholder.
+std::string PictureImagePath(const std::string& name);
+// The lookup key of a name: its path with ASCII letters upper-cased and "/" written as "\", so
+// that every spelling of one file gives one key.
+std::string PictureImageKey(const std::string& name);
+
+// The index of the entry for a key and a division, or -1.
+int32_t FindPictureImage(const std::string& key, int32_t divX, int32_t divY);
+// Deletes the images an entry owns and removes it.
+void ReleasePictureImage(size_t index);
+// Deletes the images of every entry and empties the cache (both maps too).
+void ClearPictureImageCache();
+
+// Records that a picture stopped using an image (modes kImageLeftByPicture, kImageLeft) or uses it
+// again (kImageUsedAgain). An empty name does nothing.
+void NoteImageUse(int mode, int pictureNumber, const std::string& name);
+// Once per frame after the pictures are updated: every noted image that no picture of
+// ActivePictures shows any more is released (an erased picture that noted the name itself does
+// not count), then the notes are forgotten.
+void ReleaseUnusedImages();
+// The image name of picture n, a string picture's text, or "<<NotFound>>".
+std::string PictureFileName(int pictureNumber);
