@@ -295,6 +295,22 @@ struct Picture {
     // the graphics device).
     void SplitPatterns();
 
+    // --- picture_show.cpp, picture_show_string.cpp, picture_move.cpp: show, move, erase -------
+
+
+
+    // --- picture_placement.cpp, picture_shapes.cpp, picture_draw.cpp: placement and drawing ---
+
+
+
+    // --- picture_properties.cpp: property reads ------------------------------------------------
+
+
+
+    // --- picture_save.cpp: the save record -----------------------------------------------------
+
+
+
     // --- picture_update.cpp -------------------------------------------------------------------
     // One frame of the picture: its movie's play state, then its change moves on by
     // FrameTimeFactor (while no fading erase counts the frames instead).
