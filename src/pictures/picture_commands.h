@@ -17,6 +17,9 @@
 
 
 // --- Property reads (picture_properties.cpp) -------------------------------------------------
+// The property `property` of the picture numbered exactly `number`; for a number no picture has,
+// 0 for property 9 (shown) and -1 for every other property.
+int32_t GetPicturePropertyByNumber(int32_t number, int32_t property);
 
 
 
