@@ -41,6 +41,10 @@ namespace {
 
 // A notice's wait polls the input once a 60 Hz frame.
 constexpr int kNoticeWaitMs = 16;
+// Without a display, a script that has no input left for the wait cannot answer it: after this
+// many polls (two seconds of game time) the notice takes its default answer, so that a scripted
+// run over a game with an error goes on instead of waiting for good.
+constexpr int kIdleScriptedPolls = 120;
 // How deep HandleSystemKeys runs inside itself: once from a wait inside it, never deeper.
 int handlerDepth = 0;
 constexpr int kMaxHandlerDepth = 2;
@@ -313,10 +317,13 @@ void HandleSystemKeys() {
 
 bool WaitForNoticeConfirmation(const std::function<bool(const InputState&)>& confirmed) {
     if (!platform::PumpMessages() || !platform::PumpMessages()) return false;
+    int idlePolls = 0;
     for (;;) {
         // Without a display nobody can answer unless a test scripts the input: go on at once, as
         // message boxes take their default answer.
         if (platform::IsHeadless() && !platform::IsInputScripted()) return true;
+        if (platform::IsHeadless() && platform::QueuedInputFrames() == 0 && ++idlePolls > kIdleScriptedPolls)
+            return true;
         InputState& input = TheInputState;
         input.Poll();
         if (input.functionHeld[11] != 0 || input.functionHeld[12] != 0) {

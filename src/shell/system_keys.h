@@ -37,7 +37,8 @@ void HandleSystemKeys();
 // The wait of a notice over the game screen (the error popup, the screenshot notice): two message
 // pumps, then an input poll every 16 ms until `confirmed` accepts it; F11 or F12 held handles the
 // system keys and ends the wait. False when the window was closed meanwhile. Without a display
-// and without scripted input nobody can answer: it ends at once.
+// and without scripted input nobody can answer: it ends at once; with scripted input that has no
+// queued frames left, it ends after two seconds of game time.
 bool WaitForNoticeConfirmation(const std::function<bool(const InputState&)>& confirmed);
 
 // Make the images again after the graphics device was reset (variant 0) or the window mode

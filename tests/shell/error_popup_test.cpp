@@ -155,6 +155,16 @@ TEST(ErrorPopup, ClosingTheWindowWhileItWaitsEndsTheGame) {
     platform::QuitAfterPumps(0);
 }
 
+TEST(ErrorPopup, AScriptWithNothingLeftToPressTakesTheDefaultAnswer) {
+    // A scripted run (the frame runner) sets one frame's keys at a time and queues nothing: the
+    // popup must not wait for good.
+    PopupGame game;
+    PopupWindow window;
+    platform::SetInputFrame(platform::InputFrame{});
+    ShowErrorPopup(false, "one", "", "");
+    EXPECT_EQ(ShellState.SceneState, kSceneRunning);
+}
+
 TEST(ErrorPopup, LongLinesAreCutAtACharacterBoundary) {
     struct Case {
         std::string line;
