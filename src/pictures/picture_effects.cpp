@@ -65,38 +65,12 @@ int32_t RelativeHue(int32_t hue) {
     return (hue % kFullTurn + kHalfTurn) % kFullTurn - kHalfTurn;
 }
 
-// The draw state that copying an image into a draw target changes, put back when it goes.
-class DrawStateGuard {
-public:
-    DrawStateGuard()
-        : target_(platform::DrawTarget()),
-          mode_(platform::DrawBlendMode()),
-          param_(platform::DrawBlendParam()),
-          brightness_(platform::DrawBrightness()),
-          mask_(platform::MaskInUse()) {}
-    ~DrawStateGuard() {
-        platform::SetDrawTarget(target_);
-        platform::SetDrawBlendMode(mode_, param_);
-        platform::SetDrawBrightness((brightness_ >> 16) & 0xFF, (brightness_ >> 8) & 0xFF, brightness_ & 0xFF);
-        platform::SetMaskUse(mask_);
-    }
-    DrawStateGuard(const DrawStateGuard&) = delete;
-    DrawStateGuard& operator=(const DrawStateGuard&) = delete;
-
-private:
-    int target_;
-    platform::BlendMode mode_;
-    int param_;
-    uint32_t brightness_;
-    bool mask_;
-};
-
 // A new screen image of width x height holding `source` drawn at (0, 0) with its transparency;
 // -1 when none can be made.
 int32_t CopyOfImage(int32_t source, int32_t width, int32_t height, bool withAlpha) {
     const int32_t copy = platform::MakeScreenImage(width, height, withAlpha);
     if (copy == -1) return -1;
-    DrawStateGuard guard;
+    platform::DrawStateGuard guard;
     platform::SetDrawTarget(copy);
     platform::SetMaskUse(false);
     platform::SetDrawBlendMode(platform::BlendMode::None, 255);

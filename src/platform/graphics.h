@@ -262,4 +262,31 @@ bool SaveJpeg(const std::string& path, const PixelBuffer& pixels, int quality, J
 // bytes are not such a file, are damaged or name a size above 16384 x 16384.
 std::optional<PixelBuffer> DecodeImage(const void* data, size_t size);
 
+// The draw state (target, blend mode and parameter, brightness, mask use) as it was when the guard
+// was made, put back when it goes: for code that draws into its own images in the middle of a frame.
+class DrawStateGuard {
+public:
+    DrawStateGuard()
+        : target_(DrawTarget()),
+          mode_(DrawBlendMode()),
+          param_(DrawBlendParam()),
+          brightness_(DrawBrightness()),
+          mask_(MaskInUse()) {}
+    ~DrawStateGuard() {
+        SetDrawTarget(target_);
+        SetDrawBlendMode(mode_, param_);
+        SetDrawBrightness((brightness_ >> 16) & 0xFF, (brightness_ >> 8) & 0xFF, brightness_ & 0xFF);
+        SetMaskUse(mask_);
+    }
+    DrawStateGuard(const DrawStateGuard&) = delete;
+    DrawStateGuard& operator=(const DrawStateGuard&) = delete;
+
+private:
+    int target_;
+    BlendMode mode_;
+    int param_;
+    uint32_t brightness_;
+    bool mask_;
+};
+
 }  // namespace platform

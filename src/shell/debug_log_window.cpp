@@ -50,37 +50,6 @@ constexpr uint32_t kPaperColour = platform::RgbColour(255, 255, 255);
 constexpr uint32_t kInkColour = platform::RgbColour(0, 0, 0);
 constexpr uint32_t kButtonColour = platform::RgbColour(218, 218, 218);
 
-// The draw state that drawing into the window's pictures changes, put back afterwards: the game
-// may be in the middle of its own frame (an error popup refreshes the window).
-class DrawStateGuard {
-public:
-    DrawStateGuard()
-        : target_(platform::DrawTarget()),
-          mode_(platform::DrawBlendMode()),
-          param_(platform::DrawBlendParam()),
-          brightness_(platform::DrawBrightness()),
-          mask_(platform::MaskInUse()) {
-        platform::SetDrawBlendMode(platform::BlendMode::None, 255);
-        platform::SetDrawBrightness(255, 255, 255);
-        platform::SetMaskUse(false);
-    }
-    ~DrawStateGuard() {
-        platform::SetDrawTarget(target_);
-        platform::SetDrawBlendMode(mode_, param_);
-        platform::SetDrawBrightness((brightness_ >> 16) & 0xFF, (brightness_ >> 8) & 0xFF, brightness_ & 0xFF);
-        platform::SetMaskUse(mask_);
-    }
-    DrawStateGuard(const DrawStateGuard&) = delete;
-    DrawStateGuard& operator=(const DrawStateGuard&) = delete;
-
-private:
-    int target_;
-    platform::BlendMode mode_;
-    int param_;
-    uint32_t brightness_;
-    bool mask_;
-};
-
 void FrameBox(const platform::ScreenRect& r, uint32_t fill) {
     platform::DrawBox(r.x, r.y, r.x + r.width, r.y + r.height, fill, true);
     platform::DrawBox(r.x, r.y, r.x + r.width, r.y + r.height, kFrameColour, false);
@@ -104,7 +73,11 @@ std::vector<std::string> TailLines(const std::string& tailUtf8) {
 // The window's picture: the log's last lines in the text area, scrolled to the end, and the
 // save button.
 platform::PixelBuffer DrawWindowPicture(const std::string& tail) {
-    DrawStateGuard guard;
+    // The game may be in the middle of its own frame (an error popup refreshes the window).
+    platform::DrawStateGuard guard;
+    platform::SetDrawBlendMode(platform::BlendMode::None, 255);
+    platform::SetDrawBrightness(255, 255, 255);
+    platform::SetMaskUse(false);
     int font = TestPlayToolFont(kFontSize);
     int text = platform::MakeScreenImage(kTextArea.width - 2, kTextArea.height - 2, false);
     platform::SetDrawTarget(text);
