@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "text/font_manager.h"
+#include "shell/download.h"
 #include "shell/game_ini.h"
 #include "shell/input_state.h"
 #include "shell/shell_state.h"
@@ -51,6 +52,9 @@ protected:
         TheBasicSettings.byteSettings[BasicSettings::kByteTileSize] = 32;
         TheBasicSettings.byteSettings[BasicSettings::kByteMessageLanguage] = 0;
         ShellState = decltype(ShellState)();
+        // No request in progress and no progress left by an earlier test of this process.
+        ActiveDownload.WaitForWorker();
+        ActiveDownload.snapshot = DownloadProgress();
         CurrentScreenState = ScreenState();
         CurrentMap = Game_MapState();
         Player = Game_Player();
