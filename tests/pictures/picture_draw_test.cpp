@@ -17,10 +17,14 @@
 #include "pictures/screen_state.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "shell/outer_loop.h"
 #include "shell/frame_update.h"
+#include "shell/shell_state.h"
 #include "shell/startup_globals.h"
 #include "support/bmp_writer.h"
+#include "support/game_folder_writer.h"
 #include "support/golden.h"
+#include "support/in_process_game.h"
 #include "support/map_image_writer.h"
 #include "support/picture_world.h"
 
@@ -408,6 +412,68 @@ TEST_F(PictureDraw, EveryBlendModeColourToneOpacityTurnZoomCornerPatternAndMask)
     SetMaskScreenUse(-1);
     EXPECT_TRUE(world.TakePopups().empty());
     EXPECT_TRUE(testsupport::MatchesGolden(platform::BackBuffer(), "picture_draw_modes"));
+}
+
+// A frame of the demo game with a hole in its ground: a picture below the map shows only through
+// the hole, one over the lower tiles covers the ground, one lies under the message window's text
+// and one above it. Compared with the reviewed golden tests/golden/picture_bands.png.
+TEST(PictureBands, TheFourBandsLieAroundTheMapAndTheWindowsOfAFrame) {
+    testsupport::GameFolderContent content = testsupport::DemoGameContent();
+    testsupport::MapFileContent map;
+    map.width = 20;
+    map.height = 15;
+    // Ground of tile 0 with a hole of empty cells at tiles (2..5, 2..4); the upper layers empty.
+    constexpr int32_t kEmptyCell = 100000;
+    map.tiles.assign(static_cast<size_t>(3 * map.width * map.height), kEmptyCell);
+    for (int x = 0; x < map.width; ++x)
+        for (int y = 0; y < map.height; ++y) {
+            const bool hole = x >= 2 && x <= 5 && y >= 2 && y <= 4;
+            map.tiles[testsupport::MapTileIndex(map.width, map.height, 0, x, y)] = hole ? kEmptyCell : 0;
+        }
+    content.startMapContent = map;
+    const uint32_t colours[] = {RgbColour(230, 60, 60), RgbColour(240, 210, 60), RgbColour(60, 200, 220),
+                                RgbColour(210, 80, 210)};
+    for (int i = 0; i < 4; ++i) {
+        platform::PixelBuffer square(96, 96);
+        for (int y = 0; y < 96; ++y)
+            for (int x = 0; x < 96; ++x)
+                square.At(x, y) = x < 4 || y < 4 || x >= 92 || y >= 92 ? RgbColour(255, 255, 255)
+                                  : x == y || x == 95 - y              ? RgbColour(20, 20, 20)
+                                                                       : colours[i];
+        content.images.push_back({"Picture/band" + std::to_string(i) + ".png", square});
+    }
+    testsupport::InProcessGame game(content);
+    platform::PixelBuffer frame;
+    const int numbers[] = {-100000, -1, 10, 100000};
+    const int positions[][2] = {{40, 40}, {150, 110}, {150, 330}, {330, 290}};
+    const int result = game.Run([&](int pass) {
+        if (pass == 2) {
+            for (int i = 0; i < 4; ++i) {
+                std::vector<Picture>& pictures = ActivePictures.pictures;
+                const auto at = static_cast<size_t>(ActivePictures.FindIndex(numbers[i]));
+                pictures.insert(pictures.begin() + static_cast<std::ptrdiff_t>(at), Picture());
+                Picture& p = pictures[at];
+                p.number = numbers[i];
+                ASSERT_TRUE(p.LoadImage(1, 1, "Picture\\band" + std::to_string(i) + ".png"));
+                p.hidden = false;
+                p.xTarget = p.xStart = positions[i][0];
+                p.yTarget = p.yStart = positions[i][1];
+                p.opacityTarget = p.opacityStart = 255;
+                p.framesLeft = -1;
+                p.framesTotal = 1;
+                p.cellWidthStart = p.cellWidth;
+                p.cellHeightStart = p.cellHeight;
+            }
+            ActivePictures.RebuildIndex();
+            ShellState.messageText = "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM\nMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM";
+        }
+        if (pass == 120) {
+            frame = platform::BackBuffer();
+            ShellState.SceneState = kSceneEnd;
+        }
+    });
+    EXPECT_EQ(result, kExitSuccess);
+    EXPECT_TRUE(testsupport::MatchesGolden(frame, "picture_bands"));
 }
 
 }  // namespace
