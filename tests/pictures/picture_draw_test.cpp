@@ -73,17 +73,7 @@ protected:
     }
     // A shown, opaque picture of `name` (one cell unless said) at (x, y).
     Picture& Shown(int number, const std::string& name, double x, double y, int divX = 1, int divY = 1) {
-        Picture& p = world.Add(number);
-        EXPECT_TRUE(p.LoadImage(divX, divY, name));
-        p.hidden = false;
-        p.xTarget = p.xStart = x;
-        p.yTarget = p.yStart = y;
-        p.opacityTarget = p.opacityStart = 255;
-        p.cellWidthStart = p.cellWidth;
-        p.cellHeightStart = p.cellHeight;
-        p.framesLeft = -1;
-        p.framesTotal = 1;
-        return p;
+        return world.ShowImage(number, name, divX, divY, x, y);
     }
 
     testsupport::PictureWorld world;

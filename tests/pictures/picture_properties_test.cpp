@@ -41,19 +41,7 @@ protected:
         TheBasicSettings.wordSettings[BasicSettings::kWordDataVersion] = static_cast<int16_t>(version);
     }
     // A shown picture of the grid image divided 4 x 2 (cells of 32 x 32), at (x, y), opaque.
-    Picture& Shown(int number, double x, double y) {
-        Picture& p = world.Add(number);
-        EXPECT_TRUE(p.LoadImage(4, 2, "Picture\\grid.png"));
-        p.hidden = false;
-        p.xTarget = p.xStart = x;
-        p.yTarget = p.yStart = y;
-        p.opacityTarget = p.opacityStart = 255;
-        p.cellWidthStart = p.cellWidth;
-        p.cellHeightStart = p.cellHeight;
-        p.framesLeft = -1;
-        p.framesTotal = 1;
-        return p;
-    }
+    Picture& Shown(int number, double x, double y) { return world.ShowImage(number, "Picture\\grid.png", 4, 2, x, y); }
     static void Mouse(int x, int y) {
         TheInputState.mouseX = x;
         TheInputState.mouseY = y;

@@ -3,7 +3,6 @@
 // screen capture, its nine frame cells), its filters applied again and its movie resumed.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "data/basic_settings.h"
@@ -19,30 +18,13 @@
 #include "support/cell_image_writer.h"
 #include "support/map_image_writer.h"
 #include "support/movie_writer.h"
+#include "support/home_folder_scope.h"
 #include "support/picture_world.h"
-#include "support/temp_folder.h"
 
 namespace {
 
 using testsupport::CellColour;
 using testsupport::PixelsOf;
-
-// A home folder whose documents folder is known, for the length of a test.
-struct HomeScope {
-    testsupport::TempFolder home;
-    std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-    std::string savedConfig = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
-    HomeScope() {
-        ::setenv("HOME", home.Path().c_str(), 1);
-        ::unsetenv("XDG_CONFIG_HOME");
-    }
-    ~HomeScope() {
-        ::setenv("HOME", savedHome.c_str(), 1);
-        if (!savedConfig.empty()) ::setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
-    }
-    HomeScope(const HomeScope&) = delete;
-    HomeScope& operator=(const HomeScope&) = delete;
-};
 
 class ReloadPicturesTest : public ::testing::Test {
 protected:
@@ -63,14 +45,10 @@ protected:
         return pixels.Contains(x, y) ? pixels.At(x, y) : 0;
     }
     Picture& Loaded(int number, int divX, int divY, const std::string& name) {
-        Picture& p = world.Add(number);
-        EXPECT_TRUE(p.LoadImage(divX, divY, name));
-        p.fileName = p.cacheFileName = name;
-        p.hidden = false;
-        return p;
+        return world.ShowImage(number, name, divX, divY, 0, 0);
     }
 
-    HomeScope home;
+    testsupport::HomeFolderScope home;
     std::string myGames;
     testsupport::PictureWorld world;
 };
