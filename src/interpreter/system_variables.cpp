@@ -25,7 +25,6 @@
 #include "shell/input_state.h"
 #include "shell/key_config.h"
 #include "shell/loading_screen.h"
-#include "shell/pending_links.h"
 #include "shell/shell_state.h"
 #include "shell/sound_kit.h"
 #include "shell/sound_loading.h"

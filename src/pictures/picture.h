@@ -301,11 +301,16 @@ struct Picture {
 
     // --- picture_placement.cpp, picture_shapes.cpp, picture_draw.cpp: placement and drawing ---
 
-
+    // Draws the picture for this frame with its effects, colour, opacity, blend mode, pattern and
+    // mask use (picture_draw.h). With `draw` false nothing is drawn and the kit's draw state is
+    // left alone; the placement still runs, so the drawn bounds and corners are up to date.
+    void Draw(bool draw);
 
     // --- picture_properties.cpp: property reads ------------------------------------------------
 
-
+    // The property `index` (PictureProperty) of the picture at this moment of its change; -1 for
+    // an index that does not exist or does not apply to the picture.
+    int32_t GetProperty(int32_t index);
 
     // --- picture_save.cpp: the save record -----------------------------------------------------
 

@@ -91,7 +91,3 @@ void UpdatePictures() {
     ActivePictures.RebuildIndex();
     ReleaseUnusedImages();
 }
-
-void DrawPictures(int band) {
-    (void)band;
-}

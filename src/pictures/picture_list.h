@@ -62,6 +62,12 @@ void UpdatePictures();
 // -1 numbers -99,999..-1 (both drawn by the map view), 0 numbers 0..99,999, 1 numbers 100,000
 // and above.
 void DrawPictures(int band);
+// Brings the pictures' images back after a screen reset (picture_reload.cpp): `recreate` 0 after a
+// screen-mode change reloads the files into the image handles that still exist; 1 after a
+// window-mode change loads them anew and cuts their cells again. Then every picture takes its image
+// again from where it came from (its file, the part of it its cut names, or its screen capture),
+// with its filters, movies resume where they were, and the mask screen is built again.
+void ReloadPictures(int recreate);
 // Drops the cached images of one image name (compared as PictureImageKey does, so letter case does
 // not matter) and loads the pictures that show it again, with their filters. Called after a new
 // screen capture and after the file command wrote a file.

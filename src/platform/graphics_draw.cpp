@@ -131,6 +131,24 @@ void SampleRow(const ImageView& view, int64_t u, int64_t v, int64_t du, int64_t 
         // Bilinear weights count from the pixel centres, half a pixel in.
         u -= int64_t{1} << 31;
         v -= int64_t{1} << 31;
+    } else if (n > 0) {
+        // While both ends of the line lie within the image, so does all of it: no pixel needs
+        // clamping (a line along the rows, as every stretched draw samples, reads one row). The
+        // same pixels as the general loop below.
+        const __int128 lastU = static_cast<__int128>(u) + static_cast<__int128>(du) * (n - 1);
+        const __int128 lastV = static_cast<__int128>(v) + static_cast<__int128>(dv) * (n - 1);
+        auto inside = [](__int128 p, int size) { return p >= 0 && (p >> 32) < size; };
+        if (inside(u, view.width) && inside(lastU, view.width) && inside(v, view.height) && inside(lastV, view.height)) {
+            if (dv == 0) {
+                const uint32_t* row = view.Row(static_cast<int>(v >> 32));
+                for (int i = 0; i < n; ++i, u += du) out[i] = row[u >> 32] | force;
+            } else {
+                const size_t stride = static_cast<size_t>(view.stride);
+                for (int i = 0; i < n; ++i, u += du, v += dv)
+                    out[i] = view.pixels[static_cast<size_t>(v >> 32) * stride + static_cast<size_t>(u >> 32)] | force;
+            }
+            return;
+        }
     }
     for (int i = 0; i < n; ++i, u += du, v += dv) {
         if constexpr (!Bilinear) {

@@ -12,7 +12,6 @@
 #include "platform/associated_program.h"
 #include "platform/window_modes.h"
 #include "shell/error_popup.h"
-#include "shell/pending_links.h"
 #include "shell/startup.h"
 #include "shell/test_play_tools.h"
 #include "text/compiled_text.h"

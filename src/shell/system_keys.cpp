@@ -24,7 +24,6 @@
 #include "shell/game_ini.h"
 #include "shell/input_state.h"
 #include "shell/kit_text.h"
-#include "shell/pending_links.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
 #include "shell/startup_globals.h"
@@ -300,7 +299,7 @@ void RestoreImages(int variant) {
     if (MessageWindowPtr != nullptr) MessageWindowPtr->LoadWaitCursorImage();
     ReloadCachedImages(variant);
     LoadIconList();
-    PendingReloadPictures(variant);
+    ReloadPictures(variant);
     ShellState.MakeScreenGraphs();
     ShellState.SetTransitionRule(-2, 0, 0);
     ShellState.TileImageReloadPending = 1;

@@ -14,7 +14,6 @@
 #include "platform/input.h"
 #include "platform/window.h"
 #include "shell/input_state.h"
-#include "shell/pending_links.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
 #include "shell/startup_globals.h"

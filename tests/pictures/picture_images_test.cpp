@@ -16,6 +16,7 @@
 #include "platform/window.h"
 #include "shell/startup_globals.h"
 #include "support/cell_image_writer.h"
+#include "support/home_folder_scope.h"
 #include "support/picture_world.h"
 #include "support/temp_folder.h"
 
@@ -139,20 +140,7 @@ TEST_F(PictureImages, MissingAndUnreadableFilesAreReportedAndLeaveNoEntry) {
 // A name in the player's documents folder is an image of its own, never the data folder's file of
 // the same name.
 TEST_F(PictureImages, AMyGamesNameLoadsFromTheDocumentsFolderAsAnImageOfItsOwn) {
-    // A home folder whose documents folder is known, for the length of the test.
-    struct HomeScope {
-        testsupport::TempFolder home;
-        std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-        std::string savedConfig = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
-        HomeScope() {
-            ::setenv("HOME", home.Path().c_str(), 1);
-            ::unsetenv("XDG_CONFIG_HOME");
-        }
-        ~HomeScope() {
-            ::setenv("HOME", savedHome.c_str(), 1);
-            if (!savedConfig.empty()) ::setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
-        }
-    } scope;
+    testsupport::HomeFolderScope scope;
     const std::string folder = scope.home.MakeFolder("Documents/My Games/" + TheBasicSettings.GameTitle());
     testsupport::WriteCellGridPng(folder + "/a.png", 8, 8, 8, 8, 1);
     world.WriteGrid("a.png", 8, 8, 8, 8, 0);

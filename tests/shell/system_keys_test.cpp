@@ -13,6 +13,8 @@
 #include "data/database.h"
 #include "data/paths.h"
 #include "map/game_map_state.h"
+#include "pictures/mask_screen.h"
+#include "pictures/picture.h"
 #include "pictures/screen_state.h"
 #include "platform/clipboard.h"
 #include "platform/graphics.h"
@@ -30,6 +32,7 @@
 #include "support/game_folder_writer.h"
 #include "support/game_window_scope.h"
 #include "support/golden.h"
+#include "support/picture_world.h"
 #include "support/xvfb_server.h"
 
 namespace {
@@ -362,6 +365,27 @@ TEST(SystemKeysUnderXvfb, F4StepsARealWindowThroughItsSizes) {
     // Without a window manager nothing maximises the window; the request went out.
     EXPECT_EQ(maximised, (std::vector<int>{0, 1, 0}));
     EXPECT_EQ(sizes[3], Size(640, 480));
+}
+
+}  // namespace
+
+namespace {
+
+// The restore after a window-mode change loads the pictures' images anew, after one after a
+// screen-mode change reloads them into their handles.
+TEST(SystemKeys, TheRestoreCallbacksBringThePicturesImagesBack) {
+    testsupport::PictureWorld world;
+    world.WriteGrid("Picture/a.png", 32, 16, 16, 16);
+    Picture& p = world.ShowImage(1, "Picture\\a.png", 2, 1, 0, 0);
+    const int32_t before = p.graph;
+    RestoreAfterScreenModeChange();
+    EXPECT_EQ(world.At(1).graph, before);
+    RestoreAfterWindowModeChange();
+    EXPECT_NE(world.At(1).graph, before);
+    EXPECT_TRUE(platform::IsImage(world.At(1).graph));
+    EXPECT_FALSE(platform::IsImage(before));
+    EXPECT_EQ(world.At(1).patternGraphs.size(), 2u);
+    ScreenMask = MaskScreen();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <gtest/gtest.h>
+
 #include "catalogue/message_catalogue.h"
 #include "pictures/picture_list.h"
 #include "platform/files.h"
@@ -58,6 +60,21 @@ Picture& PictureWorld::Add(int number) {
 
 Picture& PictureWorld::At(int number) {
     return ActivePictures.pictures.at(static_cast<size_t>(ActivePictures.FindIndex(number)));
+}
+
+Picture& PictureWorld::ShowImage(int number, const std::string& name, int divX, int divY, double x, double y) {
+    Picture& p = Add(number);
+    EXPECT_TRUE(p.LoadImage(divX, divY, name)) << name;
+    p.fileName = p.cacheFileName = name;
+    p.hidden = false;
+    p.xTarget = p.xStart = x;
+    p.yTarget = p.yStart = y;
+    p.opacityTarget = p.opacityStart = 255;
+    p.cellWidthStart = p.cellWidth;
+    p.cellHeightStart = p.cellHeight;
+    p.framesLeft = -1;
+    p.framesTotal = 1;
+    return p;
 }
 
 void PictureWorld::Pass(int ms) {

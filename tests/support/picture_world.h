@@ -40,6 +40,10 @@ public:
     Picture& Add(int number);
     // The picture numbered `number` (it must exist).
     Picture& At(int number);
+    // The picture numbered `number` (inserted when missing) showing the image `name` divided into
+    // divX x divY cells with its top-left corner at (x, y), opaque, as a show leaves it once its
+    // change has run. A load failure fails the test.
+    Picture& ShowImage(int number, const std::string& name, int divX, int divY, double x, double y);
     // Lets `ms` pass on the virtual clock.
     void Pass(int ms);
     // The error popups since the last call, their lines joined by "\n"; clears them.

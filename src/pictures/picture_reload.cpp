@@ -1,0 +1,120 @@
+// The reload of the pictures' images after a screen reset (ReloadPictures, declared in
+// picture_list.h).
+#include <algorithm>
+
+#include "pictures/mask_screen.h"
+#include "pictures/picture.h"
+#include "pictures/picture_image_cache.h"
+#include "pictures/picture_list.h"
+#include "pictures/screen_state.h"
+#include "platform/graphics.h"
+
+namespace {
+
+constexpr int kReloadInPlace = 0;
+// The cells of a frame picture (its divX and divY are its size in pixels).
+constexpr int32_t kFrameCells = 3;
+// A cut form: "<CUT/X" x1 "-" x2 "/Y" y1 "-" y2 ">" and the image name; the shortest is 14 bytes.
+constexpr const char* kCutPrefix = "<CUT/X";
+constexpr size_t kShortestCutForm = 14;
+// The end of a cut form's rectangle.
+constexpr char kCutEnd = '>';
+
+bool BeginsWith(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+// The image a picture's name shows: for a cut form, the name after its rectangle.
+std::string ImageNameOf(const std::string& name) {
+    if (!BeginsWith(name, kCutPrefix) || name.size() < kShortestCutForm) return name;
+    const size_t end = name.find(kCutEnd);
+    return end == std::string::npos ? name : name.substr(end + 1);
+}
+
+bool IsCaptureName(const std::string& name) {
+    const std::string key = PictureImageKey(name);
+    return key == PictureImageKey(kScreenshotName) || key == PictureImageKey(kMapScreenshotName);
+}
+
+// Loads an entry's file anew into new handles and cuts its cells again, in the division its cells
+// were made for (a division larger than the new image gives one cell, as a load does).
+void RecreateEntry(PictureImageEntry& entry, const std::string& path) {
+    for (int32_t cell : entry.cellGraphs) platform::DeleteImage(cell);
+    entry.cellGraphs.clear();
+    platform::DeleteImage(entry.graph);
+    entry.graph = platform::LoadImage(path);
+    const platform::ImageSize size = platform::GetImageSize(entry.graph);
+    if (entry.cellDivX > size.width || entry.cellDivY > size.height) entry.cellDivX = entry.cellDivY = 1;
+    entry.width = size.width;
+    entry.height = size.height;
+    entry.cellWidth = size.width / std::max(entry.cellDivX, 1);
+    entry.cellHeight = size.height / std::max(entry.cellDivY, 1);
+    if (entry.graph == -1) return;
+    entry.cellGraphs = CutPictureCells(entry.graph, entry.cellDivX, entry.cellDivY, entry.cellWidth, entry.cellHeight);
+}
+
+// A picture takes its image again from where it came from: its file (the same division, for a
+// frame its nine cells), the part of it that its cut names, or the remade screen capture; then its
+// filters make its private copy again. Its values stay as they were; only its handles change.
+void ReloadPicture(Picture& p) {
+    if (p.isString && !p.isShape) return;
+    if (p.isShape && p.shapeKind != kShapeKindImage) return;
+    const std::string name = ImageNameOf(p.fileName);
+    if (name.empty()) return;
+    if (BeginsWith(name, "<") && !BeginsWith(name, "<<") && !IsCaptureName(name)) return;
+
+    if (p.privateGraph != -1) {
+        for (int32_t cell : p.patternGraphs) platform::DeleteImage(cell);
+        platform::DeleteImage(p.privateGraph);
+        p.privateGraph = -1;
+        // Hold no handle just deleted, should the load below fail.
+        p.graph = p.sharedGraph;
+        p.patternGraphs = p.sharedPatternGraphs;
+        p.sharedGraph = -1;
+    }
+    const Picture before = p;
+    if (p.isShape) {
+        p.LoadImage(kFrameCells, kFrameCells, name);
+    } else {
+        p.LoadImage(p.divX, p.divY, name);
+    }
+    // A cut picture's cells are no larger than its cut; a frame's division is its size; a movie
+    // resumes where it was.
+    p.cellWidth = before.cellWidth;
+    p.cellHeight = before.cellHeight;
+    p.cellWidthStart = before.cellWidthStart;
+    p.cellHeightStart = before.cellHeightStart;
+    p.divX = before.divX;
+    p.divY = before.divY;
+    p.moviePosition = before.moviePosition;
+    p.moviePlaying = before.moviePlaying;
+    p.movieVolume = before.movieVolume;
+    p.movieSpeed = before.movieSpeed;
+    const std::vector<std::vector<int32_t>> filters = p.filters;
+    for (const std::vector<int32_t>& filter : filters) p.ApplyFilter(filter);
+}
+
+}  // namespace
+
+void ReloadPictures(int recreate) {
+    for (PictureImageEntry& entry : ThePictureImageCache.entries) {
+        // A screen capture is no file: its pictures take the remade capture below.
+        if (!entry.ownsGraph) continue;
+        const std::string path = PictureImagePath(entry.name);
+        if (recreate == kReloadInPlace) {
+            // A movie keeps playing in its handle.
+            if ((entry.flags & kPictureImageMovie) == 0) platform::ReloadImage(entry.graph, path);
+        } else {
+            RecreateEntry(entry, path);
+        }
+    }
+    for (Picture& picture : ActivePictures.pictures)
+        if (picture.moviePosition >= 0) picture.movieReapply = 1;
+    CurrentScreenState.CaptureScreen(kCaptureRebuild);
+    for (Picture& picture : ActivePictures.pictures) {
+        // The remade captures are new images in either case; files only change handles when
+        // they were loaded anew.
+        if (recreate != kReloadInPlace || IsCaptureName(ImageNameOf(picture.fileName))) ReloadPicture(picture);
+    }
+    ScreenMask.Replay();
+}

@@ -1,3 +1,0 @@
-#include "shell/pending_links.h"
-
-void PendingReloadPictures(int) {}
