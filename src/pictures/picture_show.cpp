@@ -76,19 +76,12 @@ bool Contains(std::string_view text, std::string_view part) {
 }
 
 // The decimal number at `at` (digits only; reading stops at the first other byte), held within
-// the int32 range; `at` moves past the digits.
-int32_t ReadDigits(const std::string& text, size_t& at) {
+// the int32 range; 0 when `at` is npos or no digit stands there.
+int32_t NumberAt(const std::string& text, size_t at) {
     int64_t value = 0;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
         value = std::min<int64_t>(value * 10 + (text[at] - '0'), INT32_MAX);
-        ++at;
-    }
     return static_cast<int32_t>(value);
-}
-
-// Steps over `separator` when it stands at `at`.
-void Skip(const std::string& text, size_t& at, std::string_view separator) {
-    if (std::string_view(text).substr(at, separator.size()) == separator) at += separator.size();
 }
 
 // The anchor's offset from the top left of a cell of width x height (halves truncated).
@@ -235,14 +228,14 @@ bool Picture::LoadShownImage(int32_t wantedDivX, int32_t wantedDivY, std::string
     }
     bool loaded = false;
     if (BeginsWith(name, kCutForm) && name.size() >= kCutFormMinLength) {
-        size_t at = kCutForm.size();
-        const int32_t x1 = ReadDigits(name, at);
-        Skip(name, at, "-");
-        const int32_t x2 = ReadDigits(name, at);
-        Skip(name, at, "/Y");
-        const int32_t y1 = ReadDigits(name, at);
-        Skip(name, at, "-");
-        const int32_t y2 = ReadDigits(name, at);
+        // Each number stands after its separator; a missing separator reads 0.
+        const size_t xDash = name.find('-', kCutForm.size());
+        const size_t yMark = name.find("/Y", kCutForm.size());
+        const size_t yDash = yMark == std::string::npos ? std::string::npos : name.find('-', yMark);
+        const int32_t x1 = NumberAt(name, kCutForm.size());
+        const int32_t x2 = NumberAt(name, xDash == std::string::npos ? xDash : xDash + 1);
+        const int32_t y1 = NumberAt(name, yMark == std::string::npos ? yMark : yMark + 2);
+        const int32_t y2 = NumberAt(name, yDash == std::string::npos ? yDash : yDash + 1);
         cut = 1;
         cutX = x1;
         cutY = y1;
