@@ -21,7 +21,6 @@
 // runs in the update of frame N + ceil(d / FrameTimeFactor). Queues also come from save files: an
 // entry too short for its kind runs nothing.
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -138,12 +137,16 @@ void Picture::UpdateEffectTimers() {
     if (tintLeft > 0) --tintLeft;
     if (offsetLeft > 0) --offsetLeft;
 
+    // Saved records may hold any value: the steps below never pass the int32 range.
     if (shakeCount > 0) {
-        --shakePhase;
+        shakePhase = SaturateToInt32(int64_t{shakePhase} - 1);
         if (shakePhase <= 0) {
-            // An endless count alternates between two neighbouring values.
-            if (shakeCount >= kEndlessShake && shakeCount % 2 == 0) shakeCount += 2;
-            --shakeCount;
+            // An endless count alternates between two neighbouring values (an even one goes up
+            // by 2, then every count down by 1).
+            if (shakeCount >= kEndlessShake && shakeCount % 2 == 0)
+                ++shakeCount;
+            else
+                --shakeCount;
             shakePhase = SaturateToInt32(2 * int64_t{shakePeriod});
         }
     }
@@ -158,13 +161,13 @@ void Picture::UpdateEffectTimers() {
     }
 
     if (pulseZoomPeriod > 0) {
-        --pulseZoomPhase;
+        pulseZoomPhase = SaturateToInt32(int64_t{pulseZoomPhase} - 1);
         if (pulseZoomPhase <= -int64_t{pulseZoomPause}) pulseZoomPhase = SaturateToInt32(2 * int64_t{pulseZoomPeriod});
     }
 
     if (animInterval > 0) {
         // An unknown mode lets the countdown run on below 0; it stops at the bottom of the range.
-        if (animCountdown > INT32_MIN) --animCountdown;
+        animCountdown = SaturateToInt32(int64_t{animCountdown} - 1);
         if (animCountdown == 0) {
             const int64_t span = int64_t{animLast} - animFirst;
             const int32_t step = span > 0 ? 1 : span < 0 ? -1 : 0;
@@ -174,30 +177,30 @@ void Picture::UpdateEffectTimers() {
                         animInterval = 0;
                     } else {
                         animCountdown = animInterval;
-                        animPattern += step;
+                        animPattern = SaturateToInt32(int64_t{animPattern} + step);
                         pattern = animPattern;
                     }
                     break;
                 case kAnimLoop:
                     animCountdown = animInterval;
-                    animPattern = animPattern == animLast ? animFirst : animPattern + step;
+                    animPattern = animPattern == animLast ? animFirst : SaturateToInt32(int64_t{animPattern} + step);
                     break;
                 case kAnimForth:
                     animCountdown = animInterval;
                     if (animPattern == animLast) {
                         animMode = kAnimBack;
-                        animPattern -= step;
+                        animPattern = SaturateToInt32(int64_t{animPattern} - step);
                     } else {
-                        animPattern += step;
+                        animPattern = SaturateToInt32(int64_t{animPattern} + step);
                     }
                     break;
                 case kAnimBack:
                     animCountdown = animInterval;
                     if (animPattern == animFirst) {
                         animMode = kAnimForth;
-                        animPattern += step;
+                        animPattern = SaturateToInt32(int64_t{animPattern} + step);
                     } else {
-                        animPattern -= step;
+                        animPattern = SaturateToInt32(int64_t{animPattern} - step);
                     }
                     break;
                 default:

@@ -357,4 +357,30 @@ TEST_F(PictureDelay, CountersRunOutAndSwitchTheirEffectsOff) {
     EXPECT_FALSE(world.At(1).zoomFactorActive);
 }
 
+// A saved record may hold any value; the timers step without leaving the int32 range.
+TEST_F(PictureDelay, TimersFromASaveStayInRange) {
+    Picture& p = world.At(1);
+    p.shakeCount = INT_MAX - 1;
+    p.shakePhase = INT_MIN;
+    p.shakePeriod = INT_MAX;
+    p.pulseZoomPeriod = 1;
+    p.pulseZoomPhase = INT_MIN;
+    p.pulseZoomPause = INT_MIN;
+    p.animInterval = 1;
+    p.animCountdown = 1;
+    p.animMode = 1;
+    p.animFirst = INT_MIN;
+    p.animLast = INT_MAX;
+    p.animPattern = INT_MAX - 1;
+    p.blinkPeriod = INT_MAX;
+    p.blinkPhase = INT_MAX;
+    p.framesLeft = INT_MIN;
+    p.delayedCommands = {{INT_MIN + 1, 2}};
+    FrameTimeFactor = 3;
+    for (int i = 0; i < 3; ++i) UpdatePictures();
+    EXPECT_GE(world.At(1).shakeCount, INT_MAX - 1);
+    EXPECT_EQ(world.At(1).framesLeft, -1);
+    EXPECT_TRUE(world.At(1).delayedCommands.empty());
+}
+
 }  // namespace

@@ -2,7 +2,7 @@
 // picture and a circle, slides the image across the screen over 60 frames and fades all three out
 // together. It runs beside the player, who can walk meanwhile.
 #include "demo_parts.h"
-#include "support/cell_image_writer.h"
+#include "platform/pixel_buffer.h"
 #include "support/records_writer.h"
 
 namespace {
@@ -33,14 +33,31 @@ constexpr const char* kImageName = "Picture/demo_tiles.png";
 
 // A show of picture `number`: arguments first, frames, cells across and down (a shape's size),
 // pattern, opacity, x, y, zoom, angle.
+// Four cells of 24 x 24 side by side, each a coloured square in a darker rim.
+platform::PixelBuffer DemoTiles() {
+    constexpr int kCell = 24;
+    constexpr int kCells = 4;
+    constexpr uint32_t kColours[kCells] = {platform::RgbColour(230, 80, 60), platform::RgbColour(240, 200, 60),
+                                           platform::RgbColour(80, 190, 90), platform::RgbColour(70, 120, 230)};
+    platform::PixelBuffer pixels(kCell * kCells, kCell);
+    for (int y = 0; y < kCell; ++y)
+        for (int x = 0; x < kCell * kCells; ++x) {
+            const int inCell = x % kCell;
+            const bool rim = inCell < 2 || inCell >= kCell - 2 || y < 2 || y >= kCell - 2;
+            const uint32_t colour = kColours[x / kCell];
+            pixels.At(x, y) = rim ? (colour >> 1 & 0x7F7F7F) | 0xFF000000u : colour;
+        }
+    return pixels;
+}
+
 EventCommand ShowPicture(int32_t kind, int32_t number, int32_t width, int32_t height, int32_t x, int32_t y,
                          const char* name) {
     return Command(kPicture, {kShow | kind, number, 20, width, height, 1, 255, x, y, 100, 0}, {name});
 }
 
 void AddPictures(testsupport::GameFolderContent& content) {
-    // Four coloured cells of 24 x 24: the picture shows the first.
-    content.images.push_back({kImageName, testsupport::CellGridPixels(96, 24, 24, 24)});
+    // The picture shows the first cell, then the second while it slides.
+    content.images.push_back({kImageName, DemoTiles()});
     const int number = static_cast<int>(content.commonEventNames.size() + content.commonEvents.size());
     CommonEventRecord event;
     event.name = "Demo pictures";
