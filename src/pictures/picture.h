@@ -296,6 +296,74 @@ struct Picture {
     void SplitPatterns();
 
     // --- picture_show.cpp, picture_show_string.cpp, picture_move.cpp: show, move, erase -------
+    // Kinds of the delayed-command queue; a show's kind is kShowImage or kShowShape.
+    static constexpr int32_t kShowImage = 0;
+    static constexpr int32_t kShowStringKind = 1;
+    static constexpr int32_t kMoveKind = 2;
+    static constexpr int32_t kEraseKind = 3;
+    static constexpr int32_t kShowShape = 4;
+    static constexpr int32_t kShowFreeTransformKind = 5;
+    static constexpr int32_t kMoveFreeTransformKind = 6;
+    // Every operation with a delay of 1 or more only queues itself (see picture_update.cpp); the
+    // queued command runs with delay 0. kPictureKeepValue keeps a pattern, opacity, zoom or angle,
+    // blend 15 keeps the blend mode, kColorWordKeepBit keeps the colour.
+    //
+    // Shows an image (kind kShowImage: a file, "<SCREENSHOT>", "<MAP_SCREENSHOT>" or a
+    // "<CUT/Xx1-x2/Yy1-y2>" form before a name) or a shape (kind kShowShape: a shape form such as
+    // "<SQUARE>" or a 3 x 3 frame image, divX x divY pixels) placed by its anchor point. `flags`:
+    // bits 0..3 blend, bit 8 follows the map, bit 9 repeats a frame's edges. A first display
+    // starts at the place with opacity 0; a re-show continues from the current values.
+    void Show(int32_t divX, int32_t divY, int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32_t flags,
+              int32_t frames, int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor, int32_t colorWord,
+              int32_t delay, bool relative, int32_t kind, const std::string& name);
+    // Shows an image placed by its four corners (0 top left, 1 top right, 2 bottom left, 3 bottom
+    // right); `relative` adds them to the current corners. Queued as `kind`.
+    void ShowFreeTransform(int32_t divX, int32_t divY, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2,
+                           int32_t y2, int32_t x3, int32_t y3, int32_t pattern, int32_t opacity, int32_t flags,
+                           int32_t frames, int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor,
+                           int32_t colorWord, int32_t delay, bool relative, int32_t kind, const std::string& name);
+    // Makes the picture a string picture of compiled `text`, always a first display.
+    void ShowString(int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32_t flags, int32_t frames,
+                    int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor, int32_t colorWord, int32_t delay,
+                    bool relative, const std::string& text);
+    // Sends the anchor point (or the whole quadrilateral of a corner-placed picture) and the other
+    // values toward new targets. Zooms change only when both are given.
+    void Move(int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32_t blend, int32_t frames, int32_t zoomX,
+              int32_t zoomY, int32_t angle, int32_t colorWord, int32_t delay, bool relative);
+    // Sends the four corners toward new places and makes the picture corner-placed (a string or a
+    // shape moves its anchor point to (x0, y0) instead).
+    void MoveFreeTransform(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3,
+                           int32_t y3, int32_t pattern, int32_t opacity, int32_t blend, int32_t frames, int32_t zoomX,
+                           int32_t zoomY, int32_t angle, int32_t colorWord, int32_t delay, bool relative);
+    // Fades the picture out over `frames` (the update ends it) or, for 0 or less, ends it at once.
+    // Ignored while a fade runs.
+    void Erase(int32_t frames, int32_t delay, int32_t colorWord);
+    // Ends the picture: its image is left to the cache, its private copy deleted.
+    void EraseNow();
+    // Shared steps of the operations above.
+    // Appends a queued command and its texts (the watch line of `watchKind` in test play).
+    void QueueDelayed(std::vector<int32_t> ints, const std::string& text, int watchKind);
+    // Takes the values shown now as the starts of a new change (framesLeft above 0; the corners
+    // instead of the anchor point with `corners`, the opacity only with `withOpacity`), or copies
+    // every target into its start.
+    void TakeCurrentAsStarts(bool withOpacity, bool corners);
+    // The division checks of a show: true when divX x divY (raised to at least 1) may be shown;
+    // otherwise reported, and the picture is erased.
+    bool CheckDivision(int32_t& divX, int32_t& divY);
+    // Loads an image show's name (cut forms, screenshots, files); false after a failure, which
+    // leaves the picture erased. `name` becomes the image's own name.
+    bool LoadShownImage(int32_t divX, int32_t divY, std::string& name);
+    // The pattern check of an image: true when `pattern` has a cell (or there are no cells);
+    // otherwise reported.
+    bool CheckPattern() const;
+    // The map-following rule of a show for one point: with `follows` the point is in map pixels and
+    // the map's display position is added, unless a relative show moves a picture that follows
+    // the map already; a relative show of a picture that stops following has it taken off.
+    static void FollowMapPoint(bool follows, bool relative, bool followedBefore, double& x, double& y);
+    // The new targets of a show (each unless it is the keep value), the blend bits of `flags`, the
+    // anchor and the colour; true when the colour word gave a colour.
+    bool SetShowTargets(int32_t pattern, int32_t opacity, int32_t flags, int32_t zoomX, int32_t zoomY, int32_t angle,
+                        int32_t anchor, int32_t colorWord);
 
 
 
@@ -317,9 +385,15 @@ struct Picture {
 
 
     // --- picture_update.cpp -------------------------------------------------------------------
-    // One frame of the picture: its movie's play state, then its change moves on by
-    // FrameTimeFactor (while no fading erase counts the frames instead).
+    // One frame of the picture, in this order: the delayed commands that fall due run, a string
+    // picture's text feed advances, the effect timers count, the movie's play state is followed,
+    // and the change moves on by FrameTimeFactor (or a fading erase counts its frames and ends the
+    // picture when they run out).
     void Update();
+    // Counts the queued commands down by FrameTimeFactor and runs those due, in queue order.
+    void UpdateDelayedCommands();
+    // One step of every effect timer (each counts whole updates).
+    void UpdateEffectTimers();
     // One frame of a movie picture's play state: applies saved settings when asked, follows the
     // movie's position and play state, and restarts a looping movie that reached its end.
     void UpdateMovieState();

@@ -9,6 +9,42 @@
 #include "pictures/picture_list.h"
 
 // --- Show, move, erase and delays (picture_commands.cpp) ------------------------------------
+// Show commands create the pictures of first..last that are missing (first > last: none). A
+// range of 10,000 numbers or more warns first and still goes on; one of more than
+// kPictureRangeCreateLimit numbers is refused after the warning (nothing is shown), since that many
+// records would only exhaust memory and no save could hold them. The other commands act on the
+// pictures of first..last that exist. Show and move commands write shownAt or movedAt.
+inline constexpr int64_t kPictureRangeWarning = 10000;
+inline constexpr int64_t kPictureRangeCreateLimit = 100000;
+
+// Picture::Show on each number, as a shape (kind 4) when `asShape` is 1, else as an image.
+void ShowPictures(int32_t first, int32_t last, const std::string& name, int32_t divX, int32_t divY, int32_t x,
+                  int32_t y, int32_t pattern, int32_t opacity, int32_t flags, int32_t frames, int32_t zoomX,
+                  int32_t zoomY, int32_t angle, int32_t anchor, int32_t colorWord, int32_t delay, uint8_t relative,
+                  uint8_t asShape);
+// Picture::ShowFreeTransform on each number (queued as kind 5).
+void ShowPicturesFreeTransform(int32_t first, int32_t last, const std::string& name, int32_t divX, int32_t divY,
+                               int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3,
+                               int32_t y3, int32_t pattern, int32_t opacity, int32_t flags, int32_t frames,
+                               int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor, int32_t colorWord,
+                               int32_t delay, uint8_t relative);
+// Picture::ShowString of compiled `text` on each number.
+void ShowStringPictures(int32_t first, int32_t last, const std::string& text, int32_t x, int32_t y, int32_t pattern,
+                        int32_t opacity, int32_t flags, int32_t frames, int32_t zoomX, int32_t zoomY, int32_t angle,
+                        int32_t anchor, int32_t colorWord, int32_t delay, uint8_t relative);
+// Picture::Move on each existing picture of the range.
+void MovePictures(int32_t first, int32_t last, int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32_t blend,
+                  int32_t frames, int32_t zoomX, int32_t zoomY, int32_t angle, int32_t colorWord, int32_t delay,
+                  bool relative);
+// Picture::MoveFreeTransform on each existing picture of the range.
+void MovePicturesFreeTransform(int32_t first, int32_t last, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2,
+                               int32_t y2, int32_t x3, int32_t y3, int32_t pattern, int32_t opacity, int32_t blend,
+                               int32_t frames, int32_t zoomX, int32_t zoomY, int32_t angle, int32_t colorWord,
+                               int32_t delay, bool relative);
+// Picture::Erase on each existing picture of the range.
+void ErasePictures(int32_t first, int32_t last, int32_t frames, int32_t delay, int32_t colorWord);
+// Empties the delayed commands of each existing picture of the range.
+void ResetPictureDelays(int32_t first, int32_t last);
 
 
 
