@@ -131,9 +131,9 @@ enum : int {
     kMaskTilesOn = 9,
     kMaskTilesOff = 10,
 };
-// The mask reset reaches every picture number but the lowest.
-constexpr int32_t kLowestPictureReached = INT32_MIN + 1;
-constexpr int32_t kHighestPictureReached = INT32_MAX - 1;
+// The mask reset reaches every picture, the lowest and the highest number included.
+constexpr int32_t kLowestPictureNumber = INT32_MIN;
+constexpr int32_t kHighestPictureNumber = INT32_MAX;
 
 int Resolved(EventInterpreter& self, const EventCommand& command, size_t argument) {
     return self.ResolveNumberArg(IntArg(command, argument));
@@ -269,7 +269,7 @@ void MaskScreenEffect(EventInterpreter& self, const EventCommand& command, int e
     switch (effect) {
         case kMaskReset:
             // One walk over the pictures that exist, not one call per number.
-            ApplyPictureEffect(kLowestPictureReached, kHighestPictureReached, kEffectMaskUseOff, 0, 0, 0, 0);
+            ApplyPictureEffect(kLowestPictureNumber, kHighestPictureNumber, kEffectMaskUseOff, 0, 0, 0, 0);
             ScreenMask.DeleteAll();
             break;
         case kMaskPicturesOn:
