@@ -123,8 +123,8 @@ bool PlacementItems(const Io& io, P& p) {
 // The items after the image load up to the movie, as far as `format` holds them.
 template <typename Io, typename P>
 bool BodyItems(const Io& io, P& p, int32_t format) {
-    if (!Fields(io, p.pattern, p.opacityTarget, p.blendMode, p.framesLeft, p.framesTotal, p.zoomXTarget,
-                p.zoomYTarget, p.angleTarget, p.colorTarget, p.colorStart))
+    if (!Fields(io, p.pattern, p.opacityTarget, p.blendMode, p.framesLeft, p.framesTotal, p.zoomXTarget, p.zoomYTarget,
+                p.angleTarget, p.colorTarget, p.colorStart))
         return false;
     if (format >= kFormatEffects &&
         !Fields(io, p.tintTarget, p.tintStart, p.tintLeft, p.tintFrames, p.offsetXTarget, p.offsetYTarget,
@@ -143,15 +143,14 @@ bool BodyItems(const Io& io, P& p, int32_t format) {
         !Fields(io, p.animFirst, p.animLast, p.animCountdown, p.animInterval, p.animMode, p.animPattern))
         return false;
     // The map ids (entry 0) are not kept.
-    if (!Fields(io, p.shownAt[1], p.shownAt[2], p.shownAt[3], p.movedAt[1], p.movedAt[2], p.movedAt[3]))
-        return false;
+    if (!Fields(io, p.shownAt[1], p.shownAt[2], p.shownAt[3], p.movedAt[1], p.movedAt[2], p.movedAt[3])) return false;
     if (format >= kFormatShapes && !Fields(io, p.shapeKind, p.shapeParam, p.shapeFilled)) return false;
     if (format >= kFormatOffsets &&
         !Fields(io, p.pivotXTarget, p.pivotXStart, p.pivotYTarget, p.pivotYStart, p.pivotFrames, p.pivotLeft,
-                p.zoomFactorXTarget, p.zoomFactorXStart, p.zoomFactorYTarget, p.zoomFactorYStart,
-                p.zoomFactorFrames, p.zoomFactorLeft, p.angleOffsetTarget, p.angleOffsetStart, p.angleOffsetFrames,
-                p.angleOffsetLeft, p.nearestSampling, p.opacityOffsetTarget, p.opacityOffsetStart,
-                p.opacityOffsetFrames, p.opacityOffsetLeft))
+                p.zoomFactorXTarget, p.zoomFactorXStart, p.zoomFactorYTarget, p.zoomFactorYStart, p.zoomFactorFrames,
+                p.zoomFactorLeft, p.angleOffsetTarget, p.angleOffsetStart, p.angleOffsetFrames, p.angleOffsetLeft,
+                p.nearestSampling, p.opacityOffsetTarget, p.opacityOffsetStart, p.opacityOffsetFrames,
+                p.opacityOffsetLeft))
         return false;
     if (format >= kFormatMovie &&
         !Fields(io, p.moviePosition, p.moviePlaying, p.movieLoop, p.movieVolume, p.movieSpeed))

@@ -58,7 +58,9 @@ protected:
         ScreenMask = MaskScreen();
     }
     // Runs the commands for one frame as map event `mapEvent`.
-    void Run(std::vector<EventCommand> commands, int mapEvent = -1) { world.RunCommands(std::move(commands), mapEvent); }
+    void Run(std::vector<EventCommand> commands, int mapEvent = -1) {
+        world.RunCommands(std::move(commands), mapEvent);
+    }
     // Picture `number` in the live list.
     static Picture& AddPicture(int number) {
         ActivePictures.pictures.emplace_back().number = number;
@@ -104,38 +106,53 @@ TEST_F(EffectCommand, CharacterEffectsDecodeTheirValues) {
         void (*check)(const Game_Character&);
     };
     const Case cases[] = {
-        {"flash: percentages held at -100..100 and packed", 0, {kVariable1, 3, 0, 150, kVariable2, 0},
+        {"flash: percentages held at -100..100 and packed",
+         0,
+         {kVariable1, 3, 0, 150, kVariable2, 0},
          [](const Game_Character& c) {
              EXPECT_EQ(c.flashColor, 200 * 65536 + 0 * 256 + 100);
              EXPECT_EQ(c.flashDuration, 20);
          }},
-        {"shake: values 1 to 3 and the period", 1, {7, 3, 0, 4, 5, 6},
+        {"shake: values 1 to 3 and the period",
+         1,
+         {7, 3, 0, 4, 5, 6},
          [](const Game_Character& c) {
              EXPECT_EQ(c.shakeAmplitudeX, 4);
              EXPECT_EQ(c.shakeAmplitudeY, 5);
              EXPECT_EQ(c.shakeCount, 6);
              EXPECT_EQ(c.shakePeriod, 7);
          }},
-        {"colour loop up and down", 2, {30, 3, 0, -20, 0, 40},
+        {"colour loop up and down",
+         2,
+         {30, 3, 0, -20, 0, 40},
          [](const Game_Character& c) {
              EXPECT_EQ(c.colorLoopColor, 80 * 65536 + 100 * 256 + 140);
              EXPECT_EQ(c.colorLoopMode, 0);
              EXPECT_EQ(c.colorLoopFrames, 30);
          }},
-        {"colour loop restarting", 3, {30, 3, 0, 0, 0, 0}, [](const Game_Character& c) { EXPECT_EQ(c.colorLoopMode, 1); }},
-        {"opacity fade", 4, {12, 3, 0, -80, 0, 0},
+        {"colour loop restarting",
+         3,
+         {30, 3, 0, 0, 0, 0},
+         [](const Game_Character& c) { EXPECT_EQ(c.colorLoopMode, 1); }},
+        {"opacity fade",
+         4,
+         {12, 3, 0, -80, 0, 0},
          [](const Game_Character& c) {
              EXPECT_EQ(c.opacityTarget, -80);
              EXPECT_EQ(c.opacityDuration, 12);
          }},
         {"fixed cell", 5, {0, 3, 0, 2, 0, 0}, [](const Game_Character& c) { EXPECT_EQ(c.fixedCell, 2); }},
         {"altitude", 6, {0, 3, 0, kVariable1, 0, 0}, [](const Game_Character& c) { EXPECT_EQ(c.altitude, 20); }},
-        {"pixel move", 7, {0, 3, 0, 4, -2, 0},
+        {"pixel move",
+         7,
+         {0, 3, 0, 4, -2, 0},
          [](const Game_Character& c) {
              EXPECT_EQ(c.pixelMoveTotalX, 4);
              EXPECT_EQ(c.pixelMoveTotalY, -2);
          }},
-        {"keep walking: the value as stored, held at 0..1", 8, {0, 3, 0, kVariable2, 0, 0},
+        {"keep walking: the value as stored, held at 0..1",
+         8,
+         {0, 3, 0, kVariable2, 0, 0},
          [](const Game_Character& c) { EXPECT_EQ(c.keepWalkAnimation, 1); }},
         {"an unknown effect", 9, {0, 3, 0, 1, 1, 1}, [](const Game_Character& c) { EXPECT_EQ(c.fixedCell, 2); }},
     };
@@ -147,7 +164,7 @@ TEST_F(EffectCommand, CharacterEffectsDecodeTheirValues) {
 
     // The graphic names are compiled in full (a variable's value in place of its escape).
     Run({Effect(kCharacter, 50, {0, -2, 0, 0, 0, 0}, "CharaChip/hero\\v[1].png"),
-                     Effect(kCharacter, 51, {0, -2, 0, 2, 0, 0}, "CharaChip/hat.png")});
+         Effect(kCharacter, 51, {0, -2, 0, 2, 0, 0}, "CharaChip/hat.png")});
     EXPECT_EQ(Player.graphicFile, "CharaChip/hero20.png");
     EXPECT_EQ(Player.overlayGraphics, (std::vector<std::string>{"", "CharaChip/hat.png"}));
 
@@ -156,7 +173,7 @@ TEST_F(EffectCommand, CharacterEffectsDecodeTheirValues) {
     Run({Effect(kCharacter, 5, {0, -1, 0, 4, 0, 0})}, 3);
     EXPECT_EQ(event.fixedCell, 4);
     Run({Effect(kCharacter, 5, {0, -1, 0, 5, 0, 0}), Effect(kCharacter, 5, {0, 30, 0, 5, 0, 0}),
-                     Effect(kCharacter, 5, {0, -2, 0, 6, 0, 0})});
+         Effect(kCharacter, 5, {0, -2, 0, 6, 0, 0})});
     EXPECT_EQ(event.fixedCell, 4);
     EXPECT_EQ(Player.fixedCell, 6);
 }
@@ -212,7 +229,7 @@ TEST_F(EffectCommand, MaskScreenEffectsReachPicturesCharactersTilesAndTheMask) {
     // Fills, then a draw centred by the stored flag at the resolved point.
     ScreenScale = 1;
     Run({Effect(kMaskScreen, 4, {0, 0, 0, 0, 0, 0}),
-                     Effect(kMaskScreen, 6, {0, 0, 0, kVariable1, 10, 1}, "Mask/\\v[1].bmp")});
+         Effect(kMaskScreen, 6, {0, 0, 0, kVariable1, 10, 1}, "Mask/\\v[1].bmp")});
     EXPECT_TRUE(world.TakePopups().size() == 1) << "Mask/20.bmp does not exist";
     Run({Effect(kMaskScreen, 5, {0, 0, 0, 8, 10, 1}, "Mask/m.bmp")});
     EXPECT_EQ(ScreenMask.maskOperations,

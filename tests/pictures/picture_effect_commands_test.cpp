@@ -1,8 +1,6 @@
 // The effect and copy entry points: effects on the existing pictures of a range, mask use over the
 // whole number range, and copies of a picture onto a range (with and without moving it, with a
 // private image and its filters, ranges given backwards or too wide).
-#include "pictures/picture_commands.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 
 #include "interpreter/event_interpreter.h"
 #include "map/game_map_state.h"
+#include "pictures/picture_commands.h"
 #include "platform/graphics.h"
 #include "support/cell_image_writer.h"
 #include "support/picture_world.h"

@@ -5,20 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "data/data_cursor.h"
+#include "data/save_manager.h"
 #include "pictures/picture.h"
 #include "pictures/picture_image_cache.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/movie.h"
 #include "support/cell_image_writer.h"
+#include "support/fresh_graphics.h"
 #include "support/movie_writer.h"
 #include "support/picture_part_writer.h"
 #include "support/picture_world.h"
+#include "support/save_file_writer.h"
+#include "support/save_game_world.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -256,8 +263,7 @@ TEST(PictureSave, StringTextsOfOlderSavesAreBroughtToTheCurrentForm) {
     for (int format : {124, 125}) {
         PictureList read;
         ASSERT_TRUE(Read(PicturePartBytes(format, {v}), format, read));
-        EXPECT_EQ(read.pictures[0].textRenderer.source,
-                  format < 125 ? std::string("A\x01\x02\x05", 4) + "B" : v.text);
+        EXPECT_EQ(read.pictures[0].textRenderer.source, format < 125 ? std::string("A\x01\x02\x05", 4) + "B" : v.text);
     }
 }
 
@@ -459,6 +465,107 @@ TEST_F(PictureSaveReload, AMissingFileIsReportedAndThePictureStaysHidden) {
     ASSERT_TRUE(Read(PicturePartBytes(142, {v}), 142, ActivePictures, true));
     EXPECT_TRUE(ActivePictures.pictures.empty());
     EXPECT_TRUE(world.TakePopups().empty());
+}
+
+// ---- Whole saves ----
+
+class PictureSaveGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(world / "Data/Picture");
+        ASSERT_TRUE(testsupport::WriteCellGridPng(world / "Data/Picture/a.png", 32, 16, 8, 8));
+        testsupport::MovieFixture movie;
+        movie.frames = testsupport::SolidFrames(8, 8, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
+        const std::vector<uint8_t> bytes = testsupport::AviMovieFile(movie);
+        world.folder.Write("Data/Movie/m.avi", bytes.data(), bytes.size());
+        platform::ForgetGamePathCache();
+        world.RunFrames(1);
+    }
+    // Picture `number` of the live list, inserted as a show would place it.
+    static Picture& Show(int number, const std::string& file, int divX) {
+        Picture& p = ActivePictures.pictures.emplace_back();
+        p.number = number;
+        EXPECT_TRUE(p.LoadImage(divX, 1, file));
+        p.fileName = file;
+        p.hidden = false;
+        p.imageKind = kImageKindOrdinary;
+        p.opacityTarget = 255;
+        ActivePictures.RebuildIndex();
+        return p;
+    }
+    // Loads save slot 1 into the live game as the load command does, and runs the frame after.
+    void LoadSlot1() {
+        ASSERT_TRUE(TheSaveManager.Load(1, true, false, kDefaultSaveName));
+        ASSERT_TRUE(TheSaveManager.ApplyPendingLoad());
+        world.RunFrames(1);
+    }
+
+    testsupport::FreshGraphics graphics;
+    testsupport::SaveGameWorld world;
+};
+
+TEST_F(PictureSaveGame, ASaveWithPicturesLoadsIntoTheRunningGameWithImagesFiltersAndMovies) {
+    Picture& image = Show(5, "Picture/a.png", 2);
+    image.SetEffect(kEffectFilterInvert, 0, 0, 0, 0);
+    Show(8, "Movie/m.avi", 1);
+    Picture& movie = ActivePictures.pictures[1];
+    movie.SetEffect(kEffectMovieSeek, 200, 0, 0, 0);
+    movie.SetEffect(kEffectMovieSpeed, 0, 0, 0, 0);  // paused
+    const platform::PixelBuffer inverted = testsupport::PixelsOf(ActivePictures.pictures[0].graph);
+    ASSERT_TRUE(TheSaveManager.Save(1, kDefaultSaveName));
+
+    ActivePictures.Clear(true);
+    LoadSlot1();
+    ASSERT_EQ(ActivePictures.pictures.size(), 2u);
+    const Picture& loadedImage = ActivePictures.pictures[0];
+    EXPECT_FALSE(loadedImage.hidden);
+    EXPECT_EQ(loadedImage.opacityTarget, 255);
+    EXPECT_EQ(loadedImage.patternGraphs.size(), 2u);
+    ASSERT_NE(loadedImage.privateGraph, -1);
+    EXPECT_EQ(testsupport::PixelsOf(loadedImage.graph).pixels, inverted.pixels);
+    const Picture& loadedMovie = ActivePictures.pictures[1];
+    ASSERT_TRUE(platform::IsMovie(loadedMovie.graph));
+    EXPECT_EQ(loadedMovie.movieReapply, 0) << "the frame after the load put the movie back";
+    EXPECT_EQ(platform::GetMoviePlayState(loadedMovie.graph), 0);
+    EXPECT_EQ(platform::GetMoviePositionMs(loadedMovie.graph), 200);
+    EXPECT_TRUE(world.TakePopups().empty());
+}
+
+TEST_F(PictureSaveGame, ASaveOfAnOlderProgramBringsItsPicturesBack) {
+    testsupport::SaveFileContent save = testsupport::DefaultSaveContent(137);
+    SavedPictureValues a;
+    a.text = "Picture/a.png";
+    a.filters = {{3, 0, 0, 0, 0}};
+    save.parts[testsupport::kPartPictures] = PicturePartBytes(137, {a});
+    const std::vector<uint8_t> bytes = testsupport::SaveFileBytes(save);
+    world.folder.Write("Save/SaveData01.sav", bytes.data(), bytes.size());
+    LoadSlot1();
+    ASSERT_EQ(ActivePictures.pictures.size(), 1u);
+    const Picture& p = ActivePictures.pictures[0];
+    EXPECT_EQ(p.number, 7);
+    EXPECT_FALSE(p.hidden);
+    EXPECT_NE(p.privateGraph, -1);
+    EXPECT_EQ(testsupport::PixelsOf(p.graph).At(0, 0) & 0xFFFFFF, ~testsupport::CellColour(0, 0) & 0xFFFFFF);
+}
+
+TEST_F(PictureSaveGame, TooManyPicturesFailTheSaveAndKeepTheOldFile) {
+    Show(1, "Picture/a.png", 1);
+    ASSERT_TRUE(TheSaveManager.Save(1, kDefaultSaveName));
+    const std::string path = world / "Save/SaveData01.sav";
+    const std::string before = testsupport::ReadFileText(path);
+
+    ActivePictures.pictures.resize(kMaxSavedPictures + 1);
+    for (size_t i = 0; i < ActivePictures.pictures.size(); ++i) ActivePictures.pictures[i].number = static_cast<int>(i);
+    EXPECT_FALSE(TheSaveManager.Save(1, kDefaultSaveName));
+    EXPECT_EQ(testsupport::ReadFileText(path), before);
+    EXPECT_EQ(platform::ListFolder(world / "Save"), (std::vector<std::string>{"SaveData01.sav"}));
+    const std::vector<std::string> popups = world.TakePopups();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_NE(popups[0].find("32768 > 32767"), std::string::npos) << popups[0];
+    // The cache follows the file, which kept the old save with its one picture.
+    ActivePictures.Clear(true);
+    LoadSlot1();
+    EXPECT_EQ(ActivePictures.pictures.size(), 1u);
 }
 
 }  // namespace

@@ -37,13 +37,14 @@ struct SavedPictureValues {
     std::array<int32_t, 6> colors{-10, 20, -30, 40, -50, 60};  // target R, G, B, start R, G, B
     // tint target, start, left, frames; offset x, y targets, x, y starts, left, frames; point zoom
     // x target, x start, y target, y start, left, frames, target, start.
-    std::array<int32_t, 18> effects{6579300, 6566000, 3, 9, 12, -13, 14, -15, 4, 8, 200, 210, 220, 230, 5, 10, 180, 110};
+    std::array<int32_t, 18> effects{6579300, 6566000, 3,   9,   12,  -13, 14, -15, 4,
+                                    8,       200,     210, 220, 230, 5,   10, 180, 110};
     uint8_t followsMap = 1;
     uint8_t tiledFrame = 1, freeTransform = 1;
     std::array<int32_t, 8> corners{1, 2, 3, 4, 5, 6, 7, 8};  // x of corners 0..3, then y
     std::array<int32_t, 4> blink{6560000, 30, 7, 1};
     std::array<int32_t, 5> pulseZoom{120, 80, 9, 24, 2};
-    std::array<int32_t, 6> animation{1, 2, 3, 4, 1, 2};  // first, last, countdown, interval, mode, pattern
+    std::array<int32_t, 6> animation{1, 2, 3, 4, 1, 2};         // first, last, countdown, interval, mode, pattern
     std::array<int32_t, 6> provenance{31, 32, 33, 34, 35, 36};  // shownAt 1..3, movedAt 1..3
     std::array<int32_t, 3> shape{-1, -1, 1};
     std::array<int32_t, 6> pivot{40, 41, 42, 43, 44, 45};

@@ -150,9 +150,9 @@ std::pair<int32_t, int32_t> ResolvedRange(EventInterpreter& self, const EventCom
 // to each. 64 bits: a variable may hold any value.
 int32_t PackedCharacterColor(EventInterpreter& self, const EventCommand& command) {
     const auto component = [&](size_t argument) {
-        return static_cast<int32_t>(std::clamp<int64_t>(Resolved(self, command, argument), -kCharacterColorLimit,
-                                                        kCharacterColorLimit) +
-                                    kCharacterColorLimit);
+        return static_cast<int32_t>(
+            std::clamp<int64_t>(Resolved(self, command, argument), -kCharacterColorLimit, kCharacterColorLimit) +
+            kCharacterColorLimit);
     };
     const int32_t red = component(kArgEffectValue1);
     const int32_t green = component(kArgEffectValue2);
@@ -170,8 +170,7 @@ void LogWatchedEffect(int32_t first, int32_t last) {
         line += "\r\n    ";
         line += " -->[";
         if (RunningMapEventId != -1) line += platform::FormatText("MapEv%d/", RunningMapEventId);
-        if (RunningCommonEventId != -1)
-            line += platform::FormatText(GetLocalizedText(u"ｺﾓﾝ%d/"), RunningCommonEventId);
+        if (RunningCommonEventId != -1) line += platform::FormatText(GetLocalizedText(u"ｺﾓﾝ%d/"), RunningCommonEventId);
         line += platform::FormatText(GetLocalizedText(u"%d行]"), RunningLine);
         AppendDebugLogLine(line);
     }
