@@ -239,6 +239,8 @@ TEST(PictureSave, WhatIsWrittenReadsBackIntoAFreshList) {
     ExpectHolds(read.pictures[1], b, 142);
     EXPECT_EQ(SaveDataCursor.Remaining(), 0u);
     EXPECT_EQ(read.sampledCount, 2);
+    // Every stored field came back: written again, the list gives the same bytes.
+    EXPECT_EQ(Written(read), PicturePartBytes(142, {a, b}));
 }
 
 TEST(PictureSave, ReadsTheLayoutOfEveryFormat) {
