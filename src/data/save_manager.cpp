@@ -158,6 +158,12 @@ bool SaveManager::WriteFile(int mode, const std::string& path) {
     // A snapshot dropped since its write was asked for has nothing left to write.
     if (found == snapshots.end()) return false;
     const std::vector<uint8_t> bytes = EncodeSaveFile(found->second);
+    if (bytes.empty()) {
+        // A part that cannot be stored has said why; the old file stays as it was, and the
+        // snapshot no longer matches it.
+        loaded[key] = false;
+        return false;
+    }
 
     CreateFileFolders(path);
     platform::StagedFile file;

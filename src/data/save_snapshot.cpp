@@ -64,14 +64,15 @@ private:
     uint8_t tilesOmitted_;
 };
 
-// One writer pass over the whole body behind the header.
-void WriteBodyPass(SaveSnapshot& snapshot) {
+// One writer pass over the whole body behind the header; false when a part refused to be written.
+bool WriteBodyPass(SaveSnapshot& snapshot) {
     SaveCursor& c = SaveDataCursor;
     for (int32_t i = 0; i < kSaveHeaderSize; ++i) c.WriteUint8(0);
     c.WriteUint8(kSaveBodyMark);
     WriteSaveTitleAndVersion();
-    snapshot.Write();
+    if (!snapshot.Write()) return false;
     c.WriteUint8(kSaveBodyMark);
+    return true;
 }
 
 // The seed of the C library generator for the seeds and the random header bytes: the wall clock in
@@ -140,7 +141,7 @@ void SaveSnapshot::TakeLiveGame() {
     AimVariablesAtScreen();
 }
 
-void SaveSnapshot::Write() {
+bool SaveSnapshot::Write() {
     {
         TilesChoiceOfSnapshot tilesChoice(screen);
         map.WriteSave();
@@ -148,10 +149,12 @@ void SaveSnapshot::Write() {
     screen.WriteSave();
     variables.WriteSave();
     player.WriteSave();
-    pictures.WriteSave();
+    // A part that cannot be stored in its form has said why; nothing after it is written.
+    if (!pictures.WriteSave()) return false;
     variableDatabase.WriteSave();
     replay.WriteSave();
     hasData = 1;
+    return true;
 }
 
 bool SaveSnapshot::Read() {
@@ -183,7 +186,12 @@ void WriteSaveTitleAndVersion() {
 std::vector<uint8_t> EncodeSaveFile(SaveSnapshot& snapshot) {
     SaveCursor& c = SaveDataCursor;
     c.StartWriting(true);
-    WriteBodyPass(snapshot);
+    // The measuring pass meets every part first: a part that cannot be stored stops the save
+    // before anything is written.
+    if (!WriteBodyPass(snapshot)) {
+        c.StartWriting(true);
+        return {};
+    }
     const size_t measured = static_cast<size_t>(c.position);
     c.StartWriting(false, measured);
     WriteBodyPass(snapshot);

@@ -78,8 +78,10 @@ struct SaveSnapshot : SaveSnapshotParts {
 
     // Copies the live game into parts A to F (part G keeps this snapshot's own record).
     void TakeLiveGame();
-    // Writes parts A to G on SaveDataCursor (the measuring pass included) and sets hasData.
-    void Write();
+    // Writes parts A to G on SaveDataCursor (the measuring pass included) and sets hasData. False
+    // when a part cannot be stored in the save's form (reported by that part): the data written
+    // stops there.
+    bool Write();
     // Reads parts A to G of format SaveFormatVersion from SaveDataCursor into this snapshot; the
     // live game is not touched. False when a part found the data damaged (the cursor's overrun
     // flag is then set as well).
@@ -102,7 +104,8 @@ struct VerifiedSave {
     int isUtf8 = 1;
 };
 
-// The bytes of a save file holding `snapshot` (two writer passes, fresh seeds, the header).
+// The bytes of a save file holding `snapshot` (two writer passes, fresh seeds, the header); empty
+// when a part cannot be stored (reported by that part).
 std::vector<uint8_t> EncodeSaveFile(SaveSnapshot& snapshot);
 
 // Reads the save file `bytes` into `snapshot`, which the caller has emptied. `path` is the file

@@ -1,6 +1,7 @@
 // The interpreter's accesses to the map records.
 #include "interpreter/character_access.h"
 
+#include "map/character_sprite.h"
 #include "map/game_character.h"
 #include "map/game_event.h"
 #include "map/game_map_state.h"
@@ -79,6 +80,48 @@ const std::vector<std::string>& CharacterOverlayGraphics(const Game_Character& c
 }
 
 int CharacterTileGraphic(const Game_Character& character) { return character.tileGraphic; }
+
+void StartCharacterFlash(Game_Character& character, int color, int frames) { character.StartFlash(color, frames); }
+
+void StartCharacterShake(Game_Character& character, int amplitudeX, int amplitudeY, int count, int period) {
+    character.StartShake(amplitudeX, amplitudeY, count, period);
+}
+
+void StartCharacterColorLoop(Game_Character& character, int color, int mode, int frames) {
+    character.StartColorLoop(color, mode, frames);
+}
+
+void StartCharacterOpacityFade(Game_Character& character, int target, int frames) {
+    character.StartOpacityFade(target, frames);
+}
+
+void SetCharacterFixedCell(Game_Character& character, int cell) { character.fixedCell = cell; }
+void SetCharacterKeepWalkAnimation(Game_Character& character, int keep) { character.keepWalkAnimation = keep; }
+
+void SetCharacterOverlayGraphic(Game_Character& character, const std::string& file, int layer) {
+    character.SetOverlayGraphic(file, layer);
+}
+
+void RefreshCharacterSprite(Game_Character& character) {
+    if (character.sprite != nullptr) character.sprite->RefreshImage();
+}
+
+void SetCharactersMaskUse(int first, int last, int runningMapEvent, bool use) {
+    const auto inRange = [first, last](int id) { return id >= first && id <= last; };
+    const uint8_t value = use ? 1 : 0;
+    // Follower k is CharacterId -3 - k.
+    for (size_t k = 0; k < Player.followers.size(); ++k)
+        if (inRange(-3 - static_cast<int>(k))) Player.followers[k].useMaskScreen = value;
+    if (inRange(-2)) Player.useMaskScreen = value;
+    if (inRange(-1) && runningMapEvent != -1)
+        if (Game_Event* event = FindMapEvent(runningMapEvent)) event->useMaskScreen = value;
+    for (Game_Event& event : CurrentMap.events)
+        if (event.characterId >= 0 && inRange(event.characterId)) event.useMaskScreen = value;
+}
+
+void StartMapZoom(int centreX, int centreY, int percent, int frames) {
+    CurrentMap.StartZoom(centreX, centreY, percent, frames);
+}
 
 bool HasForcedRoute(const Game_Character& character) { return character.routeForced != 0; }
 

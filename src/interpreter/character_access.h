@@ -56,6 +56,27 @@ const std::vector<std::string>& CharacterOverlayGraphics(const Game_Character& c
 // The tile the character shows in place of a graphic file; -1 when it shows none.
 int CharacterTileGraphic(const Game_Character& character);
 
+// ---- Effects (the effect command) ----
+
+// Game_Character::StartFlash, StartShake, StartColorLoop and StartOpacityFade.
+void StartCharacterFlash(Game_Character& character, int color, int frames);
+void StartCharacterShake(Game_Character& character, int amplitudeX, int amplitudeY, int count, int period);
+void StartCharacterColorLoop(Game_Character& character, int color, int mode, int frames);
+void StartCharacterOpacityFade(Game_Character& character, int target, int frames);
+// The cell the sprite always shows (1 or more), and whether the walking animation goes on.
+void SetCharacterFixedCell(Game_Character& character, int cell);
+void SetCharacterKeepWalkAnimation(Game_Character& character, int keep);
+// Game_Character::SetOverlayGraphic.
+void SetCharacterOverlayGraphic(Game_Character& character, const std::string& file, int layer);
+// Loads the image of the sprite that draws the character again (nothing while none draws it).
+void RefreshCharacterSprite(Game_Character& character);
+// Whether the characters whose CharacterId lies in first..last draw through the mask screen: the
+// followers (-3 to -7), the player (-2), the map event `runningMapEvent` for -1 (none when it is
+// -1) and the map events by id.
+void SetCharactersMaskUse(int first, int last, int runningMapEvent, bool use);
+// Game_MapState::StartZoom.
+void StartMapZoom(int centreX, int centreY, int percent, int frames);
+
 // ---- Forced move routes ----
 
 // Whether the character runs a forced move route.

@@ -382,6 +382,14 @@ struct Picture {
 
     // --- picture_save.cpp: the save record -----------------------------------------------------
 
+    // Writes the picture's record of part E at SaveDataCursor in the newest layout (the measuring
+    // pass advances by the same bytes); true.
+    bool WriteSave() const;
+    // Reads a record of the layout of SaveFormatVersion. With `reload` (a save applied to the live
+    // game) the image is loaded, a string picture measured and the saved filters applied again.
+    // A picture without an image or showing a screen capture comes back erased. False when the
+    // data ends inside the record (the cursor's overrun flag is set; the fields read so far stay).
+    bool ReadSave(bool reload);
 
 
     // --- picture_update.cpp -------------------------------------------------------------------

@@ -50,6 +50,20 @@ void ResetPictureDelays(int32_t first, int32_t last);
 
 // --- Effects and copies (picture_effect_commands.cpp) ---------------------------------------
 
+// Kinds of ApplyPictureEffect beyond the picture effects: the pictures draw through the mask
+// screen, or stop doing so.
+inline constexpr int kEffectMaskUseOn = 1001;
+inline constexpr int kEffectMaskUseOff = 1002;
+// Every existing picture numbered first..last gets the effect `kind` (Picture::SetEffect) with
+// the values a, b, c and the frames; kinds 15 and 16 copy picture `a` onto the range (16 moves
+// it), kEffectMaskUseOn and kEffectMaskUseOff set the pictures' use of the mask screen.
+void ApplyPictureEffect(int32_t first, int32_t last, int kind, int a, int b, int c, int frames);
+// Copies picture `source` onto every number of first..last (a range given the other way round is
+// taken in order), replacing the pictures there and creating the missing ones; with `move` the
+// source leaves the list. Each copy gets its own private image with the source's filters and the
+// running command as its provenance. Nothing happens for a missing source, nor for a copy of a
+// picture onto itself alone; a range of more than 100,000 numbers is reported and refused.
+void CopyPictureToRange(int32_t first, int32_t last, int32_t source, bool move);
 
 
 // --- Property reads (picture_properties.cpp) -------------------------------------------------

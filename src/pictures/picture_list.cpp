@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "catalogue/message_catalogue.h"
 #include "data/data_cursor.h"
 #include "pictures/picture_image_cache.h"
+#include "platform/crt.h"
 #include "platform/movie.h"
+#include "shell/error_popup.h"
 
 PictureList ActivePictures;
 
@@ -13,6 +16,12 @@ namespace {
 
 // Entries 0..30 of the sample are filled; entry 31 only ever cleared.
 constexpr size_t kFilledSampleEntries = kNumberSampleSize - 1;
+// A saved count with this bit set is refused.
+constexpr uint16_t kCountTopBit = 0x8000;
+// The shortest picture record (the oldest layout, an empty text): number, two flags, anchor, two
+// flags, the text's length, position and division (4 int32), 14 int32 from the pattern to the
+// colour start, and the six provenance int32.
+constexpr int64_t kSmallestPictureRecordBytes = 4 + 1 + 1 + 2 + 1 + 1 + 2 + 4 * 4 + 14 * 4 + 6 * 4;
 
 }  // namespace
 
@@ -53,20 +62,41 @@ void PictureList::Assign(const PictureList& other) {
     *this = other;
 }
 
-// Part E until the pictures are built: the form of an empty list, so that saves are whole and
-// their later parts stand where every reader expects them.
 bool PictureList::WriteSave() const {
-    SaveDataCursor.WriteUint16(0);
+    if (pictures.size() > kMaxSavedPictures) {
+        // A longer list would be stored with a count that no reader takes (or that wraps round and
+        // misplaces every later part): the save is refused rather than written unreadable. The
+        // catalogue has no line for this; the numbers speak for themselves.
+        ShowErrorPopup(false, GetLocalizedText(u"【セーブエラー】"),
+                       platform::FormatText("Pictures: %zu > %zu", pictures.size(), kMaxSavedPictures), "");
+        return false;
+    }
+    SaveDataCursor.WriteUint16(static_cast<uint16_t>(pictures.size()));
+    for (const Picture& picture : pictures) picture.WriteSave();
     return true;
 }
 
 bool PictureList::ReadSave(bool reload) {
-    (void)reload;
+    SaveCursor& c = SaveDataCursor;
     uint16_t count = 0;
-    if (!SaveDataCursor.ReadUint16(count)) return false;
-    if (count == 0) return true;
-    SaveDataCursor.overrun = true;
-    return false;
+    if (!c.ReadUint16(count)) return false;
+    if ((count & kCountTopBit) != 0) return false;
+    if (!c.FitsCount(count, kSmallestPictureRecordBytes)) return false;
+    pictures.clear();
+    pictures.resize(count);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        if (!pictures[i].ReadSave(reload)) return false;
+        // The list is written in number order with every number once: anything else is damage,
+        // and the list must never hold it.
+        if (i > 0 && pictures[i].number <= pictures[i - 1].number) {
+            c.overrun = true;
+            return false;
+        }
+    }
+    pictures.erase(std::remove_if(pictures.begin(), pictures.end(), [](const Picture& p) { return p.erased; }),
+                   pictures.end());
+    RebuildIndex();
+    return true;
 }
 
 void UpdatePictures() {

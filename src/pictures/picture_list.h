@@ -19,6 +19,9 @@
 
 // Entries of the number sample.
 inline constexpr size_t kNumberSampleSize = 32;
+// The most pictures part E of a save holds: its count is 16 bits, and a count with the top bit set
+// is refused by the reader.
+inline constexpr size_t kMaxSavedPictures = 0x7FFF;
 
 struct PictureList {
     std::vector<Picture> pictures;
@@ -43,12 +46,16 @@ struct PictureList {
     // Member-wise copy, the form a save snapshot stores the live list with.
     void Assign(const PictureList& other);
 
-    // Part E of a save on SaveDataCursor: a 16-bit picture count, then the pictures. Part E does
-    // not carry pictures yet: it writes the count 0 (the measuring pass included).
+    // Part E of a save on SaveDataCursor: a 16-bit picture count, then each picture's record
+    // (Picture::WriteSave) in list order. A count with its top bit set cannot be read back, so a
+    // list of more than kMaxSavedPictures is not written: that is reported and the result is false
+    // (the save fails whole; nothing is written at the cursor).
     bool WriteSave() const;
-    // Reads part E; `reload` loads the pictures' images (a save applied to the live game). Only
-    // the empty list can be read for now: a count of pictures is data this list cannot hold, and
-    // is refused as damaged (false, the cursor's overrun flag set).
+    // Reads part E into this list, which the caller has cleared; `reload` is passed to every
+    // Picture::ReadSave (a save applied to the live game). The pictures that come back erased are
+    // dropped and the sample is rebuilt. False for damaged data: a count with its top bit set, a
+    // count the bytes left cannot hold, numbers out of order, or a record cut short (the last
+    // three also set the cursor's overrun flag).
     bool ReadSave(bool reload);
 };
 
