@@ -1,6 +1,6 @@
-// Demo part: a signpost on the start map tells the player where they stand. Checking it (the
-// action key in front of it) reads the player's tile position and the number of events on the map
-// into the signpost's self variables and shows them in a message.
+// Demo part: a signpost on the start map tells the player where they stand. Walking into it reads
+// the player's tile position and the number of events on the map into the signpost's self
+// variables and shows them in a message.
 #include <cstdint>
 
 #include "demo_parts.h"
@@ -22,9 +22,11 @@ constexpr int32_t kSourceOther = 3 << 12;
 constexpr int32_t kTileX = 0;
 constexpr int32_t kTileY = 1;
 constexpr int32_t kEventCount = 26;
-// The signpost: the demo tile set's stone grey, beside the save stones.
+// The signpost: the demo tile set's stone grey, in the field below the greeter.
 constexpr int32_t kSignpostId = 22;
 constexpr int32_t kSignpostTile = 3;
+// The signpost starts when the player walks into it.
+constexpr uint8_t kStartOnPlayerTouch = 3;
 
 void AddSignpost(testsupport::GameFolderContent& content) {
     EventPage page = testsupport::Page({
@@ -35,7 +37,8 @@ void AddSignpost(testsupport::GameFolderContent& content) {
         Command(0),
     });
     page.tileGraphicId = kSignpostTile;
-    content.mapEvents.push_back(testsupport::Event(kSignpostId, 9, 3, {page}, "Signpost"));
+    page.condition.startType = kStartOnPlayerTouch;
+    content.mapEvents.push_back(testsupport::Event(kSignpostId, 9, 7, {page}, "Signpost"));
 }
 
 const demo::PartRegistration kPosition(245, "position", AddSignpost);
