@@ -11,6 +11,7 @@
 #include "map/game_event.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
+#include "map/tile_layer_renderer.h"
 #include "pictures/screen_state.h"
 #include "platform/input.h"
 #include "platform/memory_info.h"
@@ -247,6 +248,24 @@ TEST_F(PositionSource, ReadingsOfTilesAndHalfTiles) {
         {"unknown code", 20, 1, 1, 0, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(At(c.code, c.x, c.y, c.flags), c.expected) << c.what;
+}
+
+TEST_F(PositionSource, AutotilesOfTheTopmostAutotileLayer) {
+    TileLayerRenderer renderer;
+    world.TakePopups();  // the test map names no images
+    ShellState.CurrentTileRenderer = &renderer;
+    // Tile (1, 1) holds autotile 2 on layer 1 under a plain tile on layer 2: its shape code with
+    // each digit plus 1, and its chip; tile (0, 0) holds none.
+    EXPECT_EQ(At(11, 1, 1), 1234 + 1111);
+    EXPECT_EQ(At(16, 1, 1), TestMap::AutotileChip(2));
+    EXPECT_EQ(At(11, 0, 0), -1);
+    // On layer 2 an autotile comes first; the chip is given in the command numbering.
+    CurrentMap.mapData.tiles[2][1][1] = TestMap::AutotileId(20);
+    EXPECT_EQ(At(11, 1, 1), 1234 + 1111);
+    EXPECT_EQ(At(16, 1, 1), 20);
+    world.SetDataVersion(229);
+    EXPECT_EQ(At(16, 1, 1), -1);
+    ShellState.CurrentTileRenderer = nullptr;
 }
 
 TEST_F(PositionSource, VersionGates) {
