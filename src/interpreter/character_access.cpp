@@ -1,16 +1,32 @@
 // The interpreter's accesses to the map records.
 #include "interpreter/character_access.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "data/basic_settings.h"
 #include "map/character_sprite.h"
 #include "map/game_character.h"
 #include "map/game_event.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
+#include "map/tile_layer_renderer.h"
 #include "pictures/screen_state.h"
+#include "shell/shell_state.h"
+#include "shell/startup.h"
 
 namespace {
 
 const std::vector<EventCommand> kNoCommands;
+
+// Basic byte settings: frames per direction row, full-height collision.
+constexpr size_t kByteCharacterFrames = 7;
+constexpr size_t kByteFullHeight = 9;
+
+// a modulo b with the sign of b (b > 0).
+int64_t FloorMod(int64_t a, int64_t b) {
+    return (a % b + b) % b;
+}
 
 }  // namespace
 
@@ -194,3 +210,164 @@ bool MapIsScrolling() { return CurrentMap.IsScrolling(); }
 void RequestMapRefresh() { CurrentMap.refreshRequested = 1; }
 bool MapRefreshRequested() { return CurrentMap.refreshRequested != 0; }
 void RefreshMapNow() { CurrentMap.Refresh(); }
+
+int CurrentMapWidth() {
+    return CurrentMap.Width();
+}
+int CurrentMapHeight() {
+    return CurrentMap.Height();
+}
+bool MapLoopsX() {
+    return CurrentMap.loopX != 0;
+}
+bool MapLoopsY() {
+    return CurrentMap.loopY != 0;
+}
+int CurrentTilesetNumber() {
+    return CurrentMap.mapData.header.tilesetNumber;
+}
+int MapEventCount() {
+    return static_cast<int>(CurrentMap.events.size());
+}
+
+int PendingOrCurrentMapId() {
+    return ShellState.transferPending != 0 ? ShellState.transferTarget[0] : CurrentMap.mapId;
+}
+
+bool IsErasedMapEvent(const Game_Character& character) {
+    return CharacterEventId(character) >= 0 && character.erased != 0;
+}
+
+int CharacterScreenX(const Game_Character& character, bool wrap) {
+    return character.ScreenX(wrap);
+}
+int CharacterScreenY(const Game_Character& character, bool wrap) {
+    return character.ScreenY(wrap);
+}
+
+int CharacterTerrainTag(const Game_Character& character) {
+    return character.TerrainTag();
+}
+
+int CharacterShadowOrNone(const Game_Character& character) {
+    return character.pageOptions.empty() ? -1 : character.pageOptions[0];
+}
+
+bool EventHasActivePage(const Game_Event& event) {
+    return event.pageIndex >= 0;
+}
+int EventStartType(const Game_Event& event) {
+    return event.activePage.condition.startType;
+}
+int EventHitHalfSize(const Game_Event& event, int axis) {
+    return event.HitHalfSize(axis);
+}
+int EventShownPage(const Game_Event& event) {
+    return event.shownPageIndex;
+}
+
+int CharacterDrawnCell(const Game_Character& character) {
+    switch (character.layoutKind) {
+        case kLayoutSingleCell:
+            return 0;
+        case kLayoutStandingFirst:
+            return character.RecentlyMoved() ? character.pattern + 1 : 0;
+        case kLayoutStandingHalf:
+            return character.RecentlyMoved() ? character.pattern + TheBasicSettings.Byte(kByteCharacterFrames)
+                                             : character.pattern;
+        default:
+            return character.pattern;
+    }
+}
+
+bool CharacterMovesNow(Game_Character& character) {
+    if (character.isPlayer != 0)
+        return character.RecentlyMoved() || character.pixelDeltaX1 != 0 || character.pixelDeltaX2 != 0 ||
+               character.pixelDeltaY1 != 0 || character.pixelDeltaY2 != 0;
+    return character.IsMoving() || character.pixelDeltaX1 != 0 || character.pixelDeltaY1 != 0;
+}
+
+int CharacterSpriteChipInfo(Game_Character& character, int kind) {
+    if (character.sprite == nullptr) return 0;
+    character.sprite->RefreshImage();
+    return character.sprite->ChipInfo(kind);
+}
+
+bool CharacterHasSprite(const Game_Character& character) {
+    return character.sprite != nullptr;
+}
+
+int MapChipAt(int x, int y, int layer) {
+    return CurrentMap.ChipAt(x, y, layer);
+}
+int MapTerrainTagAt(int x, int y) {
+    return CurrentMap.TerrainTag(x, y);
+}
+
+int ChipTerrainTag(int chip) {
+    const auto& tags = CurrentMap.terrainTags;
+    return chip >= 0 && static_cast<size_t>(chip) < tags.size() ? tags[static_cast<size_t>(chip)] : 0;
+}
+
+bool ChipTileFlags(int chip, int& flags) {
+    const auto& table = CurrentMap.tileFlags;
+    if (chip < 0 || static_cast<size_t>(chip) >= table.size()) return false;
+    flags = table[static_cast<size_t>(chip)];
+    return true;
+}
+
+bool MapPointPassable(int x, int y) {
+    return CurrentMap.IsPassableAt(x, y);
+}
+
+bool MapTilePassable(int tx, int ty) {
+    const bool fullHeight = TheBasicSettings.Byte(kByteFullHeight) == 1;
+    const int32_t stepUnit = GameStepUnit();
+    const int64_t x = 2LL * tx, y = 2LL * ty;
+    if (x < INT32_MIN || x > INT32_MAX || y - 1 < INT32_MIN || y > INT32_MAX) return false;
+    const auto hx = static_cast<int32_t>(x), hy = static_cast<int32_t>(y);
+    if (!CurrentMap.IsPassable(hx, hy, 0, stepUnit, fullHeight)) return false;
+    return !fullHeight || CurrentMap.IsPassable(hx, hy - 1, 0, stepUnit, fullHeight);
+}
+
+bool MapFreeForPlayer(int x, int y) {
+    return IsFreeForPlayer(x, y);
+}
+
+int MapEventIdAt(int x, int y, bool halfTile) {
+    for (const Game_Event& event : CurrentMap.events) {
+        if (event.IsBeingErased()) continue;
+        const bool here = halfTile ? event.x == x && event.y == y : event.x / 2 == x && event.y / 2 == y;
+        if (here) return event.characterId;
+    }
+    return -1;
+}
+
+int MapEventIdAtPixel(int px, int py) {
+    const int64_t tile = std::max(TileSize, 1);
+    const int64_t widthPx = tile * CurrentMap.Width(), heightPx = tile * CurrentMap.Height();
+    int64_t x = px, y = py;
+    if (CurrentMap.loopX && widthPx > 0) x = FloorMod(x, widthPx);
+    if (CurrentMap.loopY && heightPx > 0) y = FloorMod(y, heightPx);
+    int found = -1;
+    for (const Game_Event& event : CurrentMap.events) {
+        // A character covers two half tiles across and down from its position.
+        const int64_t left = int64_t{event.x} * tile / 2, top = int64_t{event.y} * tile / 2;
+        if (x < left || x >= left + tile || y < top || y >= top + tile) continue;
+        if (found == -1 || event.characterId < found) found = event.characterId;
+    }
+    return found;
+}
+
+int MapDisplayPixelX() {
+    return CurrentMap.displayX / 4;
+}
+int MapDisplayPixelY() {
+    return CurrentMap.displayY / 4;
+}
+
+int MapAutotileInfo(int kind, int chip, int x, int y, int layer, bool quarterAddressed) {
+    const TileLayerRenderer* renderer = ShellState.CurrentTileRenderer;
+    if (renderer == nullptr) return -1;
+    return renderer->AutotileInfo(kind, chip, x, y, layer, quarterAddressed);
+}

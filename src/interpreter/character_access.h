@@ -134,3 +134,64 @@ bool MapIsScrolling();
 void RequestMapRefresh();
 bool MapRefreshRequested();
 void RefreshMapNow();
+
+// ---- Readings of the extended set-variable command ----
+
+// The current map's size in tiles, its loop flags, its tile set and its number of map events.
+int CurrentMapWidth();
+int CurrentMapHeight();
+bool MapLoopsX();
+bool MapLoopsY();
+int CurrentTilesetNumber();
+int MapEventCount();
+// The map a pending transfer goes to, else the current map.
+int PendingOrCurrentMapId();
+// Whether the character is a map event that has been erased.
+bool IsErasedMapEvent(const Game_Character& character);
+// Screen position in pixels (Game_Character::ScreenX/Y; `wrap` folds looping maps into view).
+int CharacterScreenX(const Game_Character& character, bool wrap);
+int CharacterScreenY(const Game_Character& character, bool wrap);
+// The terrain tag under the character's feet.
+int CharacterTerrainTag(const Game_Character& character);
+// The first of the character's page byte settings (its shadow number), -1 when it has none.
+int CharacterShadowOrNone(const Game_Character& character);
+// Whether the map event has an active page; its start type and the hit size it adds on an axis
+// (0 x, 1 y).
+bool EventHasActivePage(const Game_Event& event);
+int EventStartType(const Game_Event& event);
+int EventHitHalfSize(const Game_Event& event, int axis);
+// The page whose look the event shows (-1 none).
+int EventShownPage(const Game_Event& event);
+// The cell of its char-chip the character shows now, by its layout kind.
+int CharacterDrawnCell(const Game_Character& character);
+// Whether the character moves now: the player also counts its recent steps and pixel moves.
+bool CharacterMovesNow(Game_Character& character);
+// Game_Character::sprite's ChipInfo (kind 0 cells per row, 1 rows, 2 the cell now) after the
+// sprite's images were refreshed; 0 without a sprite.
+int CharacterSpriteChipInfo(Game_Character& character, int kind);
+bool CharacterHasSprite(const Game_Character& character);
+
+// Half-tile positions of the current map: the ChipNumber in a layer (-1 none), the terrain tag of
+// the tile row below the position (Game_MapState::TerrainTag), a chip's terrain tag (0 outside the
+// table) and its TileFlags (false outside the table).
+int MapChipAt(int x, int y, int layer);
+int MapTerrainTagAt(int x, int y);
+int ChipTerrainTag(int chip);
+bool ChipTileFlags(int chip, int& flags);
+// Whether a point may be stood on (Game_MapState::IsPassableAt), and whether a character of the
+// game's step unit and collision height may stand on tile (tx, ty): its lower half row, and the
+// upper half row as well for full-height characters.
+bool MapPointPassable(int x, int y);
+bool MapTilePassable(int tx, int ty);
+// No solid event with a graphic overlaps the half-tile position.
+bool MapFreeForPlayer(int x, int y);
+// The first map event in event order on the position that is not being erased: its half-tile
+// position equals (x, y), or with `halfTile` false its tile does; -1 when none.
+int MapEventIdAt(int x, int y, bool halfTile);
+// The lowest id of the map events whose cell holds the map point (px, py) in pixels; -1 none.
+int MapEventIdAtPixel(int px, int py);
+// The map's top-left corner on screen in pixels.
+int MapDisplayPixelX();
+int MapDisplayPixelY();
+// TileLayerRenderer::AutotileInfo of the current map view; -1 without a map view.
+int MapAutotileInfo(int kind, int chip, int x, int y, int layer, bool quarterAddressed);

@@ -1,6 +1,7 @@
 #include "shell/sound_kit.h"
 
 #include "platform/clock.h"
+#include "platform/midi_player.h"
 #include "shell/midi_library.h"
 
 namespace {
@@ -25,6 +26,8 @@ constexpr SoundKit kPlatformSoundKit{
     .setLoopEndSamples = [](int handle, int64_t frame) { return platform::SetSoundLoopEndSamples(handle, frame); },
     .setLoopStartMs = [](int handle, int64_t ms) { return platform::SetSoundLoopStartMs(handle, ms); },
     .setPositionMs = [](int handle, int64_t ms) { return platform::SetSoundPositionMs(handle, ms); },
+    .getPositionMs = [](int handle) { return platform::GetSoundPositionMs(handle); },
+    .getLengthMs = [](int handle) { return platform::GetSoundLengthMs(handle); },
     .midiPlay = [](int listId, int seek, int last) { return MidiLibrary::Instance().Play(listId, seek, last); },
     .midiStop = [] { MidiLibrary::Instance().Stop(); },
     .midiPause = [] { MidiLibrary::Instance().Pause(); },
@@ -34,6 +37,18 @@ constexpr SoundKit kPlatformSoundKit{
     .midiAddList = [](const void* image, int size,
                       int listId) { return MidiLibrary::Instance().AddListFromMemory(image, size, listId); },
     .midiDeleteListItem = [](int listId) { return MidiLibrary::Instance().DeleteListItem(listId); },
+    .midiPositionMs =
+        [] {
+            platform::MidiPlayerStatus status;
+            MidiLibrary::Instance().GetPlayerStatus(&status);
+            return status.state == static_cast<int32_t>(platform::MidiPlayerState::Stopped) ? 0 : status.positionMs;
+        },
+    .midiLengthMs =
+        [](int listId) {
+            platform::SmfInformation information;
+            MidiLibrary::Instance().GetSmfInformation(&information, listId);
+            return information.lengthMs;
+        },
     .sleepMs = [](int ms) { platform::CurrentClock().Sleep(ms * kMicrosPerMs); },
 };
 

@@ -26,6 +26,10 @@ struct SoundKit {
     bool (*setLoopEndSamples)(int handle, int64_t frame);
     bool (*setLoopStartMs)(int handle, int64_t ms);
     bool (*setPositionMs)(int handle, int64_t ms);
+    // Play position and length of a sound in milliseconds. May be null (a test's table): the
+    // sound manager then reads 0.
+    int64_t (*getPositionMs)(int handle);
+    int64_t (*getLengthMs)(int handle);
 
     // The MIDI player (shell/midi_library.h); list ids are BGM entry ids + 1.
     int (*midiPlay)(int listId, int seek, int last);
@@ -36,6 +40,10 @@ struct SoundKit {
     void (*midiSetVolume)(int attenuation);
     int (*midiAddList)(const void* image, int size, int listId);
     int (*midiDeleteListItem)(int listId);
+    // The position of the piece playing (0 when none plays) and the length of a listed piece, in
+    // milliseconds. May be null, as above.
+    int (*midiPositionMs)();
+    int (*midiLengthMs)(int listId);
 
     // Lets `ms` milliseconds pass (the player settles after a stop).
     void (*sleepMs)(int ms);

@@ -540,6 +540,23 @@ void SoundManager::PlaySeIfSet(int id) {
     if (id >= 0 && !SoundEntryFile(kSoundSe, id).empty()) Play(kSoundSe, id, 0, 0, -1);
 }
 
+int SoundManager::MusicPositionMs(int kind) const {
+    const SoundKit& kit = ActiveSoundKit;
+    if (kind == kSoundBgm && currentIsMidi != 0) return kit.midiPositionMs == nullptr ? 0 : kit.midiPositionMs();
+    const int handle = kind == kSoundBgm ? currentBgm : kind == kSoundBgs ? currentBgs : 0;
+    if (handle == 0 || kit.getPositionMs == nullptr || !kit.isSoundPlaying(handle)) return 0;
+    return static_cast<int>(std::clamp<int64_t>(kit.getPositionMs(handle), 0, INT32_MAX));
+}
+
+int SoundManager::MusicLengthMs(int kind) const {
+    const SoundKit& kit = ActiveSoundKit;
+    if (kind == kSoundBgm && currentIsMidi != 0)
+        return kit.midiLengthMs == nullptr || midiListId == 0 ? 0 : kit.midiLengthMs(midiListId);
+    const int handle = kind == kSoundBgm ? currentBgm : kind == kSoundBgs ? currentBgs : 0;
+    if (handle == 0 || kit.getLengthMs == nullptr) return 0;
+    return static_cast<int>(std::clamp<int64_t>(kit.getLengthMs(handle), 0, INT32_MAX));
+}
+
 int SoundManager::CountLoaded() const {
     int count = 0;
     for (const auto& kindHandles : handles)

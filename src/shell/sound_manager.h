@@ -144,6 +144,10 @@ struct SoundManager {
     void PlaySeIfSet(int id);
     // Loaded handles over the three kinds (test-play overlay).
     int CountLoaded() const;
+    // The play position and the length in milliseconds of the BGM or BGS now current (a MIDI BGM
+    // through the MIDI player); 0 when none plays (position) or none is loaded (length).
+    int MusicPositionMs(int kind) const;
+    int MusicLengthMs(int kind) const;
 
     // --- Loading and temporary entries (sound_loading.cpp) ---------------------------------
     // Loads an entry's file; false after a reported error, or for a BGM entry that is MIDI.

@@ -5,6 +5,7 @@
 #include "data/paths.h"
 #include "interpreter/argument_resolution.h"
 #include "interpreter/commands/debug.h"
+#include "interpreter/commands/variables.h"
 #include "interpreter/variable_store.h"
 #include "map/game_event.h"
 #include "map/game_map_state.h"
@@ -74,6 +75,7 @@ void FreshState() {
     WatchedVariables.clear();
     WatchedPictures.clear();
     ErrorPopupHistory().clear();
+    OutsidePositionNoticePending = true;
 }
 
 }  // namespace
@@ -123,6 +125,13 @@ InterpreterWorld::~InterpreterWorld() {
 
 void InterpreterWorld::SetDataVersion(int version) {
     TheBasicSettings.wordSettings[BasicSettings::kWordDataVersion] = static_cast<int16_t>(version);
+}
+
+void InterpreterWorld::SetMap(const Game_MapState& map) {
+    CurrentMap = map;
+    CurrentMap.mapId = kWorldMapId;
+    CurrentMap.events.clear();
+    CurrentMap.events.reserve(kMaxWorldEvents);
 }
 
 Game_Event& InterpreterWorld::AddEvent(int id, int x, int y) {

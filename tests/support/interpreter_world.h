@@ -23,6 +23,7 @@
 #include "support/temp_folder.h"
 
 class Game_Event;
+struct Game_MapState;
 
 namespace testsupport {
 
@@ -46,6 +47,9 @@ public:
     InterpreterWorld& operator=(const InterpreterWorld&) = delete;
 
     void SetDataVersion(int version);
+    // Makes `map` (its tiles, tables and loop flags) the current map as map 1, without events;
+    // AddEvent adds them.
+    void SetMap(const Game_MapState& map);
     // Adds map event `id` standing on half tiles (x, y) of the current map (up to 32 events; the
     // reference stays valid).
     Game_Event& AddEvent(int id, int x = 0, int y = 0);

@@ -151,6 +151,12 @@ constexpr SoundKit kRecordingKit{
             sound->positionMs = ms;
             return true;
         },
+    // Reads are not recorded: the position is the last one sought, the length unknown.
+    .getPositionMs = [](int handle) -> int64_t {
+        const RecordedSound* sound = Find(handle);
+        return sound == nullptr ? 0 : sound->positionMs;
+    },
+    .getLengthMs = [](int) -> int64_t { return 0; },
     .midiPlay =
         [](int listId, int seek, int last) {
             Log(Text("midiPlay %d %d %d", listId, seek, last));
@@ -200,6 +206,8 @@ constexpr SoundKit kRecordingKit{
             Kit().midi.list.erase(listId);
             return 0;
         },
+    .midiPositionMs = [] { return 0; },
+    .midiLengthMs = [](int) { return 0; },
     .sleepMs = [](int ms) { Log(Text("sleep %d", ms)); },
 };
 

@@ -480,8 +480,7 @@ bool CmdSetVariable(EventInterpreter& self, const EventCommand& command) {
     return true;
 }
 
-// Handlers whose commands are not built yet answer true: the list goes on past them.
-
-bool CmdSetVariableEx(EventInterpreter&, const EventCommand&) {
-    return true;
+int32_t AssignClamped(int assignment, int32_t current, int32_t value) {
+    if (assignment < kAssign || assignment > kAbsolute) return current;
+    return AssignInt(assignment, current, value);
 }

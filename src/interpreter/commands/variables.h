@@ -25,6 +25,16 @@ int32_t ClampToSixDigits(bool clamp, int32_t value);
 // every other code.
 bool AssignWrapping(int assignment, int32_t& target, int32_t value);
 
+// target (op)= value for the assignment codes 0 to 8 (=, +=, -=, ×=, ÷=, remainder=, at least, at
+// most, absolute value) as the set-variable command computes them: in 64 bits, sums, differences
+// and products clamped to the variable range, a zero divisor counting as 1. Other codes give the
+// target unchanged.
+int32_t AssignClamped(int assignment, int32_t current, int32_t value);
+
+// Set in a test-play run until the extended set-variable command has reported a position outside
+// the map: the report is shown once per run.
+extern bool OutsidePositionNoticePending;
+
 // 121: sets a variable from an arithmetic of two values.
 bool CmdSetVariable(EventInterpreter& self, const EventCommand& command);
 // 124: sets a variable from a value of the game (characters, pictures, positions...).
