@@ -42,7 +42,9 @@ std::vector<uint8_t> Written(const PictureList& list) {
     EXPECT_TRUE(list.WriteSave());
     EXPECT_EQ(c.position, measured);
     // A record ends with a 4-byte item, whatever it held.
-    if (!list.pictures.empty()) EXPECT_EQ(c.lastWidth, 4);
+    if (!list.pictures.empty()) {
+        EXPECT_EQ(c.lastWidth, 4);
+    }
     std::vector<uint8_t> bytes = c.buffer;
     bytes.resize(static_cast<size_t>(c.position));
     c.StartWriting(true);
