@@ -347,6 +347,12 @@ struct Picture {
     // instead of the anchor point with `corners`, the opacity only with `withOpacity`), or copies
     // every target into its start.
     void TakeCurrentAsStarts(bool withOpacity, bool corners);
+    // Sends the four corners from their starts by (x, y) (`relative`), or so that the
+    // quadrilateral keeps its shape and its centre lands on (x, y).
+    void ShiftCornerTargets(double x, double y, bool relative);
+    // The starts of a first display: it fades in at (x, y) with the target zoom and angle, and with
+    // the target colour when the show gave one.
+    void StartFirstDisplay(double x, double y, bool colourGiven);
     // The division checks of a show: true when divX x divY (raised to at least 1) may be shown;
     // otherwise reported, and the picture is erased.
     bool CheckDivision(int32_t& divX, int32_t& divY);

@@ -13,7 +13,6 @@ namespace {
 constexpr int32_t kBlendKeep = 0xF;
 constexpr double kPercent = 100;
 constexpr double kHalf = 0.5;
-constexpr double kQuarter = 0.25;
 
 // The anchor point's offset from the top left of a cell of width x height at zoom fractions
 // (zx, zy), unrounded.
@@ -62,17 +61,7 @@ void Picture::Move(int32_t x, int32_t y, int32_t newPattern, int32_t opacity, in
         xTarget = relative ? x + xStart : x;
         yTarget = relative ? y + yStart : y;
     } else {
-        // A relative move shifts every corner; otherwise the quadrilateral keeps its shape and its
-        // centre lands on (x, y).
-        double dx = x, dy = y;
-        if (!relative) {
-            dx -= TruncateToInt32((cornerXStart[0] + cornerXStart[1] + cornerXStart[2] + cornerXStart[3]) * kQuarter);
-            dy -= TruncateToInt32((cornerYStart[0] + cornerYStart[1] + cornerYStart[2] + cornerYStart[3]) * kQuarter);
-        }
-        for (size_t k = 0; k < cornerXTarget.size(); ++k) {
-            cornerXTarget[k] = cornerXStart[k] + dx;
-            cornerYTarget[k] = cornerYStart[k] + dy;
-        }
+        ShiftCornerTargets(x, y, relative);
     }
     SetMoveTargets(*this, newPattern, opacity, blend, zoomX, zoomY, angle, colorWord);
     if (isString) {

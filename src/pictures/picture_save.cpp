@@ -230,8 +230,8 @@ void LoadSavedImage(Picture& p) {
 // images and notes in the picture image cache to give up; a snapshot's picture touches neither.
 void DropLoadedPicture(Picture& p, bool reload) {
     if (reload) {
-        NoteImageUse(kImageLeftByPicture, p.number, p.fileName);
-        p.ReleaseImages();
+        p.EraseNow();
+        return;
     }
     p.erased = true;
     p.hidden = true;

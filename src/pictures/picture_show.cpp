@@ -158,6 +158,28 @@ void Picture::QueueDelayed(std::vector<int32_t> ints, const std::string& text, i
     delayedTexts.push_back(std::move(texts));
 }
 
+void Picture::ShiftCornerTargets(double x, double y, bool relative) {
+    double dx = x, dy = y;
+    if (!relative) {
+        dx -= TruncateToInt32((cornerXStart[0] + cornerXStart[1] + cornerXStart[2] + cornerXStart[3]) * kQuarter);
+        dy -= TruncateToInt32((cornerYStart[0] + cornerYStart[1] + cornerYStart[2] + cornerYStart[3]) * kQuarter);
+    }
+    for (size_t k = 0; k < cornerXTarget.size(); ++k) {
+        cornerXTarget[k] = cornerXStart[k] + dx;
+        cornerYTarget[k] = cornerYStart[k] + dy;
+    }
+}
+
+void Picture::StartFirstDisplay(double x, double y, bool colourGiven) {
+    opacityStart = 0;
+    angleStart = angleTarget;
+    xStart = x;
+    yStart = y;
+    zoomXStart = zoomXTarget;
+    zoomYStart = zoomYTarget;
+    if (colourGiven) colorStart = colorTarget;
+}
+
 void Picture::TakeCurrentAsStarts(bool withOpacity, bool corners) {
     if (framesLeft <= 0) {
         xStart = xTarget;
@@ -406,29 +428,12 @@ void Picture::Show(int32_t wantedDivX, int32_t wantedDivY, int32_t x, int32_t y,
     } else {
         TakeCurrentAsStarts(false, true);
         anchorStart = anchor;
-        // A relative show moves every corner; otherwise the quadrilateral's centre lands on (x, y).
-        double dx = px, dy = py;
-        if (!relative) {
-            dx -= TruncateToInt32((cornerXStart[0] + cornerXStart[1] + cornerXStart[2] + cornerXStart[3]) * kQuarter);
-            dy -= TruncateToInt32((cornerYStart[0] + cornerYStart[1] + cornerYStart[2] + cornerYStart[3]) * kQuarter);
-        }
-        for (size_t k = 0; k < cornerXTarget.size(); ++k) {
-            cornerXTarget[k] = cornerXStart[k] + dx;
-            cornerYTarget[k] = cornerYStart[k] + dy;
-        }
+        ShiftCornerTargets(px, py, relative);
     }
 
     const bool colourGiven = SetShowTargets(newPattern, opacity, flags, zoomX, zoomY, angle, newAnchor, colorWord);
 
-    if (shownGraph == 0) {
-        opacityStart = 0;
-        angleStart = angleTarget;
-        xStart = px;
-        yStart = py;
-        zoomXStart = zoomXTarget;
-        zoomYStart = zoomYTarget;
-        if (colourGiven) colorStart = colorTarget;
-    }
+    if (shownGraph == 0) StartFirstDisplay(px, py, colourGiven);
     anchorStart = anchor;
     cellWidthStart = cellWidth;
     cellHeightStart = cellHeight;

@@ -64,14 +64,8 @@ void Picture::ShowString(int32_t x, int32_t y, int32_t newPattern, int32_t opaci
     const bool colourGiven = SetShowTargets(newPattern, opacity, flags, zoomX, zoomY, angle, newAnchor, colorWord);
 
     // Always a first display: it fades in from the given place.
-    opacityStart = 0;
-    angleStart = angleTarget;
-    xStart = px;
-    yStart = py;
-    zoomXStart = zoomXTarget;
-    zoomYStart = zoomYTarget;
+    StartFirstDisplay(px, py, colourGiven);
     anchorStart = anchor;
-    if (colourGiven) colorStart = colorTarget;
 
     framesLeft = framesTotal = frames;
 
