@@ -380,37 +380,3 @@ void Picture::SplitPatterns() {
     patternGraphs = CutPictureCells(graph, divX, divY, cellWidth, cellHeight);
 }
 
-void ReloadImagesOfFile(const std::string& fileKey) {
-    const std::string key = PictureImageKey(fileKey);
-    std::vector<PictureImageEntry>& entries = ThePictureImageCache.entries;
-    for (size_t i = 0; i < entries.size();) {
-        if (entries[i].key == key) {
-            ReleasePictureImage(i);
-        } else {
-            ++i;
-        }
-    }
-    for (Picture& picture : ActivePictures.pictures) {
-        if (picture.fileName.empty() || PictureImageKey(picture.fileName) != key) continue;
-        if (picture.privateGraph != -1) {
-            for (int32_t cell : picture.patternGraphs) platform::DeleteImage(cell);
-            platform::DeleteImage(picture.privateGraph);
-            // Hold no handle just deleted, should the load below fail.
-            picture.graph = picture.sharedGraph;
-            picture.patternGraphs = picture.sharedPatternGraphs;
-        }
-        if (picture.isShape) {
-            const int32_t width = picture.divX, height = picture.divY;
-            picture.LoadImage(kFrameCells, kFrameCells, picture.fileName);
-            picture.divX = width;
-            picture.divY = height;
-        } else {
-            picture.LoadImage(picture.divX, picture.divY, picture.fileName);
-        }
-        if (picture.privateGraph != -1) {
-            picture.privateGraph = -1;
-            const std::vector<std::vector<int32_t>> filters = picture.filters;
-            for (const std::vector<int32_t>& filter : filters) picture.ApplyFilter(filter);
-        }
-    }
-}

@@ -1,5 +1,5 @@
-// The reload of the pictures' images after a screen reset (ReloadPictures, declared in
-// picture_list.h).
+// The reload of the pictures' images after a screen reset or after a file was written anew
+// (ReloadPictures and ReloadImagesOfFile, declared in picture_list.h).
 #include <algorithm>
 
 #include "pictures/mask_screen.h"
@@ -53,10 +53,15 @@ void RecreateEntry(PictureImageEntry& entry, const std::string& path) {
     entry.cellGraphs = CutPictureCells(entry.graph, entry.cellDivX, entry.cellDivY, entry.cellWidth, entry.cellHeight);
 }
 
+// Whether a reload keeps the cell size a picture had (the same file loaded again) or takes the
+// size of a file that was written anew.
+enum class CellSize { Keep, FromFile };
+
 // A picture takes its image again from where it came from: its file (the same division, for a
 // frame its nine cells), the part of it that its cut names, or the remade screen capture; then its
-// filters make its private copy again. Its values stay as they were; only its handles change.
-void ReloadPicture(Picture& p) {
+// filters make its private copy again. Its values stay as they were; only its handles change, and
+// with CellSize::FromFile its cells take the new file's size, no larger than its cut.
+void ReloadPicture(Picture& p, CellSize size) {
     if (p.isString && !p.isShape) return;
     if (p.isShape && p.shapeKind != kShapeKindImage) return;
     const std::string name = ImageNameOf(p.fileName);
@@ -80,10 +85,15 @@ void ReloadPicture(Picture& p) {
     }
     // A cut picture's cells are no larger than its cut; a frame's division is its size; a movie
     // resumes where it was.
-    p.cellWidth = before.cellWidth;
-    p.cellHeight = before.cellHeight;
-    p.cellWidthStart = before.cellWidthStart;
-    p.cellHeightStart = before.cellHeightStart;
+    if (size == CellSize::Keep) {
+        p.cellWidth = before.cellWidth;
+        p.cellHeight = before.cellHeight;
+        p.cellWidthStart = before.cellWidthStart;
+        p.cellHeightStart = before.cellHeightStart;
+    } else if (p.cut == 1) {
+        p.cellWidth = p.cellWidthStart = std::min(p.cellWidth, p.cutWidth);
+        p.cellHeight = p.cellHeightStart = std::min(p.cellHeight, p.cutHeight);
+    }
     p.divX = before.divX;
     p.divY = before.divY;
     p.moviePosition = before.moviePosition;
@@ -114,7 +124,25 @@ void ReloadPictures(int recreate) {
     for (Picture& picture : ActivePictures.pictures) {
         // The remade captures are new images in either case; files only change handles when
         // they were loaded anew.
-        if (recreate != kReloadInPlace || IsCaptureName(ImageNameOf(picture.fileName))) ReloadPicture(picture);
+        if (recreate != kReloadInPlace || IsCaptureName(ImageNameOf(picture.fileName)))
+            ReloadPicture(picture, CellSize::Keep);
     }
     ScreenMask.Replay();
+}
+
+void ReloadImagesOfFile(const std::string& fileKey) {
+    const std::string key = PictureImageKey(fileKey);
+    std::vector<PictureImageEntry>& entries = ThePictureImageCache.entries;
+    for (size_t i = 0; i < entries.size();) {
+        if (entries[i].key == key) {
+            ReleasePictureImage(i);
+        } else {
+            ++i;
+        }
+    }
+    // A cut picture shows the file named after its rectangle.
+    for (Picture& picture : ActivePictures.pictures) {
+        const std::string name = ImageNameOf(picture.fileName);
+        if (!name.empty() && PictureImageKey(name) == key) ReloadPicture(picture, CellSize::FromFile);
+    }
 }

@@ -121,6 +121,34 @@ TEST_F(ReloadPicturesTest, AWindowModeChangeLoadsEveryPictureAnewFromWhereItCame
     EXPECT_EQ(ColourAt(world.At(7).patternGraphs.at(0), 5, 5), 0xFF336699u);
 }
 
+// A file written anew (a screenshot the file command wrote over) reaches the pictures that show it
+// through a cut too, and their cells take the new size without outgrowing the cut.
+TEST_F(ReloadPicturesTest, AFileWrittenAnewReachesItsCutPicturesWithinTheirCut) {
+    Picture& cut = Loaded(1, 1, 1, "Picture\\grid.png");
+    cut.fileName = "<CUT/X10-30/Y0-5>Picture\\grid.png";
+    cut.cut = 1;
+    cut.cutX = 10;
+    cut.cutWidth = 20;
+    cut.cutHeight = 5;
+    cut.cellWidth = cut.cellWidthStart = 20;
+    cut.cellHeight = cut.cellHeightStart = 5;
+    Loaded(2, 1, 1, "Picture\\grid.png");
+    const int32_t oldGraph = world.At(1).graph;
+
+    // The new file is smaller than the cut across and larger down.
+    world.WriteGrid("Picture/grid.png", 12, 40, 4, 4, 1);
+    ReloadImagesOfFile("picture/GRID.png");
+    EXPECT_FALSE(platform::IsImage(oldGraph));
+    const Picture& p = world.At(1);
+    EXPECT_TRUE(platform::IsImage(p.graph));
+    EXPECT_EQ(p.cellWidth, 12);
+    EXPECT_EQ(p.cellHeight, 5);
+    EXPECT_EQ(p.cellWidthStart, 12);
+    EXPECT_EQ(world.At(2).cellWidth, 12);
+    EXPECT_EQ(world.At(2).cellHeight, 40);
+    EXPECT_EQ(world.At(2).graph, p.graph);
+}
+
 TEST_F(ReloadPicturesTest, AScreenModeChangeReloadsTheFilesIntoTheirHandles) {
     Loaded(1, 4, 2, "Picture\\grid.png");
     Loaded(2, 1, 1, "<<MYGAMES>>mine.png");
