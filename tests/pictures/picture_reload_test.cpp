@@ -47,6 +47,17 @@ protected:
     Picture& Loaded(int number, int divX, int divY, const std::string& name) {
         return world.ShowImage(number, name, divX, divY, 0, 0);
     }
+    // A picture showing the rectangle (10, 0)-(30, 5) of the grid, its cells fitted to the cut.
+    void Cut(int number) {
+        Picture& cut = Loaded(number, 1, 1, "Picture\\grid.png");
+        cut.fileName = "<CUT/X10-30/Y0-5>Picture\\grid.png";
+        cut.cut = 1;
+        cut.cutX = 10;
+        cut.cutWidth = 20;
+        cut.cutHeight = 5;
+        cut.cellWidth = cut.cellWidthStart = 20;
+        cut.cellHeight = cut.cellHeightStart = 5;
+    }
 
     testsupport::HomeFolderScope home;
     std::string myGames;
@@ -61,14 +72,7 @@ TEST_F(ReloadPicturesTest, AWindowModeChangeLoadsEveryPictureAnewFromWhereItCame
     frame.divX = 100;
     frame.divY = 60;
     // A cut picture, fitted to its cut.
-    Picture& cut = Loaded(3, 1, 1, "Picture\\grid.png");
-    cut.fileName = "<CUT/X10-30/Y0-5>Picture\\grid.png";
-    cut.cut = 1;
-    cut.cutX = 10;
-    cut.cutWidth = 20;
-    cut.cutHeight = 5;
-    cut.cellWidth = cut.cellWidthStart = 20;
-    cut.cellHeight = cut.cellHeightStart = 5;
+    Cut(3);
     // A division larger than the image: one whole cell.
     Loaded(4, 100, 1, "Picture\\grid.png");
     world.TakePopups();
@@ -124,14 +128,7 @@ TEST_F(ReloadPicturesTest, AWindowModeChangeLoadsEveryPictureAnewFromWhereItCame
 // A file written anew (a screenshot the file command wrote over) reaches the pictures that show it
 // through a cut too, and their cells take the new size without outgrowing the cut.
 TEST_F(ReloadPicturesTest, AFileWrittenAnewReachesItsCutPicturesWithinTheirCut) {
-    Picture& cut = Loaded(1, 1, 1, "Picture\\grid.png");
-    cut.fileName = "<CUT/X10-30/Y0-5>Picture\\grid.png";
-    cut.cut = 1;
-    cut.cutX = 10;
-    cut.cutWidth = 20;
-    cut.cutHeight = 5;
-    cut.cellWidth = cut.cellWidthStart = 20;
-    cut.cellHeight = cut.cellHeightStart = 5;
+    Cut(1);
     Loaded(2, 1, 1, "Picture\\grid.png");
     const int32_t oldGraph = world.At(1).graph;
 
