@@ -4,13 +4,15 @@
 // The slide (frames 1 to about 130): an image picture, a string picture and a circle fade in, the
 // image slides across the top of the screen over 60 frames, and all three fade out together.
 //
-// The gallery (from about frame 135, for 480 frames): one striped panel with its label in each of
+// The gallery (from about frame 130, for 480 frames): one striped panel with its label in each of
 // the four bands of picture numbers, placed where the layers around them show: -100,002 over the
 // sky behind the cliff (the tiles cover its lower half), -2 on the grass by the greeter (the
-// characters and the tree top stand over it, the trunk under it), 20 over the map but under the
-// villager's message and 100,000 over that message. Beside them: a looping movie that pulses in
-// size, the demo tiles laid onto four corners with their hue turned, a nine-part frame with
-// repeated edges that flashes gold when it appears, and coloured text inside it.
+// greeter, the signpost and the tree top stand over it, the tree's trunk lies under it), 20 over
+// the map but under the villager's message and 100,000 over that message. The two below the
+// characters follow the map, so that they stay in their places when it scrolls. Beside them: a
+// looping movie that pulses in size, the demo tiles laid onto four corners with their hue turned,
+// a nine-part frame with repeated edges that flashes gold when it appears, and coloured text in
+// it. The player walks and talks meanwhile; the gallery fades out by itself.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -80,6 +82,14 @@ constexpr const char* kMovieName = "Movie/demo_loop.avi";
 constexpr const char* kFrameName = "Picture/demo_frame.png";
 constexpr int kGalleryFrames = 480;
 
+uint32_t Darker(uint32_t colour) {
+    return (colour >> 1 & 0x7F7F7F) | 0xFF000000u;
+}
+
+uint32_t Lighter(uint32_t colour) {
+    return ((colour >> 1 & 0x7F7F7F) + 0x7F7F7F) | 0xFF000000u;
+}
+
 // Four cells of 24 x 24 side by side, each a coloured square in a darker rim.
 PixelBuffer DemoTiles() {
     constexpr int kCell = 24;
@@ -92,17 +102,13 @@ PixelBuffer DemoTiles() {
             const int inCell = x % kCell;
             const bool rim = inCell < 2 || inCell >= kCell - 2 || y < 2 || y >= kCell - 2;
             const uint32_t colour = kColours[x / kCell];
-            pixels.At(x, y) = rim ? (colour >> 1 & 0x7F7F7F) | 0xFF000000u : colour;
+            pixels.At(x, y) = rim ? Darker(colour) : colour;
         }
     return pixels;
 }
 
-uint32_t Darker(uint32_t colour) {
-    return (colour >> 1 & 0x7F7F7F) | 0xFF000000u;
-}
-
-uint32_t Lighter(uint32_t colour) {
-    return ((colour >> 1 & 0x7F7F7F) + 0x7F7F7F) | 0xFF000000u;
+std::string PanelName(int32_t number) {
+    return "Picture/band_" + std::to_string(number) + ".png";
 }
 
 // A band's panel: diagonal stripes of the colour and a lighter shade in a dark rim, so that
@@ -206,9 +212,7 @@ EventCommand Effect(int32_t effect, int32_t number, int32_t frames, int32_t a, i
 // label too).
 void ShowBand(std::vector<EventCommand>& commands, int32_t number, int32_t x, int32_t y, const char* label,
               int32_t options = 0, int32_t opacity = 255) {
-    const std::string name = "Picture/band_" + std::to_string(number) + ".png";
-    commands.push_back(Command(kPicture, {kShow | kImage | options, number, 20, 1, 1, 1, opacity, x, y, 100, 0},
-                               {name}));
+    commands.push_back(ShowPicture(kImage, number, 1, 1, x, y, PanelName(number).c_str(), options, opacity));
     commands.push_back(ShowPicture(kString, number + 1, 1, 1, x + 8, y + 6, label, options));
 }
 
@@ -232,12 +236,12 @@ std::vector<EventCommand> Gallery() {
     ShowBand(commands, kUnderMessages, 352, 272, "\\c[1]20\\c[0] under text");
     ShowBand(commands, kOnTop, 24, 340, "\\c[1]100000\\c[0] on top", 0, 230);
     commands.push_back(ShowPicture(kImage, kMoviePicture, 1, 1, 560, 60, kMovieName, kCentred));
-    commands.push_back(ShowByCorners(kCornerPicture, kImageName, 250, 24, 470, 8, 230, 100, 490, 116));
+    commands.push_back(ShowByCorners(kCornerPicture, kImageName, 252, 22, 468, 10, 236, 102, 484, 114));
     commands.push_back(ShowPicture(kShape, kFramePicture, 184, 84, 448, 164, kFrameName, kTiledFrame));
     commands.push_back(ShowPicture(kString, kTextPicture, 1, 1, 462, 178,
                                    "A \\c[2]frame\\c[0] with\n\\c[1]coloured\\c[0] \\c[3]text"));
-    // The movie grows by 12 % and back every 40 frames, resting 20; the corner image's hue turns
-    // by 150 degrees; the frame flashes gold as it fades in.
+    // The movie grows by 12 % and back over 40 frames, then rests 20, again and again; the corner
+    // image's hue turns by 150 degrees; the frame flashes gold as it fades in.
     commands.push_back(Effect(kZoomPulse, kMoviePicture, 20, 12, 12, 20));
     commands.push_back(Effect(kHueFilter, kCornerPicture, 0, 150, 0, 0));
     commands.push_back(Effect(kFlash, kFramePicture, 60, 200, 120, -200));
@@ -247,13 +251,13 @@ std::vector<EventCommand> Gallery() {
 }
 
 void AddPictures(testsupport::GameFolderContent& content) {
-    // The slide shows the first cell, then the second while it slides.
+    // The slide shows the first cell, then the second while it slides; the gallery lays the whole
+    // image onto four corners.
     content.images.push_back({kImageName, DemoTiles()});
-    content.images.push_back({"Picture/band_" + std::to_string(kBehindMap) + ".png", Panel(RgbColour(200, 110, 40))});
-    content.images.push_back(
-        {"Picture/band_" + std::to_string(kUnderCharacters) + ".png", Panel(RgbColour(40, 150, 150))});
-    content.images.push_back({"Picture/band_" + std::to_string(kUnderMessages) + ".png", Panel(RgbColour(130, 70, 170))});
-    content.images.push_back({"Picture/band_" + std::to_string(kOnTop) + ".png", Panel(RgbColour(190, 60, 80))});
+    content.images.push_back({PanelName(kBehindMap), Panel(RgbColour(200, 110, 40))});
+    content.images.push_back({PanelName(kUnderCharacters), Panel(RgbColour(40, 150, 150))});
+    content.images.push_back({PanelName(kUnderMessages), Panel(RgbColour(130, 70, 170))});
+    content.images.push_back({PanelName(kOnTop), Panel(RgbColour(190, 60, 80))});
     content.images.push_back({kFrameName, FrameParts()});
     content.dataFiles.push_back({kMovieName, DemoMovie()});
 
