@@ -72,7 +72,8 @@ struct Options {
 };
 
 int Usage() {
-    std::fprintf(stderr, "usage: frame_runner [--input FILE] [--shot FRAME]... [--seed N] [--out FOLDER] GAME_FOLDER FRAMES\n");
+    std::fprintf(stderr,
+                 "usage: frame_runner [--input FILE] [--shot FRAME]... [--seed N] [--out FOLDER] GAME_FOLDER FRAMES\n");
     return 2;
 }
 
