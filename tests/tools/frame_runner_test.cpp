@@ -1,5 +1,9 @@
 // Runs tools/frame_runner as built on the demo game that tools/demo_game writes, and reads its
 // report: the pictures of chosen frames and the variable store as JSON.
+//
+// The demo's picture gallery is compared with tests/golden/demo_pictures.png (support/golden.h):
+// after a change to the demo that shows in that frame, run this test with GAME_UPDATE_GOLDENS=1
+// and look at the new file before committing it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +11,7 @@
 #include <vector>
 
 #include "platform/png_file.h"
+#include "support/golden.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -133,10 +138,23 @@ TEST_F(FrameRunner, TheVillagerOfTheDemoTalksAndBranchesOnTheAnswer) {
     }
 }
 
+TEST_F(FrameRunner, ShowsTheDemoPicturesInTheirFourBandsWithTheirForms) {
+    // No key: the villager's greeting stays open over the gallery. The panels of the four bands
+    // lie behind the cliff, under the greeter and the tree top, under the greeting's text and over
+    // it; beside them the movie halfway through a pulse, the image by corners with its hue turned,
+    // the nine-part frame fading out of its gold flash and the coloured text. A fixed seed keeps
+    // the walkers' random steps the same on every run.
+    ASSERT_EQ(Run("--seed 7 --shot 175 --out " + Quote(game / "gallery") + " " + Quote(game / "demo") + " 175"), 0);
+    std::optional<platform::PixelBuffer> frame = platform::LoadPng(game / "gallery/frame_00175.png");
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_TRUE(testsupport::MatchesGolden(*frame, "demo_pictures"));
+}
+
 TEST_F(FrameRunner, RefusesBadArgumentsAndInputScripts) {
     EXPECT_EQ(Run(Quote(game / "demo")), 2);
     EXPECT_EQ(Run(Quote(game / "demo") + " 0"), 2);
     EXPECT_EQ(Run("--shot x " + Quote(game / "demo") + " 5"), 2);
+    EXPECT_EQ(Run("--seed 0 " + Quote(game / "demo") + " 5"), 2);
     for (const char* script : {"5 Nokey\n", "9-3 Down\n", "Down\n", "4\n"}) {
         game.Write("bad.txt", script);
         EXPECT_EQ(Run("--input " + Quote(game / "bad.txt") + " --out " + Quote(game / "out") + " " +

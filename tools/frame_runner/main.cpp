@@ -1,7 +1,7 @@
 // frame_runner: plays a game folder headless for a number of frames and reports what the game
 // did, for end-to-end tests and for authors who check a game without watching it.
 //
-//   frame_runner [--input FILE] [--shot FRAME]... [--out FOLDER] GAME_FOLDER FRAMES
+//   frame_runner [--input FILE] [--shot FRAME]... [--seed N] [--out FOLDER] GAME_FOLDER FRAMES
 //
 // The game runs as the runtime runs it from GAME_FOLDER (its "Data" folder or its archives), with
 // the dummy video driver, a silent sound output that mixes nothing, a virtual clock and scripted
@@ -9,7 +9,9 @@
 // FOLDER/variables.json holds the variable store: the normal variables, the string variables, the
 // numeric system variables (0 to 146) and the system strings (1 to 71, but for the clipboard's,
 // 57, which asks the player before it is read). Each --shot N writes the picture of frame N to
-// FOLDER/frame_N.png (N with five digits). FOLDER defaults to ".".
+// FOLDER/frame_N.png (N with five digits). FOLDER defaults to ".". --seed N (1 or more) starts the
+// game's random numbers (events' random values, random movement) at state N, so that two runs
+// draw the same frames; without it they start from the system's clock, as in play.
 //
 // The input file gives the keys held in ranges of frames, one range a line; "#" starts a comment:
 //
@@ -39,6 +41,7 @@
 #include "platform/png_file.h"
 #include "platform/window.h"
 #include "shell/frame_loop.h"
+#include "shell/game_random.h"
 #include "shell/key_config.h"
 #include "shell/outer_loop.h"
 #include "shell/shell_state.h"
@@ -64,10 +67,13 @@ struct Options {
     std::string input;
     std::vector<int> shots;
     std::string out = ".";
+    // The random state to start from; 0 leaves the generator as it starts in play.
+    int seed = 0;
 };
 
 int Usage() {
-    std::fprintf(stderr, "usage: frame_runner [--input FILE] [--shot FRAME]... [--out FOLDER] GAME_FOLDER FRAMES\n");
+    std::fprintf(stderr,
+                 "usage: frame_runner [--input FILE] [--shot FRAME]... [--seed N] [--out FOLDER] GAME_FOLDER FRAMES\n");
     return 2;
 }
 
@@ -92,6 +98,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             int frame = 0;
             if (!ParseNumber(argv[++i], frame) || frame < 1) return false;
             options.shots.push_back(frame);
+        } else if (argument == "--seed" && hasValue) {
+            if (!ParseNumber(argv[++i], options.seed) || options.seed < 1) return false;
         } else if (argument.rfind("--", 0) == 0) {
             return false;
         } else {
@@ -237,6 +245,7 @@ int main(int argc, char** argv) {
     platform::SetClock(std::make_shared<platform::VirtualClock>(kClockStartMicros, kMicrosPerRead));
     platform::StartScriptedInput();
     platform::SetInputFrame(FrameInput(held, 1));
+    if (options.seed > 0) GameRandom(kRandomSet, static_cast<uint32_t>(options.seed));
 
     bool shotsWritten = true;
     int frame = 0;
