@@ -145,7 +145,7 @@ void AddWalkableMaps(testsupport::GameFolderContent& content) {
     EventPage greeter =
         PageOf(kPlayerTouch, kGreeter,
                {RouteOfThisEvent({Step(28, {kGreeterTalked, 1}), Step(46, {0})}),
-                Command(101, {}, {"Hello, traveller! The door at the west edge leads to the ring road."})});
+                Command(101, {}, {"Hello, traveller!\nThe door at the west edge leads to the ring road."})});
     // The walker paces to and fro, and nods and chimes at the action key.
     EventPage walker = PageOf(kActionKey, kWalker, {RouteOfThisEvent({Step(26), Step(46, {0})})});
     walker.route = Route({Step(2), Step(2), Step(2), Step(2), Step(1), Step(1), Step(1), Step(1)},
