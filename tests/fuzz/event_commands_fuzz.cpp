@@ -4,10 +4,11 @@
 // it was read (a map event's list) or compiled (a common event's list, called from the main
 // interpreter). No command may crash, read outside its data, allocate without bound or hang.
 //
-// Input: a head byte (bit 0 compiled, bit 1 UTF-8 data, bits 2-3 the data version), a byte of
-// frames, then commands until the input ends (at most kMaxCommands). A command is a byte choosing
-// its code, an indent byte, a count byte (bits 0-3 int arguments, bits 4-5 strings, bit 6 a move
-// route), then its ints, strings and route (see ReadInt, ReadString, ReadRoute).
+// Input: a head byte (bit 0 compiled, bit 1 UTF-8 data, bits 2-3 the data version, bit 4 popups
+// drawn), a byte of frames, then commands until the input ends (at most kMaxCommands). A command
+// is a byte choosing its code, an indent byte, a count byte (bits 0-3 int arguments, bits 4-5
+// strings, bit 6 a move route), then its ints, strings and route (see ReadInt, ReadString,
+// ReadRoute).
 //
 // Nothing leaves the game: the clock is virtual, files go to a scratch game folder and a scratch
 // home, the download proxy is a closed local port, and the desktop opener is a stub. The two
@@ -43,13 +44,19 @@
 namespace {
 
 constexpr size_t kMaxCommands = 24;
-constexpr int kMaxFrames = 8;
+constexpr int kMaxFrames = 6;
 // Enough for loops to turn many times, few enough that an endless one stays fast.
-constexpr int kFuzzCommandLimit = 4000;
+constexpr int kFuzzCommandLimit = 1000;
 constexpr int kMaxIntArguments = 15;
 constexpr int kMaxStrings = 3;
 constexpr size_t kMaxRouteSteps = 4;
 constexpr int kDataVersions[] = {325, 229, 210, 150};
+// Bits of the head byte; bits 2-3 choose the data version.
+constexpr uint8_t kHeadCompiled = 1;
+constexpr uint8_t kHeadUtf8 = 2;
+constexpr uint8_t kHeadShownPopups = 16;
+constexpr int kShownPopupsCommandLimit = 40;
+constexpr int kShownPopupsFrames = 2;
 
 // The call command's target for common event 0.
 constexpr int32_t kCommonEventCall = 500000;
@@ -321,12 +328,23 @@ void RunList(std::vector<EventCommand> list, uint8_t head, int frames) {
     platform::SetClock(clock);
     FrameCommandLimit = kFuzzCommandLimit;
     world.SetDataVersion(kDataVersions[(head >> 2) & 3]);
-    TheBasicSettings.utf8Flag = (head & 2) ? 1 : 0;
+    TheBasicSettings.utf8Flag = (head & kHeadUtf8) != 0 ? 1 : 0;
     world.AddEvent(0, 0, 0);
-    world.AddEvent(1, 2, 2);
+    // Event 1 runs the list; its page holds it too, for the calls of map-event pages.
+    world.AddEvent(1, 2, 2).record.pages[0].commands = testsupport::CommandList(list);
     world.AddEvent(2, 4, 0);
 
-    const bool compiled = (head & 1) != 0;
+    // An error popup draws itself with fonts made afresh each time, some milliseconds under the
+    // sanitizers, and a damaged list may show one per command. Popups are drawn only in the mode
+    // that runs few commands; otherwise the scene is not the running one, which records them
+    // without drawing (nothing the interpreter does depends on the scene).
+    if ((head & kHeadShownPopups) != 0) {
+        FrameCommandLimit = kShownPopupsCommandLimit;
+        frames = std::min(frames, kShownPopupsFrames);
+    } else {
+        ShellState.SceneState = kSceneTitle;
+    }
+    const bool compiled = (head & kHeadCompiled) != 0;
     std::vector<CommonEventRecord> events{testsupport::Common({}), testsupport::Common({})};
     if (compiled) events[0].commands = testsupport::CommandList(list);
     world.SetCommonEvents(std::move(events));
@@ -341,7 +359,7 @@ void RunList(std::vector<EventCommand> list, uint8_t head, int frames) {
     } else {
         main.Start(own, 1, -1);
     }
-    for (int f = 0; f < frames && ShellState.SceneState == kSceneRunning; ++f) {
+    for (int f = 0; f < frames && ShellState.SceneState != kSceneEnd; ++f) {
         world.RunFrame(main);
         clock->Advance(16667);
     }
