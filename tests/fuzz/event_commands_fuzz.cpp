@@ -4,8 +4,8 @@
 // it was read (a map event's list) or compiled (a common event's list, called from the main
 // interpreter). No command may crash, read outside its data, allocate without bound or hang.
 //
-// Input: a head byte (bit 0 compiled, bit 1 UTF-8 data, bits 2-3 the data version, bit 4 popups
-// drawn), a byte of frames, then commands until the input ends (at most kMaxCommands). A command
+// Input: a head byte (bit 0 compiled, bit 1 UTF-8 data, bits 2-3 the data version), a byte of
+// frames, then commands until the input ends (at most kMaxCommands). A command
 // is a byte choosing its code, an indent byte, a count byte (bits 0-3 int arguments, bits 4-5
 // strings, bit 6 a move route), then its ints, strings and route (see ReadInt, ReadString,
 // ReadRoute).
@@ -13,6 +13,7 @@
 // Nothing leaves the game: the clock is virtual, files go to a scratch game folder and a scratch
 // home, the download proxy is a closed local port, and the desktop opener is a stub. The two
 // commands that end the process by design (end the game, restart) are left out.
+#include <cstdio>
 #include <cstdlib>
 #include <climits>
 #include <filesystem>
@@ -34,6 +35,7 @@
 #include "pictures/screen_state.h"
 #include "platform/clock.h"
 #include "shell/download.h"
+#include "shell/error_popup.h"
 #include "shell/game_ini.h"
 #include "shell/shell_state.h"
 #include "support/fresh_graphics.h"
@@ -54,9 +56,10 @@ constexpr int kDataVersions[] = {325, 229, 210, 150};
 // Bits of the head byte; bits 2-3 choose the data version.
 constexpr uint8_t kHeadCompiled = 1;
 constexpr uint8_t kHeadUtf8 = 2;
-constexpr uint8_t kHeadShownPopups = 16;
-constexpr int kShownPopupsCommandLimit = 40;
-constexpr int kShownPopupsFrames = 2;
+// An error popup draws itself with fonts made afresh each time, some milliseconds under the
+// sanitizers, and a damaged list may show one per command: after this many popups in one input
+// the player closes the window (the game ends, as it does when a popup is closed).
+constexpr size_t kPopupBudget = 16;
 
 // The call command's target for common event 0.
 constexpr int32_t kCommonEventCall = 500000;
@@ -203,6 +206,21 @@ void PrepareProcess() {
         unsetenv(name);
     Proxy = "127.0.0.1";
     ProxyPort = "9";
+    // Every popup writes its lines to standard error first: that write is where the budget of
+    // popups is kept (the lines still go where they went before).
+    static std::FILE* const previous = stderr;
+    cookie_io_functions_t functions{};
+    functions.write = [](void*, const char* bytes, size_t size) -> ssize_t {
+        if (ErrorPopupHistory().size() > kPopupBudget && ShellState.SceneState == kSceneRunning) {
+            ShellState.SceneState = kSceneEnd;
+            ShellState.FrameCommandCount = kFrameCommandLimit;
+        }
+        return static_cast<ssize_t>(std::fwrite(bytes, 1, size, previous));
+    };
+    if (std::FILE* counting = fopencookie(nullptr, "w", functions)) {
+        setvbuf(counting, nullptr, _IONBF, 0);
+        stderr = counting;
+    }
 }
 
 void RunList(std::vector<EventCommand> list, uint8_t head, int frames);
@@ -334,16 +352,6 @@ void RunList(std::vector<EventCommand> list, uint8_t head, int frames) {
     world.AddEvent(1, 2, 2).record.pages[0].commands = testsupport::CommandList(list);
     world.AddEvent(2, 4, 0);
 
-    // An error popup draws itself with fonts made afresh each time, some milliseconds under the
-    // sanitizers, and a damaged list may show one per command. Popups are drawn only in the mode
-    // that runs few commands; otherwise the scene is not the running one, which records them
-    // without drawing (nothing the interpreter does depends on the scene).
-    if ((head & kHeadShownPopups) != 0) {
-        FrameCommandLimit = kShownPopupsCommandLimit;
-        frames = std::min(frames, kShownPopupsFrames);
-    } else {
-        ShellState.SceneState = kSceneTitle;
-    }
     const bool compiled = (head & kHeadCompiled) != 0;
     std::vector<CommonEventRecord> events{testsupport::Common({}), testsupport::Common({})};
     if (compiled) events[0].commands = testsupport::CommandList(list);
