@@ -101,6 +101,8 @@ TEST_F(TileCommands, TileOverwriteResolvesItsRectangle) {
     // A short command reads its missing arguments as 0: layer 0 does not exist.
     const auto before = CurrentMap.mapData.tiles;
     EXPECT_TRUE(CmdTileOverwrite(main, Plain(242, {})));
+    // Nor does a layer at the bottom of the int range (its index is not computed past it).
+    EXPECT_TRUE(CmdTileOverwrite(main, Plain(242, {INT32_MIN, 0, 0, 1, 1, 4})));
     EXPECT_EQ(CurrentMap.mapData.tiles, before);
 }
 

@@ -9,6 +9,8 @@
 #include "interpreter/commands/variables.h"
 #include "interpreter/variable_store.h"
 #include "shell/game_random.h"
+#include "platform/window.h"
+#include "shell/shell_state.h"
 #include "support/interpreter_world.h"
 #include "text/compiled_text.h"
 
@@ -194,6 +196,19 @@ TEST_F(SetVariableCommand, TheRangeFormReadsItsOperandsAgainForEveryTarget) {
     EXPECT_EQ(Normal(6), 0);
     EXPECT_EQ(Normal(7), 9);
     EXPECT_EQ(Normal(8), 0);
+}
+
+TEST_F(SetVariableCommand, ADamagedRangeCountEndsWithTheGameWhenItsPopupIsClosed) {
+    // A count of 2^31 - 1 from V0: V0..V9 are set, V10 names nothing and its popup is closed with
+    // the window; the game ends and so does the command, instead of going on for every number.
+    platform::RequestQuit();
+    world.RunCommands({Set(kNormal, 6, 0, Options(kSet, kAdd, kRange), {INT32_MAX})});
+    EXPECT_EQ(Normal(0), 6);
+    EXPECT_EQ(Normal(9), 6);
+    EXPECT_EQ(world.TakePopups().size(), 1u);
+    EXPECT_EQ(ShellState.SceneState, kSceneEnd);
+    ASSERT_TRUE(platform::OpenWindow(8, 8, 32));  // opening again clears the quit
+    platform::CloseWindow();
 }
 
 TEST_F(SetVariableCommand, StringTargetsJoinCompiledTexts) {

@@ -421,7 +421,9 @@ bool CmdChangeTileset(EventInterpreter& self, const EventCommand& command) {
 }
 
 bool CmdTileOverwrite(EventInterpreter& self, const EventCommand& command) {
-    const int layer = self.ResolveNumberArg(IntArg(command, 1)) - 1;
+    // Layers count from 1; a layer of INT32_MIN names none, like every other layer below 1.
+    const int32_t layerNumber = self.ResolveNumberArg(IntArg(command, 1));
+    const int layer = layerNumber < 1 ? -1 : layerNumber - 1;
     const int32_t x = self.ResolveNumberArg(IntArg(command, 2));
     const int32_t y = self.ResolveNumberArg(IntArg(command, 3));
     const int32_t width = self.ResolveNumberArg(IntArg(command, 4));

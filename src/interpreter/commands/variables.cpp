@@ -16,6 +16,7 @@
 #include "platform/crt.h"
 #include "shell/error_popup.h"
 #include "shell/game_random.h"
+#include "shell/shell_state.h"
 #include "text/escape_compiler.h"
 
 namespace VN = VariableNumber;
@@ -42,6 +43,10 @@ constexpr size_t kArgLeft = 2;
 constexpr size_t kArgRight = 3;
 constexpr size_t kArgOptions = 4;
 constexpr size_t kArgRangeOrType = 5;
+// The most targets one range sets: the cells of one database type (data x 100 + field), the
+// largest block of numbers whose values lie side by side. A damaged count (up to 2^31) would keep
+// the command busy for minutes, with an error popup per target that names nothing.
+constexpr int32_t kMaxRangeTargets = 1000000;
 constexpr size_t kArgData = 6;
 constexpr size_t kArgField = 7;
 // A first target of this value selects the variable-database form.
@@ -472,11 +477,14 @@ bool CmdSetVariable(EventInterpreter& self, const EventCommand& command) {
     const bool rangeForm = (options & kOptionRange) != 0;
     const int32_t rangeCount = IntArg(command, kArgRangeOrType);
     const bool rangeUsed = rangeForm && rangeCount != 0;
-    const int64_t last = int64_t{first} + (rangeForm ? std::max(rangeCount, 0) : 0);
+    const int64_t last = int64_t{first} + (rangeForm ? std::clamp(rangeCount, 0, kMaxRangeTargets - 1) : 0);
     // The targets are read and written one by one: a target that is also an operand shows its new
     // value to the targets after it.
-    for (int64_t target = first; target <= std::min<int64_t>(last, INT32_MAX); ++target)
+    for (int64_t target = first; target <= std::min<int64_t>(last, INT32_MAX); ++target) {
         if (!SetTarget(self, command, options, static_cast<int32_t>(target), rangeUsed)) break;
+        // A popup closed with the window ends the game: the targets left are not set.
+        if (ShellState.SceneState == kSceneEnd) break;
+    }
     return true;
 }
 
