@@ -11,8 +11,9 @@
 // Shows up to three UTF-8 lines (unused ones empty); flushSaves writes pending save files first.
 void ShowErrorPopup(bool flushSaves, std::string line1, std::string line2, std::string line3);
 
-// Every call since the last clear, its three lines joined by "\n", whether or not the popup could
-// show (tests read it).
+// The last kPopupHistoryLimit calls since the last clear, oldest first, each with its three lines
+// joined by "\n", whether or not the popup could show (tests read it).
+inline constexpr size_t kPopupHistoryLimit = 1000;
 std::vector<std::string>& ErrorPopupHistory();
 
 // The popup's font: the catalogue's name for "Meiryo", size 11.

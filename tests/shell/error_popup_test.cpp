@@ -56,6 +56,18 @@ TEST(ErrorPopup, LogsTheLinesWithoutTheProgramFolder) {
     EXPECT_EQ(ShellState.SceneState, kSceneRunning);
 }
 
+TEST(ErrorPopup, TheRecordOfPopupsKeepsOnlyTheLatest) {
+    // A game that raises an error every frame for hours must not grow it without end.
+    PopupGame game;
+    ShellState.SceneState = -1;  // nothing shown or logged: only the record
+    ErrorPopupHistory().clear();
+    for (size_t i = 0; i < kPopupHistoryLimit + 5; ++i) ShowErrorPopup(false, std::to_string(i), "", "");
+    ASSERT_EQ(ErrorPopupHistory().size(), kPopupHistoryLimit);
+    EXPECT_EQ(ErrorPopupHistory().front(), "5\n\n");
+    EXPECT_EQ(ErrorPopupHistory().back(), std::to_string(kPopupHistoryLimit + 4) + "\n\n");
+    ErrorPopupHistory().clear();
+}
+
 TEST(ErrorPopup, ShowsAndLogsNothingWhileTheGameStateIsRebuilt) {
     struct Case {
         int sceneState;
