@@ -13,6 +13,7 @@
 #include "platform/crt.h"
 #include "shell/debug_log_window.h"
 #include "shell/error_popup.h"
+#include "text/escape_compiler.h"
 
 std::vector<int32_t> WatchedVariables;
 
@@ -93,6 +94,10 @@ int EventInterpreter::ResolveNumberArg(int number) {
     int32_t absolute = RebaseVariableNumber(number, mapEventId, commonEventId);
     ChooseSelfVariableMap(*this);
     return GetNumberVariable(absolute);
+}
+
+std::string EventInterpreter::CompileText(const std::string& text, bool substitutionOnly) const {
+    return CompileMessageText(mapEventId, commonEventId, mapId, substitutionOnly, false, nullptr, nullptr, false, text);
 }
 
 std::string EventInterpreter::ResolveStringArg(int number) {

@@ -158,6 +158,10 @@ struct EventInterpreter : InterpreterFields {
     std::string ResolveStringArg(int number);
     void StoreNumber(int number, int value);
     void StoreString(int number, const std::string& text);
+    // `text` compiled for this interpreter's map event, common event and map (its variables,
+    // database texts and the like expanded); with `substitutionOnly` the formatting escapes stay as
+    // typed.
+    std::string CompileText(const std::string& text, bool substitutionOnly = false) const;
     // A move route for the character argument 1 of the current command names, with the numbers
     // that the route cannot read itself when it runs replaced by their values now.
     MoveRoute RebaseRouteSelfVariables(MoveRoute route);

@@ -115,11 +115,6 @@ void Report(const std::string& message, const std::string& extra) {
     ShowErrorPopup(false, message, extra, ExecutionPositionText());
 }
 
-std::string Compile(const EventInterpreter& self, const std::string& text) {
-    return CompileMessageText(self.mapEventId, self.commonEventId, self.mapId, false, false, nullptr, nullptr, false,
-                              text);
-}
-
 // The type and data (and field) numbers, with the names the command gives in their place.
 struct CellAddress {
     int t = 0;
@@ -290,7 +285,7 @@ void WriteCell(EventInterpreter& self, const EventCommand& command, uint32_t opt
         }
         text = self.ResolveStringArg(source);
     } else if (mode == kLiteralText) {
-        text = Compile(self, StringArg(command, kStringLiteral));
+        text = self.CompileText(StringArg(command, kStringLiteral));
     } else {
         return;
     }
@@ -352,7 +347,7 @@ void ReadName(const ReadTarget& target, bool byName, int number, const std::stri
         Report(platform::FormatText(GetLocalizedText(textError), target.variable));
         return;
     }
-    target.StoreText(Compile(target.self, name));
+    target.StoreText(target.self.CompileText(name));
 }
 
 void ReadCount(const ReadTarget& target, const EventCommand& command, int databaseCode, Database& database, int t) {
@@ -418,7 +413,7 @@ void ReadCell(EventInterpreter& self, const EventCommand& command, uint32_t opti
             target.variable));
         return;
     }
-    target.StoreText(Compile(self, self.ResolveStringArg(number)));
+    target.StoreText(self.CompileText(self.ResolveStringArg(number)));
 }
 
 // ---- Commands 251 and 252 ----
@@ -511,7 +506,7 @@ bool CmdDatabaseCsv(EventInterpreter& self, const EventCommand& command) {
     if (ReportNegativeTypeOrData(cell, false)) return true;
     const int count = self.ResolveNumberArg(IntArg(command, kArgVariable));
     if (count <= 0) return true;
-    const std::string path = CompiledTextToSource(Compile(self, StringArg(command, kStringPath)));
+    const std::string path = CompiledTextToSource(self.CompileText(StringArg(command, kStringPath)));
     if (!IsSafeRelativePath(path)) {
         Report(GetLocalizedText(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
                path);

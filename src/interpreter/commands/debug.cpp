@@ -34,11 +34,6 @@ std::optional<std::string> AfterPrefix(const std::string& text, std::string_view
 }
 
 // Compiled as message text for the running event, so that its escapes are replaced.
-std::string Compile(const EventInterpreter& self, const std::string& text) {
-    return CompileMessageText(self.mapEventId, self.commonEventId, self.mapId, false, false, nullptr, nullptr, false,
-                              text);
-}
-
 struct WatchDirective {
     bool start = false;
     int32_t number = 0;
@@ -52,7 +47,7 @@ WatchDirective ReadWatchDirective(const EventInterpreter& self, std::string rest
     } else if (std::optional<std::string> off = AfterPrefix(rest, kWatchOff)) {
         rest = *off;
     }
-    directive.number = platform::CrtAtoi(Compile(self, rest));
+    directive.number = platform::CrtAtoi(self.CompileText(rest));
     return directive;
 }
 
@@ -88,7 +83,7 @@ bool CmdDebugText(EventInterpreter& self, const EventCommand& command) {
     const std::string& text = StringArg(command, 0);
     if (std::optional<std::string> message = AfterPrefix(text, kMessageBoxDirective)) {
         // The box shows plain text: control sequences of the compiled text have no meaning there.
-        platform::ShowMessageBox(kMessageBoxCaption, CompiledTextToPlain(Compile(self, *message)));
+        platform::ShowMessageBox(kMessageBoxCaption, CompiledTextToPlain(self.CompileText(*message)));
     }
     if (std::optional<std::string> rest = AfterPrefix(text, kPictureWatchDirective)) {
         WatchPicture(self, *rest);
@@ -100,7 +95,7 @@ bool CmdDebugText(EventInterpreter& self, const EventCommand& command) {
     }
     if (DebugWindowOpen == 0) return true;
     // Line feeds become CR LF after the control sequences are gone, so that none is cut apart.
-    const std::string plain = ReplaceAll(CompiledTextToPlain(Compile(self, text)), "\n", "\r\n");
+    const std::string plain = ReplaceAll(CompiledTextToPlain(self.CompileText(text)), "\n", "\r\n");
     AppendDebugLogLine(plain + " " + DebugLogPositionTag());
     return true;
 }

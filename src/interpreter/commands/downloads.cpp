@@ -41,11 +41,6 @@ constexpr uint32_t kPostDataUtf8 = 1u << 5;
 constexpr uint32_t kPostDataEncoded = 1u << 6;
 constexpr uint32_t kResponseUtf8 = 1u << 8;
 
-std::string Compile(const EventInterpreter& self, const std::string& text) {
-    return CompileMessageText(self.mapEventId, self.commonEventId, self.mapId, true, false, nullptr, nullptr, false,
-                              text);
-}
-
 // The result variable as the command gives it, used directly: only this common event's self
 // variables are meant relative to the running common event.
 int32_t ResultVariable(int32_t number, int commonEvent) {
@@ -77,8 +72,8 @@ bool CmdDownload(EventInterpreter& self, const EventCommand& command) {
     const std::string locale = CurrentLocaleName();
     const int32_t resultVariable = ResultVariable(IntArg(command, kArgResult), self.commonEventId);
 
-    const std::string url = Compile(self, StringArg(command, kStringUrl));
-    const std::string target = CompiledTextToSource(Compile(self, StringArg(command, kStringTarget)));
+    const std::string url = self.CompileText(StringArg(command, kStringUrl), true);
+    const std::string target = CompiledTextToSource(self.CompileText(StringArg(command, kStringTarget), true));
     const bool encodeQuery = (encodings & kQueryEncoded) != 0;
     if (resultVariable == kDownloadResultOpenUrl) {
         // The desktop's opener takes UTF-8, so the URL is not put into the code page for it.
@@ -101,7 +96,7 @@ bool CmdDownload(EventInterpreter& self, const EventCommand& command) {
     request.waitFlag = (options & kOptionWait) != 0 ? &self.downloadWait : nullptr;
     request.post = (encodings & kPost) != 0 && command.strings.size() > kStringPostData;
     if (request.post) {
-        std::string data = CompiledTextToSource(Compile(self, StringArg(command, kStringPostData)));
+        std::string data = CompiledTextToSource(self.CompileText(StringArg(command, kStringPostData), true));
         if (!((encodings & kPostDataUtf8) != 0 && utf8Game)) data = Utf8ToCodePage(locale, data.c_str());
         request.postData = (encodings & kPostDataEncoded) != 0 ? UrlEncode(data) : data;
     }

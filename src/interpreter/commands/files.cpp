@@ -84,8 +84,7 @@ bool StartsWith(const std::string& text, const std::string& start) {
 // A path as the event names it: its substitution escapes replaced, and what a substituted string
 // brings in compiled form (a backslash above all) written back as text.
 std::string CompilePath(const EventInterpreter& self, const std::string& text) {
-    return CompiledTextToSource(CompileMessageText(self.mapEventId, self.commonEventId, self.mapId, true, false,
-                                                   nullptr, nullptr, false, text));
+    return CompiledTextToSource(self.CompileText(text, true));
 }
 
 // True when the path stays inside the game folder (or the game's Documents folder); otherwise the

@@ -50,12 +50,6 @@ bool Compare(int op, int32_t left, int32_t right) {
     return ComparisonHolds(op, left, right, right);
 }
 
-// A text as the interpreter's escapes expand it (variables, database texts and the like).
-std::string Expanded(const EventInterpreter& self, const std::string& text) {
-    return CompileMessageText(self.mapEventId, self.commonEventId, self.mapId, false, false, nullptr, nullptr, false,
-                              text);
-}
-
 void PopLoop(EventInterpreter& self) {
     if (!self.loopIndents.empty()) self.loopIndents.pop_back();
     if (!self.loopCounts.empty()) self.loopCounts.pop_back();
@@ -96,9 +90,9 @@ void AddLoop(EventInterpreter& self, int indent, int passesLeft) {
 
 // The uncompiled jump: the label whose expanded name is the jump's.
 std::optional<LabelTarget> SearchLabel(EventInterpreter& self, const EventCommand& jump) {
-    const std::string target = Expanded(self, StringArg(jump, 0));
+    const std::string target = self.CompileText(StringArg(jump, 0));
     return FindLabel(self.commands, self.pc,
-                     [&](const EventCommand& label) { return Expanded(self, StringArg(label, 0)) == target; });
+                     [&](const EventCommand& label) { return self.CompileText(StringArg(label, 0)) == target; });
 }
 
 void ApplyLoopChange(EventInterpreter& self, const LoopStackChange& change) {
@@ -160,7 +154,7 @@ bool CmdConditionString(EventInterpreter& self, const EventCommand& command) {
         const std::string left = self.ResolveStringArg(static_cast<int32_t>(word & kLeftVariableMask));
         const bool rightIsVariable = ((word >> kRightKindShift) & 15) != 0;
         const std::string right =
-            Expanded(self, rightIsVariable ? self.ResolveStringArg(IntArg(command, static_cast<size_t>(2 + n + k)))
+            self.CompileText(rightIsVariable ? self.ResolveStringArg(IntArg(command, static_cast<size_t>(2 + n + k)))
                                            : StringArg(command, static_cast<size_t>(k)));
         bool holds = false;
         switch (word >> kStringOperatorShift) {

@@ -166,8 +166,7 @@ void StartCommonEventCall(EventInterpreter& self, const EventCommand& command, i
     for (int k = 0; k < strings; ++k) {
         const bool isText = k < kTextArgumentBits && ((options >> (kTextArgumentShift + k)) & 1) != 0;
         const std::string text =
-            isText ? CompileMessageText(self.mapEventId, self.commonEventId, self.mapId, false, false, nullptr, nullptr,
-                                        false, StringArg(command, static_cast<size_t>(k + 1)))
+            isText ? self.CompileText(StringArg(command, static_cast<size_t>(k + 1)))
                    : self.ResolveStringArg(IntArg(command, kFirstCallArgument + static_cast<size_t>(numbers + k)));
         SetStringVariable(selfBase + kFirstStringSelf + k, text);
     }
@@ -251,8 +250,7 @@ bool CmdCallCommonEvent(EventInterpreter& self, const EventCommand& command) {
 bool CmdCallCommonEventByName(EventInterpreter& self, const EventCommand& command) {
     std::string name = StringArg(command, 0);
     if ((IntArg(command, 2) & kExpandName) != 0)
-        name = CompileMessageText(self.mapEventId, self.commonEventId, self.mapId, false, false, nullptr, nullptr,
-                                  false, name);
+        name = self.CompileText(name);
     int callee = -1;
     if (name.find(kImportMark) == std::string::npos) {
         auto found = CommonEventNameIndex.find(name);

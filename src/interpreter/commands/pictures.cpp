@@ -201,8 +201,7 @@ void Show(EventInterpreter& self, const EventCommand& command, uint32_t options,
             break;
         }
         case kString: {
-            const std::string text = CompileMessageText(self.mapEventId, self.commonEventId, self.mapId, false, false,
-                                                        nullptr, nullptr, false, StringArg(command, 0));
+            const std::string text = self.CompileText(StringArg(command, 0));
             ShowStringPictures(first, last, text, v.x, v.y, v.pattern, v.opacity, blend, v.frames, v.zoomX, v.zoomY,
                                v.angle, anchor, v.color, v.delay, relative);
             break;

@@ -188,8 +188,7 @@ void PictureEffect(EventInterpreter& self, const EventCommand& command, int effe
 
 // The graphic name of effects 50 and 51: compiled in full, a "<<MYGAMES>>" name made a path.
 std::string CharacterGraphicName(const EventInterpreter& self, const EventCommand& command) {
-    std::string name = CompileMessageText(self.mapEventId, self.commonEventId, self.mapId, false, false, nullptr,
-                                          nullptr, false, StringArg(command, kStringEffectName));
+    std::string name = self.CompileText(StringArg(command, kStringEffectName));
     if (name.rfind(kMyGamesMark, 0) == 0) name = ExpandMyGamesPath(name, TheBasicSettings.GameTitle(), kExpandReplace);
     return name;
 }
@@ -284,8 +283,7 @@ void MaskScreenEffect(EventInterpreter& self, const EventCommand& command, int e
             break;
         case kMaskDrawMode0:
         case kMaskDrawMode1: {
-            const std::string name = CompileMessageText(self.mapEventId, self.commonEventId, self.mapId, true, false,
-                                                        nullptr, nullptr, false, StringArg(command, kStringEffectName));
+            const std::string name = self.CompileText(StringArg(command, kStringEffectName), true);
             // The centring flag as stored: 1 centres the image on the point.
             ScreenMask.DrawMask(Resolved(self, command, kArgEffectValue1), Resolved(self, command, kArgEffectValue2),
                                 effect == kMaskDrawMode1 ? 1 : 0, IntArg(command, kArgEffectValue3), name);

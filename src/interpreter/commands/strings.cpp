@@ -117,10 +117,7 @@ struct StringOperation {
     bool store = true;
 
     int SourceKind() const { return static_cast<int>(options & kSourceKindMask); }
-    std::string Compile(const std::string& text) const {
-        return CompileMessageText(self.mapEventId, self.commonEventId, self.mapId, false, false, nullptr, nullptr,
-                                  false, text);
-    }
+    std::string Compile(const std::string& text) const { return self.CompileText(text); }
 };
 
 bool StartsWith(const std::string& text, const std::string& prefix) {

@@ -289,8 +289,7 @@ void AssignString(EventInterpreter& self, const EventCommand& command, uint32_t 
         joined = TextOrNothing(self.ResolveStringArg(left));
     }
     if (calculation == kAdd && right != 0) joined += TextOrNothing(self.ResolveStringArg(right));
-    result += CompileMessageText(self.mapEventId, self.commonEventId, self.mapId, false, false, nullptr, nullptr, false,
-                                 joined);
+    result += self.CompileText(joined);
     self.StoreString(target, result);
 }
 
