@@ -1,5 +1,6 @@
 #include "data/save_snapshot.h"
 
+#include <climits>
 #include <chrono>
 #include <utility>
 
@@ -217,8 +218,9 @@ std::vector<uint8_t> EncodeSaveFile(SaveSnapshot& snapshot) {
 
 bool ReadSaveFile(std::vector<uint8_t> bytes, const std::string& path, SaveSnapshot& snapshot, VerifiedSave* verified) {
     SaveCursor& c = SaveDataCursor;
-    // A file that ends inside its header holds no body at all: it is as damaged as a cut body.
-    if (bytes.size() <= static_cast<size_t>(kSaveHeaderSize)) {
+    // A file that ends inside its header holds no body at all: it is as damaged as a cut body. One
+    // beyond the cursor's 32-bit reach (2 GiB) is no save this game wrote.
+    if (bytes.size() <= static_cast<size_t>(kSaveHeaderSize) || bytes.size() > static_cast<size_t>(INT32_MAX)) {
         c.LoadForReading({});
         c.overrun = true;
         return ReportDamagedSave(path, snapshot);
