@@ -289,6 +289,9 @@ struct Picture {
     void MakePrivateImage();
     // Applies one filter entry {kind, p1, p2, p3, p4} to the private copy (made first).
     void ApplyFilter(const std::vector<int32_t>& filter);
+    // Applies every entry of `filters` in order: the private copy is made again from the image
+    // shown now.
+    void ReapplyFilters();
     // Deletes the private copy and its cells, returns to the shared image, forgets the filters.
     void ReleaseImages();
     // A screenshot picture takes its capture and cuts its cells from it again (after a reset of

@@ -16,25 +16,28 @@
 #include "platform/crt.h"
 #include "shell/error_popup.h"
 
-namespace {
-
-// Where the running command stands: map, map event, common event, line.
-std::array<int32_t, 4> RunningPosition() {
+std::array<int32_t, 4> RunningCommandPosition() {
     return {CurrentMap.mapId, RunningMapEventId, RunningCommonEventId, RunningLine};
 }
 
-// The warning of a large show range; false when the range is refused (more numbers than
-// kPictureRangeCreateLimit), which the detail line says after the numbers.
-bool CheckShowRange(int32_t first, int32_t last) {
-    // 64 bits: the numbers may lie at both ends of the int32 range.
-    if (std::llabs(int64_t{first} - last) < kPictureRangeWarning) return true;
-    const bool refused = int64_t{last} - first + 1 > kPictureRangeCreateLimit;
+void ReportLargePictureRange(int32_t first, int32_t last, bool refused) {
     std::string detail = platform::FormatText("%d - %d", first, last);
     if (refused) detail += platform::FormatText(" (> %d)", static_cast<int>(kPictureRangeCreateLimit));
     ShowErrorPopup(true,
                    GetLocalizedText(u"[ピクチャ表示] 10000枚以上のピクチャを同時表示しようとしています！"
                                     u"\u3000クラッシュの危険性があります！"),
                    detail, ExecutionPositionText());
+}
+
+namespace {
+
+// The warning of a large show range; false when the range is refused (more numbers than
+// kPictureRangeCreateLimit).
+bool CheckShowRange(int32_t first, int32_t last) {
+    // 64 bits: the numbers may lie at both ends of the int32 range.
+    if (std::llabs(int64_t{first} - last) < kPictureRangeWarning) return true;
+    const bool refused = int64_t{last} - first + 1 > kPictureRangeCreateLimit;
+    ReportLargePictureRange(first, last, refused);
     return !refused;
 }
 
@@ -74,23 +77,10 @@ void ShowOnRange(int32_t first, int32_t last, Show&& show) {
             if (i >= pictures.size() || pictures[i].number != static_cast<int64_t>(first) + static_cast<int64_t>(k))
                 break;
             show(pictures[i]);
-            pictures[i].shownAt = RunningPosition();
+            pictures[i].shownAt = RunningCommandPosition();
         }
     }
     list.RebuildIndex();
-}
-
-// Runs `change` on every picture of first..last that exists.
-template <typename Change>
-void ChangeOnRange(int32_t first, int32_t last, Change&& change) {
-    PictureList& list = ActivePictures;
-    list.walkIndex = list.FindIndex(first);
-    for (size_t i = static_cast<size_t>(list.walkIndex); i < list.pictures.size(); ++i) {
-        Picture& p = list.pictures[i];
-        if (p.number > last) break;
-        if (p.number < first) continue;
-        change(p);
-    }
 }
 
 }  // namespace
@@ -129,9 +119,9 @@ void ShowStringPictures(int32_t first, int32_t last, const std::string& text, in
 void MovePictures(int32_t first, int32_t last, int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32_t blend,
                   int32_t frames, int32_t zoomX, int32_t zoomY, int32_t angle, int32_t colorWord, int32_t delay,
                   bool relative) {
-    ChangeOnRange(first, last, [&](Picture& p) {
+    ForEachPictureInRange(first, last, [&](Picture& p) {
         p.Move(x, y, pattern, opacity, blend, frames, zoomX, zoomY, angle, colorWord, delay, relative);
-        p.movedAt = RunningPosition();
+        p.movedAt = RunningCommandPosition();
     });
 }
 
@@ -139,19 +129,19 @@ void MovePicturesFreeTransform(int32_t first, int32_t last, int32_t x0, int32_t 
                                int32_t y2, int32_t x3, int32_t y3, int32_t pattern, int32_t opacity, int32_t blend,
                                int32_t frames, int32_t zoomX, int32_t zoomY, int32_t angle, int32_t colorWord,
                                int32_t delay, bool relative) {
-    ChangeOnRange(first, last, [&](Picture& p) {
+    ForEachPictureInRange(first, last, [&](Picture& p) {
         p.MoveFreeTransform(x0, y0, x1, y1, x2, y2, x3, y3, pattern, opacity, blend, frames, zoomX, zoomY, angle,
                             colorWord, delay, relative);
-        p.movedAt = RunningPosition();
+        p.movedAt = RunningCommandPosition();
     });
 }
 
 void ErasePictures(int32_t first, int32_t last, int32_t frames, int32_t delay, int32_t colorWord) {
-    ChangeOnRange(first, last, [&](Picture& p) { p.Erase(frames, delay, colorWord); });
+    ForEachPictureInRange(first, last, [&](Picture& p) { p.Erase(frames, delay, colorWord); });
 }
 
 void ResetPictureDelays(int32_t first, int32_t last) {
-    ChangeOnRange(first, last, [](Picture& p) {
+    ForEachPictureInRange(first, last, [](Picture& p) {
         p.delayedCommands.clear();
         p.delayedTexts.clear();
     });

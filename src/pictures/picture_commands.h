@@ -3,6 +3,7 @@
 // Picture operations.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,26 @@
 // pictures of first..last that exist. Show and move commands write shownAt or movedAt.
 inline constexpr int64_t kPictureRangeWarning = 10000;
 inline constexpr int64_t kPictureRangeCreateLimit = 100000;
+
+// Shared by the entry points. Where the running command stands (map, map event, common event,
+// line): what a picture's shownAt or movedAt records.
+std::array<int32_t, 4> RunningCommandPosition();
+// The warning of a picture range of 10,000 numbers or more (first and last on the detail line);
+// `refused` adds that the range passes kPictureRangeCreateLimit and nothing was made.
+void ReportLargePictureRange(int32_t first, int32_t last, bool refused);
+// `action` for every existing picture numbered first..last, in number order; the walk starts at
+// the first of them, which the list keeps in walkIndex.
+template <typename Action>
+void ForEachPictureInRange(int32_t first, int32_t last, Action&& action) {
+    PictureList& list = ActivePictures;
+    list.walkIndex = list.FindIndex(first);
+    for (size_t i = static_cast<size_t>(list.walkIndex); i < list.pictures.size(); ++i) {
+        Picture& picture = list.pictures[i];
+        if (picture.number > last) break;
+        if (picture.number < first) continue;
+        action(picture);
+    }
+}
 
 // Picture::Show on each number, as a shape (kind 4) when `asShape` is 1, else as an image.
 void ShowPictures(int32_t first, int32_t last, const std::string& name, int32_t divX, int32_t divY, int32_t x,

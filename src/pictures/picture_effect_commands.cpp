@@ -25,46 +25,13 @@ int64_t RangeLength(int32_t first, int32_t last) {
     return (difference < 0 ? -difference : difference) + 1;
 }
 
-// The provenance of a picture placed by a command: the map, map event, common event and line
-// running now.
-void NoteShownHere(Picture& picture) {
-    picture.shownAt = {CurrentMap.mapId, RunningMapEventId, RunningCommonEventId, RunningLine};
-}
-
-// `action` for every existing picture numbered first..last, in number order; the walk starts at
-// the first of them, which the list keeps in walkIndex.
-template <typename Action>
-void ForEachPictureInRange(int32_t first, int32_t last, Action action) {
-    PictureList& list = ActivePictures;
-    list.walkIndex = list.FindIndex(first);
-    for (size_t i = static_cast<size_t>(list.walkIndex); i < list.pictures.size(); ++i) {
-        Picture& picture = list.pictures[i];
-        if (picture.number > last) break;
-        if (picture.number < first) continue;
-        action(picture);
-    }
-}
-
 // A copy placed at a number gets its own private image: the source's belongs to the source.
 void GiveOwnImages(Picture& copy) {
     if (copy.privateGraph == -1) return;
     copy.graph = copy.sharedGraph;
     copy.patternGraphs = copy.sharedPatternGraphs;
     copy.privateGraph = -1;
-    const std::vector<std::vector<int32_t>> filters = copy.filters;
-    for (const std::vector<int32_t>& filter : filters) copy.ApplyFilter(filter);
-}
-
-// A copy onto more numbers than this is refused: every number becomes a picture, and a range of
-// the whole int32 span would ask for billions of them.
-constexpr int64_t kMaxCopyRange = 100000;
-
-void ReportCopyRangeTooLarge(int32_t first, int32_t last) {
-    ShowErrorPopup(
-        true,
-        GetLocalizedText(
-            u"[ピクチャ表示] 10000枚以上のピクチャを同時表示しようとしています！\u3000クラッシュの危険性があります！"),
-        platform::FormatText("%d - %d", first, last), ExecutionPositionText());
+    copy.ReapplyFilters();
 }
 
 }  // namespace
@@ -101,8 +68,9 @@ void CopyPictureToRange(int32_t first, int32_t last, int32_t source, bool move) 
     // place copies out of order.
     if (first > last) std::swap(first, last);
     const int64_t count = RangeLength(first, last);
-    if (count > kMaxCopyRange) {
-        ReportCopyRangeTooLarge(first, last);
+    if (count > kPictureRangeCreateLimit) {
+        // Every number becomes a picture: the whole int32 span would ask for billions of them.
+        ReportLargePictureRange(first, last, true);
         return;
     }
 
@@ -130,7 +98,7 @@ void CopyPictureToRange(int32_t first, int32_t last, int32_t source, bool move) 
         // first + k lies within first..last: it fits in 32 bits.
         placed.number = static_cast<int32_t>(int64_t{first} + k);
         GiveOwnImages(placed);
-        NoteShownHere(placed);
+        placed.shownAt = RunningCommandPosition();
     }
     for (size_t i = inRangeEnd; i < pictures.size(); ++i) rebuilt.push_back(std::move(pictures[i]));
     pictures = std::move(rebuilt);

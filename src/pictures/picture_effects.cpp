@@ -325,6 +325,12 @@ void Picture::MakePrivateImage() {
                              : CutPictureCells(graph, across, down, cellWidth, cellHeight);
 }
 
+void Picture::ReapplyFilters() {
+    // Walked over a copy, should a failed copy give up the list on the way.
+    const std::vector<std::vector<int32_t>> entries = filters;
+    for (const std::vector<int32_t>& filter : entries) ApplyFilter(filter);
+}
+
 void Picture::ApplyFilter(const std::vector<int32_t>& filter) {
     if (shapeKind >= 0 || isString) return;
     // Entries are formed here or read from saves; a short one is no filter.

@@ -100,8 +100,7 @@ void ReloadPicture(Picture& p, CellSize size) {
     p.moviePlaying = before.moviePlaying;
     p.movieVolume = before.movieVolume;
     p.movieSpeed = before.movieSpeed;
-    const std::vector<std::vector<int32_t>> filters = p.filters;
-    for (const std::vector<int32_t>& filter : filters) p.ApplyFilter(filter);
+    p.ReapplyFilters();
 }
 
 }  // namespace

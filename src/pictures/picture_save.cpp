@@ -286,8 +286,7 @@ bool Picture::ReadSave(bool reload) {
     // The filters go on once the whole record is known: a private copy depends on the cut and the
     // image kind, which follow the filter list in the data.
     if (HasImage(*this)) {
-        const std::vector<std::vector<int32_t>> saved = filters;
-        for (const std::vector<int32_t>& filter : saved) ApplyFilter(filter);
+        ReapplyFilters();
     }
     return true;
 }
