@@ -17,10 +17,6 @@ constexpr int kExpandDropPlaceholder = 2;
 // A name that begins with this names a folder of its own ("<<MYGAMES>>").
 constexpr const char* kOwnFolderPrefix = "<<";
 
-bool BeginsWith(const std::string& text, const char* prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
-
 // Whether some picture other than `skipped` shows the image of `key`.
 bool ImageInUse(const std::string& name, const std::string& key, const Picture* skipped) {
     for (const Picture& picture : ActivePictures.pictures) {
@@ -33,7 +29,7 @@ bool ImageInUse(const std::string& name, const std::string& key, const Picture* 
 }  // namespace
 
 std::string PictureImagePath(const std::string& name) {
-    if (!BeginsWith(name, kOwnFolderPrefix)) return DataPath + name;
+    if (!name.starts_with(kOwnFolderPrefix)) return DataPath + name;
     const std::string& title = TheBasicSettings.GameTitle();
     return ExpandMyGamesPath(name, title, kExpandFolder) + ExpandMyGamesPath(name, title, kExpandDropPlaceholder);
 }

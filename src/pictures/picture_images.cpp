@@ -30,13 +30,9 @@ constexpr int32_t kNormalMovieSpeed = 100;
 constexpr int64_t kVolumeCubeDivisor = 100;
 constexpr int64_t kPercent = 100;
 
-bool BeginsWith(const std::string& text, const char* prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
-
 // A name that begins with one "<" (not the "<<" of a folder placeholder) names a screen capture.
 bool IsSpecialName(const std::string& name) {
-    return BeginsWith(name, "<") && !BeginsWith(name, "<<");
+    return name.starts_with("<") && !name.starts_with("<<");
 }
 
 // The capture a special name shows (in any letter case, as the cache compares names); nullopt for

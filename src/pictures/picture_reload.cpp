@@ -20,13 +20,9 @@ constexpr size_t kShortestCutForm = 14;
 // The end of a cut form's rectangle.
 constexpr char kCutEnd = '>';
 
-bool BeginsWith(const std::string& text, const char* prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
-
 // The image a picture's name shows: for a cut form, the name after its rectangle.
 std::string ImageNameOf(const std::string& name) {
-    if (!BeginsWith(name, kCutPrefix) || name.size() < kShortestCutForm) return name;
+    if (!name.starts_with(kCutPrefix) || name.size() < kShortestCutForm) return name;
     const size_t end = name.find(kCutEnd);
     return end == std::string::npos ? name : name.substr(end + 1);
 }
@@ -66,7 +62,7 @@ void ReloadPicture(Picture& p, CellSize size) {
     if (p.isShape && p.shapeKind != kShapeKindImage) return;
     const std::string name = ImageNameOf(p.fileName);
     if (name.empty()) return;
-    if (BeginsWith(name, "<") && !BeginsWith(name, "<<") && !IsCaptureName(name)) return;
+    if (name.starts_with("<") && !name.starts_with("<<") && !IsCaptureName(name)) return;
 
     if (p.privateGraph != -1) {
         for (int32_t cell : p.patternGraphs) platform::DeleteImage(cell);

@@ -67,10 +67,6 @@ constexpr std::array<std::string_view, 4> kTriangleDirections = {"DOWN>", "LEFT>
 constexpr std::string_view kCutForm = "<CUT/X";
 constexpr size_t kCutFormMinLength = 14;
 
-bool BeginsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
@@ -107,18 +103,18 @@ void ReportPattern(const Picture& p) {
 // Parses a shape form into the picture; false for a name that matches none (reported).
 bool ParseShapeForm(Picture& p, const std::string& name) {
     const bool outline = Contains(name, kOutlineMark);
-    if (BeginsWith(name, kSquareForm)) {
+    if (name.starts_with(kSquareForm)) {
         p.shapeKind = kShapeSquare;
-    } else if (BeginsWith(name, kLineForm)) {
+    } else if (name.starts_with(kLineForm)) {
         p.shapeKind = kShapeLine;
         return true;
-    } else if (BeginsWith(name, kCircleForm)) {
+    } else if (name.starts_with(kCircleForm)) {
         p.shapeKind = kShapeCircle;
-    } else if (BeginsWith(name, kTriangleForm)) {
+    } else if (name.starts_with(kTriangleForm)) {
         p.shapeKind = kShapeTriangle;
         const std::string_view direction = std::string_view(name).substr(kTriangleForm.size());
         const auto found = std::find_if(kTriangleDirections.begin(), kTriangleDirections.end(),
-                                        [&](std::string_view d) { return BeginsWith(direction, d); });
+                                        [&](std::string_view d) { return direction.starts_with(d); });
         if (found != kTriangleDirections.end()) {
             p.shapeParam = static_cast<int32_t>(found - kTriangleDirections.begin()) + 1;
         } else {
@@ -126,9 +122,9 @@ bool ParseShapeForm(Picture& p, const std::string& name) {
             ShowErrorPopup(true, GetLocalizedText(u"[ピクチャ表示] <TRI-?\?\?>で入力可能な?\?\?は DOWN,LEFT,RIGHT,UP のみです"),
                            name, ExecutionPositionText());
         }
-    } else if ((BeginsWith(name, kGradientXForm) || BeginsWith(name, kGradientYForm)) &&
+    } else if ((name.starts_with(kGradientXForm) || name.starts_with(kGradientYForm)) &&
                name.size() == kGradientNameLength) {
-        p.shapeKind = BeginsWith(name, kGradientXForm) ? kShapeGradientX : kShapeGradientY;
+        p.shapeKind = name.starts_with(kGradientXForm) ? kShapeGradientX : kShapeGradientY;
         // Six digits, read as one number; a byte that is no digit counts as 0, so that the value
         // stays six decimal digits, as drawing reads it.
         int32_t value = 0;
@@ -243,13 +239,13 @@ bool Picture::CheckDivision(int32_t& wantedDivX, int32_t& wantedDivY) {
 }
 
 bool Picture::LoadShownImage(int32_t wantedDivX, int32_t wantedDivY, std::string& name) {
-    if (!BeginsWith(name, "<")) {
+    if (!name.starts_with("<")) {
         if (LoadImage(wantedDivX, wantedDivY, name)) return true;
         erased = true;
         return false;
     }
     bool loaded = false;
-    if (BeginsWith(name, kCutForm) && name.size() >= kCutFormMinLength) {
+    if (name.starts_with(kCutForm) && name.size() >= kCutFormMinLength) {
         // Each number stands after its separator; a missing separator reads 0.
         const size_t xDash = name.find('-', kCutForm.size());
         const size_t yMark = name.find("/Y", kCutForm.size());
@@ -267,7 +263,7 @@ bool Picture::LoadShownImage(int32_t wantedDivX, int32_t wantedDivY, std::string
         // Without ">" the whole name stays, and is looked for as a file (and not found).
         const size_t close = name.find('>');
         if (close != std::string::npos) name = name.substr(close + 1);
-        if (!BeginsWith(name, "<")) {
+        if (!name.starts_with("<")) {
             if (!LoadImage(wantedDivX, wantedDivY, name)) {
                 erased = true;
                 return false;
@@ -275,7 +271,7 @@ bool Picture::LoadShownImage(int32_t wantedDivX, int32_t wantedDivY, std::string
             loaded = true;
         }
     }
-    if (!loaded && BeginsWith(name, kScreenshotName)) {
+    if (!loaded && name.starts_with(kScreenshotName)) {
         imageKind = kImageKindScreenshot;
         CurrentScreenState.fullCaptureRequest = 1;
         if (CurrentScreenState.CaptureScreen(kCaptureFull) == 1) ReloadImagesOfFile(name);
@@ -360,7 +356,7 @@ void Picture::Show(int32_t wantedDivX, int32_t wantedDivY, int32_t x, int32_t y,
     std::string name = shownName;
     if (asShape) {
         freeTransform = false;
-        if (BeginsWith(name, "<")) {
+        if (name.starts_with("<")) {
             if (!ParseShapeForm(*this, name)) {
                 erased = true;
                 return;
