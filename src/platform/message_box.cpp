@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <optional>
 
@@ -160,6 +161,11 @@ Uint32 WindowOf(const SDL_Event& event) {
     }
 }
 
+// The event that CloseShownMessageBox sends, registered with SDL at the first box; the window
+// whose box it closes.
+std::atomic<Uint32> closeEventType{0};
+std::atomic<Uint32> shownBoxWindow{0};
+
 // The box's window and its loop.
 class BoxWindow {
 public:
@@ -182,19 +188,28 @@ public:
     }
 
     // Waits for the answer. Events of other windows, and of none, are handed back in `others`
-    // in their order; a request to quit the program also answers as Escape does.
+    // in their order; a request to quit the program also answers as Escape does. The box is
+    // modal: keys that reach no window of ours (the focus had not come to the box yet, as on a
+    // slow X server without a window manager) are the box's.
     MessageBoxAnswer Run(std::vector<SDL_Event>& others) {
         const Uint32 id = SDL_GetWindowID(window_);
+        shownBoxWindow = id;
         while (!answer_) {
             SDL_Event event;
             if (!SDL_WaitEventTimeout(&event, kEventWaitMs)) continue;
-            if (WindowOf(event) != id) {
+            if (event.type == closeEventType && event.user.windowID == id) {
+                answer_ = EscapeAnswer(buttons_);
+                break;
+            }
+            const bool keyOfNoWindow = (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && WindowOf(event) == 0;
+            if (WindowOf(event) != id && !keyOfNoWindow) {
                 if (event.type == SDL_QUIT) answer_ = EscapeAnswer(buttons_);
                 others.push_back(event);
                 continue;
             }
             Handle(event);
         }
+        shownBoxWindow = 0;
         return *answer_;
     }
 
@@ -242,6 +257,9 @@ private:
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) answer_ = EscapeAnswer(buttons_);
                 if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SHOWN)
                     Present();
+                // Once the window is on the screen it takes the keyboard: without a window
+                // manager nothing else gives it the focus, and keys would go elsewhere.
+                if (event.window.event == SDL_WINDOWEVENT_SHOWN) SDL_SetWindowInputFocus(window_);
                 break;
             case SDL_KEYDOWN:
                 switch (event.key.keysym.sym) {
@@ -292,6 +310,7 @@ std::optional<MessageBoxAnswer> AskInWindow(const std::string& caption, const st
                                             MessageBoxButtons buttons, MessageBoxAnswer defaultAnswer) {
     const bool videoWasUp = SDL_WasInit(SDL_INIT_VIDEO) != 0;
     if (!EnsureSdlVideo()) return std::nullopt;
+    if (closeEventType == 0) closeEventType = SDL_RegisterEvents(1);
     std::optional<MessageBoxAnswer> answer;
     std::vector<SDL_Event> others;
     {
@@ -312,6 +331,15 @@ std::optional<MessageBoxAnswer> AskInWindow(const std::string& caption, const st
 }
 
 }  // namespace
+
+void CloseShownMessageBox() {
+    const Uint32 window = shownBoxWindow;
+    if (window == 0 || closeEventType == 0 || closeEventType == static_cast<Uint32>(-1)) return;
+    SDL_Event event{};
+    event.type = closeEventType;
+    event.user.windowID = window;
+    SDL_PushEvent(&event);
+}
 
 std::vector<std::string> MessageBoxLines(const std::string& text) {
     std::vector<std::string> lines(1);

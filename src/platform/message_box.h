@@ -22,6 +22,10 @@ MessageBoxAnswer ShowMessageBox(const std::string& caption, const std::string& t
                                 MessageBoxButtons buttons = MessageBoxButtons::Ok,
                                 MessageBoxAnswer defaultAnswer = MessageBoxAnswer::Ok);
 
+// Closes the box that is showing, as its close box would, from any thread (tests end a box that
+// got no answer in time). Does nothing while no box shows.
+void CloseShownMessageBox();
+
 // The lines of a message text: "\r\n", "\n\r", "\n" and "\r" each end a line.
 std::vector<std::string> MessageBoxLines(const std::string& text);
 

@@ -19,13 +19,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <sanitizer/lsan_interface.h>
 #include <sys/stat.h>
 #include <vector>
 
 #include "data/basic_settings.h"
 #include "data/event_command.h"
 #include "fuzz/fuzz_target.h"
+#include "support/leak_check_pause.h"
 #include "interpreter/command_codes.h"
 #include "interpreter/command_table.h"
 #include "interpreter/common_event_compiler.h"
@@ -234,7 +234,7 @@ void WarmUp() {
     static bool done = false;
     if (done) return;
     done = true;
-    __lsan::ScopedDisabler processCaches;
+    testsupport::LeakCheckPause processCaches;
     for (const fuzz::Seed& seed : Seeds()) {
         uint8_t head = 0;
         int frames = 0;

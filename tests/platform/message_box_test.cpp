@@ -9,13 +9,11 @@
 #include <string>
 #include <vector>
 
-#ifdef __SANITIZE_ADDRESS__
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "platform/png_file.h"
 #include "platform/window.h"
 #include "support/golden.h"
+#include "support/leak_check_pause.h"
+#include "support/real_time_wait.h"
 #include "support/temp_folder.h"
 #include "support/xvfb_server.h"
 
@@ -64,8 +62,6 @@ TEST(MessageBox, DrawsTheTextAndTheButtonsWithOurFonts) {
     EXPECT_GT(wrapped.pixels.height, one.pixels.height);
 }
 
-bool Runs(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
 TEST(MessageBoxUnderXvfb, ShowsOurPictureAndAnswersToKeysAndClicks) {
     if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0 ||
         access("/usr/bin/import", X_OK) != 0)
@@ -74,13 +70,9 @@ TEST(MessageBoxUnderXvfb, ShowsOurPictureAndAnswersToKeysAndClicks) {
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
     server.UseForVideo();
     {
-#ifdef __SANITIZE_ADDRESS__
         // SDL's X11 back-end keeps buffers of the X libraries for the life of the process.
-        __lsan::ScopedDisabler x11Buffers;
-#endif
+        testsupport::LeakCheckPause x11Buffers;
         testsupport::TempFolder folder;
-        const std::string caption = "box-" + std::to_string(getpid());
-        const std::string find = "xdotool search --sync --name " + caption + " ";
         // Each case: what is done to the box once it shows, and the answer expected.
         const struct {
             const char* what;
@@ -96,49 +88,55 @@ TEST(MessageBoxUnderXvfb, ShowsOurPictureAndAnswersToKeysAndClicks) {
              MessageBoxAnswer::Cancel},
             {"a click on Yes", MessageBoxButtons::YesNo, MessageBoxAnswer::No, "", MessageBoxAnswer::Yes},
         };
+        int number = 0;
         for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            // A caption of its own for each box, so that no command meets the box of a case before.
+            const std::string caption = "box-" + std::to_string(getpid()) + "-" + std::to_string(++number);
+            const std::string window = "xdotool search --sync --onlyvisible --name " + caption + " ";
             const platform::MessageBoxPicture picture = platform::DrawMessageBox(kText, c.buttons, c.defaultAnswer);
-            std::string actions = c.actions;
-            if (actions.empty()) {
+            std::string actions = "xdotool " + c.actions;
+            if (c.actions.empty()) {
                 const auto& yes = picture.buttons[0];
-                actions = "mousemove --window %1 " + std::to_string(yes.x + 5) + " " + std::to_string(yes.y + 5) +
-                          " click 1";
+                actions = window + "mousemove --sync --window %1 " + std::to_string(yes.x + 5) + " " +
+                          std::to_string(yes.y + 5) + " click 1";
             }
             const std::string shot = folder / "box.png";
-            const std::string capture = "/usr/bin/import -display " + server.Display() + " -window \"$(" + find +
-                                        "| head -1)\" png24:" + shot;
-            // The box waits in this thread; a person acts on it from another. The window shows the
-            // picture once the box has drawn it after the window appeared: the person looks until
-            // then (twenty seconds at most), then acts. On a loaded machine an event can come before
-            // the box listens: the person acts once more when no answer came, and at last closes
-            // the box with Escape, so that the test fails instead of waiting for ever.
+            const std::string capture =
+                "/usr/bin/import -display " + server.Display() + " -window \"$(" + window + ")\" png24:" + shot;
+            // The box waits in this thread; a person acts on it from another, once the window is on
+            // the screen, has the keyboard and shows the picture. Every step has a deadline: when
+            // the box gives no answer in time the person closes it as the window manager would
+            // (a request to quit), and the test fails instead of waiting for ever.
             platform::PixelBuffer shown;
             std::atomic<bool> answered{false};
-            const auto waitForAnswer = [&](int tenths) {
-                for (int i = 0; i < tenths && !answered; ++i) usleep(100000);
-                return answered.load();
-            };
+            std::string trouble;
             auto person = std::async(std::launch::async, [&] {
-                // Without a window manager the focus may be confirmed late or never: the keys go to
-                // the window named in each action anyway.
-                Runs("timeout 20 " + find + "windowfocus --sync");
-                for (int look = 0; look < 200 && shown.pixels != picture.pixels.pixels; ++look) {
-                    if (look > 0) usleep(100000);
-                    if (Runs("timeout 20 " + capture)) shown = platform::LoadPng(shot).value_or(platform::PixelBuffer{});
+                if (!testsupport::RunWithinDeadline(window)) trouble += " the window never showed;";
+                testsupport::RunWithinDeadline(window + "windowfocus --sync");
+                testsupport::WaitUntil(
+                    [&] {
+                        if (testsupport::RunWithinDeadline(capture))
+                            shown = platform::LoadPng(shot).value_or(platform::PixelBuffer{});
+                        return shown.pixels == picture.pixels.pixels;
+                    },
+                    std::chrono::milliseconds(100));
+                if (!testsupport::RunWithinDeadline(actions)) trouble += " xdotool failed;";
+                if (!testsupport::WaitUntil([&] { return answered.load(); }, std::chrono::milliseconds(20))) {
+                    trouble += " the box gave no answer;";
+                    testsupport::WaitUntil([&] { return answered.load(); }, [] { platform::CloseShownMessageBox(); },
+                                           std::chrono::milliseconds(1000));
                 }
-                bool acted = Runs("timeout 20 " + find + actions);
-                if (waitForAnswer(50)) return acted;
-                acted = Runs("timeout 20 " + find + actions) && acted;
-                while (!waitForAnswer(50)) Runs("timeout 20 " + find + "key Escape");
-                return acted;
             });
-            EXPECT_EQ(platform::ShowMessageBox(caption, kText, c.buttons, c.defaultAnswer), c.answer) << c.what;
+            const MessageBoxAnswer answer = platform::ShowMessageBox(caption, kText, c.buttons, c.defaultAnswer);
             answered = true;
-            EXPECT_TRUE(person.get()) << c.what;
+            person.get();
+            EXPECT_EQ(trouble, "");
+            EXPECT_EQ(answer, c.answer);
             // What the window showed is the picture we drew.
-            EXPECT_EQ(shown.width, picture.pixels.width) << c.what;
-            EXPECT_EQ(shown.height, picture.pixels.height) << c.what;
-            EXPECT_TRUE(shown.pixels == picture.pixels.pixels) << c.what;
+            EXPECT_EQ(shown.width, picture.pixels.width);
+            EXPECT_EQ(shown.height, picture.pixels.height);
+            EXPECT_TRUE(shown.pixels == picture.pixels.pixels);
         }
     }
 }

@@ -19,6 +19,7 @@
 #include "support/fake_desktop_opener.h"
 #include "support/game_window_scope.h"
 #include "support/golden.h"
+#include "support/real_time_wait.h"
 #include "support/temp_folder.h"
 #include "support/xvfb_server.h"
 
@@ -121,16 +122,6 @@ TEST(DebugLogWindow, TheMainWindowHookFollowsMaximiseAndRestore) {
     EXPECT_EQ(WindowMaximized, 0);
 }
 
-// What the X server shows of a rectangle, as ImageMagick's import reads it.
-platform::PixelBuffer CaptureRect(const std::string& display, const platform::ScreenRect& r, const std::string& file) {
-    std::string geometry = std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) +
-                           "+" + std::to_string(r.y);
-    std::string command = "/usr/bin/import -display " + display + " -window root -crop " + geometry + " +repage png24:" +
-                          file + " >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) return {};
-    return platform::LoadPng(file).value_or(platform::PixelBuffer{});
-}
-
 void PumpFor(int milliseconds) {
     for (int i = 0; i < milliseconds / 10; ++i) {
         platform::PumpMessages();
@@ -149,10 +140,12 @@ TEST(DebugLogWindowUnderXvfb, ShowsTheLogBesideTheGameAndItsButtonSavesIt) {
     platform::SetWindowPosition(0, 0);
     PumpFor(100);
     DebugLogWindow::Open();
-    PumpFor(100);
+    // Beside the game window, at its top edge, once the X server has placed both.
     platform::ScreenRect rect;
+    testsupport::WaitUntil(
+        [&] { return platform::GetToolWindowRect(DebugLogWindow::WindowHandle(), rect) && rect.x == 642 && rect.y == 0; },
+        [] { platform::PumpMessages(); }, std::chrono::milliseconds(10));
     ASSERT_TRUE(platform::GetToolWindowRect(DebugLogWindow::WindowHandle(), rect));
-    // Beside the game window, at its top edge.
     EXPECT_EQ(rect.x, 642);
     EXPECT_EQ(rect.y, 0);
 
@@ -160,8 +153,12 @@ TEST(DebugLogWindowUnderXvfb, ShowsTheLogBesideTheGameAndItsButtonSavesIt) {
     for (int i = 1; i <= 40; ++i) DebugLogText += "line " + std::to_string(i) + " of the log\r\n";
     platform::QueueInputFrame(platform::InputFrame{}.Hold(scan::kZ));
     ShowErrorPopup(false, "エラー: ピクチャが見つかりません", "Picture\\face.png", "");
-    PumpFor(200);
-    platform::PixelBuffer screen = CaptureRect(session.Display(), rect, game.folder / "window.png");
+    platform::PixelBuffer screen = testsupport::CaptureOnceShown(
+        [&] {
+            return testsupport::CaptureXRect(session.Display(), rect.x, rect.y, rect.width, rect.height,
+                                             game.folder / "window.png");
+        },
+        "shell_debug_log_window", [] { platform::PumpMessages(); });
     EXPECT_TRUE(testsupport::MatchesGolden(screen, "shell_debug_log_window"));
 
     // A click on the button saves the log into the game folder and opens the file; the popup
@@ -169,9 +166,10 @@ TEST(DebugLogWindowUnderXvfb, ShowsTheLogBesideTheGameAndItsButtonSavesIt) {
     for (int i = 0; i < 3; ++i) platform::QueueInputFrame(platform::InputFrame{}.Hold(scan::kZ));
     std::string click = "/usr/bin/xdotool mousemove " + std::to_string(rect.x + kDebugSaveButton.x + 20) + " " +
                         std::to_string(rect.y + kDebugSaveButton.y + 10) + " click 1";
-    ASSERT_EQ(std::system(click.c_str()), 0);
-    PumpFor(300);
-    std::string saved = testsupport::ReadFileText(game.folder / "DebugLog.txt");
+    ASSERT_TRUE(testsupport::RunWithinDeadline(click));
+    std::string saved;
+    testsupport::WaitUntil([&] { return !(saved = testsupport::ReadFileText(game.folder / "DebugLog.txt")).empty(); },
+                           [] { platform::PumpMessages(); }, std::chrono::milliseconds(10));
     EXPECT_NE(saved.find("line 40 of the log\n"), std::string::npos);
     EXPECT_EQ(saved.find('\r'), std::string::npos);
     EXPECT_EQ(opener.Opened(), game.folder / "DebugLog.txt");

@@ -41,11 +41,8 @@
 #include "support/golden.h"
 #include "support/in_process_game.h"
 #include "support/temp_folder.h"
+#include "support/leak_check_pause.h"
 #include "support/xvfb_server.h"
-
-#ifdef __SANITIZE_ADDRESS__
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace {
 
@@ -235,11 +232,10 @@ TEST(GameRun, DemoGameLoadingScreenAndRunningScreenMatchTheirGoldens) {
     EXPECT_TRUE(testsupport::MatchesGolden(running, "shell_running_empty_game"));
 }
 
-// What the X server shows, as ImageMagick's import reads it from the screen.
-platform::PixelBuffer CaptureScreen(const std::string& display, const std::string& file) {
-    std::string command = "/usr/bin/import -display " + display + " -window root png24:" + file + " >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) return {};
-    return platform::LoadPng(file).value_or(platform::PixelBuffer{});
+// What the X server shows once it is the golden `name` (see CaptureOnceShown).
+platform::PixelBuffer CaptureShown(const std::string& display, const std::string& file, const std::string& name) {
+    return testsupport::CaptureOnceShown([&] { return testsupport::CaptureXScreen(display, file); }, name,
+                                         [] { platform::PumpMessages(); });
 }
 
 TEST(GameRunUnderXvfb, TheDemoGamesWindowShowsItsGoldens) {
@@ -251,12 +247,10 @@ TEST(GameRunUnderXvfb, TheDemoGamesWindowShowsItsGoldens) {
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
     server.UseForVideo();
     {
-#ifdef __SANITIZE_ADDRESS__
         // SDL's X11 back-end and the libraries it starts (D-Bus among them) keep buffers for the
         // life of the process. The leak checker passes over what this run allocates; the same
         // game runs headless, and checked, in the tests above.
-        __lsan::ScopedDisabler x11Buffers;
-#endif
+        testsupport::LeakCheckPause x11Buffers;
         InProcessGame game(testsupport::DemoGameContent());
         platform::PixelBuffer loading;
         platform::PixelBuffer running;
@@ -264,11 +258,11 @@ TEST(GameRunUnderXvfb, TheDemoGamesWindowShowsItsGoldens) {
             if (pass == 0) {
                 DrawLoadingScreen(kLoadingScreenLoad);
                 DrawLoadingScreen(50);
-                loading = CaptureScreen(server.Display(), game.folder / "loading.png");
+                loading = CaptureShown(server.Display(), game.folder / "loading.png", "shell_loading_screen");
                 DrawLoadingScreen(kLoadingScreenRelease);
             }
             if (pass == 3) {
-                running = CaptureScreen(server.Display(), game.folder / "running.png");
+                running = CaptureShown(server.Display(), game.folder / "running.png", "shell_running_empty_game");
                 ShellState.SceneState = kSceneEnd;
             }
         });

@@ -7,9 +7,6 @@
 #include <cstdlib>
 #include <string>
 
-#ifdef __SANITIZE_ADDRESS__
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #include "platform/clock.h"
 #include "platform/input.h"
@@ -18,6 +15,8 @@
 #include "shell/input_state.h"
 #include "shell/key_config.h"
 #include "shell/startup_globals.h"
+#include "support/leak_check_pause.h"
+#include "support/real_time_wait.h"
 #include "support/xvfb_server.h"
 
 // SDL's X11 video driver starts the system's D-Bus library, which keeps a buffer for the life of
@@ -28,19 +27,19 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-bool Runs(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
+bool Runs(const std::string& command) { return testsupport::RunWithinDeadline(command); }
 
-// Polls until `done` holds or five seconds pass.
+// Polls until `done` holds or the real-time deadline passes.
 template <typename Done>
 bool PollUntil(Done done) {
-    for (int i = 0; i < 500; ++i) {
-        platform::WaitMs(10);
-        TheInputState.Poll();
-        if (done()) return true;
-    }
-    return false;
+    // The platform's wait pumps the window's messages; the poll then takes what they brought.
+    return testsupport::WaitUntil(
+        done,
+        [] {
+            platform::WaitMs(10);
+            TheInputState.Poll();
+        },
+        std::chrono::milliseconds(0));
 }
 
 TEST(InputStateUnderXvfb, KeysAndTheMouseSentWithXdotoolReachTheInputRecord) {
@@ -49,12 +48,10 @@ TEST(InputStateUnderXvfb, KeysAndTheMouseSentWithXdotoolReachTheInputRecord) {
     testsupport::XvfbServer server;
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
     server.UseForVideo();
-#ifdef __SANITIZE_ADDRESS__
     // SDL's X11 back-end loads and unloads X libraries that keep buffers for the life of the
     // process; the leak checker passes over what this run allocates (the headless input tests
     // stay checked).
-    __lsan::ScopedDisabler x11Buffers;
-#endif
+    testsupport::LeakCheckPause x11Buffers;
     platform::SetClock(nullptr);  // real waits: the X server answers in real time
     platform::StopScriptedInput();
     ResetInputGlobals();
@@ -64,7 +61,7 @@ TEST(InputStateUnderXvfb, KeysAndTheMouseSentWithXdotoolReachTheInputRecord) {
     platform::SetWindowTitle(title);
     ASSERT_TRUE(platform::OpenWindow(320, 240, 32));
     platform::PumpMessages();
-    ASSERT_TRUE(Runs("xdotool search --sync --name " + title + " windowfocus --sync"));
+    ASSERT_TRUE(Runs("xdotool search --sync --onlyvisible --name " + title + " windowfocus --sync"));
     ASSERT_TRUE(PollUntil([] { return platform::IsWindowActive(); })) << "the window never got the focus";
 
     ASSERT_TRUE(Runs("xdotool keydown z"));
@@ -73,12 +70,11 @@ TEST(InputStateUnderXvfb, KeysAndTheMouseSentWithXdotoolReachTheInputRecord) {
     ASSERT_TRUE(Runs("xdotool keyup z"));
     EXPECT_TRUE(PollUntil([] { return TheInputState.keys[platform::scan::kZ] == 0; }));
 
-    // A tap while no poll runs (the waits pump both of its events): the next poll still sees it,
-    // and only that one.
+    // A tap while no poll runs (the waits pump both of its events): the poll that first finds it
+    // sees it held, and only that one.
     ASSERT_TRUE(Runs("xdotool key x"));
     platform::WaitMs(300);
-    TheInputState.Poll();
-    EXPECT_EQ(TheInputState.keys[platform::scan::kX], 1);
+    EXPECT_TRUE(PollUntil([] { return TheInputState.keys[platform::scan::kX] == 1; }));
     platform::WaitMs(10);
     TheInputState.Poll();
     EXPECT_EQ(TheInputState.keys[platform::scan::kX], 0);
@@ -93,8 +89,12 @@ TEST(InputStateUnderXvfb, KeysAndTheMouseSentWithXdotoolReachTheInputRecord) {
     ScreenHeight = 240;
     ScreenScale = 1;
     platform::SetWindowSizeRate(2.0);
-    platform::PumpMessages();
-    const std::string window = "xdotool search --sync --name " + title + " ";
+    ASSERT_TRUE(PollUntil([] {
+        int width = 0, height = 0;
+        platform::GetWindowSize(width, height);
+        return width == 640 && height == 480;
+    })) << "the window never took its doubled size";
+    const std::string window = "xdotool search --sync --onlyvisible --name " + title + " ";
     ASSERT_TRUE(Runs(window + "mousemove --sync --window %1 200 100"));
     EXPECT_TRUE(PollUntil([] { return TheInputState.mouseX == 100 && TheInputState.mouseY == 50; }))
         << TheInputState.mouseX << "," << TheInputState.mouseY;

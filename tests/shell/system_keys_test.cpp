@@ -33,6 +33,7 @@
 #include "support/game_window_scope.h"
 #include "support/golden.h"
 #include "support/picture_world.h"
+#include "support/real_time_wait.h"
 #include "support/xvfb_server.h"
 
 namespace {
@@ -332,15 +333,17 @@ TEST(SystemKeys, ScreenshotNamesCarryTheLocalTimeAndANumberWhileTaken) {
     EXPECT_EQ(ScreenshotPath(time), game.folder / "ScreenShot_2024_0309_07_05_03_3.png");
 }
 
-// The window's client size as SDL sees it after the X server has answered.
-std::pair<int, int> SettledWindowSize() {
-    for (int i = 0; i < 20; ++i) {
-        platform::PumpMessages();
-        usleep(10000);
-    }
-    int width = 0, height = 0;
-    platform::GetWindowSize(width, height);
-    return {width, height};
+// The window's client size as SDL sees it once the X server has answered with `expected` (or the
+// real-time deadline has passed: then what it is).
+std::pair<int, int> SettledWindowSize(std::pair<int, int> expected) {
+    std::pair<int, int> size;
+    testsupport::WaitUntil(
+        [&] {
+            platform::GetWindowSize(size.first, size.second);
+            return size == expected;
+        },
+        [] { platform::PumpMessages(); }, std::chrono::milliseconds(10));
+    return size;
 }
 
 TEST(SystemKeysUnderXvfb, F4StepsARealWindowThroughItsSizes) {
@@ -350,21 +353,22 @@ TEST(SystemKeysUnderXvfb, F4StepsARealWindowThroughItsSizes) {
     testsupport::XvfbSession session("1920x1080x24");
     ASSERT_FALSE(session.Display().empty()) << "Xvfb did not start";
     GameWindowScope game(640, 480);
-    std::vector<std::pair<int, int>> sizes{SettledWindowSize()};
+    using Size = std::pair<int, int>;
+    EXPECT_EQ(SettledWindowSize({640, 480}), Size(640, 480));
     std::vector<int> maximised;
-    for (int press = 0; press < 3; ++press) {
+    const auto press = [&] {
         game.PollHolding(kScanF4);
         HandleSystemKeys();
         game.Poll({});
-        sizes.push_back(SettledWindowSize());
         maximised.push_back(WindowMaximized);
-    }
-    using Size = std::pair<int, int>;
-    EXPECT_EQ(sizes[0], Size(640, 480));
-    EXPECT_EQ(sizes[1], Size(1280, 960));
+    };
+    press();
+    EXPECT_EQ(SettledWindowSize({1280, 960}), Size(1280, 960));
     // Without a window manager nothing maximises the window; the request went out.
+    press();
+    press();
+    EXPECT_EQ(SettledWindowSize({640, 480}), Size(640, 480));
     EXPECT_EQ(maximised, (std::vector<int>{0, 1, 0}));
-    EXPECT_EQ(sizes[3], Size(640, 480));
 }
 
 }  // namespace

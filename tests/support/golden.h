@@ -5,6 +5,7 @@
 // before committing it.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,7 +15,11 @@
 namespace testsupport {
 
 // Passes when `frame` equals tests/golden/<name>.png pixel for pixel. On a mismatch the frame is
-// written next to the build as <name>.actual.png for a look.
+// written into the build folder as golden_actual/<name>.actual.png for a look.
 ::testing::AssertionResult MatchesGolden(const platform::PixelBuffer& frame, const std::string& name);
+
+// The golden tests/golden/<name>.png as it stands (nothing when there is none), for tests that
+// wait until a real window shows it.
+std::optional<platform::PixelBuffer> LoadGolden(const std::string& name);
 
 }  // namespace testsupport

@@ -7,11 +7,54 @@
 
 #include <cstdlib>
 
+#include "platform/png_file.h"
 #include "platform/window.h"
+#include "support/golden.h"
+#include "support/real_time_wait.h"
 
 extern char** environ;
 
 namespace testsupport {
+
+bool RunWithinDeadline(const std::string& command) {
+    // The command goes to sh -c as one single-quoted word.
+    std::string quoted;
+    for (char c : command) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    const std::string bounded =
+        "timeout " + std::to_string(kRealTimeDeadline.count()) + " sh -c '" + quoted + "' >/dev/null 2>&1";
+    return std::system(bounded.c_str()) == 0;
+}
+
+platform::PixelBuffer CaptureXScreen(const std::string& display, const std::string& file) {
+    if (!RunWithinDeadline("/usr/bin/import -display " + display + " -window root png24:" + file)) return {};
+    return platform::LoadPng(file).value_or(platform::PixelBuffer{});
+}
+
+platform::PixelBuffer CaptureXRect(const std::string& display, int x, int y, int width, int height,
+                                   const std::string& file) {
+    const std::string geometry =
+        std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y);
+    if (!RunWithinDeadline("/usr/bin/import -display " + display + " -window root -crop " + geometry +
+                           " +repage png24:" + file))
+        return {};
+    return platform::LoadPng(file).value_or(platform::PixelBuffer{});
+}
+
+platform::PixelBuffer CaptureOnceShown(const std::function<platform::PixelBuffer()>& capture,
+                                       const std::string& name, const std::function<void()>& step) {
+    const std::optional<platform::PixelBuffer> golden = LoadGolden(name);
+    const char* update = std::getenv("GAME_UPDATE_GOLDENS");
+    if (!golden || (update && *update == '1')) {
+        for (int i = 0; i < 100; ++i) {
+            step();
+            usleep(10000);
+        }
+        return capture();
+    }
+    platform::PixelBuffer shown;
+    WaitUntil([&] { return (shown = capture()).pixels == golden->pixels; }, step, std::chrono::milliseconds(20));
+    return shown;
+}
 
 XvfbServer::XvfbServer(const std::string& screen) {
     int fds[2];
@@ -51,16 +94,12 @@ XvfbSession::XvfbSession(const std::string& screen) : server_(screen) {
     if (server_.Display().empty()) return;
     setenv("DISPLAY", server_.Display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
-#ifdef __SANITIZE_ADDRESS__
     x11Buffers_.emplace();
-#endif
 }
 
 XvfbSession::~XvfbSession() {
     platform::CloseWindow();
-#ifdef __SANITIZE_ADDRESS__
     x11Buffers_.reset();
-#endif
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     unsetenv("DISPLAY");
 }

@@ -2,14 +2,32 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
-#ifdef __SANITIZE_ADDRESS__
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "platform/pixel_buffer.h"
+#include "support/leak_check_pause.h"
+
 
 namespace testsupport {
+
+// Runs a shell command (xdotool, import) quietly; false when it fails or outlasts the real-time
+// deadline of tests (real_time_wait.h), after which it is ended.
+bool RunWithinDeadline(const std::string& command);
+
+// What the X server `display` shows, as ImageMagick's import reads it into `file`: the whole
+// screen, or the rectangle at (x, y) of the given size. Empty when import fails.
+platform::PixelBuffer CaptureXScreen(const std::string& display, const std::string& file);
+platform::PixelBuffer CaptureXRect(const std::string& display, int x, int y, int width, int height,
+                                   const std::string& file);
+
+// Captures with `capture`, calling `step` between tries (to pump the window's messages), until
+// it shows the golden `name` or the real-time deadline passes, and returns the last capture.
+// While goldens are being renewed there is nothing to wait for: it steps for a second, then
+// captures once.
+platform::PixelBuffer CaptureOnceShown(const std::function<platform::PixelBuffer()>& capture,
+                                       const std::string& name, const std::function<void()>& step);
 
 // An Xvfb server on a display number of its own choosing, stopped at the end. Display() is
 // empty when the server could not be started. `screen` is Xvfb's screen geometry.
@@ -48,11 +66,9 @@ public:
 
 private:
     XvfbServer server_;
-#ifdef __SANITIZE_ADDRESS__
     // SDL's X11 back-end and the libraries it starts (D-Bus among them) keep buffers for the life
     // of the process: the leak checker passes over what the session allocates.
-    std::optional<__lsan::ScopedDisabler> x11Buffers_;
-#endif
+    std::optional<LeakCheckPause> x11Buffers_;
 };
 
 }  // namespace testsupport
