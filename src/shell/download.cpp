@@ -169,6 +169,7 @@ struct DownloadJob {
     DownloadMode mode = DownloadMode::File;
     // The response is also kept as text (a result variable above 0).
     bool wantText = false;
+    size_t textLimit = kDownloadTextLimit;
     bool convertFromCodePage = false;
     std::string localeName;
     std::string shownUrl;
@@ -255,7 +256,7 @@ public:
         if (job_.stop.load()) return false;
         // The counters are 32-bit: a larger response fails instead of wrapping them.
         const int64_t received = static_cast<int64_t>(job_.received.load()) + static_cast<int64_t>(size);
-        if (received > INT32_MAX || (job_.wantText && text_.size() + size > kDownloadTextLimit)) {
+        if (received > INT32_MAX || (job_.wantText && text_.size() + size > job_.textLimit)) {
             overflow_ = true;
             return false;
         }
@@ -462,6 +463,7 @@ bool Download::Start(const DownloadRequest& request) {
                      ? DownloadMode::Unzip
                      : (request.toStringVariable ? DownloadMode::Text : DownloadMode::File);
     next->wantText = request.resultVariable > 0;
+    next->textLimit = textLimit;
     next->convertFromCodePage = request.convertFromCodePage;
     next->localeName = localeName;
     next->shownUrl = ShownText(url, localeName);

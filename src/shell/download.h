@@ -115,6 +115,8 @@ public:
     std::string resultText;
     // Play-time seconds of the latest request starts, newest first (the politeness waits).
     std::array<int32_t, 6> startHistory;
+    // What a response text may hold at most (tests use a small limit).
+    size_t textLimit = kDownloadTextLimit;
 
 private:
     // Reports (when any text is not empty) and ends the request without a result.

@@ -20,6 +20,7 @@
 #include "support/fake_desktop_opener.h"
 #include "support/interpreter_world.h"
 #include "support/local_http_server.h"
+#include "support/real_time_wait.h"
 #include "support/temp_folder.h"
 #include "support/zip_fixture.h"
 
@@ -90,24 +91,17 @@ protected:
     // has ended. The number of frames it took.
     int RunToEnd(EventInterpreter& interpreter) {
         int frames = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (interpreter.IsRunning() && std::chrono::steady_clock::now() < deadline) {
-            ActiveDownload.Poll();
-            world.RunFrame(interpreter);
-            ++frames;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        EXPECT_FALSE(interpreter.IsRunning());
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return !interpreter.IsRunning(); },
+                                           [&] {
+                                               ActiveDownload.Poll();
+                                               world.RunFrame(interpreter);
+                                               ++frames;
+                                           }));
         return frames;
     }
     // Polls until the service is idle.
     static void PollToEnd() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (ActiveDownload.Busy() && std::chrono::steady_clock::now() < deadline) {
-            ActiveDownload.Poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        ASSERT_FALSE(ActiveDownload.Busy());
+        ASSERT_TRUE(testsupport::WaitUntil([] { return !ActiveDownload.Busy(); }, [] { ActiveDownload.Poll(); }));
     }
     std::string GameFile(const std::string& path) const { return ReadFileText(world.folder / path); }
 

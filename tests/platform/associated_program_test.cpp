@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "support/real_time_wait.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -33,10 +34,8 @@ TEST(OpenWithAssociatedProgram, HandsThePathToXdgOpenAsOneArgument) {
     const std::string file = "/tmp/a folder/it's \"$HOME\" & `x`.txt";
     EXPECT_TRUE(platform::OpenWithAssociatedProgram(file));
     std::string opened;
-    for (int i = 0; i < 200 && opened.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        opened = testsupport::ReadFileText(bin / "opened");
-    }
+    testsupport::WaitUntil([&] { return !(opened = testsupport::ReadFileText(bin / "opened")).empty(); },
+                           std::chrono::milliseconds(10));
     EXPECT_EQ(opened, "1|" + file);
 }
 

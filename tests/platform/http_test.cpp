@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "support/local_http_server.h"
+#include "support/real_time_wait.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -116,20 +117,23 @@ TEST(HttpTransfer, OutcomesOfResponsesThatAreNotWhole) {
 }
 
 TEST(HttpTransfer, TheStopFlagEndsATransferThatWaitsForTheServer) {
+    // A first piece, then nothing more: only the stop can end the transfer.
     HttpReply slow{200, std::string(100, 's')};
     slow.pieceBytes = 10;
-    slow.pauseMs = 3000;
+    slow.stallAfter = 10;
     LocalHttpServer server([&slow](const testsupport::HttpExchange&) { return slow; });
     std::atomic<bool> stop{false};
+    std::atomic<bool> ended{false};
     Collector collector;
     platform::HttpResult result;
-    std::thread transfer([&] { result = platform::HttpTransfer(Get(server.Url("/slow")), collector, &stop); });
-    // The server answers at once and then pauses three seconds before each piece.
-    while (server.Exchanges().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const auto stopped = std::chrono::steady_clock::now();
+    std::thread transfer([&] {
+        result = platform::HttpTransfer(Get(server.Url("/slow")), collector, &stop);
+        ended = true;
+    });
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !server.Exchanges().empty(); }));
     stop = true;
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return ended.load(); })) << "the stop did not end the transfer";
     transfer.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::milliseconds(1000));
     EXPECT_EQ(result.outcome, platform::HttpOutcome::Stopped);
     EXPECT_LT(collector.body.size(), 100u);
 }

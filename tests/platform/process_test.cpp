@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "support/real_time_wait.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -37,10 +38,8 @@ TEST_F(ProcessTest, StartsTheProgramAgainWithItsArguments) {
     platform::SetProgramArguments({"Test_Of_Main", "-f", "my data", "it's $HOME"});
     ASSERT_TRUE(platform::StartProgramAgain());
     std::string started;
-    for (int i = 0; i < 300 && started.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        started = testsupport::ReadFileText(tmp / "started");
-    }
+    testsupport::WaitUntil([&] { return !(started = testsupport::ReadFileText(tmp / "started")).empty(); },
+                           std::chrono::milliseconds(10));
     EXPECT_EQ(started, tmp / "game/Game\nTest_Of_Main\n-f\nmy data\nit's $HOME\n");
 }
 

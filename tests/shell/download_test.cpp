@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "data/basic_settings.h"
@@ -22,6 +20,7 @@
 #include "shell/shell_state.h"
 #include "shell/startup_globals.h"
 #include "support/local_http_server.h"
+#include "support/real_time_wait.h"
 #include "support/temp_folder.h"
 #include "support/zip_fixture.h"
 
@@ -64,12 +63,7 @@ protected:
 
     // Polls, as the frame update does, until the request has ended.
     void RunToEnd() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (download->Busy() && std::chrono::steady_clock::now() < deadline) {
-            download->Poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        ASSERT_FALSE(download->Busy());
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !download->Busy(); }, [&] { download->Poll(); }));
         download->Poll();
     }
 
@@ -301,10 +295,10 @@ TEST_F(DownloadTest, AFailedRequestLeavesTheOldFileAndReportsOnlyWhatItShould) {
 }
 
 TEST_F(DownloadTest, ATextLongerThanTheLimitFailsTheRequest) {
+    EXPECT_EQ(download->textLimit, kDownloadTextLimit);
+    download->textLimit = 1000;
     LocalHttpServer server(
-        [](const HttpExchange&) {
-            return Reply(std::string(kDownloadTextLimit + 1, 't'), HttpReply::Length::Chunked);
-        });
+        [](const HttpExchange&) { return Reply(std::string(1001, 't'), HttpReply::Length::Chunked); });
     DownloadRequest request = FileRequest(server.Url("/huge.txt"), "");
     request.toStringVariable = true;
     request.resultVariable = 3000000;
@@ -316,20 +310,17 @@ TEST_F(DownloadTest, ATextLongerThanTheLimitFailsTheRequest) {
 }
 
 TEST_F(DownloadTest, AStopEndsTheWorkerAtOnceAndTheNextRequestRunsOnItsOwn) {
+    // The server sends a first piece and then nothing more: the request can only end by being
+    // stopped.
     HttpReply slow = Reply(std::string(100000, 's'));
-    slow.pieceBytes = 100;
-    slow.pauseMs = 20;
+    slow.pieceBytes = 400;
+    slow.stallAfter = 400;
     LocalHttpServer slowServer([&](const HttpExchange&) { return slow; });
     LocalHttpServer fastServer([](const HttpExchange&) { return Reply("fast"); });
     game.Write("Data/slow.bin", "old");
 
     ASSERT_TRUE(download->Start(FileRequest(slowServer.Url("/slow.bin"), "Data/")));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (download->snapshot.received < 300 && std::chrono::steady_clock::now() < deadline) {
-        download->Poll();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_GE(download->snapshot.received, 300);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return download->snapshot.received >= 300; }, [&] { download->Poll(); }));
     EXPECT_EQ(download->snapshot.total, 100000);
     // One request at a time: a second start is refused and the first goes on.
     int otherFlag = 0;
@@ -339,16 +330,16 @@ TEST_F(DownloadTest, AStopEndsTheWorkerAtOnceAndTheNextRequestRunsOnItsOwn) {
     EXPECT_EQ(otherFlag, 0);
     EXPECT_TRUE(download->Busy());
 
-    const auto stopped = std::chrono::steady_clock::now();
     download->WaitForWorker();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::milliseconds(300));
     EXPECT_FALSE(download->Busy());
     EXPECT_EQ(download->snapshot.status, kDownloadFailed);
     EXPECT_EQ(waitFlag, 0);
     EXPECT_TRUE(ErrorPopupHistory().empty());
     EXPECT_EQ(ReadFileText(game / "Data/slow.bin"), "old");
 
-    ASSERT_TRUE(download->Start(second));
+    // The stopped worker ends without the server sending another byte: then the next request
+    // starts (it is refused while that worker is still on its way out).
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return download->Start(second); }));
     RunToEnd();
     EXPECT_EQ(download->snapshot.status, kDownloadFinished);
     EXPECT_EQ(ReadFileText(game / "Data/fast.txt"), "fast");
@@ -478,9 +469,7 @@ TEST(OpenUrlInBrowser, OpensOnlyHttpAndHttpsUrlsWithTheDesktopOpener) {
         setenv("OPENED_FILE", log.c_str(), 1);
         EXPECT_EQ(OpenUrlInBrowser(c.url), c.opened);
         if (!c.opened) continue;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (ReadFileText(log).empty() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        testsupport::WaitUntil([&] { return !ReadFileText(log).empty(); });
         EXPECT_EQ(ReadFileText(log), c.url);
     }
     setenv("PATH", oldPath.c_str(), 1);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "support/real_time_wait.h"
+
 namespace testsupport {
 
 FakeDesktopOpener::FakeDesktopOpener() : savedPath_(std::getenv("PATH") ? std::getenv("PATH") : "") {
@@ -19,12 +21,9 @@ FakeDesktopOpener::~FakeDesktopOpener() {
 }
 
 std::string FakeDesktopOpener::Opened() const {
-    for (int i = 0; i < 200; ++i) {
-        std::string text = ReadFileText(bin_ / "opened");
-        if (!text.empty()) return text;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return "";
+    std::string text;
+    WaitUntil([&] { return !(text = ReadFileText(bin_ / "opened")).empty(); }, std::chrono::milliseconds(10));
+    return text;
 }
 
 bool FakeDesktopOpener::NothingOpened() const {

@@ -136,6 +136,11 @@ void SendReply(Connection& connection, const HttpReply& reply, const std::atomic
     const size_t sendable = std::min(reply.body.size(), reply.cutAfter);
     const size_t piece = reply.pieceBytes == 0 ? std::max<size_t>(sendable, 1) : reply.pieceBytes;
     for (size_t at = 0; at < sendable; at += piece) {
+        if (at >= reply.stallAfter) {
+            while (Pause(kStopCheckMs, stop)) {
+            }
+            return;
+        }
         if (reply.pauseMs > 0 && !Pause(reply.pauseMs, stop)) return;
         std::string bytes = reply.body.substr(at, std::min(piece, sendable - at));
         if (reply.length == HttpReply::Length::Chunked) {

@@ -35,6 +35,9 @@ struct HttpReply {
     int pauseMs = 0;
     // The connection closes after this many body bytes, whatever was announced.
     size_t cutAfter = static_cast<size_t>(-1);
+    // After this many body bytes the server sends nothing more until it is stopped: a transfer
+    // that only a stop on the client's side can end.
+    size_t stallAfter = static_cast<size_t>(-1);
 };
 
 // A certificate and its private key, both PEM.
