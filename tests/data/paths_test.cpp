@@ -10,6 +10,7 @@
 
 #include "platform/files.h"
 #include "shell/error_popup.h"
+#include "support/run_wide_values.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -41,6 +42,7 @@ protected:
         ErrorPopupHistory().clear();
     }
 
+    testsupport::RunWideScope runWide_;
     TempFolder game_;
     TempFolder home_;
     std::string documents_;

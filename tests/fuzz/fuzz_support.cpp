@@ -27,6 +27,13 @@ void RemoveFolder() {
     if (!FolderPath().empty()) std::filesystem::remove_all(FolderPath(), error);
 }
 
+// The game's paths: the program lies in the fuzz folder, with its data folder "Data/".
+void PointPathsAtFolder() {
+    platform::SetProgramPath(FolderPath() + "Game");
+    DataFolder = "Data/";
+    SetupGamePaths();
+}
+
 }  // namespace
 
 std::vector<Target>& Targets() {
@@ -36,7 +43,11 @@ std::vector<Target>& Targets() {
 
 void Initialize() {
     static bool done = false;
-    if (done) return;
+    if (done) {
+        // Later calls (the replay test, one per target) point the game's paths at the folder again.
+        PointPathsAtFolder();
+        return;
+    }
     done = true;
     // Message boxes and popups write to the C library's standard error without a display. A run
     // of millions of inputs would fill its log with them: the C stream goes to /dev/null (the
@@ -57,9 +68,7 @@ void Initialize() {
     if (!mkdtemp(pattern.data())) std::abort();
     FolderPath() = pattern + "/";
     std::atexit(RemoveFolder);
-    platform::SetProgramPath(FolderPath() + "Game");
-    DataFolder = "Data/";
-    SetupGamePaths();
+    PointPathsAtFolder();
     std::filesystem::create_directories(DataPath + "BasicData");
 }
 

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "fuzz/fuzz_target.h"
+#include "support/run_wide_values.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ const fuzz::Target& TargetNamed(const std::string& name) {
 }
 
 TEST_P(FuzzReplay, SeedsAndPastFindingsRunCleanly) {
+    testsupport::RunWideScope runWide;
     fuzz::Initialize();
     const fuzz::Target& target = TargetNamed(GetParam());
     const std::vector<fuzz::Seed> seeds = target.seeds();

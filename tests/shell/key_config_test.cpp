@@ -7,6 +7,7 @@
 #include "platform/input.h"
 #include "shell/input_state.h"
 #include "shell/startup_globals.h"
+#include "support/run_wide_values.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ protected:
         TestPlay = 0;
     }
     void TearDown() override { platform::StopScriptedInput(); }
+
+    testsupport::RunWideScope runWide;
 
     static void Poll(std::initializer_list<int> scans, uint32_t padBits = 0) {
         platform::InputFrame f;

@@ -3,6 +3,7 @@
 #include "catalogue/message_catalogue.h"
 #include "data/basic_settings.h"
 #include "data/paths.h"
+#include "pictures/image_cache.h"
 #include "pictures/screen_state.h"
 #include "platform/font.h"
 #include "platform/graphics.h"
@@ -43,6 +44,7 @@ void ResetShellGlobals() {
     PictureListPage = 0;
     VariableListScroll = 0;
     ListPicturesForTools = ListActivePictures;
+    ReleaseCachedImages();
     ResetTestPlayTools();
     platform::ResetDefaultFont();
     platform::SetWindowSizeRate(1.0);

@@ -15,7 +15,7 @@
 
 namespace testsupport {
 
-InProcessGame::InProcessGame(GameFolderContent content) : savedLanguage_(SystemLanguage) {
+InProcessGame::InProcessGame(GameFolderContent content) {
     content.settings.byteSettings[BasicSettings::kByteUsesMidi] = 0;
     EXPECT_TRUE(WriteGameFolder(folder.Path(), content));
     platform::SetProgramPath(folder / "Game");
@@ -34,8 +34,6 @@ InProcessGame::~InProcessGame() {
     platform::CloseWindow();
     TheBasicSettings = BasicSettings();
     ShellState = decltype(ShellState)();
-    // Start-up chose the language from this machine's locale: later tests expect the default.
-    SystemLanguage = savedLanguage_;
 }
 
 int InProcessGame::Run(const std::function<void(int)>& onPass, const std::string& commandLine) {

@@ -13,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "support/game_folder_writer.h"
+#include "support/run_wide_values.h"
 #include "support/temp_folder.h"
 
 namespace testsupport {
@@ -32,8 +33,10 @@ public:
     TempFolder folder;
 
 private:
+    // Start-up sets the language from this machine's locale, the game folder, test play and the
+    // screen: later tests expect them as they were.
+    RunWideScope runWide_;
     std::shared_ptr<platform::VirtualClock> clock_;
-    int savedLanguage_;
 };
 
 }  // namespace testsupport

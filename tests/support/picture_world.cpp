@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/message_catalogue.h"
+#include "data/paths.h"
 #include "pictures/picture_list.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
@@ -24,6 +25,7 @@ void ClearPictures() {
 
 PictureWorld::PictureWorld() : data_(folder.Path() + "/"), clock_(std::make_shared<platform::VirtualClock>()) {
     platform::SetClock(clock_);
+    BasePath = folder.Path() + "/";
     ClearPictures();
     CurrentScreenState = ScreenState();
     SystemLanguage = kLanguageJapanese;

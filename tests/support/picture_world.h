@@ -19,6 +19,7 @@
 #include "support/data_path_scope.h"
 #include "support/fresh_graphics.h"
 #include "support/movie_writer.h"
+#include "support/run_wide_values.h"
 #include "support/screen_globals_scope.h"
 #include "support/temp_folder.h"
 
@@ -52,6 +53,9 @@ public:
     TempFolder folder;
 
 private:
+    // The game folder is the world's folder too: what the game writes beside itself (the error
+    // log) lands there.
+    RunWideScope runWide_;
     FreshGraphics graphics_;
     DataPathScope data_;
     ScreenGlobalsScope screen_;
