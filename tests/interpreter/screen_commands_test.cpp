@@ -90,6 +90,9 @@ TEST_F(ScreenCommands, ColourPercentagesBecomeToneAndFlashComponents) {
         {{kFlash | Packed(0, 50, 150), 10}, 0, true, {0, 128, 255}},
         // The full form resolves each percentage; a variable may hold any value.
         {{0, 10, 150, 50, kVariable1}, 133, false, {127, -127, 84}},
+        // More than three int arguments, the code included, make the full form: four already
+        // take red from argument 3, and the percentages the command lacks read 0.
+        {{0, 10, 150}, 0, false, {127, -255, -255}},
         {{0, 10, kVariable1, 100, 100}, 1000000000, false, {255, 0, 0}},
         {{0, 10, kVariable1, 100, 100}, -1000000000, false, {-255, 0, 0}},
         {{kFlash, 10, 50, 100, 100}, 0, true, {128, 255, 255}},
@@ -156,11 +159,12 @@ TEST_F(ScreenCommands, TransitionSettingsAreSavedAndHandedToTheShell) {
         // The short form packs the frames into the low 16 bits, unsigned.
         {{-1, kTransitionWait | 45}, 0, {-1, 45, 1}, {1, 45, 1}},
         {{-1, 0xFFFF}, 0, {-1, 65535, 0}, {1, 65535, 0}},
-        // The full form resolves its own frames and keeps only the flag of argument 2.
-        {{-1, kTransitionWait | 45, kVariable1, 0}, 30, {-1, 30, 1}, {1, 30, 1}},
+        // The full form, four int arguments with the code, resolves its own frames and keeps
+        // only the flag of argument 2.
+        {{-1, kTransitionWait | 45, kVariable1}, 30, {-1, 30, 1}, {1, 30, 1}},
         // A fade's frames divide its level: never below 1.
         {{-1, 0}, 0, {-1, 1, 0}, {1, 1, 0}},
-        {{-1, 0, kVariable1, 0}, -5, {-1, 1, 0}, {1, 1, 0}},
+        {{-1, 0, kVariable1}, -5, {-1, 1, 0}, {1, 1, 0}},
         // Any number other than an entry and -2 is a plain fade.
         {{-7, 12}, 0, {-7, 12, 0}, {1, 12, 0}},
     };
