@@ -1,7 +1,8 @@
-// The tone, transition and freeze commands run by the interpreter, with the screen state and the
-// shell state taking their effect frame by frame. The rule-image transition half-way is compared
-// with the reviewed golden tests/golden/screen_transition_rule.png (GAME_UPDATE_GOLDENS=1 writes
-// it anew; look at it before committing).
+// The tone, transition and freeze commands (and the transition of a place-move) run by the
+// interpreter, with the screen state and the shell state taking their effect frame by frame. The
+// rule-image transition half-way is compared with the reviewed golden
+// tests/golden/screen_transition_rule.png (GAME_UPDATE_GOLDENS=1 writes it anew; look at it before
+// committing).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,6 +33,7 @@ using platform::PixelBuffer;
 using platform::RgbColour;
 using testsupport::Plain;
 
+constexpr int32_t kPlaceMove = 130;
 constexpr int32_t kColorTone = 151;
 constexpr int32_t kTransitionSettings = 160;
 constexpr int32_t kTransitionPrepare = 161;
@@ -268,6 +270,42 @@ TEST_F(CaptureCommands, ExecuteWaitsForTheRunningTransitionThenCapturesAndStarts
     EXPECT_EQ(frames, 5);
     EXPECT_EQ(Centre(ShellState.screenCapture), RgbColour(0, 200, 0));
     EXPECT_EQ(ShellState.transitionActive, 1);
+}
+
+TEST_F(CaptureCommands, APlaceMoveTransitionStartsFromTheScreenDrawnWhenTheCommandRuns) {
+    struct Case {
+        const char* name;
+        int32_t options;  // int argument 5 of the player's transfer
+        uint8_t windowOpen;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"with a transition", 0x10, 0, true},
+        {"from an empty screen", 0x20, 0, true},
+        {"none while a window is shown", 0x10, 1, false},
+        {"kind 3: none", 0x30, 0, false},
+    };
+    const uint32_t earlier = RgbColour(0, 0, 200);
+    const uint32_t now = RgbColour(200, 0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellState.transferPending = ShellState.transitionActive = ShellState.transitionCapturePending = 0;
+        ShellState.windowOpen = c.windowOpen;
+        // An earlier prepare captured another screen.
+        Drawn(earlier);
+        ShellState.PrepareTransition();
+        Drawn(now);
+        // Exactly the size the editor writes with options: six int arguments, the code included.
+        Run({Plain(kPlaceMove, {-1, 1, 1, -1, c.options})});
+        EXPECT_EQ(ShellState.transferPending, 1);
+        EXPECT_EQ(ShellState.transitionActive, c.starts ? 1 : 0);
+        EXPECT_EQ(Centre(ShellState.screenCapture), c.starts ? now : earlier);
+        if (!c.starts) continue;
+        // The first frame of the fade shows the captured screen over the new one.
+        Drawn(RgbColour(255, 255, 255));
+        ShellState.DrawTransition();
+        EXPECT_EQ(platform::BackBuffer().At(3, 4), now);
+    }
 }
 
 TEST_F(CaptureCommands, FreezingKeepsTheDrawnScreenInPlaceOfTheMap) {

@@ -54,8 +54,8 @@ void StartMoveTransition(int32_t options) {
     if (kind == kTransitionFromEmpty) ShellState.transitionCapturePending = 1;
     if (kind != kTransitionPlain && kind != kTransitionFromEmpty) return;
     if (ShellState.windowOpen != 0 || ShellState.transitionActive != 0) return;
-    // The screen as drawn now is captured, whatever an earlier prepare captured.
-    ShellState.transitionPrepared = 0;
+    // The transition fades from the screen as drawn now, whatever an earlier prepare captured.
+    ShellState.PrepareTransition();
     ShellState.ExecuteTransition();
 }
 
