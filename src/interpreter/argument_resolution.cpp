@@ -6,6 +6,7 @@
 #include "data/basic_settings.h"
 #include "data/text_encoding.h"
 #include "interpreter/character_access.h"
+#include "interpreter/command_arguments.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/execution_position.h"
 #include "interpreter/variable_number.h"
@@ -124,8 +125,8 @@ void EventInterpreter::StoreString(int number, const std::string& text) {
 
 MoveRoute EventInterpreter::RebaseRouteSelfVariables(MoveRoute route) {
     const int runningEvent = mapEventId;
-    if (currentCommand != nullptr && currentCommand->arguments.size() > 1) {
-        if (const Game_Character* target = FindCharacter(currentCommand->arguments[1]))
+    if (currentCommand != nullptr && IntArgumentCount(*currentCommand) > 1) {
+        if (const Game_Character* target = FindCharacter(IntArg(*currentCommand, 1)))
             mapEventId = CharacterEventId(*target);
     }
     const bool routeReadsVariables = TheBasicSettings.DataVersion() >= kRoutesReadVariablesVersion;

@@ -12,6 +12,7 @@
 #include "catalogue/message_catalogue.h"
 #include "data/database.h"
 #include "data/database_access.h"
+#include "interpreter/command_arguments.h"
 #include "interpreter/command_codes.h"
 #include "interpreter/command_table.h"
 #include "interpreter/event_interpreter.h"
@@ -118,7 +119,7 @@ bool IsIntField(const Database& database, int t, int f, int intIndex) {
 bool RunDatabaseCell(const EventCommand& command, bool write) {
     const auto& data = command.compiledData;
     const auto& operands = command.operandPointers;
-    if (data.size() < kDatabaseData || operands.size() < kDatabaseOperands || command.arguments.size() < kDatabaseArguments)
+    if (data.size() < kDatabaseData || operands.size() < kDatabaseOperands || IntArgumentCount(command) < kDatabaseArguments)
         return true;
     // The compiler keeps the database itself in the first operand slot.
     Database& database = *reinterpret_cast<Database*>(operands[0]);

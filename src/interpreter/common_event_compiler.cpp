@@ -62,8 +62,12 @@ constexpr int kCalculationSubtract = 1;
 constexpr int32_t kFormTwoOperands = 1;
 constexpr int32_t kFormLeftOnly = 2;
 
-// The database command: option word in argument 4, names in strings 1 to 3.
+// The database command: option word in argument 4, names in strings 1 to 3. Names are looked up
+// in a command of at least two strings; the cell form needs the variable, argument 5 (int
+// argument counts include the code).
+constexpr size_t kDatabaseArgumentsWithOptions = 5;
 constexpr size_t kDatabaseArguments = 6;
+constexpr size_t kDatabaseStringsForNames = 2;
 constexpr int32_t kTypeByName = 0x10000;
 constexpr int32_t kDataByName = 0x20000;
 constexpr int32_t kFieldByName = 0x40000;
@@ -208,7 +212,7 @@ void CompileLoopEnds(std::vector<EventCommand>& list) {
 // ---- Pass 4: one command at a time ----
 
 void CompileDebugText(EventCommand& command, bool testPlay) {
-    if (testPlay || command.strings.empty()) return;
+    if (testPlay || StringArgumentCount(command) == 0) return;
     if (!StartsWith(command.strings[0], kMessageBoxDirective)) SetCode(command, Code(CommandCode::Comment));
 }
 
@@ -259,13 +263,14 @@ void ResolveDatabaseNames(EventCommand& command, int kind) {
 }
 
 void CompileDatabase(EventCommand& command, int commonEvent, VariableStore& store) {
-    if (command.arguments.size() < kDatabaseArguments - 1) return;
+    if (IntArgumentCount(command) < kDatabaseArgumentsWithOptions) return;
     const int32_t options = command.arguments[4];
     const int kind = (options >> 8) & 15;
-    if ((options & kAnyByName) != 0 && command.strings.size() >= 2 && kind < kDatabaseKinds)
+    if ((options & kAnyByName) != 0 && StringArgumentCount(command) >= kDatabaseStringsForNames &&
+        kind < kDatabaseKinds)
         ResolveDatabaseNames(command, kind);
     Database* database = DatabaseOfKind(kind);
-    if (database == nullptr || command.arguments.size() < kDatabaseArguments) return;
+    if (database == nullptr || IntArgumentCount(command) < kDatabaseArguments) return;
     const int32_t t = command.arguments[1], d = command.arguments[2], f = command.arguments[3];
     const int32_t variable = command.arguments[5];
     const int32_t rewritten = command.arguments[4];
@@ -356,7 +361,7 @@ void CompileNumberCondition(std::vector<EventCommand>& list, size_t j, int commo
 }
 
 void CompileSetVariable(EventCommand& command, int commonEvent, VariableStore& store) {
-    if (command.arguments.size() < kSetVariableArguments) return;
+    if (IntArgumentCount(command) < kSetVariableArguments) return;
     const int32_t target = command.arguments[1], left = command.arguments[2], right = command.arguments[3];
     const int32_t options = command.arguments[4];
     if (target == kVariableDatabaseForm || (options & kSetVariableHandlerBits) != 0 ||
@@ -422,7 +427,7 @@ void CompileCommands(std::vector<EventCommand>& list, int commonEvent, VariableS
 bool AnyListWatchesVariables() {
     for (const CommonEventRecord& event : CommonEventList.events)
         for (const EventCommand& command : event.commands)
-            if (EditorCodeOf(command.Code()) == Code(CommandCode::DebugText) && !command.strings.empty() &&
+            if (EditorCodeOf(command.Code()) == Code(CommandCode::DebugText) && StringArgumentCount(command) > 0 &&
                 StartsWith(command.strings[0], kWatchDirective))
                 return true;
     return false;

@@ -7,6 +7,7 @@
 #include "data/basic_settings.h"
 #include "data/database_access.h"
 #include "interpreter/character_access.h"
+#include "interpreter/command_arguments.h"
 #include "interpreter/commands/input.h"
 #include "interpreter/execution_position.h"
 #include "interpreter/variable_number.h"
@@ -317,8 +318,8 @@ bool EventInterpreter::Waiting() {
         // The move-route command left itself as the current command: its argument 1 names the
         // character.
         const Game_Character* character = nullptr;
-        if (currentCommand != nullptr && currentCommand->arguments.size() > 1)
-            character = FindCharacter(currentCommand->arguments[1]);
+        if (currentCommand != nullptr && IntArgumentCount(*currentCommand) > 1)
+            character = FindCharacter(IntArg(*currentCommand, 1));
         if (character != nullptr && HasForcedRoute(*character)) return true;
         waitedCharacter = kNoWaitedCharacter;
     }

@@ -304,7 +304,7 @@ std::vector<fuzz::Seed> Seeds() {
         {Command(101, {}, {"Hello\\v[0]"}), Command(102, {2, 0}, {"Yes", "No"}), Command(402, {0}, {}, 1),
          Command(104), Command(105), Command(106, {}, {"log \\s[0]"}), Command(107), Command(123, {v0, 0x101, 0})},
         // Map and characters.
-        {Command(130, {-2, 0, 3, 4, 0, 0}), Command(240, {0, 1}), Command(241, {1}), Command(242, {0, 1, 1, 1, 1, 1, 5}),
+        {Command(130, {-2, 0, 3, 4, 0}), Command(240, {0, 1}), Command(241, {1}), Command(242, {0, 1, 1, 1, 1, 1, 5}),
          testsupport::WithRoute(Command(201, {-1, 0}), Route({Step(1), Step(12, {3, 4}), Step(45, {1}, "x")}, 0x07)),
          Command(202), Command(230), Command(231), Command(270, {0, 0, 1}), Command(280, {0, 5, 5, 10}),
          Command(281, {0, 2, 2, 4}), Command(173, {0, 0})},

@@ -139,22 +139,23 @@ TEST_F(DownloadCommand, ReceivesATextIntoAStringVariableInTheEncodingAsked) {
         bool responseUtf8;               // the server answers in UTF-8, else in code page 932
     };
     const Case cases[] = {
-        // Three int arguments: the response is code-page text even in a UTF-8 game.
+        // Three int arguments (the code included): the response is code-page text even in a
+        // UTF-8 game.
         {true, {kIntoString | kWait, 1600005}, "a=1", "a=1", false},
         {false, {kIntoString | kWait, 1600005, 0}, "a=1", "a=1", false},
         // Int argument 3, present from four int arguments on, asks for UTF-8, which only a UTF-8
         // game gives.
-        {true, {kIntoString | kWait, 1600005, kResponseUtf8, 0}, "a=1", "a=1", true},
-        {false, {kIntoString | kWait, 1600005, kResponseUtf8, 0}, "a=1", "a=1", false},
+        {true, {kIntoString | kWait, 1600005, kResponseUtf8}, "a=1", "a=1", true},
+        {false, {kIntoString | kWait, 1600005, kResponseUtf8}, "a=1", "a=1", false},
         // The query is encoded after the URL was put in the code page (or left in UTF-8); "&"
         // and "=" stay, a space becomes "+".
         {true,
-         {kIntoString | kWait, 1600005, kEncodeQuery | kUrlUtf8 | kResponseUtf8, 0},
+         {kIntoString | kWait, 1600005, kEncodeQuery | kUrlUtf8 | kResponseUtf8},
          "n=日本&m=a b",
          "n=%E6%97%A5%E6%9C%AC&m=a+b",
          true},
         {true,
-         {kIntoString | kWait, 1600005, kEncodeQuery | kResponseUtf8, 0},
+         {kIntoString | kWait, 1600005, kEncodeQuery | kResponseUtf8},
          "n=日本&m=a b",
          "n=%93%FA%96%7B&m=a+b",
          true},
@@ -186,23 +187,23 @@ TEST_F(DownloadCommand, PostsTheDataInTheEncodingAsked) {
         std::string body;
     };
     const Case cases[] = {
-        {{kIntoString | kWait, kStringVariable0, kPost | kPostUtf8, 0},
+        {{kIntoString | kWait, kStringVariable0, kPost | kPostUtf8},
          {"<<CONTENT>>application/json<<CONTENT_END>>{\"v\":\\v[1]}"},
          "POST",
          "application/json",
          "{\"v\":42}"},
-        {{kIntoString | kWait, kStringVariable0, kPost | kEncodePost, 0},
+        {{kIntoString | kWait, kStringVariable0, kPost | kEncodePost},
          {"a=日本 x"},
          "POST",
          "application/x-www-form-urlencoded",
          "a=%93%FA%96%7B+x"},
-        {{kIntoString | kWait, kStringVariable0, kPost | kPostUtf8 | kEncodePost, 0},
+        {{kIntoString | kWait, kStringVariable0, kPost | kPostUtf8 | kEncodePost},
          {"a=日本 x"},
          "POST",
          "application/x-www-form-urlencoded",
          "a=%E6%97%A5%E6%9C%AC+x"},
         // POST needs the data string.
-        {{kIntoString | kWait, kStringVariable0, kPost, 0}, {}, "GET", "", ""},
+        {{kIntoString | kWait, kStringVariable0, kPost}, {}, "GET", "", ""},
     };
     SetNumberVariable(2000001, 42);
     for (const Case& c : cases) {
@@ -272,7 +273,7 @@ TEST_F(DownloadCommand, RefusedRequestsAreReportedAndNeverWait) {
 TEST_F(DownloadCommand, OpensAWebPageWithTheDesktopsOpener) {
     testsupport::FakeDesktopOpener opener;
     SetNumberVariable(2000001, 42);
-    Start({Download({0, kDownloadResultOpenUrl, kEncodeQuery, 0}, {"https://example.com/p?q=\\v[1] 日本", ""})});
+    Start({Download({0, kDownloadResultOpenUrl, kEncodeQuery}, {"https://example.com/p?q=\\v[1] 日本", ""})});
     EXPECT_EQ(opener.Opened(), "https://example.com/p?q=42+%E6%97%A5%E6%9C%AC");
     EXPECT_TRUE(world.TakePopups().empty());
     EXPECT_FALSE(ActiveDownload.Busy());

@@ -118,10 +118,14 @@ TEST_F(MapCommands, PlaceMoveChoosesCharacterOrTransferByHowTheTargetIsGiven) {
             EXPECT_EQ(e.x, 0) << e.characterId;
         }
     }
-    // Half tiles with option bit 0 (options exist from the sixth int argument on).
-    Run({Command(130, {3, 4, 6, 2, 0x01, 0})});
+    // The command at the size the editor writes with options, six int arguments (the code
+    // included): option bit 0 gives half tiles.
+    Run({Command(130, {3, 4, 6, 2, 0x01})});
     EXPECT_EQ(Event(3).x, 4);
     EXPECT_EQ(Event(3).y, 6);
+    ShellState.transferPending = 0;
+    Run({Command(130, {-1, 4, 6, 2, 0x01})});
+    EXPECT_EQ(ShellState.transferTarget, (std::array<int, 3>{2, 4, 6}));
 }
 
 TEST_F(MapCommands, ATransferWaitsForARunningTransitionAndReadsStoredPlaces) {
@@ -147,20 +151,20 @@ TEST_F(MapCommands, ATransferWaitsForARunningTransitionAndReadsStoredPlaces) {
 }
 
 TEST_F(MapCommands, PlaceMoveOptionsStartAScreenTransition) {
-    Run({Command(130, {3, 1, 1, -1, 0x10, 0})});
+    Run({Command(130, {3, 1, 1, -1, 0x10})});
     EXPECT_EQ(ShellState.transitionActive, 1);
     EXPECT_EQ(ShellState.transitionCapturePending, 0);
     ShellState.transitionActive = 0;
-    Run({Command(130, {3, 1, 1, -1, 0x20, 0})});
+    Run({Command(130, {3, 1, 1, -1, 0x20})});
     EXPECT_EQ(ShellState.transitionActive, 1);
     EXPECT_EQ(ShellState.transitionCapturePending, 1);
     // No transition while a window is shown; other kinds none at all.
     ShellState.transitionActive = ShellState.transitionCapturePending = 0;
     ShellState.windowOpen = 1;
-    Run({Command(130, {3, 1, 1, -1, 0x10, 0})});
+    Run({Command(130, {3, 1, 1, -1, 0x10})});
     EXPECT_EQ(ShellState.transitionActive, 0);
     ShellState.windowOpen = 0;
-    Run({Command(130, {3, 1, 1, -1, 0x30, 0})});
+    Run({Command(130, {3, 1, 1, -1, 0x30})});
     EXPECT_EQ(ShellState.transitionActive, 0);
 }
 

@@ -1,7 +1,8 @@
-// The tone, transition and freeze commands run by the interpreter, with the screen state and the
-// shell state taking their effect frame by frame. The rule-image transition half-way is compared
-// with the reviewed golden tests/golden/screen_transition_rule.png (GAME_UPDATE_GOLDENS=1 writes
-// it anew; look at it before committing).
+// The tone, transition and freeze commands (and the transition of a place-move) run by the
+// interpreter, with the screen state and the shell state taking their effect frame by frame. The
+// rule-image transition half-way is compared with the reviewed golden
+// tests/golden/screen_transition_rule.png (GAME_UPDATE_GOLDENS=1 writes it anew; look at it before
+// committing).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,6 +33,7 @@ using platform::PixelBuffer;
 using platform::RgbColour;
 using testsupport::Plain;
 
+constexpr int32_t kPlaceMove = 130;
 constexpr int32_t kColorTone = 151;
 constexpr int32_t kTransitionSettings = 160;
 constexpr int32_t kTransitionPrepare = 161;
@@ -90,6 +92,9 @@ TEST_F(ScreenCommands, ColourPercentagesBecomeToneAndFlashComponents) {
         {{kFlash | Packed(0, 50, 150), 10}, 0, true, {0, 128, 255}},
         // The full form resolves each percentage; a variable may hold any value.
         {{0, 10, 150, 50, kVariable1}, 133, false, {127, -127, 84}},
+        // More than three int arguments, the code included, make the full form: four already
+        // take red from argument 3, and the percentages the command lacks read 0.
+        {{0, 10, 150}, 0, false, {127, -255, -255}},
         {{0, 10, kVariable1, 100, 100}, 1000000000, false, {255, 0, 0}},
         {{0, 10, kVariable1, 100, 100}, -1000000000, false, {-255, 0, 0}},
         {{kFlash, 10, 50, 100, 100}, 0, true, {128, 255, 255}},
@@ -156,11 +161,12 @@ TEST_F(ScreenCommands, TransitionSettingsAreSavedAndHandedToTheShell) {
         // The short form packs the frames into the low 16 bits, unsigned.
         {{-1, kTransitionWait | 45}, 0, {-1, 45, 1}, {1, 45, 1}},
         {{-1, 0xFFFF}, 0, {-1, 65535, 0}, {1, 65535, 0}},
-        // The full form resolves its own frames and keeps only the flag of argument 2.
-        {{-1, kTransitionWait | 45, kVariable1, 0}, 30, {-1, 30, 1}, {1, 30, 1}},
+        // The full form, four int arguments with the code, resolves its own frames and keeps
+        // only the flag of argument 2.
+        {{-1, kTransitionWait | 45, kVariable1}, 30, {-1, 30, 1}, {1, 30, 1}},
         // A fade's frames divide its level: never below 1.
         {{-1, 0}, 0, {-1, 1, 0}, {1, 1, 0}},
-        {{-1, 0, kVariable1, 0}, -5, {-1, 1, 0}, {1, 1, 0}},
+        {{-1, 0, kVariable1}, -5, {-1, 1, 0}, {1, 1, 0}},
         // Any number other than an entry and -2 is a plain fade.
         {{-7, 12}, 0, {-7, 12, 0}, {1, 12, 0}},
     };
@@ -264,6 +270,42 @@ TEST_F(CaptureCommands, ExecuteWaitsForTheRunningTransitionThenCapturesAndStarts
     EXPECT_EQ(frames, 5);
     EXPECT_EQ(Centre(ShellState.screenCapture), RgbColour(0, 200, 0));
     EXPECT_EQ(ShellState.transitionActive, 1);
+}
+
+TEST_F(CaptureCommands, APlaceMoveTransitionStartsFromTheScreenDrawnWhenTheCommandRuns) {
+    struct Case {
+        const char* name;
+        int32_t options;  // int argument 5 of the player's transfer
+        uint8_t windowOpen;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"with a transition", 0x10, 0, true},
+        {"from an empty screen", 0x20, 0, true},
+        {"none while a window is shown", 0x10, 1, false},
+        {"kind 3: none", 0x30, 0, false},
+    };
+    const uint32_t earlier = RgbColour(0, 0, 200);
+    const uint32_t now = RgbColour(200, 0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellState.transferPending = ShellState.transitionActive = ShellState.transitionCapturePending = 0;
+        ShellState.windowOpen = c.windowOpen;
+        // An earlier prepare captured another screen.
+        Drawn(earlier);
+        ShellState.PrepareTransition();
+        Drawn(now);
+        // Exactly the size the editor writes with options: six int arguments, the code included.
+        Run({Plain(kPlaceMove, {-1, 1, 1, -1, c.options})});
+        EXPECT_EQ(ShellState.transferPending, 1);
+        EXPECT_EQ(ShellState.transitionActive, c.starts ? 1 : 0);
+        EXPECT_EQ(Centre(ShellState.screenCapture), c.starts ? now : earlier);
+        if (!c.starts) continue;
+        // The first frame of the fade shows the captured screen over the new one.
+        Drawn(RgbColour(255, 255, 255));
+        ShellState.DrawTransition();
+        EXPECT_EQ(platform::BackBuffer().At(3, 4), now);
+    }
 }
 
 TEST_F(CaptureCommands, FreezingKeepsTheDrawnScreenInPlaceOfTheMap) {

@@ -331,6 +331,9 @@ TEST_F(SystemVariablesTest, TheClockAddsItsOffsetAndTellsUtc) {
     EXPECT_EQ(Read(80), 4);
     EXPECT_EQ(Read(81), 5);
     EXPECT_GE(Read(82), 30);
+    // The clock settings last for the run: the tests after this one expect local time.
+    Write(75, 0);
+    Write(83, 0);
 }
 
 TEST_F(SystemVariablesTest, KeyConfigurationSwapsWithTheSlotThatHeldTheCode) {

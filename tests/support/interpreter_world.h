@@ -77,7 +77,8 @@ private:
 CommonEventRecord Common(std::vector<EventCommand> commands, uint8_t trigger = 0);
 // The commands followed by the end command.
 std::vector<EventCommand> CommandList(std::vector<EventCommand> commands);
-// A command of `code` with int arguments after the code.
+// A command of `code` with int arguments after the code: it holds one int argument more than the
+// list given, as argument 0 is the code. Build it at exactly the size the editor writes.
 EventCommand Plain(int32_t code, std::vector<int32_t> arguments = {}, uint8_t indent = 0);
 // A command in a compiled form: its code, compiled data and operand slots.
 EventCommand Compiled(int32_t code, std::vector<int32_t> data, std::vector<int32_t*> operands,

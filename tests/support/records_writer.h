@@ -32,7 +32,8 @@ namespace testsupport {
 
 // ---- Describing commands, routes, pages and events ----
 
-// A command: its code, the int arguments after the code, its strings.
+// A command: its code, the int arguments after the code, its strings. It holds one int argument
+// more than the list given (argument 0 is the code); build it at exactly the editor's size.
 EventCommand Command(int32_t code, std::vector<int32_t> arguments = {}, std::vector<std::string> strings = {},
                      uint8_t indent = 0);
 // The command with `route` as the route it carries.

@@ -99,7 +99,7 @@ EventPage Once(std::vector<EventCommand> commands) {
 
 // A door: a wooden tile the player walks into, and the transfer it leads to (tiles, fading).
 MapEventData Door(int id, int x, int y, int map, int toX, int toY) {
-    EventPage page = PageOf(kPlayerTouch, "", {Command(130, {-1, toX, toY, map, kFadeTransfer, 0})});
+    EventPage page = PageOf(kPlayerTouch, "", {Command(130, {-1, toX, toY, map, kFadeTransfer})});
     page.tileGraphicId = kWood;
     return Event(id, x, y, {page}, "Door");
 }

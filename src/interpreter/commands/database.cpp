@@ -137,7 +137,7 @@ const std::map<std::string, int>* TypeIndex(const std::vector<std::map<std::stri
 // Replaces the numbers the command names by name; false (after the message) when a name is
 // missing. Database codes beyond the three have no name index: their names are missing.
 bool ResolveNames(const EventCommand& command, uint32_t options, int database, CellAddress& cell, bool withField) {
-    if (command.strings.size() < kStringsForNames) return true;
+    if (StringArgumentCount(command) < kStringsForNames) return true;
     const bool indexed = database >= 0 && database < kDatabaseCodes;
     if (options & kTypeByName) {
         const std::string& name = StringArg(command, kStringTypeName);
@@ -175,7 +175,7 @@ bool ResolveNames(const EventCommand& command, uint32_t options, int database, C
 }
 
 bool ByName(const EventCommand& command, uint32_t options, uint32_t bit) {
-    return command.strings.size() >= kStringsForNames && (options & bit) != 0;
+    return StringArgumentCount(command) >= kStringsForNames && (options & bit) != 0;
 }
 
 // The messages of negative type and data numbers (each on its own popup); true when any was shown.

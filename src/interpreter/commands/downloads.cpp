@@ -23,12 +23,14 @@ namespace {
 constexpr size_t kStringUrl = 0;
 constexpr size_t kStringTarget = 1;
 constexpr size_t kStringPostData = 2;
-// Int arguments: the options, the result variable and, from four int arguments on, the
-// encodings and the method (argument 0 is the code).
+// Int arguments: the options, the result variable and, in a command of at least four int
+// arguments (the code included), the encodings and the method.
 constexpr size_t kArgOptions = 1;
 constexpr size_t kArgResult = 2;
 constexpr size_t kArgEncodings = 3;
 constexpr size_t kEncodingsFromIntArguments = 4;
+// POST needs the data string: at least three strings.
+constexpr size_t kPostFromStrings = 3;
 // Options: the response goes into a string variable; the interpreter waits for the end.
 constexpr uint32_t kOptionIntoString = 1u << 0;
 constexpr uint32_t kOptionWait = 1u << 1;
@@ -65,7 +67,7 @@ void ReportWithPosition(const char16_t* message) {
 
 bool CmdDownload(EventInterpreter& self, const EventCommand& command) {
     const uint32_t options = static_cast<uint32_t>(IntArg(command, kArgOptions));
-    const uint32_t encodings = command.arguments.size() > kEncodingsFromIntArguments
+    const uint32_t encodings = IntArgumentCount(command) >= kEncodingsFromIntArguments
                                    ? static_cast<uint32_t>(IntArg(command, kArgEncodings))
                                    : 0;
     const bool utf8Game = TheBasicSettings.IsUtf8Data() != 0;
@@ -94,7 +96,7 @@ bool CmdDownload(EventInterpreter& self, const EventCommand& command) {
     request.toStringVariable = (options & kOptionIntoString) != 0;
     request.resultVariable = resultVariable;
     request.waitFlag = (options & kOptionWait) != 0 ? &self.downloadWait : nullptr;
-    request.post = (encodings & kPost) != 0 && command.strings.size() > kStringPostData;
+    request.post = (encodings & kPost) != 0 && StringArgumentCount(command) >= kPostFromStrings;
     if (request.post) {
         std::string data = CompiledTextToSource(self.CompileText(StringArg(command, kStringPostData), true));
         if (!((encodings & kPostDataUtf8) != 0 && utf8Game)) data = Utf8ToCodePage(locale, data.c_str());

@@ -27,6 +27,10 @@ constexpr int kWaitBit = 0x80;
 constexpr int kDeviceShift = 8;
 constexpr int kDeviceMask = 0x0F;
 constexpr int kTestOneKeyBit = 0x1000;
+// The key or button to test: int argument 3, read only from a command of at least four int
+// arguments (the code included).
+constexpr size_t kArgKeyToTest = 3;
+constexpr size_t kKeyInputArgumentsWithKey = 4;
 
 // Device kinds of the key-input command; 7 to 15 read nothing.
 enum Device : int {
@@ -341,8 +345,8 @@ uint32_t ColorOfEntry(int entry) {
 bool CmdKeyInput(EventInterpreter& self, const EventCommand& command) {
     const int option = IntArg(command, 2);
     self.keyInputOption = 0;
-    if ((option & kTestOneKeyBit) && command.arguments.size() >= 4)
-        self.keyInputOption = self.ResolveNumberArg(command.arguments[3]);
+    if ((option & kTestOneKeyBit) && IntArgumentCount(command) >= kKeyInputArgumentsWithKey)
+        self.keyInputOption = self.ResolveNumberArg(IntArg(command, kArgKeyToTest));
     if (!(option & kWaitBit)) {
         EvaluateKeyInput(self);
         return true;

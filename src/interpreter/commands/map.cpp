@@ -29,11 +29,6 @@
 
 namespace {
 
-// The number of int arguments after the code.
-size_t IntArgumentCount(const EventCommand& command) {
-    return command.arguments.empty() ? 0 : command.arguments.size() - 1;
-}
-
 // ---- Place-move (130) ----
 
 // Argument 1 read as a literal first.
@@ -42,8 +37,8 @@ constexpr int32_t kMoveThisEventLiteral = -2;
 constexpr int32_t kMoveStoredPlace = -10001;
 // A resolved target of this value or less makes the command do nothing.
 constexpr int32_t kMoveNothingBelow = -1000;
-// The options argument exists when the command has more than five int arguments.
-constexpr size_t kMoveOptionsPresent = 5;
+// The options (int argument 5) exist when the command has more than five int arguments.
+constexpr size_t kMoveArgumentsWithoutOptions = 5;
 constexpr int32_t kMoveHalfTiles = 0x01;
 // Transition kinds of option bits 4-7.
 constexpr int32_t kTransitionPlain = 1;
@@ -59,8 +54,8 @@ void StartMoveTransition(int32_t options) {
     if (kind == kTransitionFromEmpty) ShellState.transitionCapturePending = 1;
     if (kind != kTransitionPlain && kind != kTransitionFromEmpty) return;
     if (ShellState.windowOpen != 0 || ShellState.transitionActive != 0) return;
-    // The screen as drawn now is captured, whatever an earlier prepare captured.
-    ShellState.transitionPrepared = 0;
+    // The transition fades from the screen as drawn now, whatever an earlier prepare captured.
+    ShellState.PrepareTransition();
     ShellState.ExecuteTransition();
 }
 
@@ -212,7 +207,7 @@ int64_t ScrollTargetToPlayer(int32_t cell, int64_t screen, int32_t offset, int32
 
 bool CmdMove(EventInterpreter& self, const EventCommand& command) {
     const int32_t stored = IntArg(command, 1);
-    const bool hasOptions = IntArgumentCount(command) > kMoveOptionsPresent;
+    const bool hasOptions = IntArgumentCount(command) > kMoveArgumentsWithoutOptions;
     const int32_t options = hasOptions ? IntArg(command, 5) : 0;
     const bool halfTiles = (options & kMoveHalfTiles) != 0;
 

@@ -76,8 +76,10 @@ constexpr int32_t kNeutralZoom = 100;
 // An erase keeps the colour.
 constexpr int32_t kKeepColor = kColorWordKeepBit;
 
+// Whether the command holds int argument `index`: arguments 13 and on exist only in commands of at
+// least 14 int arguments (the code included), and so on.
 bool Has(const EventCommand& command, size_t index) {
-    return index < command.arguments.size();
+    return IntArgumentCount(command) > index;
 }
 
 int32_t Resolved(EventInterpreter& self, const EventCommand& command, size_t index) {

@@ -6,6 +6,7 @@
 #include "data/paths.h"
 #include "data/save_manager.h"
 #include "data/text_encoding.h"
+#include "interpreter/command_arguments.h"
 #include "interpreter/execution_position.h"
 #include "interpreter/variable_store.h"
 #include "pictures/screen_state.h"
@@ -22,6 +23,7 @@ constexpr int kLoadReplay = 2;
 // Bit 0 of int argument 4 of the save-data commands: argument 3 names a variable that holds the
 // number of the variable inside the save.
 constexpr int kSaveVariableFromVariable = 0x1;
+// Argument 4 exists in commands of at least five int arguments (the code included).
 constexpr size_t kArgumentsWithOptions = 5;
 
 // The save file an argument names: a slot, or (slot 0) the text of a string variable.
@@ -65,7 +67,8 @@ SaveDataTarget ChooseSaveData(EventInterpreter& self, const EventCommand& comman
     else
         target.file.name = FileNameFromText(self.ResolveStringArg(fileArgument));
     target.variable = IntArgument(command, 3);
-    if (command.arguments.size() >= kArgumentsWithOptions && (IntArgument(command, 4) & kSaveVariableFromVariable) != 0)
+    if (IntArgumentCount(command) >= kArgumentsWithOptions &&
+        (IntArgument(command, 4) & kSaveVariableFromVariable) != 0)
         target.variable = self.ResolveNumberArg(target.variable);
     return target;
 }

@@ -24,7 +24,8 @@
 namespace {
 
 // The tone and transition-settings commands come in two forms: a short one of up to three int
-// arguments with values packed into them, and a full one that resolves each value on its own.
+// arguments (the code included) with values packed into them, and a full one of more that
+// resolves each value on its own.
 constexpr size_t kShortFormIntArguments = 3;
 
 // The tone command: bit 24 of int argument 1 flashes instead of toning. In the full form the
@@ -50,9 +51,8 @@ constexpr size_t kArgTransitionFrames = 3;
 constexpr uint32_t kTransitionWaitBit = 1u << 16;
 constexpr uint32_t kTransitionFramesMask = 0xFFFF;
 
-// Argument 0 is the code: the int arguments follow it.
 bool IsFullForm(const EventCommand& command) {
-    return command.arguments.size() > kShortFormIntArguments + 1;
+    return IntArgumentCount(command) > kShortFormIntArguments;
 }
 
 // The component a colour percentage gives: (p - 100) x 255 / 100, truncated toward zero. A

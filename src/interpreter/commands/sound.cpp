@@ -5,6 +5,7 @@
 
 #include "catalogue/message_catalogue.h"
 #include "interpreter/character_access.h"
+#include "interpreter/command_arguments.h"
 #include "interpreter/execution_position.h"
 #include "shell/error_popup.h"
 #include "shell/sound_manager.h"
@@ -39,10 +40,6 @@ constexpr int kIdStop = -1;
 // A volume or pitch of 0 in the file form means the full percentage.
 constexpr int kFullPercent = 100;
 
-bool Has(const EventCommand& command, size_t index) {
-    return index < command.arguments.size();
-}
-
 }  // namespace
 
 bool CmdSound(EventInterpreter& self, const EventCommand& command) {
@@ -53,8 +50,9 @@ bool CmdSound(EventInterpreter& self, const EventCommand& command) {
     // Only the three kinds have sounds; releasing the unused ones needs none.
     if ((kind < kSoundBgm || kind > kSoundSe) && operation != kReleaseUnused) return true;
     int id = source == kIdInOptions ? static_cast<int>((options >> kIdShift) & kIdMask) : kIdStop;
-    // Commands written before the start position existed play from the top.
-    const int start = Has(command, kArgStart) ? self.ResolveNumberArg(IntArg(command, kArgStart)) : 0;
+    // Commands written before the start position existed (fewer than five int arguments, the code
+    // included) play from the top.
+    const int start = IntArgumentCount(command) > kArgStart ? self.ResolveNumberArg(IntArg(command, kArgStart)) : 0;
     if (source == kIdInVariable) {
         id = self.ResolveNumberArg(IntArg(command, kArgId));
         if (operation == kRelease && id == kIdStop) return true;
@@ -74,7 +72,7 @@ bool CmdSound(EventInterpreter& self, const EventCommand& command) {
     switch (operation) {
         case kPlay: {
             if (id == kIdNothing) break;
-            const int tag = Has(command, kArgLoopStartOrTag) && kind == kSoundSe
+            const int tag = IntArgumentCount(command) > kArgLoopStartOrTag && kind == kSoundSe
                                 ? self.ResolveNumberArg(IntArg(command, kArgLoopStartOrTag))
                                 : 0;
             SoundManager.Play(kind, id, self.ResolveNumberArg(IntArg(command, kArgFadeOrDelay)), start, tag);
