@@ -47,6 +47,10 @@ constexpr int kScaleFlags = SWS_BICUBIC | SWS_FULL_CHR_H_INT;
 // Timestamps beyond this are clamped before any arithmetic, so that nothing a file holds can
 // overflow the sums below (2^60 microseconds is over 36,000 years).
 constexpr int64_t kMaxTime = int64_t{1} << 60;
+// Rows of the frame the scaler writes are a multiple of this many pixels, and the frame has a
+// spare row: the scaler's YUV routines store whole blocks of 16 pixels, past the end of a row
+// whose width is no multiple of that (and so past the end of the last row).
+constexpr int kScratchRowAlign = 32;
 
 int64_t ClampTime(int64_t t) { return std::clamp(t, -kMaxTime, kMaxTime); }
 
@@ -65,6 +69,12 @@ struct FrameDeleter {
     void operator()(AVFrame* f) const { av_frame_free(&f); }
 };
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+
+// Memory from av_malloc, aligned for the scaler's vector stores.
+struct AvFreeDeleter {
+    void operator()(uint32_t* p) const { av_free(p); }
+};
+using ScratchPtr = std::unique_ptr<uint32_t, AvFreeDeleter>;
 
 // Packets of one stream read ahead of its decoder.
 class PacketQueue {
@@ -125,6 +135,8 @@ struct MovieDecoder::Impl {
     SwsContext* scaler = nullptr;
     SwsContext* detailsSetFor = nullptr;  // the scaler the colour details below were given to
     int detailsSpace = -1, detailsRange = -1;
+    ScratchPtr scratch;  // the frame as the scaler writes it: (height + 1) rows of scratchStride pixels
+    int scratchStride = 0;
 
     Stream sound;
     FramePtr soundFrame{av_frame_alloc()};
@@ -397,13 +409,20 @@ struct MovieDecoder::Impl {
             detailsSpace = space;
             detailsRange = fullRange;
         }
-        uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(pixels), nullptr, nullptr, nullptr};
-        const int strides[4] = {stride * 4, 0, 0, 0};
+        if (!scratch) {
+            scratchStride = (width + kScratchRowAlign - 1) / kScratchRowAlign * kScratchRowAlign;
+            scratch.reset(static_cast<uint32_t*>(
+                av_malloc(static_cast<size_t>(scratchStride) * (static_cast<size_t>(height) + 1) * sizeof(uint32_t))));
+            if (!scratch) return false;
+        }
+        uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(scratch.get()), nullptr, nullptr, nullptr};
+        const int strides[4] = {scratchStride * 4, 0, 0, 0};
         if (sws_scale(scaler, f->data, f->linesize, 0, f->height, planes, strides) <= 0) return false;
         // Movies are opaque (BGRA bytes are the 0xAARRGGBB words of our pixels).
         for (int y = 0; y < height; ++y) {
+            const uint32_t* from = scratch.get() + static_cast<size_t>(y) * scratchStride;
             uint32_t* row = pixels + static_cast<size_t>(y) * stride;
-            for (int x = 0; x < width; ++x) row[x] |= 0xFF000000u;
+            for (int x = 0; x < width; ++x) row[x] = from[x] | 0xFF000000u;
         }
         return true;
     }
