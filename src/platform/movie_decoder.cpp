@@ -357,11 +357,12 @@ struct MovieDecoder::Impl {
         }
     }
 
-    // A frame's time in the movie's time, or `fallback` when it has none.
+    // A frame's time in the movie's time, or `fallback` when it has none (both clamped, so that
+    // times guessed from the ones before cannot grow without bound).
     int64_t TimeOf(const AVFrame* frame, AVRational base, int64_t fallback) const {
         const int64_t ts = frame->best_effort_timestamp;
-        if (ts == AV_NOPTS_VALUE) return fallback;
-        return ClampTime(av_rescale_q(ClampTime(ts), base, kMicros)) - originUs;
+        if (ts == AV_NOPTS_VALUE) return ClampTime(fallback);
+        return ClampTime(ClampTime(av_rescale_q(ClampTime(ts), base, kMicros)) - originUs);
     }
 
     // --- Video -------------------------------------------------------------------------------
@@ -591,7 +592,7 @@ bool MovieDecoder::HasSound() const { return impl_->sound.codec != nullptr; }
 
 bool MovieDecoder::AdvanceVideo(int64_t timeUs, int maxFrames) { return impl_->AdvanceVideo(timeUs, maxFrames); }
 bool MovieDecoder::VideoEnded() const { return impl_->videoEnded && !impl_->hasNext; }
-int64_t MovieDecoder::VideoEndUs() const { return impl_->currentUs + impl_->StepUs(); }
+int64_t MovieDecoder::VideoEndUs() const { return ClampTime(impl_->currentUs + impl_->StepUs()); }
 bool MovieDecoder::ConvertFrame(uint32_t* pixels, int stride) { return impl_->ConvertFrame(pixels, stride); }
 
 void MovieDecoder::SetSoundRate(int rate) {
