@@ -17,6 +17,7 @@ extern "C" {
 #include <mutex>
 #include <string>
 
+#include "platform/audio_decoder.h"
 #include "platform/graphics_internal.h"
 
 namespace platform::movie_detail {
@@ -37,6 +38,15 @@ constexpr size_t kMaxQueuedBytes = size_t{32} << 20;
 constexpr int kMaxDecodeErrors = 256;
 // Sound samples one decoded frame may hold.
 constexpr int kMaxSoundFrameSamples = 1 << 20;
+// Sound the output cannot play is left out, as for the game's sound files: rates outside
+// audio_detail::kMinSampleRate..kMaxSampleRate (a resampler built for a rate of hundreds of
+// megahertz asks for gigabytes) and more channels than the resampler mixes.
+constexpr int kMaxSoundChannels = 64;
+// A decoded sound frame is converted this much at a time (a frame may hold minutes of sound),
+// and one DecodeSound call gives at most kMaxSoundPerCallUs of sound: sound whose times run
+// backwards would otherwise be decoded to the end of the file in one go.
+constexpr int64_t kSoundSliceUs = 100000;
+constexpr int64_t kMaxSoundPerCallUs = 4000000;
 // Threads of a video decoder: enough for large movies, few enough on a shared machine.
 constexpr int kVideoThreads = 4;
 constexpr int64_t kMicrosPerSecond = 1000000;
@@ -75,6 +85,11 @@ struct AvFreeDeleter {
     void operator()(uint32_t* p) const { av_free(p); }
 };
 using ScratchPtr = std::unique_ptr<uint32_t, AvFreeDeleter>;
+
+bool PlayableSound(int rate, int channels) {
+    return rate >= audio_detail::kMinSampleRate && rate <= audio_detail::kMaxSampleRate && channels >= 1 &&
+           channels <= kMaxSoundChannels;
+}
 
 // Packets of one stream read ahead of its decoder.
 class PacketQueue {
@@ -140,6 +155,9 @@ struct MovieDecoder::Impl {
 
     Stream sound;
     FramePtr soundFrame{av_frame_alloc()};
+    bool soundFramePending = false;  // soundFrame is being converted, from soundFrameDone on
+    int soundFrameDone = 0;
+    int64_t soundFrameStartUs = 0;
     int soundRate = 0;
     bool soundEnded = true;
     int64_t soundUs = 0;           // where the sound given so far ends
@@ -212,7 +230,11 @@ struct MovieDecoder::Impl {
 
         const AVCodec* soundCodec = nullptr;
         const int soundIndex = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, video.index, &soundCodec, 0);
-        if (soundIndex >= 0 && soundCodec) OpenStream(sound, format->streams[soundIndex], soundCodec);
+        if (soundIndex >= 0 && soundCodec) {
+            const AVCodecParameters* soundPar = format->streams[soundIndex]->codecpar;
+            if (PlayableSound(soundPar->sample_rate, soundPar->ch_layout.nb_channels))
+                OpenStream(sound, format->streams[soundIndex], soundCodec);
+        }
         soundEnded = sound.codec == nullptr;
         for (unsigned i = 0; i < format->nb_streams; ++i) {
             if (static_cast<int>(i) != video.index && static_cast<int>(i) != sound.index)
@@ -439,7 +461,7 @@ struct MovieDecoder::Impl {
         swr_free(&resampler);
         av_channel_layout_uninit(&resamplerLayout);
         const int channels = f->ch_layout.nb_channels;
-        if (channels <= 0) return false;
+        if (!PlayableSound(f->sample_rate, channels)) return false;
         AVChannelLayout in{};
         if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
             av_channel_layout_default(&in, channels);
@@ -463,8 +485,8 @@ struct MovieDecoder::Impl {
         return true;
     }
 
-    // Converts the frame's samples from `skip` on and appends them.
-    void Resample(const AVFrame* f, int skip, std::vector<int16_t>& out) {
+    // Converts `count` of the frame's samples from `skip` on and appends them.
+    void Resample(const AVFrame* f, int skip, int count, std::vector<int16_t>& out) {
         const auto sampleFormat = static_cast<AVSampleFormat>(f->format);
         const int bytes = av_get_bytes_per_sample(sampleFormat);
         const int channels = f->ch_layout.nb_channels;
@@ -472,7 +494,6 @@ struct MovieDecoder::Impl {
         std::vector<const uint8_t*> in(planar ? static_cast<size_t>(channels) : 1);
         for (size_t c = 0; c < in.size(); ++c)
             in[c] = f->extended_data[c] + static_cast<size_t>(skip) * bytes * (planar ? 1 : channels);
-        const int count = f->nb_samples - skip;
         const int room = swr_get_out_samples(resampler, count);
         if (room <= 0) return;
         const size_t at = out.size();
@@ -496,34 +517,57 @@ struct MovieDecoder::Impl {
 
     void DecodeSound(int64_t untilUs, std::vector<int16_t>& out) {
         if (!sound.codec || soundRate <= 0) return;
-        while (!soundEnded && soundUs < untilUs) {
+        const size_t limit = out.size() + static_cast<size_t>(av_rescale(kMaxSoundPerCallUs, soundRate, kMicrosPerSecond)) * 2;
+        while (!soundEnded && soundUs < untilUs && out.size() < limit) {
             AVFrame* f = soundFrame.get();
-            if (!Receive(sound, f)) {
-                DrainResampler(out);
-                soundEnded = true;
-                break;
-            }
-            const int samples = f->nb_samples;
-            if (samples <= 0 || f->sample_rate <= 0 || av_get_bytes_per_sample(static_cast<AVSampleFormat>(f->format)) <= 0)
-                continue;
-            const int64_t start = TimeOf(f, sound.base, soundUs);
-            const int64_t end = start + av_rescale(samples, kMicrosPerSecond, f->sample_rate);
-            int skip = 0;
-            if (start < soundSkipUntilUs) {
-                if (end <= soundSkipUntilUs) {
-                    soundUs = end;
-                    continue;
-                }
-                skip = static_cast<int>(std::min<int64_t>(
-                    av_rescale(soundSkipUntilUs - start, f->sample_rate, kMicrosPerSecond), samples));
-            }
+            if (!soundFramePending && !TakeSoundFrame(out)) continue;
             if (!MatchesResampler(f) && !MakeResampler(f)) {
-                soundEnded = true;  // a sample format nothing converts
+                soundEnded = true;  // a sample format nothing converts, or sound the output cannot play
+                soundFramePending = false;
                 break;
             }
-            if (skip < samples) Resample(f, skip, out);
-            soundUs = end;
+            const int slice = static_cast<int>(
+                std::clamp<int64_t>(av_rescale(kSoundSliceUs, f->sample_rate, kMicrosPerSecond), 1, f->nb_samples));
+            const int count = std::min(slice, f->nb_samples - soundFrameDone);
+            Resample(f, soundFrameDone, count, out);
+            soundFrameDone += count;
+            soundUs = soundFrameStartUs + av_rescale(soundFrameDone, kMicrosPerSecond, f->sample_rate);
+            if (soundFrameDone >= f->nb_samples) soundFramePending = false;
         }
+    }
+
+    // Decodes the next sound frame and finds where its conversion starts (after a seek, sound
+    // before the time sought is dropped); false when there is nothing of it to convert. At the
+    // end of the sound, gives what the resampler still holds.
+    bool TakeSoundFrame(std::vector<int16_t>& out) {
+        AVFrame* f = soundFrame.get();
+        if (!Receive(sound, f)) {
+            DrainResampler(out);
+            soundEnded = true;
+            return false;
+        }
+        const int samples = f->nb_samples;
+        if (samples <= 0 || f->sample_rate <= 0 || av_get_bytes_per_sample(static_cast<AVSampleFormat>(f->format)) <= 0)
+            return false;
+        const int64_t start = TimeOf(f, sound.base, soundUs);
+        const int64_t end = start + av_rescale(samples, kMicrosPerSecond, f->sample_rate);
+        int skip = 0;
+        if (start < soundSkipUntilUs) {
+            if (end <= soundSkipUntilUs) {
+                soundUs = end;
+                return false;
+            }
+            skip = static_cast<int>(std::min<int64_t>(
+                av_rescale(soundSkipUntilUs - start, f->sample_rate, kMicrosPerSecond), samples));
+        }
+        if (skip >= samples) {
+            soundUs = end;
+            return false;
+        }
+        soundFramePending = true;
+        soundFrameDone = skip;
+        soundFrameStartUs = start;
+        return true;
     }
 
     // --- Seeking -----------------------------------------------------------------------------
@@ -538,6 +582,7 @@ struct MovieDecoder::Impl {
         demuxEnded = false;
         hasCurrent = hasNext = videoEnded = false;
         soundEnded = sound.codec == nullptr;
+        soundFramePending = false;
         swr_free(&resampler);
     }
 
@@ -600,7 +645,10 @@ void MovieDecoder::SetSoundRate(int rate) {
     if (rate == impl_->soundRate) return;
     impl_->soundRate = rate;
     swr_free(&impl_->resampler);
-    if (rate == 0) impl_->sound.queue.Clear();
+    if (rate == 0) {
+        impl_->sound.queue.Clear();
+        impl_->soundFramePending = false;
+    }
 }
 
 void MovieDecoder::DecodeSound(int64_t untilUs, std::vector<int16_t>& out) { impl_->DecodeSound(untilUs, out); }

@@ -425,6 +425,47 @@ TEST(MovieDecoder, WritesExactlyTheFramesPixelsAtEveryWidth) {
     }
 }
 
+// Sound the output cannot play (a rate outside 1,000 to 384,000 Hz, more channels than the mixer
+// takes) is left out: the movie plays its picture without it. The damaged header declares it in
+// the sound format (its channel count at 2 and its rate at 4 after the format tag).
+TEST(MovieDecoder, LeavesOutSoundTheOutputCannotPlay) {
+    MovieFixture movie = FiveFrames();
+    movie.sound = testsupport::SteppedLevels(5 * kPeriod, kPeriod, 1000);
+    const std::vector<uint8_t> valid = testsupport::AviMovieFile(movie);
+    const std::string file(valid.begin(), valid.end());
+    const size_t soundFormat = file.find("strf", file.find("auds")) + 8;
+    ASSERT_LT(soundFormat, file.size());
+    ASSERT_EQ(valid[soundFormat], 1);  // PCM
+    const struct {
+        uint32_t rate;
+        uint16_t channels;
+        bool sound;
+    } cases[] = {
+        {44100, 1, true}, {1000, 1, true},    {384000, 1, true},  {289013761, 1, false},
+        {999, 1, false},  {384001, 1, false}, {44100, 65, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels");
+        std::vector<uint8_t> bytes = valid;
+        for (int i = 0; i < 2; ++i) bytes[soundFormat + 2 + i] = static_cast<uint8_t>(c.channels >> (8 * i));
+        for (int i = 0; i < 4; ++i) bytes[soundFormat + 4 + i] = static_cast<uint8_t>(c.rate >> (8 * i));
+        const std::unique_ptr<MovieDecoder> decoder = MovieTestOpen(bytes, kRate);
+        ASSERT_NE(decoder, nullptr);
+        EXPECT_EQ(decoder->HasSound(), c.sound);
+        // What is given reaches the time asked and not far beyond, though a frame of sound may
+        // hold seconds of it (4.41 s at 1,000 Hz).
+        std::vector<int16_t> sound;
+        decoder->DecodeSound(200000, sound);
+        EXPECT_EQ(sound.empty(), !c.sound);
+        EXPECT_LE(sound.size() / 2, static_cast<size_t>(kRate) * 3 / 10);
+        // The picture plays to its end either way.
+        int frames = 0;
+        for (int i = 1; i <= 10 && !decoder->VideoEnded(); ++i) frames += decoder->AdvanceVideo(int64_t{100000} * i, 1);
+        EXPECT_EQ(frames, 4);
+        EXPECT_TRUE(decoder->VideoEnded());
+    }
+}
+
 // Four frames with a square that moves right, drawn side by side as they land at 0, 100, 200
 // and 300 ms. Renew with GAME_UPDATE_GOLDENS=1 (see support/golden.h).
 TEST_F(Movie, FramesMatchTheGolden) {
