@@ -15,6 +15,7 @@
 #include "support/archive_writer.h"
 #include "support/fresh_graphics.h"
 #include "support/movie_writer.h"
+#include "support/sound_writers.h"
 
 namespace {
 
@@ -47,9 +48,14 @@ std::vector<fuzz::Seed> Seeds() {
     const std::string text(wildRate.begin(), wildRate.end());
     const size_t rate = text.find("strf", text.find("auds")) + 12;
     for (int i = 0; i < 4; ++i) wildRate[rate + i] = static_cast<uint8_t>(289013761u >> (8 * i));
-    return {fuzz::Seed(withSound), fuzz::Seed(AviMovieFile(yuv)), fuzz::Seed(AviMovieFile(silent)),
+    // Sound alone is no movie, but it brings the fuzzer to the Ogg container.
+    const std::string ogg = OggVorbisFile(SineTone(4000, 440, 22050, 0.5), 1, 22050, {}, 0.1f);
+    return {fuzz::Seed(withSound),
+            fuzz::Seed(AviMovieFile(yuv)),
+            fuzz::Seed(AviMovieFile(silent)),
             fuzz::Seed(wildRate),
-            fuzz::Seed(std::vector<uint8_t>(withSound.begin(), withSound.begin() + 300), false)};
+            fuzz::Seed(std::vector<uint8_t>(withSound.begin(), withSound.begin() + 300), false),
+            fuzz::Seed(fuzz::AsBytes(ogg), false)};
 }
 
 // Lets `us` pass on the clock and runs the per-frame service.
