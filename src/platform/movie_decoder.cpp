@@ -517,7 +517,8 @@ struct MovieDecoder::Impl {
 
     void DecodeSound(int64_t untilUs, std::vector<int16_t>& out) {
         if (!sound.codec || soundRate <= 0) return;
-        const size_t limit = out.size() + static_cast<size_t>(av_rescale(kMaxSoundPerCallUs, soundRate, kMicrosPerSecond)) * 2;
+        const size_t limit =
+            out.size() + static_cast<size_t>(av_rescale(kMaxSoundPerCallUs, soundRate, kMicrosPerSecond)) * 2;
         while (!soundEnded && soundUs < untilUs && out.size() < limit) {
             AVFrame* f = soundFrame.get();
             if (!soundFramePending && !TakeSoundFrame(out)) continue;

@@ -415,7 +415,8 @@ TEST(MovieDecoder, WritesExactlyTheFramesPixelsAtEveryWidth) {
                     const uint32_t p = pixels[i];
                     const int want = static_cast<int>(grey(x, y));
                     bool near = (p >> 24) == 0xFF;
-                    for (int shift : {16, 8, 0}) near = near && std::abs(static_cast<int>((p >> shift) & 0xFF) - want) <= 3;
+                    for (int shift : {16, 8, 0})
+                        near = near && std::abs(static_cast<int>((p >> shift) & 0xFF) - want) <= 3;
                     wrong += !near;
                 }
                 EXPECT_EQ(overwritten, 0) << "words written outside the frame, stride " << stride;
