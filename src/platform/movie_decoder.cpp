@@ -17,6 +17,7 @@ extern "C" {
 #include <mutex>
 #include <string>
 
+#include "platform/audio_decoder.h"
 #include "platform/graphics_internal.h"
 
 namespace platform::movie_detail {
@@ -37,6 +38,15 @@ constexpr size_t kMaxQueuedBytes = size_t{32} << 20;
 constexpr int kMaxDecodeErrors = 256;
 // Sound samples one decoded frame may hold.
 constexpr int kMaxSoundFrameSamples = 1 << 20;
+// Sound the output cannot play is left out, as for the game's sound files: rates outside
+// audio_detail::kMinSampleRate..kMaxSampleRate (a resampler built for a rate of hundreds of
+// megahertz asks for gigabytes) and more channels than the resampler mixes.
+constexpr int kMaxSoundChannels = 64;
+// A decoded sound frame is converted this much at a time (a frame may hold minutes of sound),
+// and one DecodeSound call gives at most kMaxSoundPerCallUs of sound: sound whose times run
+// backwards would otherwise be decoded to the end of the file in one go.
+constexpr int64_t kSoundSliceUs = 100000;
+constexpr int64_t kMaxSoundPerCallUs = 4000000;
 // Threads of a video decoder: enough for large movies, few enough on a shared machine.
 constexpr int kVideoThreads = 4;
 constexpr int64_t kMicrosPerSecond = 1000000;
@@ -47,6 +57,10 @@ constexpr int kScaleFlags = SWS_BICUBIC | SWS_FULL_CHR_H_INT;
 // Timestamps beyond this are clamped before any arithmetic, so that nothing a file holds can
 // overflow the sums below (2^60 microseconds is over 36,000 years).
 constexpr int64_t kMaxTime = int64_t{1} << 60;
+// Rows of the frame the scaler writes are a multiple of this many pixels, and the frame has a
+// spare row: the scaler's YUV routines store whole blocks of 16 pixels, past the end of a row
+// whose width is no multiple of that (and so past the end of the last row).
+constexpr int kScratchRowAlign = 32;
 
 int64_t ClampTime(int64_t t) { return std::clamp(t, -kMaxTime, kMaxTime); }
 
@@ -65,6 +79,17 @@ struct FrameDeleter {
     void operator()(AVFrame* f) const { av_frame_free(&f); }
 };
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+
+// Memory from av_malloc, aligned for the scaler's vector stores.
+struct AvFreeDeleter {
+    void operator()(uint32_t* p) const { av_free(p); }
+};
+using ScratchPtr = std::unique_ptr<uint32_t, AvFreeDeleter>;
+
+bool PlayableSound(int rate, int channels) {
+    return rate >= audio_detail::kMinSampleRate && rate <= audio_detail::kMaxSampleRate && channels >= 1 &&
+           channels <= kMaxSoundChannels;
+}
 
 // Packets of one stream read ahead of its decoder.
 class PacketQueue {
@@ -125,9 +150,14 @@ struct MovieDecoder::Impl {
     SwsContext* scaler = nullptr;
     SwsContext* detailsSetFor = nullptr;  // the scaler the colour details below were given to
     int detailsSpace = -1, detailsRange = -1;
+    ScratchPtr scratch;  // the frame as the scaler writes it: (height + 1) rows of scratchStride pixels
+    int scratchStride = 0;
 
     Stream sound;
     FramePtr soundFrame{av_frame_alloc()};
+    bool soundFramePending = false;  // soundFrame is being converted, from soundFrameDone on
+    int soundFrameDone = 0;
+    int64_t soundFrameStartUs = 0;
     int soundRate = 0;
     bool soundEnded = true;
     int64_t soundUs = 0;           // where the sound given so far ends
@@ -200,7 +230,11 @@ struct MovieDecoder::Impl {
 
         const AVCodec* soundCodec = nullptr;
         const int soundIndex = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, video.index, &soundCodec, 0);
-        if (soundIndex >= 0 && soundCodec) OpenStream(sound, format->streams[soundIndex], soundCodec);
+        if (soundIndex >= 0 && soundCodec) {
+            const AVCodecParameters* soundPar = format->streams[soundIndex]->codecpar;
+            if (PlayableSound(soundPar->sample_rate, soundPar->ch_layout.nb_channels))
+                OpenStream(sound, format->streams[soundIndex], soundCodec);
+        }
         soundEnded = sound.codec == nullptr;
         for (unsigned i = 0; i < format->nb_streams; ++i) {
             if (static_cast<int>(i) != video.index && static_cast<int>(i) != sound.index)
@@ -345,11 +379,12 @@ struct MovieDecoder::Impl {
         }
     }
 
-    // A frame's time in the movie's time, or `fallback` when it has none.
+    // A frame's time in the movie's time, or `fallback` when it has none (both clamped, so that
+    // times guessed from the ones before cannot grow without bound).
     int64_t TimeOf(const AVFrame* frame, AVRational base, int64_t fallback) const {
         const int64_t ts = frame->best_effort_timestamp;
-        if (ts == AV_NOPTS_VALUE) return fallback;
-        return ClampTime(av_rescale_q(ClampTime(ts), base, kMicros)) - originUs;
+        if (ts == AV_NOPTS_VALUE) return ClampTime(fallback);
+        return ClampTime(ClampTime(av_rescale_q(ClampTime(ts), base, kMicros)) - originUs);
     }
 
     // --- Video -------------------------------------------------------------------------------
@@ -397,13 +432,20 @@ struct MovieDecoder::Impl {
             detailsSpace = space;
             detailsRange = fullRange;
         }
-        uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(pixels), nullptr, nullptr, nullptr};
-        const int strides[4] = {stride * 4, 0, 0, 0};
+        if (!scratch) {
+            scratchStride = (width + kScratchRowAlign - 1) / kScratchRowAlign * kScratchRowAlign;
+            scratch.reset(static_cast<uint32_t*>(
+                av_malloc(static_cast<size_t>(scratchStride) * (static_cast<size_t>(height) + 1) * sizeof(uint32_t))));
+            if (!scratch) return false;
+        }
+        uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(scratch.get()), nullptr, nullptr, nullptr};
+        const int strides[4] = {scratchStride * 4, 0, 0, 0};
         if (sws_scale(scaler, f->data, f->linesize, 0, f->height, planes, strides) <= 0) return false;
         // Movies are opaque (BGRA bytes are the 0xAARRGGBB words of our pixels).
         for (int y = 0; y < height; ++y) {
+            const uint32_t* from = scratch.get() + static_cast<size_t>(y) * scratchStride;
             uint32_t* row = pixels + static_cast<size_t>(y) * stride;
-            for (int x = 0; x < width; ++x) row[x] |= 0xFF000000u;
+            for (int x = 0; x < width; ++x) row[x] = from[x] | 0xFF000000u;
         }
         return true;
     }
@@ -419,7 +461,7 @@ struct MovieDecoder::Impl {
         swr_free(&resampler);
         av_channel_layout_uninit(&resamplerLayout);
         const int channels = f->ch_layout.nb_channels;
-        if (channels <= 0) return false;
+        if (!PlayableSound(f->sample_rate, channels)) return false;
         AVChannelLayout in{};
         if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
             av_channel_layout_default(&in, channels);
@@ -443,8 +485,8 @@ struct MovieDecoder::Impl {
         return true;
     }
 
-    // Converts the frame's samples from `skip` on and appends them.
-    void Resample(const AVFrame* f, int skip, std::vector<int16_t>& out) {
+    // Converts `count` of the frame's samples from `skip` on and appends them.
+    void Resample(const AVFrame* f, int skip, int count, std::vector<int16_t>& out) {
         const auto sampleFormat = static_cast<AVSampleFormat>(f->format);
         const int bytes = av_get_bytes_per_sample(sampleFormat);
         const int channels = f->ch_layout.nb_channels;
@@ -452,7 +494,6 @@ struct MovieDecoder::Impl {
         std::vector<const uint8_t*> in(planar ? static_cast<size_t>(channels) : 1);
         for (size_t c = 0; c < in.size(); ++c)
             in[c] = f->extended_data[c] + static_cast<size_t>(skip) * bytes * (planar ? 1 : channels);
-        const int count = f->nb_samples - skip;
         const int room = swr_get_out_samples(resampler, count);
         if (room <= 0) return;
         const size_t at = out.size();
@@ -476,34 +517,58 @@ struct MovieDecoder::Impl {
 
     void DecodeSound(int64_t untilUs, std::vector<int16_t>& out) {
         if (!sound.codec || soundRate <= 0) return;
-        while (!soundEnded && soundUs < untilUs) {
+        const size_t limit =
+            out.size() + static_cast<size_t>(av_rescale(kMaxSoundPerCallUs, soundRate, kMicrosPerSecond)) * 2;
+        while (!soundEnded && soundUs < untilUs && out.size() < limit) {
             AVFrame* f = soundFrame.get();
-            if (!Receive(sound, f)) {
-                DrainResampler(out);
-                soundEnded = true;
-                break;
-            }
-            const int samples = f->nb_samples;
-            if (samples <= 0 || f->sample_rate <= 0 || av_get_bytes_per_sample(static_cast<AVSampleFormat>(f->format)) <= 0)
-                continue;
-            const int64_t start = TimeOf(f, sound.base, soundUs);
-            const int64_t end = start + av_rescale(samples, kMicrosPerSecond, f->sample_rate);
-            int skip = 0;
-            if (start < soundSkipUntilUs) {
-                if (end <= soundSkipUntilUs) {
-                    soundUs = end;
-                    continue;
-                }
-                skip = static_cast<int>(std::min<int64_t>(
-                    av_rescale(soundSkipUntilUs - start, f->sample_rate, kMicrosPerSecond), samples));
-            }
+            if (!soundFramePending && !TakeSoundFrame(out)) continue;
             if (!MatchesResampler(f) && !MakeResampler(f)) {
-                soundEnded = true;  // a sample format nothing converts
+                soundEnded = true;  // a sample format nothing converts, or sound the output cannot play
+                soundFramePending = false;
                 break;
             }
-            if (skip < samples) Resample(f, skip, out);
-            soundUs = end;
+            const int slice = static_cast<int>(
+                std::clamp<int64_t>(av_rescale(kSoundSliceUs, f->sample_rate, kMicrosPerSecond), 1, f->nb_samples));
+            const int count = std::min(slice, f->nb_samples - soundFrameDone);
+            Resample(f, soundFrameDone, count, out);
+            soundFrameDone += count;
+            soundUs = soundFrameStartUs + av_rescale(soundFrameDone, kMicrosPerSecond, f->sample_rate);
+            if (soundFrameDone >= f->nb_samples) soundFramePending = false;
         }
+    }
+
+    // Decodes the next sound frame and finds where its conversion starts (after a seek, sound
+    // before the time sought is dropped); false when there is nothing of it to convert. At the
+    // end of the sound, gives what the resampler still holds.
+    bool TakeSoundFrame(std::vector<int16_t>& out) {
+        AVFrame* f = soundFrame.get();
+        if (!Receive(sound, f)) {
+            DrainResampler(out);
+            soundEnded = true;
+            return false;
+        }
+        const int samples = f->nb_samples;
+        if (samples <= 0 || f->sample_rate <= 0 || av_get_bytes_per_sample(static_cast<AVSampleFormat>(f->format)) <= 0)
+            return false;
+        const int64_t start = TimeOf(f, sound.base, soundUs);
+        const int64_t end = start + av_rescale(samples, kMicrosPerSecond, f->sample_rate);
+        int skip = 0;
+        if (start < soundSkipUntilUs) {
+            if (end <= soundSkipUntilUs) {
+                soundUs = end;
+                return false;
+            }
+            skip = static_cast<int>(std::min<int64_t>(
+                av_rescale(soundSkipUntilUs - start, f->sample_rate, kMicrosPerSecond), samples));
+        }
+        if (skip >= samples) {
+            soundUs = end;
+            return false;
+        }
+        soundFramePending = true;
+        soundFrameDone = skip;
+        soundFrameStartUs = start;
+        return true;
     }
 
     // --- Seeking -----------------------------------------------------------------------------
@@ -518,6 +583,7 @@ struct MovieDecoder::Impl {
         demuxEnded = false;
         hasCurrent = hasNext = videoEnded = false;
         soundEnded = sound.codec == nullptr;
+        soundFramePending = false;
         swr_free(&resampler);
     }
 
@@ -572,7 +638,7 @@ bool MovieDecoder::HasSound() const { return impl_->sound.codec != nullptr; }
 
 bool MovieDecoder::AdvanceVideo(int64_t timeUs, int maxFrames) { return impl_->AdvanceVideo(timeUs, maxFrames); }
 bool MovieDecoder::VideoEnded() const { return impl_->videoEnded && !impl_->hasNext; }
-int64_t MovieDecoder::VideoEndUs() const { return impl_->currentUs + impl_->StepUs(); }
+int64_t MovieDecoder::VideoEndUs() const { return ClampTime(impl_->currentUs + impl_->StepUs()); }
 bool MovieDecoder::ConvertFrame(uint32_t* pixels, int stride) { return impl_->ConvertFrame(pixels, stride); }
 
 void MovieDecoder::SetSoundRate(int rate) {
@@ -580,7 +646,10 @@ void MovieDecoder::SetSoundRate(int rate) {
     if (rate == impl_->soundRate) return;
     impl_->soundRate = rate;
     swr_free(&impl_->resampler);
-    if (rate == 0) impl_->sound.queue.Clear();
+    if (rate == 0) {
+        impl_->sound.queue.Clear();
+        impl_->soundFramePending = false;
+    }
 }
 
 void MovieDecoder::DecodeSound(int64_t untilUs, std::vector<int16_t>& out) { impl_->DecodeSound(untilUs, out); }

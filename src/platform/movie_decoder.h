@@ -42,7 +42,8 @@ public:
     // True once the frame shown is the last one; VideoEndUs is then the time its showing ends.
     bool VideoEnded() const;
     int64_t VideoEndUs() const;
-    // Writes the frame shown as Width() x Height() opaque ARGB pixels (`stride` pixels a row).
+    // Writes the frame shown as Width() x Height() opaque ARGB pixels (`stride` pixels a row),
+    // and nothing beyond them.
     bool ConvertFrame(uint32_t* pixels, int stride);
 
     // The rate of the stereo frames DecodeSound gives; 0 stops decoding sound (its packets are

@@ -5,6 +5,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     fuzz::Initialize();
+    fuzz::MarkFuzzingProcess();
     if (fuzz::Targets().size() != 1) std::abort();  // one target per fuzzing program
     return 0;
 }

@@ -22,6 +22,11 @@ std::string& FolderPath() {
     return folder;
 }
 
+bool& FuzzingProcessFlag() {
+    static bool fuzzing = false;
+    return fuzzing;
+}
+
 void RemoveFolder() {
     std::error_code error;
     if (!FolderPath().empty()) std::filesystem::remove_all(FolderPath(), error);
@@ -80,6 +85,9 @@ void ResetAfterInput() {
     DataFileCursor.Load({});
     SaveDataCursor = SaveCursor();
 }
+
+bool IsFuzzingProcess() { return FuzzingProcessFlag(); }
+void MarkFuzzingProcess() { FuzzingProcessFlag() = true; }
 
 const std::string& Folder() { return FolderPath(); }
 

@@ -56,6 +56,11 @@ void Initialize();
 // Puts back the global state that one input may leave behind, so that inputs stay independent
 // and memory does not pile up over millions of runs.
 void ResetAfterInput();
+// Whether this is a libFuzzer program, which runs one target for its whole life: a target may
+// then keep costly process-wide state (an open sound output) from one input to the next, where
+// in the replay it puts such state back after each input.
+bool IsFuzzingProcess();
+void MarkFuzzingProcess();
 
 // The scratch game folder, ending in "/"; its "Data/" folder is DataPath.
 const std::string& Folder();

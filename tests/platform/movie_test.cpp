@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
+#include "platform/movie_decoder.h"
 #include "support/fresh_graphics.h"
 #include "support/golden.h"
 #include "support/movie_writer.h"
@@ -343,6 +345,126 @@ TEST_F(Movie, DamagedFilesFailCleanly) {
     }
     EXPECT_EQ(platform::CountMovies(), 0);
     EXPECT_EQ(platform::CountImages(), 0);
+}
+
+// --- The decoder on its own -------------------------------------------------------------------
+
+using platform::movie_detail::MovieDecoder;
+
+// The decoder's input: a file's bytes in memory.
+class MovieTestBytes final : public platform::MovieSource {
+public:
+    explicit MovieTestBytes(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    int64_t Read(void* destination, size_t size) override {
+        const size_t n = std::min(size, bytes_.size() - position_);
+        std::copy_n(bytes_.data() + position_, n, static_cast<uint8_t*>(destination));
+        position_ += n;
+        return static_cast<int64_t>(n);
+    }
+    bool Seek(int64_t offset) override {
+        if (offset < 0 || static_cast<uint64_t>(offset) > bytes_.size()) return false;
+        position_ = static_cast<size_t>(offset);
+        return true;
+    }
+    int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
+
+private:
+    std::vector<uint8_t> bytes_;
+    size_t position_ = 0;
+};
+
+std::unique_ptr<MovieDecoder> MovieTestOpen(const std::vector<uint8_t>& bytes, int soundRate = 0) {
+    return MovieDecoder::Open(std::make_unique<MovieTestBytes>(bytes), soundRate);
+}
+
+// The frame is written to exactly its pixels, whatever its width: nothing after the last one
+// (the destination is sized to the frame) or between rows (a wider stride), for widths whose
+// rows the scaler's whole blocks of pixels overrun. The greys differ by row and column, so a
+// row out of place shows.
+TEST(MovieDecoder, WritesExactlyTheFramesPixelsAtEveryWidth) {
+    constexpr int kRows = 8, kGuardWords = 64;
+    constexpr uint32_t kGuard = 0x5A5A5A5Au;
+    std::vector<int> widths;
+    for (int w = 1; w <= 17; ++w) widths.push_back(w);
+    widths.push_back(1000);
+    for (MovieFrameFormat format : {MovieFrameFormat::I420, MovieFrameFormat::Bgr24}) {
+        for (int width : widths) {
+            SCOPED_TRACE((format == MovieFrameFormat::I420 ? "I420, width " : "Bgr24, width ") + std::to_string(width));
+            platform::PixelBuffer frame(width, kRows);
+            auto grey = [](int x, int y) { return static_cast<uint32_t>(40 + (x * 7 + y * 23) % 170); };
+            for (int y = 0; y < kRows; ++y)
+                for (int x = 0; x < width; ++x) frame.At(x, y) = 0xFF000000u | grey(x, y) * 0x010101u;
+            MovieFixture movie;
+            movie.frames = {frame, frame};
+            movie.format = format;
+            const std::unique_ptr<MovieDecoder> decoder = MovieTestOpen(testsupport::AviMovieFile(movie));
+            ASSERT_NE(decoder, nullptr);
+            ASSERT_EQ(decoder->Width(), width);
+            ASSERT_EQ(decoder->Height(), kRows);
+            for (int gap : {0, 3}) {
+                const int stride = width + gap;
+                std::vector<uint32_t> pixels(static_cast<size_t>(stride) * kRows + kGuardWords, kGuard);
+                ASSERT_TRUE(decoder->ConvertFrame(pixels.data(), stride));
+                int overwritten = 0, wrong = 0;
+                for (size_t i = 0; i < pixels.size(); ++i) {
+                    const int x = static_cast<int>(i % stride), y = static_cast<int>(i / stride);
+                    if (y >= kRows || x >= width) {
+                        overwritten += pixels[i] != kGuard;
+                        continue;
+                    }
+                    const uint32_t p = pixels[i];
+                    const int want = static_cast<int>(grey(x, y));
+                    bool near = (p >> 24) == 0xFF;
+                    for (int shift : {16, 8, 0})
+                        near = near && std::abs(static_cast<int>((p >> shift) & 0xFF) - want) <= 3;
+                    wrong += !near;
+                }
+                EXPECT_EQ(overwritten, 0) << "words written outside the frame, stride " << stride;
+                EXPECT_EQ(wrong, 0) << "pixels not their grey, stride " << stride;
+            }
+        }
+    }
+}
+
+// Sound the output cannot play (a rate outside 1,000 to 384,000 Hz, more channels than the mixer
+// takes) is left out: the movie plays its picture without it. The damaged header declares it in
+// the sound format (its channel count at 2 and its rate at 4 after the format tag).
+TEST(MovieDecoder, LeavesOutSoundTheOutputCannotPlay) {
+    MovieFixture movie = FiveFrames();
+    movie.sound = testsupport::SteppedLevels(5 * kPeriod, kPeriod, 1000);
+    const std::vector<uint8_t> valid = testsupport::AviMovieFile(movie);
+    const std::string file(valid.begin(), valid.end());
+    const size_t soundFormat = file.find("strf", file.find("auds")) + 8;
+    ASSERT_LT(soundFormat, file.size());
+    ASSERT_EQ(valid[soundFormat], 1);  // PCM
+    const struct {
+        uint32_t rate;
+        uint16_t channels;
+        bool sound;
+    } cases[] = {
+        {44100, 1, true}, {1000, 1, true},    {384000, 1, true},  {289013761, 1, false},
+        {999, 1, false},  {384001, 1, false}, {44100, 65, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels");
+        std::vector<uint8_t> bytes = valid;
+        for (int i = 0; i < 2; ++i) bytes[soundFormat + 2 + i] = static_cast<uint8_t>(c.channels >> (8 * i));
+        for (int i = 0; i < 4; ++i) bytes[soundFormat + 4 + i] = static_cast<uint8_t>(c.rate >> (8 * i));
+        const std::unique_ptr<MovieDecoder> decoder = MovieTestOpen(bytes, kRate);
+        ASSERT_NE(decoder, nullptr);
+        EXPECT_EQ(decoder->HasSound(), c.sound);
+        // What is given reaches the time asked and not far beyond, though a frame of sound may
+        // hold seconds of it (4.41 s at 1,000 Hz).
+        std::vector<int16_t> sound;
+        decoder->DecodeSound(200000, sound);
+        EXPECT_EQ(sound.empty(), !c.sound);
+        EXPECT_LE(sound.size() / 2, static_cast<size_t>(kRate) * 3 / 10);
+        // The picture plays to its end either way.
+        int frames = 0;
+        for (int i = 1; i <= 10 && !decoder->VideoEnded(); ++i) frames += decoder->AdvanceVideo(int64_t{100000} * i, 1);
+        EXPECT_EQ(frames, 4);
+        EXPECT_TRUE(decoder->VideoEnded());
+    }
 }
 
 // Four frames with a square that moves right, drawn side by side as they land at 0, 100, 200

@@ -66,11 +66,12 @@ std::vector<uint8_t> Bgr24Frame(const platform::PixelBuffer& frame) {
     return out;
 }
 
-// Y, then U and V of each 2 x 2 block (the mean of its four pixels), BT.601 studio range.
+// Y, then U and V of each 2 x 2 block (the mean of its pixels; the blocks of an odd last column
+// or row hold fewer), BT.601 studio range, every plane without row padding.
 std::vector<uint8_t> I420Frame(const platform::PixelBuffer& frame) {
     const int w = frame.width, h = frame.height;
     std::vector<uint8_t> out;
-    out.reserve(static_cast<size_t>(w) * h * 3 / 2);
+    out.reserve(static_cast<size_t>(w) * h * 3 / 2 + w + h);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             double r, g, b;
@@ -82,11 +83,15 @@ std::vector<uint8_t> I420Frame(const platform::PixelBuffer& frame) {
     for (int y = 0; y < h; y += 2) {
         for (int x = 0; x < w; x += 2) {
             double r = 0, g = 0, b = 0;
+            int n = 0;
             for (int k = 0; k < 4; ++k) {
+                if (x + k % 2 >= w || y + k / 2 >= h) continue;
                 double pr, pg, pb;
                 Rgb(frame.At(x + k % 2, y + k / 2), pr, pg, pb);
-                r += pr / 4, g += pg / 4, b += pb / 4;
+                r += pr, g += pg, b += pb;
+                ++n;
             }
+            r /= n, g /= n, b /= n;
             out.push_back(Clamp8(128 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255));
             v.push_back(Clamp8(128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255));
         }

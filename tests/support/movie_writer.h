@@ -12,13 +12,13 @@
 namespace testsupport {
 
 // How the frames are stored: 24-bit bottom-up BGR rows (read back exactly) or I420 planes
-// (8-bit Y, then U and V at half width and height, BT.601 studio range), which the reader must
-// convert from YUV.
+// (8-bit Y, then U and V at half width and height, rounded up, BT.601 studio range), which the
+// reader must convert from YUV.
 enum class MovieFrameFormat { Bgr24, I420 };
 
 struct MovieFixture {
     int framesPerSecond = 10;
-    // All of one size (width and height even for I420); the colours are taken as opaque.
+    // All of one size; the colours are taken as opaque.
     std::vector<platform::PixelBuffer> frames;
     MovieFrameFormat format = MovieFrameFormat::Bgr24;
     // Interleaved 16-bit PCM; no sound stream when empty.
