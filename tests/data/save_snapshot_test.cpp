@@ -145,8 +145,8 @@ TEST(SaveSnapshot, DamagedSavesAreRenamedBrokenAndLeaveNothingInTheSnapshot) {
     save = good;
     save.parts[kPartMap] = MapPartBytes(hugeMap, 142);
     cases.emplace_back("map size", SaveFileBytes(save));
-    // Cut anywhere: in the header, in every part, just before the end mark.
-    for (size_t keep = 0; keep < whole.size(); keep += keep < 40 || keep + 40 > whole.size() ? 1 : 37)
+    // Cut anywhere after the header: in every part, just before the end mark.
+    for (size_t keep = 21; keep < whole.size(); keep += keep < 40 || keep + 40 > whole.size() ? 1 : 37)
         cases.emplace_back("cut to " + std::to_string(keep),
                            std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(keep)));
 
@@ -167,6 +167,22 @@ TEST(SaveSnapshot, DamagedSavesAreRenamedBrokenAndLeaveNothingInTheSnapshot) {
     EXPECT_FALSE(reading.Read("again.sav", cases[0].second));
     EXPECT_TRUE(reading.Exists("again.sav.brokenx"));
     EXPECT_EQ(ReadFileText(world / "again.sav.broken"), "old");
+}
+
+// A file no longer than the header holds no save: the load fails and nothing else happens.
+TEST(SaveSnapshot, AFileNoLongerThanTheHeaderFailsWithoutRenameOrMessage) {
+    SaveGameWorld world;
+    SaveReading reading(world);
+    const std::vector<uint8_t> whole = SaveFileBytes(DefaultSaveContent(142));
+    for (size_t keep : {size_t{0}, size_t{1}, size_t{20}}) {
+        SCOPED_TRACE(keep);
+        EXPECT_FALSE(reading.Read("short.sav", std::vector<uint8_t>(whole.begin(), whole.begin() + keep)));
+        EXPECT_TRUE(SaveDataCursor.overrun);
+        EXPECT_EQ(reading.snapshot.hasData, 0);
+        EXPECT_TRUE(reading.Exists("short.sav"));
+        EXPECT_FALSE(reading.Exists("short.sav.broken"));
+    }
+    EXPECT_TRUE(world.TakePopups().empty());
 }
 
 TEST(SaveSnapshot, SavesOfAnotherGameOrANewerProgramAreSetAside) {
