@@ -129,6 +129,20 @@ bool ReportDamagedSave(const std::string& path, SaveSnapshot& snapshot) {
     return false;
 }
 
+// A save whose body is whole but whose check sum fails: damaged or tampered with. It is renamed
+// as a damaged save and reported as a damaged data file is; nothing of it reached the live game,
+// so the game goes on.
+bool ReportFailedChecksum(const std::string& path, SaveSnapshot& snapshot) {
+    snapshot = SaveSnapshot();
+    RenameDamagedFile(AbsoluteGamePath(path), kBrokenSaveSuffix);
+    ShowErrorPopup(false,
+                   platform::FormatText(GetLocalizedText(u"ファイル %s が改竄されたか、破損している可能性があります。\n"
+                                                         u"ファイル名を変更しました。"),
+                                        path.c_str()),
+                   "", "");
+    return false;
+}
+
 }  // namespace
 
 // ---- SaveSnapshot ----
@@ -254,7 +268,7 @@ bool ReadSaveFile(std::vector<uint8_t> bytes, const std::string& path, SaveSnaps
     if (!c.ReadUint8(mark) || mark != kSaveBodyMark) return ReportDamagedSave(path, snapshot);
     // The sum covers exactly the bytes of the body that were read.
     if (hasSeeds && DataFileSum(c.buffer, kSaveHeaderSize, c.position) != checksum)
-        return ReportDamagedSave(path, snapshot);
+        return ReportFailedChecksum(path, snapshot);
 
     snapshot.hasData = 1;
     if (verified != nullptr) {

@@ -23,6 +23,12 @@ using namespace testsupport;
 
 const std::string kBrokenMessage = GetLocalizedText(u"セーブデータが破損しています、.brokenファイルに置き換えました");
 
+// Gives the message language back at the end of a test.
+struct LanguageKept {
+    int language = SystemLanguage;
+    ~LanguageKept() { SystemLanguage = language; }
+};
+
 // Writes the save into the game folder and reads it back into a fresh snapshot.
 struct SaveReading {
     explicit SaveReading(SaveGameWorld& game) : world(game) {}
@@ -113,9 +119,6 @@ TEST(SaveSnapshot, DamagedSavesAreRenamedBrokenAndLeaveNothingInTheSnapshot) {
 
     std::vector<std::pair<std::string, std::vector<uint8_t>>> cases;
     SaveFileContent save = good;
-    save.checksum = static_cast<uint8_t>(SaveFileBody(whole).size());  // any sum but the right one
-    cases.emplace_back("sum", SaveFileBytes(save));
-    save = good;
     save.startMark = 0x18;
     cases.emplace_back("start mark", SaveFileBytes(save));
     save = good;
@@ -183,6 +186,32 @@ TEST(SaveSnapshot, AFileNoLongerThanTheHeaderFailsWithoutRenameOrMessage) {
         EXPECT_FALSE(reading.Exists("short.sav.broken"));
     }
     EXPECT_TRUE(world.TakePopups().empty());
+}
+
+// A whole body with the wrong check sum is set aside with the message of a damaged or tampered
+// file, in the player's language; the game goes on.
+TEST(SaveSnapshot, AFailedCheckSumRenamesTheFileAndSaysItMayBeDamaged) {
+    SaveGameWorld world;
+    SaveReading reading(world);
+    SaveFileContent save = DefaultSaveContent(142);
+    const std::vector<uint8_t> good = SaveFileBytes(save);
+    save.checksum = static_cast<uint8_t>(good[2] + 1);
+    const LanguageKept language;
+    for (int lang : {kLanguageJapanese, kLanguageEnglish}) {
+        SystemLanguage = lang;
+        const std::string name = "sum" + std::to_string(lang) + ".sav";
+        EXPECT_FALSE(reading.Read(name, SaveFileBytes(save)));
+        EXPECT_EQ(reading.snapshot.hasData, 0);
+        EXPECT_TRUE(reading.snapshot.variables.strings.empty());
+        EXPECT_TRUE(reading.Exists(name + ".broken"));
+        const std::vector<std::string> popups = world.TakePopups();
+        ASSERT_EQ(popups.size(), 1u);
+        const std::string expected =
+            lang == kLanguageEnglish
+                ? "The file " + name + " may be corrupted or missing. The file has been renamed."
+                : "ファイル " + name + " が改竄されたか、破損している可能性があります。\nファイル名を変更しました。";
+        EXPECT_EQ(popups[0], expected + "\n\n");
+    }
 }
 
 TEST(SaveSnapshot, SavesOfAnotherGameOrANewerProgramAreSetAside) {
