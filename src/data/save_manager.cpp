@@ -214,13 +214,15 @@ bool SaveManager::Load(int slot, bool apply, bool replay, const std::string& nam
         missing[key] = !platform::IsRegularFile(AbsoluteGamePath(path));
         return false;
     }
-    // A save without the map and the variable database cannot stand for a game. The live game
-    // is untouched at this point, so it goes on.
+    // A save without the map and the variable database cannot stand for a game: its load is
+    // refused as that of a damaged file. The live game is untouched at this point, so it goes on,
+    // and the file stays: a game may keep its own variables in such a save.
     if (apply && snapshot.variableDatabase.TypeCount() == 0) {
         ShowErrorPopup(
             false, ExecutionPositionText(),
-            GetLocalizedText(
-                u"マップならびに可変DB情報が保存されていないセーブデータをロードしました、ゲームを終了します"),
+            platform::FormatText(GetLocalizedText(u"ファイル %s が改竄されたか、破損している可能性があります。\n"
+                                                  u"ロードを中止します。"),
+                                 path.c_str()),
             "");
         return false;
     }

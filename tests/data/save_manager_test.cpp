@@ -256,7 +256,14 @@ TEST(SaveManager, ADamagedSaveIsRenamedByItsRealNameAndTheLiveGameStaysAsItWas) 
     EXPECT_FALSE(TheSaveManager.HasPendingLoad());
     EXPECT_EQ(LiveGameParts(), live);
     EXPECT_EQ(ShellState.SceneState, kSceneRunning);
-    EXPECT_EQ(world.TakePopups().size(), 2u);
+    std::vector<std::string> popups = world.TakePopups();
+    ASSERT_EQ(popups.size(), 2u);
+    const std::string aborted = platform::FormatText(
+        GetLocalizedText(u"ファイル %s が改竄されたか、破損している可能性があります。\nロードを中止します。"),
+        "Save/SaveData02.sav");
+    EXPECT_NE(popups[1].find(aborted), std::string::npos) << popups[1];
+    // The file stays where it is: its variables can still be read.
+    EXPECT_EQ(ReadSavedIntVariable(2, kNormal + 2, kDefaultSaveName), 30);
 
     // A missing save is just missing.
     EXPECT_FALSE(TheSaveManager.Load(9, true, false, kDefaultSaveName));
