@@ -85,8 +85,8 @@ SaveSnapshot* SnapshotToChange(int slot, const std::string& name) {
     const std::string real = AbsoluteGamePath(path);
     if (!read) {
         // A file that is still there could not be read (no permission): writing a new save over
-        // it would lose it.
-        if (platform::IsRegularFile(real)) {
+        // it would lose it. One no longer than a save's header holds nothing to lose.
+        if (platform::IsRegularFile(real) && GameFileSize(real) > kSaveHeaderSize) {
             ReportUnwritableSave(ExecutionPositionText(), path);
             return nullptr;
         }
@@ -197,8 +197,8 @@ bool SaveManager::Load(int slot, bool apply, bool replay, const std::string& nam
     }
 
     SaveDataCursor.overrun = false;
-    std::optional<std::vector<uint8_t>> bytes = ReadGameFile(AbsoluteGamePath(path));
-    if (!bytes) {
+    GameFileStream file;
+    if (!file.Open(AbsoluteGamePath(path))) {
         missing[key] = true;
         loaded[key] = false;
         return false;
@@ -208,19 +208,21 @@ bool SaveManager::Load(int slot, bool apply, bool replay, const std::string& nam
     SaveSnapshot& snapshot = snapshots[key];
     snapshot = SaveSnapshot();
     VerifiedSave verified;
-    if (!ReadSaveFile(std::move(*bytes), path, snapshot, apply ? &verified : nullptr)) {
-        // A damaged or foreign file has been renamed away.
+    if (!ReadSaveFile(file, path, snapshot, apply ? &verified : nullptr)) {
+        // A damaged or foreign file has been renamed away; an empty one stays.
         loaded[key] = false;
         missing[key] = !platform::IsRegularFile(AbsoluteGamePath(path));
         return false;
     }
-    // A save without the map and the variable database cannot stand for a game. The live game
-    // is untouched at this point, so it goes on.
+    // A save without the map and the variable database cannot stand for a game: its load is
+    // refused as that of a damaged file. The live game is untouched at this point, so it goes on,
+    // and the file stays: a game may keep its own variables in such a save.
     if (apply && snapshot.variableDatabase.TypeCount() == 0) {
         ShowErrorPopup(
             false, ExecutionPositionText(),
-            GetLocalizedText(
-                u"マップならびに可変DB情報が保存されていないセーブデータをロードしました、ゲームを終了します"),
+            platform::FormatText(GetLocalizedText(u"ファイル %s が改竄されたか、破損している可能性があります。\n"
+                                                  u"ロードを中止します。"),
+                                 path.c_str()),
             "");
         return false;
     }

@@ -53,7 +53,9 @@ public:
     // (a cached or known-missing file answers at once). `replay`: into its snapshot, whose part G
     // then plays back from the title. `apply`: into its snapshot, checked whole, and kept to replace
     // the live game at ApplyPendingLoad. False when the file is missing, damaged or not this game's
-    // (damage is reported and the file renamed; the live game is untouched).
+    // (damage is reported and the file renamed; the live game is untouched), and without a word
+    // for a file no longer than a save's header (an empty slot). A save without the variable
+    // database is read, but refused for `apply`.
     bool Load(int slot, bool apply, bool replay, const std::string& name);
     // Forgets the pending write of `path`.
     void ClearDirty(const std::string& path);

@@ -1,7 +1,8 @@
 #include "data/save_snapshot.h"
 
-#include <climits>
+#include <algorithm>
 #include <chrono>
+#include <new>
 #include <utility>
 
 #include "catalogue/message_catalogue.h"
@@ -128,6 +129,20 @@ bool ReportDamagedSave(const std::string& path, SaveSnapshot& snapshot) {
     return false;
 }
 
+// A save whose body is whole but whose check sum fails: damaged or tampered with. It is renamed
+// as a damaged save and reported as a damaged data file is; nothing of it reached the live game,
+// so the game goes on.
+bool ReportFailedChecksum(const std::string& path, SaveSnapshot& snapshot) {
+    snapshot = SaveSnapshot();
+    RenameDamagedFile(AbsoluteGamePath(path), kBrokenSaveSuffix);
+    ShowErrorPopup(false,
+                   platform::FormatText(GetLocalizedText(u"ファイル %s が改竄されたか、破損している可能性があります。\n"
+                                                         u"ファイル名を変更しました。"),
+                                        path.c_str()),
+                   "", "");
+    return false;
+}
+
 }  // namespace
 
 // ---- SaveSnapshot ----
@@ -218,9 +233,14 @@ std::vector<uint8_t> EncodeSaveFile(SaveSnapshot& snapshot) {
 
 bool ReadSaveFile(std::vector<uint8_t> bytes, const std::string& path, SaveSnapshot& snapshot, VerifiedSave* verified) {
     SaveCursor& c = SaveDataCursor;
-    // A file that ends inside its header holds no body at all: it is as damaged as a cut body. One
-    // beyond the cursor's 32-bit reach (2 GiB) is no save this game wrote.
-    if (bytes.size() <= static_cast<size_t>(kSaveHeaderSize) || bytes.size() > static_cast<size_t>(INT32_MAX)) {
+    // A file that ends inside its header holds no save at all, such as the empty file of a slot
+    // that is still to be written: the load fails, and the file is neither renamed nor reported.
+    if (bytes.size() <= static_cast<size_t>(kSaveHeaderSize)) {
+        c.LoadForReading({});
+        c.overrun = true;
+        return false;
+    }
+    if (bytes.size() > static_cast<uint64_t>(kMaxSaveFileBytes)) {
         c.LoadForReading({});
         c.overrun = true;
         return ReportDamagedSave(path, snapshot);
@@ -248,7 +268,7 @@ bool ReadSaveFile(std::vector<uint8_t> bytes, const std::string& path, SaveSnaps
     if (!c.ReadUint8(mark) || mark != kSaveBodyMark) return ReportDamagedSave(path, snapshot);
     // The sum covers exactly the bytes of the body that were read.
     if (hasSeeds && DataFileSum(c.buffer, kSaveHeaderSize, c.position) != checksum)
-        return ReportDamagedSave(path, snapshot);
+        return ReportFailedChecksum(path, snapshot);
 
     snapshot.hasData = 1;
     if (verified != nullptr) {
@@ -258,6 +278,34 @@ bool ReadSaveFile(std::vector<uint8_t> bytes, const std::string& path, SaveSnaps
         verified->isUtf8 = c.isUtf8;
     }
     return true;
+}
+
+bool ReadSaveFile(GameFileStream& file, const std::string& path, SaveSnapshot& snapshot, VerifiedSave* verified) {
+    const int64_t size = file.Size();
+    if (size > kMaxSaveFileBytes) {
+        // Set aside without reading it: a file of gigabytes would take as much memory and most of
+        // a minute to read, only to be refused.
+        file.Close();
+        SaveDataCursor.LoadForReading({});
+        SaveDataCursor.overrun = true;
+        return ReportDamagedSave(path, snapshot);
+    }
+    std::vector<uint8_t> bytes;
+    try {
+        bytes.resize(static_cast<size_t>(std::max<int64_t>(size, 0)));
+    } catch (const std::bad_alloc&) {
+        bytes.clear();
+    }
+    const bool read = size >= 0 && bytes.size() == static_cast<size_t>(size) &&
+                      (bytes.empty() || file.Read(bytes.data(), bytes.size()) == bytes.size());
+    file.Close();
+    if (!read) {
+        // Opened but not readable (a folder, a read error): no save was seen, nothing to set aside.
+        SaveDataCursor.LoadForReading({});
+        SaveDataCursor.overrun = true;
+        return false;
+    }
+    return ReadSaveFile(std::move(bytes), path, snapshot, verified);
 }
 
 void ApplyVerifiedSave(const VerifiedSave& save) {

@@ -18,14 +18,17 @@
 // checked (start and end marks, nothing read past the end, no more than 200 bytes left over, the
 // check sum) before anything is applied. A damaged file is renamed with ".broken", a save of
 // another game or of a newer program with ".anotherGame"; the message says so and the game goes on.
+// A file no longer than its header holds no save at all (an empty slot): its load fails quietly.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "data/database.h"
+#include "data/game_files.h"
 #include "interpreter/variable_store.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
@@ -41,6 +44,9 @@ inline constexpr int32_t kSaveHeaderSize = 20;
 inline constexpr uint8_t kSaveBodyMark = 0x19;
 // A body may leave at most this many bytes unread after its parts, the end mark included.
 inline constexpr int32_t kSaveMaxLeftoverBytes = 200;
+// The largest save file that is read: the reach of the save cursor's 32-bit size. A larger file is
+// no save this game wrote.
+inline constexpr int64_t kMaxSaveFileBytes = INT32_MAX;
 // The suffixes of a save that cannot be read, and of one that belongs to another game or a newer
 // program.
 inline constexpr const char* kBrokenSaveSuffix = ".broken";
@@ -113,6 +119,11 @@ std::vector<uint8_t> EncodeSaveFile(SaveSnapshot& snapshot);
 // another game or of a newer program (see the top of this file); the snapshot is then emptied
 // and the result is false. With `verified`, a good file is kept there for ApplyVerifiedSave.
 bool ReadSaveFile(std::vector<uint8_t> bytes, const std::string& path, SaveSnapshot& snapshot,
+                  VerifiedSave* verified = nullptr);
+// The same for the save file open in `file`, whose size is checked before a byte of it is read: a
+// file beyond kMaxSaveFileBytes is set aside as damaged unread, and one that cannot be read fails
+// the load quietly.
+bool ReadSaveFile(GameFileStream& file, const std::string& path, SaveSnapshot& snapshot,
                   VerifiedSave* verified = nullptr);
 
 // Replaces the live game by a verified save: music stopped, images, fonts and icons released and

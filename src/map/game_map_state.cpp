@@ -115,6 +115,7 @@ void Game_MapState::Setup(int id) {
         return;
     }
     mapData = std::move(loaded);
+    tileLayersOmitted = false;
     TakeTileset(tilesets.tilesets[static_cast<size_t>(number)]);
     displayX = displayY = 0;
     refreshRequested = 0;
@@ -185,6 +186,7 @@ void Game_MapState::ReloadTiles(int id) {
     // The layers come with the size they were made for, so that they always agree with the size
     // every map query reads.
     mapData.tiles = std::move(loaded.tiles);
+    tileLayersOmitted = false;
     mapData.header.width = loaded.header.width;
     mapData.header.height = loaded.header.height;
 }

@@ -47,6 +47,10 @@ inline constexpr int32_t kMapSaveFormat = 142;
 struct Game_MapState {
     TilesetRecord tileset;
     MapData mapData;
+    // The tile layers were left out of the save this state was read into (a snapshot): they hold
+    // no cells, only the size, and every cell counts as 0. The live map never has it set: there the
+    // layers are made whole and the map file fills them.
+    bool tileLayersOmitted = false;
     // The current map's number; -1 none.
     int32_t mapId = -1;
     // The screen's top-left corner in quarter pixels.

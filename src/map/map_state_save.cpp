@@ -60,7 +60,7 @@ void Game_MapState::WriteSave() const {
                 for (int32_t y = 0; y < h; ++y) {
                     const size_t ux = static_cast<size_t>(x), uy = static_cast<size_t>(y);
                     const bool stored = ux < layer.size() && uy < layer[ux].size();
-                    c.WriteInt32(stored ? layer[ux][uy] : kEmptyTileId);
+                    c.WriteInt32(stored ? layer[ux][uy] : tileLayersOmitted ? 0 : kEmptyTileId);
                 }
     }
     c.WriteString32(tilesetImage);
@@ -93,14 +93,23 @@ bool Game_MapState::ReadSave(bool setUp) {
         if (first == kTilesOmitted) {
             mapData.header.width = w;
             mapData.header.height = h;
-            for (auto& layer : mapData.tiles)
-                layer.assign(static_cast<size_t>(w), std::vector<int32_t>(static_cast<size_t>(h), 0));
+            // The live map needs whole layers until the map file's arrive. A snapshot keeps only the
+            // size: layers of up to 8,000,000 cells with no bytes behind them would make every
+            // cached save of a few bytes cost about 100 MB.
+            for (auto& layer : mapData.tiles) {
+                if (setUp)
+                    layer.assign(static_cast<size_t>(w), std::vector<int32_t>(static_cast<size_t>(h), 0));
+                else
+                    std::vector<std::vector<int32_t>>().swap(layer);
+            }
+            tileLayersOmitted = !setUp;
             ShellState.tilesOmitted = 1;
         } else {
             const int64_t cells = int64_t{kMapLayerCount} * w * h;
             if (!c.FitsCount(cells - 1, 4)) return false;
             mapData.header.width = w;
             mapData.header.height = h;
+            tileLayersOmitted = false;
             bool firstCell = true;
             for (auto& layer : mapData.tiles) {
                 layer.assign(static_cast<size_t>(w), std::vector<int32_t>(static_cast<size_t>(h), 0));

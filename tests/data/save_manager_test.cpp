@@ -1,6 +1,7 @@
 #include "data/save_manager.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,17 +9,20 @@
 #include <vector>
 
 #include "catalogue/message_catalogue.h"
+#include "data/archive_layer.h"
 #include "data/database_access.h"
 #include "data/paths.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
 #include "pictures/screen_state.h"
+#include "platform/crt.h"
 #include "platform/files.h"
 #include "shell/input_replay.h"
 #include "shell/shell_state.h"
 #include "shell/startup_globals.h"
 #include "support/data_file_writer.h"
 #include "support/database_writer.h"
+#include "support/map_save_writer.h"
 #include "support/records_writer.h"
 #include "support/save_file_writer.h"
 #include "support/save_game_world.h"
@@ -252,10 +256,109 @@ TEST(SaveManager, ADamagedSaveIsRenamedByItsRealNameAndTheLiveGameStaysAsItWas) 
     EXPECT_FALSE(TheSaveManager.HasPendingLoad());
     EXPECT_EQ(LiveGameParts(), live);
     EXPECT_EQ(ShellState.SceneState, kSceneRunning);
-    EXPECT_EQ(world.TakePopups().size(), 2u);
+    std::vector<std::string> popups = world.TakePopups();
+    ASSERT_EQ(popups.size(), 2u);
+    const std::string aborted = platform::FormatText(
+        GetLocalizedText(u"ファイル %s が改竄されたか、破損している可能性があります。\nロードを中止します。"),
+        "Save/SaveData02.sav");
+    EXPECT_NE(popups[1].find(aborted), std::string::npos) << popups[1];
+    // The file stays where it is: its variables can still be read.
+    EXPECT_EQ(ReadSavedIntVariable(2, kNormal + 2, kDefaultSaveName), 30);
 
     // A missing save is just missing.
     EXPECT_FALSE(TheSaveManager.Load(9, true, false, kDefaultSaveName));
+    EXPECT_TRUE(world.TakePopups().empty());
+}
+
+// An empty slot file (or one that ends inside the header) holds no save: loading it fails without
+// a word, and a variable written into it makes a new save at the end of the frame.
+TEST(SaveManager, AnEmptySaveFileIsAnEmptySlot) {
+    SaveGameWorld world;
+    world.RunFrames(1);
+    const std::string path = world / "Save/SaveData03.sav";
+    for (const std::string& content : {std::string(), std::string(20, 'x')}) {
+        TheSaveManager = SaveManager();
+        world.folder.Write("Save/SaveData03.sav", content);
+        EXPECT_FALSE(TheSaveManager.Load(3, true, false, kDefaultSaveName));
+        EXPECT_EQ(ReadSavedIntVariable(3, kNormal, kDefaultSaveName), 0);
+        EXPECT_TRUE(world.TakePopups().empty());
+        EXPECT_EQ(platform::ListFolder(world / "Save"), (std::vector<std::string>{"SaveData03.sav"}));
+        EXPECT_EQ(ReadFileText(path), content);
+
+        WriteSavedIntVariable(3, kNormal + 1, 31, kDefaultSaveName);
+        EXPECT_TRUE(world.TakePopups().empty());
+        FlushDirtySaves();
+        TheSaveManager = SaveManager();
+        EXPECT_EQ(ReadSavedIntVariable(3, kNormal + 1, kDefaultSaveName), 31);
+    }
+}
+
+// Reads through a counting copy of the file operations, to see which files a load reads.
+int64_t saveManagerTestBytesRead = 0;
+int64_t (*saveManagerTestRead)(void*, size_t, size_t, int) = nullptr;
+
+int64_t SaveManagerTestCountingRead(void* destination, size_t elementSize, size_t elementCount, int handle) {
+    const int64_t elements = saveManagerTestRead(destination, elementSize, elementCount, handle);
+    if (elements > 0) saveManagerTestBytesRead += elements * static_cast<int64_t>(elementSize);
+    return elements;
+}
+
+struct SaveManagerTestCountedReads {
+    SaveManagerTestCountedReads() {
+        StreamFunctionTable table = CurrentStreamFunctions();
+        saveManagerTestRead = table.read;
+        table.read = SaveManagerTestCountingRead;
+        saveManagerTestBytesRead = 0;
+        InstallStreamFunctions(&table);
+    }
+    ~SaveManagerTestCountedReads() { InstallStreamFunctions(nullptr); }
+};
+
+// A file beyond the reach of a save is set aside as damaged without a byte of it being read.
+TEST(SaveManager, AFileTooLargeForASaveIsSetAsideUnread) {
+    SaveGameWorld world;
+    world.RunFrames(1);
+    const std::string path = world / "Save/SaveData04.sav";
+    PutSave(world, 4);
+    ASSERT_EQ(truncate(path.c_str(), int64_t{3} << 30), 0);  // sparse: takes no room on the disk
+    {
+        SaveManagerTestCountedReads counted;
+        EXPECT_FALSE(TheSaveManager.Load(4, true, false, kDefaultSaveName));
+        EXPECT_EQ(saveManagerTestBytesRead, 0);
+    }
+    EXPECT_TRUE(platform::IsRegularFile(path + ".broken"));
+    std::remove((path + ".broken").c_str());
+    const std::vector<std::string> popups = world.TakePopups();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_NE(popups[0].find(GetLocalizedText(u"セーブデータが破損しています、.brokenファイルに置き換えました")),
+              std::string::npos);
+
+    // A save is read whole (with the definitions of the variable database).
+    PutSave(world, 5);
+    const int64_t size = static_cast<int64_t>(FileBytes(world / "Save/SaveData05.sav").size());
+    SaveManagerTestCountedReads counted;
+    EXPECT_TRUE(TheSaveManager.Load(5, false, false, kDefaultSaveName));
+    EXPECT_GE(saveManagerTestBytesRead, size);
+}
+
+// A cached save whose map left its tile layers out keeps only their size, however large, and a
+// variable written into it gives back the same map part.
+TEST(SaveManager, ACachedSaveWithoutTileLayersWritesItsMapPartBackUnchanged) {
+    SaveGameWorld world;
+    SaveFileContent save = DefaultSaveContent(142);
+    MapPartContent map;
+    map.width = kMaxMapSide;
+    map.height = static_cast<int32_t>(kMaxMapCells / kMaxMapSide);
+    save.parts[kPartMap] = MapPartBytes(map, 142);
+    PutSave(world, 6, save);
+    WriteSavedIntVariable(6, kNormal, 66, kDefaultSaveName);
+    const SaveSnapshot& cached = TheSaveManager.snapshots.at(SaveFileKey("Save/SaveData06.sav"));
+    for (const auto& layer : cached.map.mapData.tiles) EXPECT_EQ(layer.capacity(), 0u);
+    FlushDirtySaves();
+    const std::vector<uint8_t> parts = PartsOf(FileBytes(world / "Save/SaveData06.sav"));
+    const std::vector<uint8_t>& mapPart = save.parts[kPartMap];
+    ASSERT_GE(parts.size(), mapPart.size());
+    EXPECT_EQ(std::vector<uint8_t>(parts.begin(), parts.begin() + static_cast<long>(mapPart.size())), mapPart);
     EXPECT_TRUE(world.TakePopups().empty());
 }
 

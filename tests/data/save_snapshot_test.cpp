@@ -23,6 +23,12 @@ using namespace testsupport;
 
 const std::string kBrokenMessage = GetLocalizedText(u"セーブデータが破損しています、.brokenファイルに置き換えました");
 
+// Gives the message language back at the end of a test.
+struct LanguageKept {
+    int language = SystemLanguage;
+    ~LanguageKept() { SystemLanguage = language; }
+};
+
 // Writes the save into the game folder and reads it back into a fresh snapshot.
 struct SaveReading {
     explicit SaveReading(SaveGameWorld& game) : world(game) {}
@@ -113,9 +119,6 @@ TEST(SaveSnapshot, DamagedSavesAreRenamedBrokenAndLeaveNothingInTheSnapshot) {
 
     std::vector<std::pair<std::string, std::vector<uint8_t>>> cases;
     SaveFileContent save = good;
-    save.checksum = static_cast<uint8_t>(SaveFileBody(whole).size());  // any sum but the right one
-    cases.emplace_back("sum", SaveFileBytes(save));
-    save = good;
     save.startMark = 0x18;
     cases.emplace_back("start mark", SaveFileBytes(save));
     save = good;
@@ -145,8 +148,8 @@ TEST(SaveSnapshot, DamagedSavesAreRenamedBrokenAndLeaveNothingInTheSnapshot) {
     save = good;
     save.parts[kPartMap] = MapPartBytes(hugeMap, 142);
     cases.emplace_back("map size", SaveFileBytes(save));
-    // Cut anywhere: in the header, in every part, just before the end mark.
-    for (size_t keep = 0; keep < whole.size(); keep += keep < 40 || keep + 40 > whole.size() ? 1 : 37)
+    // Cut anywhere after the header: in every part, just before the end mark.
+    for (size_t keep = 21; keep < whole.size(); keep += keep < 40 || keep + 40 > whole.size() ? 1 : 37)
         cases.emplace_back("cut to " + std::to_string(keep),
                            std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(keep)));
 
@@ -167,6 +170,48 @@ TEST(SaveSnapshot, DamagedSavesAreRenamedBrokenAndLeaveNothingInTheSnapshot) {
     EXPECT_FALSE(reading.Read("again.sav", cases[0].second));
     EXPECT_TRUE(reading.Exists("again.sav.brokenx"));
     EXPECT_EQ(ReadFileText(world / "again.sav.broken"), "old");
+}
+
+// A file no longer than the header holds no save: the load fails and nothing else happens.
+TEST(SaveSnapshot, AFileNoLongerThanTheHeaderFailsWithoutRenameOrMessage) {
+    SaveGameWorld world;
+    SaveReading reading(world);
+    const std::vector<uint8_t> whole = SaveFileBytes(DefaultSaveContent(142));
+    for (size_t keep : {size_t{0}, size_t{1}, size_t{20}}) {
+        SCOPED_TRACE(keep);
+        EXPECT_FALSE(reading.Read("short.sav", std::vector<uint8_t>(whole.begin(), whole.begin() + keep)));
+        EXPECT_TRUE(SaveDataCursor.overrun);
+        EXPECT_EQ(reading.snapshot.hasData, 0);
+        EXPECT_TRUE(reading.Exists("short.sav"));
+        EXPECT_FALSE(reading.Exists("short.sav.broken"));
+    }
+    EXPECT_TRUE(world.TakePopups().empty());
+}
+
+// A whole body with the wrong check sum is set aside with the message of a damaged or tampered
+// file, in the player's language; the game goes on.
+TEST(SaveSnapshot, AFailedCheckSumRenamesTheFileAndSaysItMayBeDamaged) {
+    SaveGameWorld world;
+    SaveReading reading(world);
+    SaveFileContent save = DefaultSaveContent(142);
+    const std::vector<uint8_t> good = SaveFileBytes(save);
+    save.checksum = static_cast<uint8_t>(good[2] + 1);
+    const LanguageKept language;
+    for (int lang : {kLanguageJapanese, kLanguageEnglish}) {
+        SystemLanguage = lang;
+        const std::string name = "sum" + std::to_string(lang) + ".sav";
+        EXPECT_FALSE(reading.Read(name, SaveFileBytes(save)));
+        EXPECT_EQ(reading.snapshot.hasData, 0);
+        EXPECT_TRUE(reading.snapshot.variables.strings.empty());
+        EXPECT_TRUE(reading.Exists(name + ".broken"));
+        const std::vector<std::string> popups = world.TakePopups();
+        ASSERT_EQ(popups.size(), 1u);
+        const std::string expected =
+            lang == kLanguageEnglish
+                ? "The file " + name + " may be corrupted or missing. The file has been renamed."
+                : "ファイル " + name + " が改竄されたか、破損している可能性があります。\nファイル名を変更しました。";
+        EXPECT_EQ(popups[0], expected + "\n\n");
+    }
 }
 
 TEST(SaveSnapshot, SavesOfAnotherGameOrANewerProgramAreSetAside) {

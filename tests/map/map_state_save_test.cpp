@@ -78,7 +78,41 @@ TEST(MapStateSave, OmittedTilesAreOneValueAndComeBackFromTheMapFile) {
     Game_MapState map;
     ASSERT_TRUE(map.ReadSave(false));
     EXPECT_EQ(ShellState.tilesOmitted, 1);  // the reset pass reloads the tiles
-    EXPECT_EQ(map.mapData.tiles[2][2][1], 0);
+}
+
+// A snapshot keeps only the size of layers a save left out, however large they are declared, and
+// writes them back as it read them: the single -1, or zero cells where the screen state keeps
+// the tiles.
+TEST(MapStateSave, OmittedTilesTakeNoRoomInASnapshotAndWriteBackUnchanged) {
+    MapGlobals globals;
+    MapPartContent largest;
+    largest.width = kMaxMapSide;
+    largest.height = static_cast<int32_t>(kMaxMapCells / kMaxMapSide);
+    StartSaveReading(MapPartBytes(largest, kMapSaveFormat), kMapSaveFormat);
+    Game_MapState map;
+    ASSERT_TRUE(map.ReadSave(false));
+    EXPECT_EQ(map.Width(), kMaxMapSide);
+    EXPECT_EQ(map.Height(), 800);
+    for (const auto& layer : map.mapData.tiles) EXPECT_EQ(layer.capacity(), 0u);
+    EXPECT_EQ(map.ChipAt(3, 3, 0), -1);
+
+    MapPartContent small;
+    small.width = 3;
+    small.height = 2;
+    const std::vector<uint8_t> stored = MapPartBytes(small, kMapSaveFormat);
+    StartSaveReading(stored, kMapSaveFormat);
+    ASSERT_TRUE(map.ReadSave(false));
+    CurrentScreenState.mapTilesNotSaved = 1;
+    EXPECT_EQ(WriteSavePasses([&] { map.WriteSave(); }), stored);
+    CurrentScreenState.mapTilesNotSaved = 0;
+    small.tiles.assign(3 * 3 * 2, 0);
+    EXPECT_EQ(WriteSavePasses([&] { map.WriteSave(); }), MapPartBytes(small, kMapSaveFormat));
+
+    // Layers read from a save are whole again.
+    StartSaveReading(MapPartBytes(Part(), kMapSaveFormat), kMapSaveFormat);
+    ASSERT_TRUE(map.ReadSave(false));
+    EXPECT_EQ(map.mapData.tiles[1][2][1], 11);
+    EXPECT_EQ(WriteSavePasses([&] { map.WriteSave(); }), MapPartBytes(Part(), kMapSaveFormat));
 }
 
 TEST(MapStateSave, OlderFormats) {

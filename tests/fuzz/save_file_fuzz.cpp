@@ -1,0 +1,77 @@
+// Whole save files through the load path of the save manager, in a game of its own: read into the
+// cache as the saved-variable commands read them and, when that succeeds, loaded into the live game
+// as the load command loads them, followed by the frame that completes the load.
+#include <sanitizer/lsan_interface.h>
+
+#include "data/save_manager.h"
+#include "fuzz/fuzz_target.h"
+#include "support/map_save_writer.h"
+#include "support/save_file_writer.h"
+#include "support/save_game_world.h"
+
+namespace {
+
+std::vector<fuzz::Seed> Seeds() {
+    using namespace testsupport;
+    std::vector<fuzz::Seed> seeds;
+    // Without seeds the body is stored plain and its check sum is not tested, which lets changed
+    // bytes reach the parts.
+    for (int format : {99, 110, 125, 138, 142}) {
+        SaveFileContent save = DefaultSaveContent(format);
+        save.seeds = {0, 0, 0};
+        seeds.push_back(fuzz::Seed(SaveFileBytes(save)));
+    }
+    SaveFileContent save = DefaultSaveContent(142);
+    seeds.push_back(fuzz::Seed(SaveFileBytes(save)));
+    // Tile layers of the start map in the save.
+    save.seeds = {0, 0, 0};
+    MapPartContent map;
+    map.width = 20;
+    map.height = 15;
+    map.tiles.assign(3 * 20 * 15, 100000);
+    save.parts[kPartMap] = MapPartBytes(map, 142);
+    seeds.push_back(fuzz::Seed(SaveFileBytes(save)));
+    // Damaged: a wrong start mark, a wrong check sum, a file no longer than its header.
+    save.startMark = 0x18;
+    seeds.push_back(fuzz::Seed(SaveFileBytes(save), false));
+    save = DefaultSaveContent(142);
+    save.checksum = 0;
+    seeds.push_back(fuzz::Seed(SaveFileBytes(save), false));
+    seeds.push_back(fuzz::Seed(fuzz::Bytes(20, 0), false));
+    return seeds;
+}
+
+// The game the saves belong to, without the loading images that only start-up shows.
+testsupport::GameFolderContent FuzzGame() {
+    testsupport::GameFolderContent content = testsupport::SaveTestGameContent();
+    content.loadingImages = false;
+    return content;
+}
+
+bool LoadSave(const uint8_t* data, size_t size) {
+    testsupport::SaveGameWorld world(FuzzGame());
+    world.folder.Write("Save/SaveData01.sav", data, size);
+    const bool read = TheSaveManager.Load(1, false, false, kDefaultSaveName);
+    if (read && TheSaveManager.Load(1, true, false, kDefaultSaveName)) {
+        TheSaveManager.ApplyPendingLoad();
+        world.RunFrames(1);
+    }
+    return read;
+}
+
+// The first use of the font library builds caches that live as long as the process (and that the
+// leak check would report as lost): one pass over the seeds builds them before any input counts.
+void WarmUp() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    __lsan::ScopedDisabler processCaches;
+    for (const fuzz::Seed& seed : Seeds()) LoadSave(seed.bytes.data(), seed.bytes.size());
+}
+
+}  // namespace
+
+FUZZ_TARGET(save_file, Seeds) {
+    WarmUp();
+    return LoadSave(data, size);
+}
