@@ -1,5 +1,5 @@
-// The demo's save and load: two stones in the cliff wall above the path, right of where the player
-// starts. Checking the blue one, one step right of the start (facing up, the action key), saves
+// The demo's save and load: two stones in the cliff wall just right of where the player starts.
+// Checking the blue one, one step right of the start (facing up, the action key), saves
 // the game into slot 1 ("Save/SaveData01.sav" in the game folder); checking the red one, two steps
 // further right, loads that save again, with the screen transition of a load.
 #include "demo_parts.h"
@@ -16,7 +16,7 @@ constexpr int32_t kDemoSlot = 1;
 // against the grey wall.
 constexpr int32_t kSaveStoneTile = 16;
 constexpr int32_t kLoadStoneTile = 23;
-// The wall row of the start map (below the sky, above the path the player starts on), and the
+// The wall row of the start map (below the sky, above the row the player starts on), and the
 // stones' columns.
 constexpr int32_t kWallRow = 4;
 constexpr int32_t kSaveStoneX = 4;
