@@ -126,15 +126,20 @@ TEST_F(FrameRunner, TheVillagerOfTheDemoTalksAndBranchesOnTheAnswer) {
 }
 
 TEST_F(FrameRunner, ShowsTheDemoPicturesInTheirFourBandsWithTheirForms) {
-    // No key: the villager's greeting stays open over the gallery. The panels of the four bands
-    // lie behind the cliff, under the greeter and the tree top, under the greeting's text and over
-    // it; beside them the movie halfway through a pulse, the image by corners with its hue turned,
-    // the nine-part frame fading out of its gold flash and the coloured text. A fixed seed keeps
-    // the walkers' random steps the same on every run.
-    ASSERT_EQ(Run("--seed 7 --shot 175 --out " + ShellQuoted(game / "gallery") + " " + Demo() + " 175"), 0);
-    std::optional<platform::PixelBuffer> frame = platform::LoadPng(game / "gallery/frame_00175.png");
-    ASSERT_TRUE(frame.has_value());
-    EXPECT_TRUE(testsupport::MatchesGolden(*frame, "demo_pictures"));
+    // No key: the villager's greeting stays open. At frame 100 it stands complete in its window
+    // (the system's window image, laid behind it as a picture), below the slide's last moments.
+    // At frame 175 the gallery stands above it: the panels of the four bands lie behind the cliff,
+    // under the greeter and the tree top, over the cliff, and over the nine-part frame; beside
+    // them the movie halfway through a pulse, the image by corners with its hue turned, the frame
+    // fading out of its gold flash and the coloured text. A fixed seed keeps the walkers' random
+    // steps the same on every run.
+    ASSERT_EQ(Run("--seed 7 --shot 100 --shot 175 --out " + ShellQuoted(game / "gallery") + " " + Demo() + " 175"), 0);
+    std::optional<platform::PixelBuffer> message = platform::LoadPng(game / "gallery/frame_00100.png");
+    ASSERT_TRUE(message.has_value());
+    EXPECT_TRUE(testsupport::MatchesGolden(*message, "demo_first_message"));
+    std::optional<platform::PixelBuffer> gallery = platform::LoadPng(game / "gallery/frame_00175.png");
+    ASSERT_TRUE(gallery.has_value());
+    EXPECT_TRUE(testsupport::MatchesGolden(*gallery, "demo_pictures"));
 }
 
 TEST_F(FrameRunner, RefusesBadArgumentsAndInputScripts) {

@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
     if (content.startMapContent) startEvents = content.startMapContent->events;
     startEvents.insert(startEvents.end(), content.mapEvents.begin(), content.mapEvents.end());
     bool ownIds = EventIdsAreOwn("the start map", startEvents);
-    for (const testsupport::GameMap& map : content.moreMaps) ownIds &= EventIdsAreOwn(map.file.text.c_str(), map.file.events);
+    for (const testsupport::GameMap& map : content.moreMaps)
+        ownIds &= EventIdsAreOwn(map.file.text.c_str(), map.file.events);
     if (!ownIds) return 1;
     if (!testsupport::WriteGameFolder(folder, content)) {
         std::fprintf(stderr, "build_demo_game: cannot write the game into %s\n", folder.c_str());
