@@ -6,11 +6,15 @@
 // and look at the new file before committing it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/png_file.h"
+#include "support/game_folder_writer.h"
 #include "support/golden.h"
+#include "support/records_writer.h"
 #include "support/temp_folder.h"
 #include "support/tool_runner.h"
 
@@ -142,12 +146,51 @@ TEST_F(FrameRunner, ShowsTheDemoPicturesInTheirFourBandsWithTheirForms) {
     EXPECT_TRUE(testsupport::MatchesGolden(*gallery, "demo_pictures"));
 }
 
+TEST_F(FrameRunner, NamesTheDigitKeysByTheirDigitsAndScanCodesInAFormOfTheirOwn) {
+    // A game whose parallel common event asks, in each frame, whether each of four keyboard keys
+    // is held (100 + its scan code) and keeps the answer in a normal variable: the code while the
+    // key is held, else 0. The input file holds three keys through every frame.
+    struct Key {
+        const char* name;
+        int32_t scanCode;
+        bool held;
+    };
+    // The digit 7 above the letters (not the 6 to its left), the 7 of the number pad, and A by
+    // its scan code.
+    const Key keys[] = {{"7", 8, true}, {"Num7", 71, true}, {"6", 7, false}, {"scan:30", 30, true}};
+    constexpr int32_t kKeyInput = 123;
+    constexpr int32_t kNormal0 = 2000000;
+    constexpr int32_t kOneKeyOfTheKeyboard = (1 << 8) | 0x1000;
+    constexpr uint8_t kParallelAlways = 0x03;
+    std::vector<EventCommand> commands;
+    for (size_t k = 0; k < std::size(keys); ++k)
+        commands.push_back(testsupport::Command(
+            kKeyInput, {kNormal0 + static_cast<int32_t>(k), kOneKeyOfTheKeyboard, 100 + keys[k].scanCode}));
+    commands.push_back(testsupport::Command(0));
+    testsupport::CommonEventEntry reader = testsupport::CommonEvent("Key reader", commands);
+    reader.record.trigger = kParallelAlways;
+    testsupport::GameFolderContent content;
+    content.normalVariables = static_cast<int>(std::size(keys));
+    content.commonEvents.push_back(reader.record);
+    ASSERT_TRUE(testsupport::WriteGameFolder(game / "keys", content));
+
+    game.Write("keys.txt", "1-4 7 Num7 scan:30\n");
+    ASSERT_EQ(Run("--input " + ShellQuoted(game / "keys.txt") + " --out " + ShellQuoted(game / "held") + " " +
+                  ShellQuoted(game / "keys") + " 4"),
+              0);
+    const std::vector<long> normal = JsonNumberArray(testsupport::ReadFileText(game / "held/variables.json"), "normal");
+    ASSERT_EQ(normal.size(), std::size(keys));
+    for (size_t k = 0; k < std::size(keys); ++k)
+        EXPECT_EQ(normal[k], keys[k].held ? 100 + keys[k].scanCode : 0) << keys[k].name;
+}
+
 TEST_F(FrameRunner, RefusesBadArgumentsAndInputScripts) {
     EXPECT_EQ(Run(Demo()), 2);
     EXPECT_EQ(Run(Demo() + " 0"), 2);
     EXPECT_EQ(Run("--shot x " + Demo() + " 5"), 2);
     EXPECT_EQ(Run("--seed 0 " + Demo() + " 5"), 2);
-    for (const char* script : {"5 Nokey\n", "9-3 Down\n", "Down\n", "4\n"}) {
+    // A bare number names no key (scan codes have their own form), nor does a scan code past 255.
+    for (const char* script : {"5 Nokey\n", "9-3 Down\n", "Down\n", "4\n", "5 28\n", "5 scan:256\n"}) {
         game.Write("bad.txt", script);
         EXPECT_EQ(Run("--input " + ShellQuoted(game / "bad.txt") + " --out " + ShellQuoted(game / "out") + " " +
                       Demo() + " 5"),
