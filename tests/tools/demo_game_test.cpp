@@ -14,6 +14,7 @@
 
 #include "platform/pixel_buffer.h"
 #include "platform/png_file.h"
+#include "support/golden.h"
 #include "support/temp_folder.h"
 #include "support/tool_runner.h"
 
@@ -65,10 +66,25 @@ std::string BuildFolder() {
     return std::filesystem::path(GAME_EXECUTABLE).parent_path().string();
 }
 
-// Lays out the demo in `folder` as scripts/play does at every start; the exit code.
-int LayOutDemo(const std::string& folder) {
-    return RunShellCommand("bash " + ShellQuoted(GAME_SOURCE_DIR "/scripts/prepare_play") + " --demo " +
+// Lays out the demo in `folder` as scripts/play does at every start (with `options` of
+// scripts/prepare_play); the exit code.
+int LayOutDemo(const std::string& folder, const std::string& options = "--demo") {
+    return RunShellCommand("bash " + ShellQuoted(GAME_SOURCE_DIR "/scripts/prepare_play") + " " + options + " " +
                            ShellQuoted(BuildFolder()) + " " + ShellQuoted(folder));
+}
+
+TEST(DemoGame, ShowsItsFirstMessageFromItsArchiveAsFromItsFolder) {
+    // scripts/play --packed plays the demo from Data.zelk: the first message, its window and its
+    // icon look as they do from the data folder (tests/tools/frame_runner_test.cpp compares that
+    // frame with the same golden).
+    TempFolder folder;
+    ASSERT_EQ(LayOutDemo(folder / "packed", "--demo --packed"), 0);
+    ASSERT_EQ(RunShellCommand(ShellQuoted(GAME_FRAME_RUNNER) + " --seed 7 --shot 100 --out " +
+                              ShellQuoted(folder / "out") + " " + ShellQuoted(folder / "packed") + " 100"),
+              0);
+    std::optional<platform::PixelBuffer> frame = platform::LoadPng(folder / "out/frame_00100.png");
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_TRUE(testsupport::MatchesGolden(*frame, "demo_first_message"));
 }
 
 // The tile column (0 to 6) the player stands in: the one with the most pixels of the hero's blue

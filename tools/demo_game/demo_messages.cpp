@@ -202,6 +202,9 @@ void AddMessages(testsupport::GameFolderContent& content) {
     content.images.emplace_back("SystemFile/ChoiceFrame.png", WindowFrame());
     content.images.emplace_back("SystemFile/ChoiceCursor.png", ChoiceCursor());
     content.images.emplace_back("BasicData/icon001.png", Gem());
+    // The icon list names the icon files: played from an archive (scripts/play --packed), the game
+    // has no folder on disk in which the runtime could look for them.
+    content.dataFiles.push_back({"BasicData/EncodedIconList.xxxxx", "icon001.png\n"});
     content.systemTypes[kWindowImageType] = WindowImagesType();
     content.systemTypes[kColourType] = ColoursType();
 
