@@ -159,8 +159,8 @@ PixelBuffer FogPixels(int width, int height) {
     PixelBuffer p(width, height, 0);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            // Soft clouds: alpha rises toward the middle of each 48 x 32 cloud cell.
-            const int cx = x % 48 - 24, cy = y % 32 - 16;
+            // Soft clouds: alpha rises toward the middle of each cloud cell.
+            const int cx = x % kFogCloudWidth - kFogCloudWidth / 2, cy = y % kFogCloudHeight - kFogCloudHeight / 2;
             const int d = cx * cx / 4 + cy * cy;
             const int a = std::max(0, 150 - d);
             if (a > 0) p.At(x, y) = Premultiplied(RgbColour(235, 235, 245), a);

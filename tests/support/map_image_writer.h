@@ -32,7 +32,11 @@ platform::PixelBuffer CharChipPixels(int columns, int cellWidth, int cellHeight,
 platform::PixelBuffer ShadowPixels(int columns, int cellWidth, int cellHeight);
 // An opaque panorama: a sky gradient with a grid of marks that shows how far it scrolled.
 platform::PixelBuffer PanoramaPixels(int width, int height);
-// A fog: translucent pale clouds on a transparent ground.
+// A fog: translucent pale clouds on a transparent ground, one in each cell of kFogCloudWidth x
+// kFogCloudHeight from the top left corner. A fog whose sides are whole numbers of cells tiles
+// without a seam.
+inline constexpr int kFogCloudWidth = 48;
+inline constexpr int kFogCloudHeight = 32;
 platform::PixelBuffer FogPixels(int width, int height);
 
 // Writes pixels as a PNG file, making its folders; false on failure.

@@ -179,7 +179,10 @@ void AddMapDrawing(GameFolderContent& content) {
                                 testsupport::CharChipPixels(1, 40, 56, RgbColour(210, 190, 70), false, 1));
     content.images.emplace_back("CharaChip/Shadow.png", testsupport::ShadowPixels(6, 32, 48));
     content.images.emplace_back("Picture/Sky.png", testsupport::PanoramaPixels(640, 480));
-    content.images.emplace_back("Fog/Mist.png", testsupport::FogPixels(640, 480));
+    // The fog wraps around as it drifts: its sides are whole numbers of cloud cells (14 x 15, a
+    // little wider than the screen), so that its edges meet without a seam.
+    content.images.emplace_back(
+        "Fog/Mist.png", testsupport::FogPixels(14 * testsupport::kFogCloudWidth, 15 * testsupport::kFogCloudHeight));
 
     testsupport::MapFileContent map;
     map.text = "Meadow";

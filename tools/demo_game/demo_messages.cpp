@@ -4,6 +4,11 @@
 // reply. The game names its window images (the wait cursor, the choice frame and cursor), its text
 // colours and one icon.
 //
+// The message window itself draws only the text and its wait cursor: a parallel common event lays
+// the system's window image (the choice frame) behind every message of the demo as a nine-part
+// picture, and takes it away a few frames after the last message closed, so that it stays put
+// from one message to the next.
+//
 // What the variables hold once the player answered (tests/tools check it through frame_runner):
 //   V11 = the answer (1 the pond, 2 the tall grass, 3 stay), V12 = 1 when the talk is over.
 #include <algorithm>
@@ -26,15 +31,37 @@ using testsupport::DbTypeSpec;
 constexpr int32_t kMessage = 101;
 constexpr int32_t kChoice = 102;
 constexpr int32_t kSetVariable = 121;
+constexpr int32_t kCondition = 111;
+constexpr int32_t kPicture = 150;
 constexpr int32_t kChoiceCase = 402;
+constexpr int32_t kConditionCase = 401;
+constexpr int32_t kElseCase = 420;
 constexpr int32_t kBranchEnd = 499;
 constexpr int32_t kThisCommonSelf = 1600000;
 constexpr int32_t kCommonSelf = 15000000;
 constexpr int kCommonSelfCount = 100;
 constexpr int32_t kAnswer = 2000011;
 constexpr int32_t kTalkOver = 2000012;
-// Autorun while the condition variable equals its value.
+// Autorun while the condition variable equals its value; a parallel event that always runs.
 constexpr uint8_t kAutorunWhileEqual = 0x21;
+constexpr uint8_t kParallelAlways = 0x03;
+// System variable 12: 1 while a message is open.
+constexpr int32_t kMessageShown = 9000012;
+// Comparisons with a number: "==" and ">=".
+constexpr int32_t kEqualsNumber = 0x10 | 2;
+constexpr int32_t kAtLeastNumber = 0x10 | 1;
+// The window behind the messages: a nine-part picture of the choice frame, below the pictures'
+// upper band so that the message's text stands over it, fading in and out over a few frames. It
+// covers the lower part of the 640 x 480 screen, where the message window places its text (16,
+// 304) and its wait cursor (454). It goes when no message has been open for this many frames:
+// between two messages of one event the window is closed for a frame or two.
+constexpr int32_t kWindowPicture = 90;
+constexpr int32_t kWindowX = 6, kWindowY = 292, kWindowWidth = 628, kWindowHeight = 182;
+constexpr int32_t kWindowFadeFrames = 6;
+constexpr int32_t kClosedFramesBeforeErase = 3;
+// The picture command's option word: a show of a nine-part frame (kind 3), an erase.
+constexpr int32_t kShowFrame = 3 << 4;
+constexpr int32_t kErase = 2;
 // The choice: three lines; the cancel setting 4 (result 2) answers with the third line.
 constexpr int32_t kChoiceOptions = 3 | (4 << 4);
 // System database types: window images, text colours.
@@ -133,12 +160,51 @@ EventCommand SetNumber(int32_t variable, int32_t value, uint8_t indent = 0) {
     return Command(kSetVariable, {variable, value, 0, 0}, {}, indent);
 }
 
+// The parallel event that keeps the window image behind open messages. Its self variable 0 is 1
+// while the window is shown, self variable 1 counts the frames without a message.
+CommonEventRecord MessageWindowKeeper() {
+    constexpr int32_t kShown = kThisCommonSelf;
+    constexpr int32_t kClosedFrames = kThisCommonSelf + 1;
+    CommonEventRecord event;
+    event.name = "Demo message window";
+    event.trigger = kParallelAlways;
+    event.commands = {
+        Command(kCondition, {1, kMessageShown, 1, kEqualsNumber}),
+        Command(kConditionCase, {1}),
+        Command(kCondition, {1, kShown, 0, kEqualsNumber}, {}, 1),
+        Command(kConditionCase, {1}, {}, 1),
+        Command(kPicture,
+                {kShowFrame, kWindowPicture, kWindowFadeFrames, kWindowWidth, kWindowHeight, 1, 255, kWindowX, kWindowY,
+                 100, 0},
+                {"SystemFile/ChoiceFrame.png"}, 2),
+        SetNumber(kShown, 1, 2),
+        Command(kBranchEnd, {}, {}, 1),
+        SetNumber(kClosedFrames, 0, 1),
+        Command(kElseCase, {0}),
+        Command(kCondition, {1, kShown, 1, kEqualsNumber}, {}, 1),
+        Command(kConditionCase, {1}, {}, 1),
+        Command(kSetVariable, {kClosedFrames, kClosedFrames, 1, 0}, {}, 2),
+        Command(kCondition, {1, kClosedFrames, kClosedFramesBeforeErase, kAtLeastNumber}, {}, 2),
+        Command(kConditionCase, {1}, {}, 2),
+        Command(kPicture, {kErase, kWindowPicture, kWindowFadeFrames, 0, 0, kWindowPicture}, {}, 3),
+        SetNumber(kShown, 0, 3),
+        Command(kBranchEnd, {}, {}, 2),
+        Command(kBranchEnd, {}, {}, 1),
+        Command(kBranchEnd),
+        Command(-1),
+    };
+    return event;
+}
+
 void AddMessages(testsupport::GameFolderContent& content) {
     content.normalVariables = std::max(content.normalVariables, 20);
     content.images.emplace_back("SystemFile/WaitCursor.png", WaitCursor());
     content.images.emplace_back("SystemFile/ChoiceFrame.png", WindowFrame());
     content.images.emplace_back("SystemFile/ChoiceCursor.png", ChoiceCursor());
     content.images.emplace_back("BasicData/icon001.png", Gem());
+    // The icon list names the icon files: played from an archive (scripts/play --packed), the game
+    // has no folder on disk in which the runtime could look for them.
+    content.dataFiles.push_back({"BasicData/EncodedIconList.xxxxx", "icon001.png\n"});
     content.systemTypes[kWindowImageType] = WindowImagesType();
     content.systemTypes[kColourType] = ColoursType();
 
@@ -168,6 +234,7 @@ void AddMessages(testsupport::GameFolderContent& content) {
         Command(-1),
     };
     content.commonEvents.push_back(event);
+    content.commonEvents.push_back(MessageWindowKeeper());
 }
 
 const demo::PartRegistration kMessages(50, "messages", AddMessages);

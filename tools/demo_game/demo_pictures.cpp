@@ -8,11 +8,12 @@
 // the four bands of picture numbers, placed where the layers around them show: -100,002 over the
 // sky behind the cliff (the tiles cover its lower half), -2 on the grass by the greeter (the
 // greeter, the signpost and the tree top stand over it, the tree's trunk lies under it), 20 over
-// the map but under the villager's message and 100,000 over that message. The two below the
-// characters follow the map, so that they stay in their places when it scrolls. Beside them: a
-// looping movie that pulses in size, the demo tiles laid onto four corners with their hue turned,
-// a nine-part frame with repeated edges that flashes gold when it appears, and coloured text in
-// it. The player walks and talks meanwhile; the gallery fades out by itself.
+// the cliff, and 100,000 over the nine-part frame (a picture of the band between).
+// The two below the characters follow the map, so that they stay in their places when it scrolls.
+// Beside them: a looping movie that pulses in size, the demo tiles laid onto four corners with
+// their hue turned, a nine-part frame with repeated edges that flashes gold when it appears, and
+// coloured text in it. The whole gallery keeps to the upper 290 rows of the screen, clear of the
+// messages below. The player walks and talks meanwhile; the gallery fades out by itself.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -68,16 +69,22 @@ constexpr const char* kImageName = "Picture/demo_tiles.png";
 // The gallery: a panel and its label per band, and the forms.
 constexpr int32_t kBehindMap = -100002;
 constexpr int32_t kUnderCharacters = -2;
-constexpr int32_t kUnderMessages = 20;
+constexpr int32_t kOverMap = 20;
 constexpr int32_t kOnTop = 100000;
 constexpr int32_t kMoviePicture = 30;
 constexpr int32_t kCornerPicture = 31;
 constexpr int32_t kFramePicture = 32;
 constexpr int32_t kTextPicture = 33;
+// The gallery goes in two ranges, which leave out the pictures of other parts in between (the
+// window behind the messages among them).
 constexpr int32_t kFirstGalleryPicture = kBehindMap;
+constexpr int32_t kLastLowerGalleryPicture = kTextPicture;
 constexpr int32_t kLastGalleryPicture = kOnTop + 1;
+// The panels of the two bands below the characters, and the smaller ones of the two above.
 constexpr int kPanelWidth = 208;
 constexpr int kPanelHeight = 96;
+constexpr int kSmallPanelWidth = 176;
+constexpr int kSmallPanelHeight = 56;
 constexpr const char* kMovieName = "Movie/demo_loop.avi";
 constexpr const char* kFrameName = "Picture/demo_frame.png";
 constexpr int kGalleryFrames = 480;
@@ -113,13 +120,13 @@ std::string PanelName(int32_t number) {
 
 // A band's panel: diagonal stripes of the colour and a lighter shade in a dark rim, so that
 // whatever covers it shows against it.
-PixelBuffer Panel(uint32_t colour) {
+PixelBuffer Panel(uint32_t colour, int width = kPanelWidth, int height = kPanelHeight) {
     constexpr int kRim = 3;
     constexpr int kStripe = 12;
-    PixelBuffer pixels(kPanelWidth, kPanelHeight);
-    for (int y = 0; y < kPanelHeight; ++y)
-        for (int x = 0; x < kPanelWidth; ++x) {
-            const bool rim = x < kRim || y < kRim || x >= kPanelWidth - kRim || y >= kPanelHeight - kRim;
+    PixelBuffer pixels(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool rim = x < kRim || y < kRim || x >= width - kRim || y >= height - kRim;
             pixels.At(x, y) = rim ? Darker(colour) : (x + y) / kStripe % 2 == 0 ? colour : Lighter(colour);
         }
     return pixels;
@@ -233,20 +240,21 @@ std::vector<EventCommand> Gallery() {
     std::vector<EventCommand> commands;
     ShowBand(commands, kBehindMap, 16, 64, "\\c[1]-100002\\c[0] behind", kFollowsMap);
     ShowBand(commands, kUnderCharacters, 224, 168, "\\c[1]-2\\c[0] under people", kFollowsMap);
-    ShowBand(commands, kUnderMessages, 352, 272, "\\c[1]20\\c[0] under text");
-    ShowBand(commands, kOnTop, 24, 340, "\\c[1]100000\\c[0] on top", 0, 230);
+    ShowBand(commands, kOverMap, 440, 104, "\\c[1]20\\c[0] over the map");
     commands.push_back(ShowPicture(kImage, kMoviePicture, 1, 1, 560, 60, kMovieName, kCentred));
     commands.push_back(ShowByCorners(kCornerPicture, kImageName, 252, 22, 468, 10, 236, 102, 484, 114));
     commands.push_back(ShowPicture(kShape, kFramePicture, 184, 84, 448, 164, kFrameName, kTiledFrame));
     commands.push_back(ShowPicture(kString, kTextPicture, 1, 1, 462, 178,
                                    "A \\c[2]frame\\c[0] with\n\\c[1]coloured\\c[0] \\c[3]text"));
+    ShowBand(commands, kOnTop, 456, 232, "\\c[1]100000\\c[0] on top", 0, 230);
     // The movie grows by 12 % and back over 40 frames, then rests 20, again and again; the corner
     // image's hue turns by 150 degrees; the frame flashes gold as it fades in.
     commands.push_back(Effect(kZoomPulse, kMoviePicture, 20, 12, 12, 20));
     commands.push_back(Effect(kHueFilter, kCornerPicture, 0, 150, 0, 0));
     commands.push_back(Effect(kFlash, kFramePicture, 60, 200, 120, -200));
     commands.push_back(Command(kWait, {kGalleryFrames}));
-    commands.push_back(Command(kPicture, {kErase | kRange, kFirstGalleryPicture, 30, 0, 0, kLastGalleryPicture}));
+    commands.push_back(Command(kPicture, {kErase | kRange, kFirstGalleryPicture, 30, 0, 0, kLastLowerGalleryPicture}));
+    commands.push_back(Command(kPicture, {kErase | kRange, kOnTop, 30, 0, 0, kLastGalleryPicture}));
     return commands;
 }
 
@@ -256,8 +264,9 @@ void AddPictures(testsupport::GameFolderContent& content) {
     content.images.push_back({kImageName, DemoTiles()});
     content.images.push_back({PanelName(kBehindMap), Panel(RgbColour(200, 110, 40))});
     content.images.push_back({PanelName(kUnderCharacters), Panel(RgbColour(40, 150, 150))});
-    content.images.push_back({PanelName(kUnderMessages), Panel(RgbColour(130, 70, 170))});
-    content.images.push_back({PanelName(kOnTop), Panel(RgbColour(190, 60, 80))});
+    content.images.push_back(
+        {PanelName(kOverMap), Panel(RgbColour(130, 70, 170), kSmallPanelWidth, kSmallPanelHeight)});
+    content.images.push_back({PanelName(kOnTop), Panel(RgbColour(190, 60, 80), kSmallPanelWidth, kSmallPanelHeight)});
     content.images.push_back({kFrameName, FrameParts()});
     content.dataFiles.push_back({kMovieName, DemoMovie()});
 

@@ -23,7 +23,7 @@ constexpr int32_t kTileX = 0;
 constexpr int32_t kTileY = 1;
 constexpr int32_t kEventCount = 26;
 // The signpost: the demo tile set's stone grey, in the field below the greeter.
-constexpr int32_t kSignpostId = 22;
+constexpr int32_t kSignpostId = 23;
 constexpr int32_t kSignpostTile = 3;
 // The signpost starts when the player walks into it.
 constexpr uint8_t kStartOnPlayerTouch = 3;

@@ -18,8 +18,11 @@
 //   12-14 Down      hold the down key in frames 12, 13 and 14
 //   20 Enter Z      hold Enter and Z in frame 20
 //
-// A key is a name (Up, Down, Left, Right, Enter, Space, Escape, Shift, Ctrl, or a key's label such
-// as Z, X, F5 or 7) or a keyboard scan code in decimal. Frames the file does not name hold no key.
+// A key is a name: Up, Down, Left, Right, Enter, Space, Escape, Shift, Ctrl, or a key's label as
+// the key settings name it, written without its blanks and in any case, such as Z, X, F5, 7 (the
+// digit key above the letters) or Num7 (the one on the number pad). "scan:N" names the key of
+// keyboard scan code N (decimal, 0 to 255), for keys without a label. Frames the file does not
+// name hold no key.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -73,7 +76,10 @@ struct Options {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: frame_runner [--input FILE] [--shot FRAME]... [--seed N] [--out FOLDER] GAME_FOLDER FRAMES\n");
+                 "usage: frame_runner [--input FILE] [--shot FRAME]... [--seed N] [--out FOLDER] GAME_FOLDER FRAMES\n"
+                 "FILE: one line per range of frames, FIRST[-LAST] KEY..., such as \"5-8 Down\" or \"12 Enter 7\";\n"
+                 "a KEY is Up, Down, Left, Right, Enter, Space, Escape, Shift, Ctrl, a key's label without blanks\n"
+                 "(Z, F5, 7, Num7), or scan:N for keyboard scan code N.\n");
     return 2;
 }
 
@@ -116,18 +122,30 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// The scan code of a key name or decimal code; -1 for none.
+// A key's label as the input file writes it: in lower case, without blanks ("Num 7" is "num7").
+std::string LabelWord(const std::string& label) {
+    std::string word;
+    for (char c : Lower(label))
+        if (c != ' ') word += c;
+    return word;
+}
+
+// The scan code of a key name, a key's label or "scan:N"; -1 for none. Names and labels come
+// first, so that the digit keys are named by their digits.
 int ScanCodeOf(const std::string& key) {
     static const std::map<std::string, int> kNamed = {
         {"up", 200},   {"down", 208}, {"left", 203}, {"right", 205}, {"enter", 28},
         {"space", 57}, {"escape", 1}, {"esc", 1},    {"shift", 42},  {"ctrl", 29},
     };
-    int code = 0;
-    if (ParseNumber(key, code)) return code < kScanCodes ? code : -1;
+    static const std::string kScanPrefix = "scan:";
     const std::string name = Lower(key);
     if (auto found = kNamed.find(name); found != kNamed.end()) return found->second;
+    // Scan codes without a key give the label "???", which names no key.
     for (int scan = 0; scan < kScanCodes; ++scan)
-        if (Lower(KeyName(scan)) == name) return scan;
+        if (const std::string label = KeyName(scan); label != "???" && LabelWord(label) == name) return scan;
+    int code = 0;
+    if (name.rfind(kScanPrefix, 0) == 0 && ParseNumber(name.substr(kScanPrefix.size()), code))
+        return code < kScanCodes ? code : -1;
     return -1;
 }
 

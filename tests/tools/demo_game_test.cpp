@@ -1,0 +1,149 @@
+// The demo game that tools/demo_game writes, as a player meets it: its fog, and its save and load
+// stones played with tools/frame_runner across two starts of scripts/play, whose layout step
+// (scripts/prepare_play) runs before each.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/pixel_buffer.h"
+#include "platform/png_file.h"
+#include "support/golden.h"
+#include "support/temp_folder.h"
+#include "support/tool_runner.h"
+
+namespace demo_game_test {
+
+using testsupport::JsonNumberArray;
+using testsupport::ReadFileText;
+using testsupport::RunShellCommand;
+using testsupport::ShellQuoted;
+using testsupport::TempFolder;
+
+// The largest difference of one channel between two pixels.
+int ChannelStep(uint32_t a, uint32_t b) {
+    int step = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        step = std::max(step, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+    return step;
+}
+
+// The largest step between column (or row) `a` and column (or row) `b` of the image.
+int LineStep(const platform::PixelBuffer& image, bool columns, int a, int b) {
+    int step = 0;
+    const int length = columns ? image.height : image.width;
+    for (int i = 0; i < length; ++i)
+        step = std::max(
+            step, columns ? ChannelStep(image.At(a, i), image.At(b, i)) : ChannelStep(image.At(i, a), image.At(i, b)));
+    return step;
+}
+
+TEST(DemoGame, FogTilesWithoutASeam) {
+    // The fog drifts and wraps around: its last column meets its first, and its last row its
+    // first. Where the image tiles without a seam, no step across the edge is larger than the
+    // largest step between neighbours inside it.
+    TempFolder folder;
+    ASSERT_EQ(RunShellCommand(ShellQuoted(GAME_BUILD_DEMO_GAME) + " " + ShellQuoted(folder / "demo")), 0);
+    std::optional<platform::PixelBuffer> fog = platform::LoadPng(folder / "demo/Data/Fog/Mist.png");
+    ASSERT_TRUE(fog.has_value());
+    for (bool columns : {true, false}) {
+        const int lines = columns ? fog->width : fog->height;
+        int inside = 0;
+        for (int i = 0; i + 1 < lines; ++i) inside = std::max(inside, LineStep(*fog, columns, i, i + 1));
+        EXPECT_LE(LineStep(*fog, columns, lines - 1, 0), inside) << (columns ? "columns" : "rows");
+    }
+}
+
+// The build folder of the runtime the tests run: scripts/prepare_play finds the runtime there and
+// the tools in its "tools" folder.
+std::string BuildFolder() {
+    return std::filesystem::path(GAME_EXECUTABLE).parent_path().string();
+}
+
+// Lays out the demo in `folder` as scripts/play does at every start (with `options` of
+// scripts/prepare_play); the exit code.
+int LayOutDemo(const std::string& folder, const std::string& options = "--demo") {
+    return RunShellCommand("bash " + ShellQuoted(GAME_SOURCE_DIR "/scripts/prepare_play") + " " + options + " " +
+                           ShellQuoted(BuildFolder()) + " " + ShellQuoted(folder));
+}
+
+TEST(DemoGame, ShowsItsFirstMessageFromItsArchiveAsFromItsFolder) {
+    // scripts/play --packed plays the demo from Data.zelk: the first message, its window and its
+    // icon look as they do from the data folder (tests/tools/frame_runner_test.cpp compares that
+    // frame with the same golden).
+    TempFolder folder;
+    ASSERT_EQ(LayOutDemo(folder / "packed", "--demo --packed"), 0);
+    ASSERT_EQ(RunShellCommand(ShellQuoted(GAME_FRAME_RUNNER) + " --seed 7 --shot 100 --out " +
+                              ShellQuoted(folder / "out") + " " + ShellQuoted(folder / "packed") + " 100"),
+              0);
+    std::optional<platform::PixelBuffer> frame = platform::LoadPng(folder / "out/frame_00100.png");
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_TRUE(testsupport::MatchesGolden(*frame, "demo_first_message"));
+}
+
+// The tile column (0 to 6) the player stands in: the one with the most pixels of the hero's blue
+// just below the cliff, where the player and the stones' row meet. -1 when there are too few.
+int HeroColumn(const platform::PixelBuffer& frame) {
+    constexpr int kTile = 32;
+    constexpr int kColumns = 7;
+    constexpr int kTop = 160, kBottom = 176;
+    constexpr int kFewest = 40;
+    std::array<int, kColumns> counts{};
+    for (int y = kTop; y < kBottom; ++y)
+        for (int x = 0; x < kColumns * kTile; ++x) {
+            const uint32_t pixel = frame.At(x, y);
+            const int r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
+            if (b >= 160 && b >= r + 64 && b >= g + 64) ++counts[static_cast<size_t>(x / kTile)];
+        }
+    const auto most = std::max_element(counts.begin(), counts.end());
+    return *most >= kFewest ? static_cast<int>(most - counts.begin()) : -1;
+}
+
+int HeroColumnOf(const std::string& png) {
+    std::optional<platform::PixelBuffer> frame = platform::LoadPng(png);
+    return frame.has_value() ? HeroColumn(*frame) : -2;
+}
+
+TEST(DemoGame, LoadsInTheNextStartWhatItSavedAtItsStone) {
+    // The player starts in tile column 3 below the cliff; the blue save stone stands in the cliff
+    // one column right, the red load stone three. The villager's talk comes first: the decide key
+    // answers "the pond" (1), the cancel key "stay" (3).
+    TempFolder folder;
+    const std::string play = folder / "play";
+    const std::string runner = ShellQuoted(GAME_FRAME_RUNNER) + " --seed 7 --input ";
+    const std::string intro = "90 Enter\n100 Enter\n110 Enter\n120 Enter\n130 Enter\n";
+
+    // The first start: the player answers, steps right, faces the blue stone and saves.
+    ASSERT_EQ(LayOutDemo(play), 0);
+    folder.Write("save.txt", intro + "140-155 Right\n160 Up\n175 Enter\n");
+    ASSERT_EQ(RunShellCommand(runner + ShellQuoted(folder / "save.txt") + " --shot 180 --out " +
+                              ShellQuoted(folder / "saved") + " " + ShellQuoted(play) + " 180"),
+              0);
+    const std::string save = ReadFileText(play + "/Save/SaveData01.sav");
+    ASSERT_FALSE(save.empty()) << "no save";
+    EXPECT_EQ(HeroColumnOf(folder / "saved/frame_00180.png"), 4);
+    const std::vector<long> saved = JsonNumberArray(ReadFileText(folder / "saved/variables.json"), "normal");
+    ASSERT_EQ(saved.size(), 20u);
+    EXPECT_EQ(saved[11], 1);
+
+    // The next start writes the demo's data anew and keeps the save. The player answers the
+    // other way, walks to the red stone and loads: back at the blue stone, with the first
+    // start's variables.
+    ASSERT_EQ(LayOutDemo(play), 0);
+    EXPECT_EQ(ReadFileText(play + "/Save/SaveData01.sav"), save);
+    folder.Write("load.txt", "90 X\n100 X\n110 X\n120 X\n130 X\n140-187 Right\n190 Up\n205 Enter\n");
+    ASSERT_EQ(RunShellCommand(runner + ShellQuoted(folder / "load.txt") + " --shot 200 --shot 250 --out " +
+                              ShellQuoted(folder / "loaded") + " " + ShellQuoted(play) + " 250"),
+              0);
+    EXPECT_EQ(HeroColumnOf(folder / "loaded/frame_00200.png"), 6) << "before the load";
+    EXPECT_EQ(HeroColumnOf(folder / "loaded/frame_00250.png"), 4) << "after the load";
+    EXPECT_EQ(JsonNumberArray(ReadFileText(folder / "loaded/variables.json"), "normal"), saved);
+}
+
+}  // namespace demo_game_test

@@ -1,0 +1,123 @@
+// scripts/prepare_play, the step of scripts/play that lays out the folder a game is played in: the
+// link to the runtime, and for the demo its data, written anew at every start beside the player's
+// own files. The script runs here on a stand-in build whose tools write a one-file demo, so that
+// what is checked is the script's own handling of the folder (tests/tools/demo_game_test.cpp runs
+// it with the real tools and a real save).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/temp_folder.h"
+#include "support/tool_runner.h"
+
+namespace prepare_play_test {
+
+using testsupport::ReadFileText;
+using testsupport::RunShellCommand;
+using testsupport::ShellQuoted;
+using testsupport::TempFolder;
+namespace fs = std::filesystem;
+
+class PreparePlay : public ::testing::Test {
+protected:
+    // The stand-in build: a runtime, and tools that write the demo's data as one settings file
+    // and pack a data folder by copying that file.
+    PreparePlay() {
+        WriteProgram("build/Game", "#!/bin/sh\nexit 0\n");
+        WriteProgram("build/tools/build_demo_game",
+                     "#!/bin/sh\nmkdir -p \"$1/Data/BasicData\" && echo fresh > \"$1/Data/BasicData/Game.dat\"\n");
+        WriteProgram("build/tools/pack_archive", "#!/bin/sh\ncat \"$1/BasicData/Game.dat\" > \"$2\"\n");
+    }
+
+    void WriteProgram(const std::string& relative, const std::string& text) {
+        chmod(folder.Write(relative, text).c_str(), 0755);
+    }
+
+    // Runs the script from the folder `caller` (inside the test's folder) as "prepare_play OPTIONS
+    // BUILD TARGET"; the exit code, and what the script said.
+    int Run(const std::string& caller, const std::string& options, const std::string& target,
+            std::string* said = nullptr) {
+        return RunShellCommand("cd " + ShellQuoted(folder / caller) + " && bash " +
+                                   ShellQuoted(GAME_SOURCE_DIR "/scripts/prepare_play") + " " + options + " " +
+                                   ShellQuoted(folder / "build") + " " + ShellQuoted(target),
+                               said);
+    }
+
+    bool IsOurLink(const std::string& relative) {
+        std::error_code error;
+        return fs::is_symlink(folder / relative, error) &&
+               fs::read_symlink(folder / relative, error) == fs::path(folder / "build/Game");
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(PreparePlay, WritesTheDemoAnewAndKeepsThePlayersFiles) {
+    folder.MakeFolder("caller");
+    auto demo = [&](const std::string& options) { return Run("caller", options, "../demo"); };
+    ASSERT_EQ(demo("--demo"), 0);
+    EXPECT_TRUE(IsOurLink("demo/Game"));
+    EXPECT_EQ(ReadFileText(folder / "demo/Data/BasicData/Game.dat"), "fresh\n");
+
+    // What the player's runs leave in the folder, and a data folder that changed meanwhile.
+    const std::string save = folder.Write("demo/Save/SaveData01.sav", "a save");
+    const std::string shot = folder.Write("demo/ScreenShot_2024_0101_10_00_00.png", "a screenshot");
+    const std::string ini = folder.Write("demo/Game.ini", "[DEFAULT]\nFrameSkip=1\n");
+    folder.Write("demo/Data/BasicData/Game.dat", "damaged");
+    const std::string stray = folder.Write("demo/Data/Stray.txt", "left over");
+
+    // Each start writes the data anew (the archive in place of the folder with --packed, and the
+    // folder in place of the archive without) and leaves the rest alone.
+    for (const char* options : {"--demo", "--demo --packed", "--demo"}) {
+        ASSERT_EQ(demo(options), 0) << options;
+        EXPECT_EQ(ReadFileText(save), "a save") << options;
+        EXPECT_EQ(ReadFileText(shot), "a screenshot") << options;
+        EXPECT_EQ(ReadFileText(ini), "[DEFAULT]\nFrameSkip=1\n") << options;
+        EXPECT_TRUE(IsOurLink("demo/Game")) << options;
+        const bool packed = std::string(options).find("--packed") != std::string::npos;
+        EXPECT_EQ(ReadFileText(folder / (packed ? "demo/Data.zelk" : "demo/Data/BasicData/Game.dat")), "fresh\n")
+            << options;
+        EXPECT_EQ(fs::exists(folder / "demo/Data"), !packed) << options;
+        EXPECT_EQ(fs::exists(folder / "demo/Data.zelk"), packed) << options;
+        EXPECT_FALSE(fs::exists(stray)) << options;
+        // Nothing of the writing is left behind: Game, Game.ini, Save, the screenshot and the data.
+        int entries = 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder / "demo")) entries += entry.exists();
+        EXPECT_EQ(entries, 5) << options;
+    }
+    // A build without its tools fails, and the data stays.
+    fs::remove(folder / "build/tools/build_demo_game");
+    EXPECT_NE(demo("--demo"), 0);
+    EXPECT_EQ(ReadFileText(folder / "demo/Data/BasicData/Game.dat"), "fresh\n");
+}
+
+TEST_F(PreparePlay, LinksTheRuntimeFromTheCallersFolderAndReplacesNoOtherGame) {
+    // A relative folder is the caller's: "near" beside the caller.
+    folder.MakeFolder("caller/near/Data");
+    ASSERT_EQ(Run("caller", "", "near"), 0);
+    EXPECT_TRUE(IsOurLink("caller/near/Game"));
+    // Our link is renewed; a folder that is not there is refused.
+    ASSERT_EQ(Run("caller", "", "near"), 0);
+    EXPECT_TRUE(IsOurLink("caller/near/Game"));
+    EXPECT_EQ(Run("caller", "", "far"), 1);
+
+    // A player's own file named Game, a link to something else or a folder stays, and the script
+    // says so; the demo's data is not written either.
+    const std::string own = folder.Write("own/Game", "a program of the player's");
+    folder.MakeFolder("linked");
+    fs::create_symlink(own, folder / "linked/Game");
+    folder.MakeFolder("folder/Game");
+    for (const char* name : {"own", "linked", "folder"}) {
+        std::string said;
+        EXPECT_EQ(Run(".", "--demo", name, &said), 1) << name;
+        EXPECT_NE(said.find("left as it is"), std::string::npos) << said;
+        EXPECT_FALSE(fs::exists(folder / name + "/Data")) << name;
+    }
+    EXPECT_EQ(ReadFileText(own), "a program of the player's");
+    EXPECT_EQ(fs::read_symlink(folder / "linked/Game"), fs::path(own));
+    EXPECT_TRUE(fs::is_directory(folder / "folder/Game"));
+}
+
+}  // namespace prepare_play_test
