@@ -540,6 +540,10 @@ void WriteTargetToFile(StringOperation& op) {
         return;
     }
     const std::string base = WriteBaseFolder(path);
+    if (!MayWriteGamePath(base + relative)) {
+        ReportRefusedWrite(path, ExecutionPositionText(), false);
+        return;
+    }
     CreatePathDirectories(relative, base);
 
     std::string content = CompiledTextToSource(op.result);
