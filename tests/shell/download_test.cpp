@@ -23,6 +23,7 @@
 #include "shell/game_ini.h"
 #include "shell/shell_state.h"
 #include "shell/startup_globals.h"
+#include "support/data_path_scope.h"
 #include "support/local_http_server.h"
 #include "support/temp_folder.h"
 #include "support/zip_fixture.h"
@@ -455,6 +456,7 @@ TEST_F(DownloadTest, UnpacksAZipArchiveIntoTheTargetFolderAndReportsOneThatFails
 }
 
 TEST_F(DownloadTest, NothingGoesIntoTheDataFolderButItsDownloadFolder) {
+    const testsupport::DataPathScope dataPath(game / "Data/");
     game.Write("Data/BasicData/Game.dat", "data");
     game.Write("Data.zelk", "archive");
     ASSERT_EQ(::symlink((game / "Data").c_str(), (game / "toData").c_str()), 0);
