@@ -228,6 +228,9 @@ TEST_F(FileCommandsTest, NoWriterReachesTheDataFolderOrItsArchiveOrLeavesThrough
     EXPECT_EQ(platform::ListFolder(world.folder / "Data/Map").size(), 1u);
     EXPECT_TRUE(platform::ListFolder(outside.Path()).empty());
     EXPECT_TRUE(TheSaveManager.pendingWrites.empty());
+    // Reading from the data folder stays allowed: a copy takes a data file as its source.
+    EXPECT_TRUE(Run({FileOperation(2, {"data\\map\\x.mps", "Save/map.bak"})}).empty());
+    EXPECT_EQ(ReadFileText(world.folder / "Save/map.bak"), "map");
 }
 
 TEST_F(FileCommandsTest, TheFoldersOfADeepPathCostWorkInProportionToTheirDepth) {
