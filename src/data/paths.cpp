@@ -248,7 +248,9 @@ WriteArea CurrentWriteArea(bool forDownload) {
     return area;
 }
 
-bool MayWriteGamePath(const std::string& path) { return CurrentWriteArea().Allows(AbsoluteGamePath(path)); }
+bool MayWriteGamePath(const std::string& path) {
+    return CurrentWriteArea().Allows(AbsoluteGamePath(path));
+}
 
 void ReportRefusedWrite(const std::string& shownPath, const std::string& positionLine, bool flushSaves) {
     ShowErrorPopup(flushSaves,

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -12,7 +13,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -201,8 +201,8 @@ std::string ResolveGamePathComponent(const std::string& folder, const std::strin
 std::string RealPath(const std::string& absolutePath) {
     // Links nest at most this deep, as the kernel allows (MAXSYMLINKS).
     constexpr int kLinkLimit = 40;
-    const std::string start = !absolutePath.empty() && absolutePath[0] == '/' ? absolutePath
-                                                                              : CurrentFolder() + "/" + absolutePath;
+    const std::string start =
+        !absolutePath.empty() && absolutePath[0] == '/' ? absolutePath : CurrentFolder() + "/" + absolutePath;
     // The components still to walk, the next one last.
     std::vector<std::string> pending;
     auto push = [&pending](const std::string& path) {
@@ -253,7 +253,9 @@ std::string RealPath(const std::string& absolutePath) {
     return out.empty() ? "/" : out;
 }
 
-uint64_t PathLookupCount() { return LookupCount.load(); }
+uint64_t PathLookupCount() {
+    return LookupCount.load();
+}
 
 bool GamePathExists(const std::string& path) {
     struct stat st {};

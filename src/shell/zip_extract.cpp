@@ -105,8 +105,8 @@ bool MakeDirectoriesForPath(const std::string& path) {
     return true;
 }
 
-bool ExtractZipArchive(const std::string& zipPath, const std::string& destinationFolder,
-                       const std::atomic<bool>* stop, uint64_t byteLimit, const ZipWriteCheck& mayWrite) {
+bool ExtractZipArchive(const std::string& zipPath, const std::string& destinationFolder, const std::atomic<bool>* stop,
+                       uint64_t byteLimit, const ZipWriteCheck& mayWrite) {
     std::unique_ptr<platform::ZipReader> zip = platform::ZipReader::Open(zipPath);
     if (!zip) return false;
     std::string destination = destinationFolder;

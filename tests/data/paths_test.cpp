@@ -199,8 +199,9 @@ TEST_F(Paths, WritesStayInTheGameFolderAndOutOfTheDataFolderWhateverTheSpelling)
     game_.MakeFolder("Save");
     TempFolder outside;
     const std::vector<std::pair<std::string, std::string>> links = {
-        {DataPath, "toData"},           {outside.Path(), "out"},          {game_ / "Save", "toSave"},
-        {outside / "new.txt", "dangling.txt"}, {"Data.zelk", "archive.lnk"}, {"loop", "loop"}};
+        {DataPath, "toData"},         {outside.Path(), "out"},
+        {game_ / "Save", "toSave"},   {outside / "new.txt", "dangling.txt"},
+        {"Data.zelk", "archive.lnk"}, {"loop", "loop"}};
     for (const auto& [target, name] : links) ASSERT_EQ(::symlink(target.c_str(), (game_ / name).c_str()), 0);
     struct Case {
         std::string path;

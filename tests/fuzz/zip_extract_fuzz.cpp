@@ -42,8 +42,8 @@ std::vector<fuzz::Seed> Seeds() {
         {bytes(testsupport::RenameZipEntries(MakeZipWithTool({{"good.txt", "good"}, {"XX/escape.txt", "bad"}}),
                                              "XX/escape.txt", "../escape.txt")),
          false},
-        {bytes(testsupport::DamageZipEntryData(MakeZipWithTool({{"broken.txt", std::string(4000, 'x')}}),
-                                               "broken.txt")),
+        {bytes(
+             testsupport::DamageZipEntryData(MakeZipWithTool({{"broken.txt", std::string(4000, 'x')}}), "broken.txt")),
          false},
         // Inflates past the limit.
         {bytes(MakeZipWithTool({{"large.bin", std::string(kFuzzUnpackLimit + 1, '\0')}})), false},

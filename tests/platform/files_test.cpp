@@ -284,22 +284,24 @@ TEST(StagedFile, StaleStagedFilesGoWhenTheFolderIsNextWrittenAndHeldOnesStay) {
     tmp.Write("Save/SaveData01.sav.staging-Ab12Cd", "half a save");
     tmp.Write("Save/pack.zip_tmp.staging-000000", "half an archive");
     // Not ours: other names, a folder and a link of our pattern (and the file the link names).
-    const std::vector<std::string> others = {"notes.txt.backup",  "SaveData02.sav.Ab12Cd", "a.staging-abc",
-                                             "b.staging-abc!12",  "c.staging-ABCDEFG",     ".staging-abcdef",
-                                             "d.staging-abcdef/", "target.txt"};
+    const std::vector<std::string> others = {
+        "notes.txt.backup",  "SaveData02.sav.Ab12Cd", "a.staging-abc",     "b.staging-abc!12",
+        "c.staging-ABCDEFG", ".staging-abcdef",       "d.staging-abcdef/", "target.txt"};
     for (const std::string& name : others) {
-        if (name.back() == '/') tmp.MakeFolder("Save/" + name);
-        else tmp.Write("Save/" + name, "keep");
+        if (name.back() == '/')
+            tmp.MakeFolder("Save/" + name);
+        else
+            tmp.Write("Save/" + name, "keep");
     }
     ASSERT_EQ(::symlink("target.txt", (tmp / "Save/e.staging-abcdef").c_str()), 0);
 
     ASSERT_TRUE(platform::WriteFileBytes(tmp / "Save/SaveData01.sav", "new", 3));
     std::vector<std::string> names = platform::ListFolder(tmp / "Save");
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{".staging-abcdef", "SaveData01.sav", "SaveData02.sav.Ab12Cd",
-                                               "a.staging-abc", "b.staging-abc!12", "c.staging-ABCDEFG",
-                                               "d.staging-abcdef", "e.staging-abcdef", "notes.txt.backup",
-                                               "target.txt"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{".staging-abcdef", "SaveData01.sav", "SaveData02.sav.Ab12Cd", "a.staging-abc",
+                                        "b.staging-abc!12", "c.staging-ABCDEFG", "d.staging-abcdef", "e.staging-abcdef",
+                                        "notes.txt.backup", "target.txt"}));
 
     // A write in progress holds its staged file, also once it is closed to be read back (as the
     // download worker holds an archive while it unpacks it): a sweep leaves it alone.

@@ -485,8 +485,8 @@ std::optional<std::vector<uint8_t>> ReadFileForText(const std::string& path) {
     bool tooLarge = false;
     auto bytes = ReadGameFileUpTo(ExpandMyGamesPath(path, GameTitle(), kExpandPath), TextFileReadLimit, tooLarge);
     if (tooLarge)
-        ShowWithPosition(
-            platform::FormatText(GetLocalizedText(u"【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"), path.c_str()));
+        ShowWithPosition(platform::FormatText(
+            GetLocalizedText(u"【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"), path.c_str()));
     return bytes;
 }
 
