@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "data/basic_settings.h"
+#include "data/game_files.h"
 #include "data/paths.h"
 #include "data/text_encoding.h"
 #include "interpreter/commands/strings.h"
@@ -376,6 +377,27 @@ TEST_F(StringOperationCommand, Base64OfAFileExceptTheGameData) {
         ASSERT_EQ(popups.size(), 1u);
         EXPECT_NE(popups[0].find("Base64読込では以下のファイルを読み込めません"), std::string::npos);
         EXPECT_EQ(Text(0), "kept");
+    }
+}
+
+TEST_F(StringOperationCommand, FilesLargerThanATextMayHoldAreReportedAndNotRead) {
+    struct LimitScope {
+        int64_t saved = TextFileReadLimit;
+        ~LimitScope() { TextFileReadLimit = saved; }
+    } limit;
+    TextFileReadLimit = 16;
+    world.folder.Write("Save/fits.txt", std::string(16, 'x'));
+    world.folder.Write("Save/large.txt", std::string(17, 'x'));
+    EXPECT_EQ(Result(FromText(kString, kRead, "Save/fits.txt")), std::string(16, 'x'));
+    EXPECT_EQ(Result(FromText(kString, kBase64, "Save/fits.txt")), "eHh4eHh4eHh4eHh4eHh4eA==");
+    for (int operation : {kRead, kBase64}) {
+        SCOPED_TRACE(operation);
+        Text(0) = "before";
+        const std::vector<std::string> popups = Run(FromText(kString, operation, "Save/large.txt"));
+        EXPECT_EQ(Text(0), "<NoFile>");
+        ASSERT_EQ(popups.size(), 1u);
+        EXPECT_EQ(popups[0].rfind("【ERROR】 ファイル[ Save/large.txt ]が正常に読み込めませんでした。\n", 0), 0u)
+            << popups[0];
     }
 }
 
