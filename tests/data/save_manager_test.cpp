@@ -270,6 +270,34 @@ TEST(SaveManager, ADamagedSaveIsRenamedByItsRealNameAndTheLiveGameStaysAsItWas) 
     EXPECT_TRUE(world.TakePopups().empty());
 }
 
+// A load may name any file, a game data file too ("Data/BasicData/Game.dat" typed as a save
+// name): what the game may not write is never set aside. The load stops with a message, and the
+// file stays as it was.
+TEST(SaveManager, AFileWhereTheGameMayNotWriteIsNeverSetAside) {
+    SaveGameWorld world;
+    world.RunFrames(1);
+    SaveFileContent foreign = DefaultSaveContent(142);
+    foreign.title = "Another Game";
+    const std::vector<uint8_t> foreignBytes = SaveFileBytes(foreign);
+    world.folder.Write("Data/foreign.sav", foreignBytes.data(), foreignBytes.size());
+    for (const std::string name : {"Data/BasicData/Game.dat", "data\\FOREIGN.sav"}) {
+        SCOPED_TRACE(name);
+        const std::string real = world / (name[0] == 'D' ? name : std::string("Data/foreign.sav"));
+        const std::string before = ReadFileText(real);
+        ASSERT_FALSE(before.empty());
+        EXPECT_FALSE(TheSaveManager.Load(0, true, false, name));
+        EXPECT_FALSE(TheSaveManager.HasPendingLoad());
+        EXPECT_EQ(ReadFileText(real), before);
+        EXPECT_FALSE(platform::IsRegularFile(real + ".broken"));
+        const std::vector<std::string> popups = world.TakePopups();
+        ASSERT_EQ(popups.size(), 1u);
+        const std::string aborted = platform::FormatText(
+            GetLocalizedText(u"ファイル %s が改竄されたか、破損している可能性があります。\nロードを中止します。"),
+            name.c_str());
+        EXPECT_NE(popups[0].find(aborted), std::string::npos) << popups[0];
+    }
+}
+
 // An empty slot file (or one that ends inside the header) holds no save: loading it fails without
 // a word, and a variable written into it makes a new save at the end of the frame.
 TEST(SaveManager, AnEmptySaveFileIsAnEmptySlot) {
