@@ -15,7 +15,8 @@
 
 namespace testsupport {
 
-InProcessGame::InProcessGame(GameFolderContent content) : savedLanguage_(SystemLanguage) {
+InProcessGame::InProcessGame(GameFolderContent content)
+    : savedLanguage_(SystemLanguage), savedLocaleIsJapanese_(SystemLocaleIsJapanese) {
     content.settings.byteSettings[BasicSettings::kByteUsesMidi] = 0;
     EXPECT_TRUE(WriteGameFolder(folder.Path(), content));
     platform::SetProgramPath(folder / "Game");
@@ -34,8 +35,10 @@ InProcessGame::~InProcessGame() {
     platform::CloseWindow();
     TheBasicSettings = BasicSettings();
     ShellState = decltype(ShellState)();
-    // Start-up chose the language from this machine's locale: later tests expect the default.
+    // Start-up chose the language from this machine's locale: later tests expect the default, and
+    // later settings loads apply the locale's rule.
     SystemLanguage = savedLanguage_;
+    SystemLocaleIsJapanese = savedLocaleIsJapanese_;
 }
 
 int InProcessGame::Run(const std::function<void(int)>& onPass, const std::string& commandLine) {

@@ -34,6 +34,7 @@ public:
 private:
     std::shared_ptr<platform::VirtualClock> clock_;
     int savedLanguage_;
+    bool savedLocaleIsJapanese_;
 };
 
 }  // namespace testsupport
