@@ -745,22 +745,35 @@ TEST_F(TextRendererDrawTest, AngleCountsFromDataVersion230) {
     EXPECT_FALSE(DrawText("Ab字", 50, 50, 0.7).pixels == unturned.pixels);
 }
 
-TEST_F(TextRendererDrawTest, UnusableFontIsReportedOnce) {
+TEST_F(TextRendererDrawTest, AnUnusableGlyphIsReportedOncePerFontSizeAndCharacter) {
     TextRenderer r;
     r.instantFeed = 1;
-    r.source = "ab";
+    r.source = "aba";
     r.LayoutAndDraw(false, 0, 1, 1);
     // Every handle in the lists goes stale, as with a font the kit cannot keep.
     platform::DeleteAllFontHandles();
     for (int i = 0; i < 3; ++i) r.LayoutAndDraw(true, 0, 1, 1);
-    ASSERT_EQ(ErrorPopupHistory().size(), 1u);
-    EXPECT_NE(ErrorPopupHistory()[0].find("文字「a」 フォントサイズ 22"), std::string::npos);
+    const std::vector<std::string> popups = ErrorPopupHistory();
+    ASSERT_EQ(popups.size(), 2u) << "one report per character, not per glyph or per frame";
+    EXPECT_NE(popups[0].find("文字「a」 フォントサイズ 22"), std::string::npos);
+    EXPECT_NE(popups[1].find("文字「b」 フォントサイズ 22"), std::string::npos);
     EXPECT_EQ(r.penX, 0);  // failed glyphs take no room
-    // Without the check (soft mode) the failed draw is reported once and the glyphs advance.
+    // Another size is another report.
+    r.source = FontSize(30) + "a";
+    r.LayoutAndDraw(false, 0, 1, 1);
+    platform::DeleteAllFontHandles();
+    r.LayoutAndDraw(true, 0, 1, 1);
+    ASSERT_EQ(ErrorPopupHistory().size(), 3u);
+    EXPECT_NE(ErrorPopupHistory()[2].find("文字「a」 フォントサイズ 30"), std::string::npos);
+
+    // Without the check (soft mode) each failed draw is reported once and the glyphs advance.
     SoftModeFlag = 1;
+    ErrorPopupHistory().clear();
+    r.source = "aba";
     for (int i = 0; i < 3; ++i) r.LayoutAndDraw(true, 0, 1, 1);
     ASSERT_EQ(ErrorPopupHistory().size(), 2u);
-    EXPECT_EQ(ErrorPopupHistory()[1], "Can't Draw Message.\nab\na");
+    EXPECT_EQ(ErrorPopupHistory()[0], "Can't Draw Message.\naba\na");
+    EXPECT_EQ(ErrorPopupHistory()[1], "Can't Draw Message.\naba\nb");
     EXPECT_EQ(r.penX, 0);  // the fake source gives stale handles no width
 }
 
