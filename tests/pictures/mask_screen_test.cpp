@@ -17,6 +17,7 @@
 #include "support/bmp_writer.h"
 #include "support/fresh_graphics.h"
 #include "support/golden.h"
+#include "support/run_wide_values.h"
 #include "support/temp_folder.h"
 
 // Shows recorded operations in failure messages.
@@ -61,6 +62,7 @@ protected:
 
     static std::vector<MaskOperation> Ops(const MaskScreen& m) { return m.maskOperations; }
 
+    testsupport::TestGameFolder gameFolder;
     testsupport::FreshGraphics graphics;
     testsupport::TempFolder folder;
     int savedScale = ScreenScale;

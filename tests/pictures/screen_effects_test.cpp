@@ -18,6 +18,7 @@
 #include "shell/startup_globals.h"
 #include "support/fresh_graphics.h"
 #include "support/golden.h"
+#include "support/run_wide_values.h"
 #include "support/screen_globals_scope.h"
 
 namespace {
@@ -45,6 +46,8 @@ PixelBuffer Pattern() {
 
 class ScreenEffectsTest : public ::testing::Test {
 protected:
+    testsupport::TestGameFolder gameFolder;
+
     void SetUp() override {
         ASSERT_TRUE(platform::OpenWindow(kWidth, kHeight, 32));
         ScreenWidth = kWidth;
