@@ -28,8 +28,12 @@
 #include "support/records_writer.h"
 #include "support/screen_globals_scope.h"
 #include "support/temp_folder.h"
+#include "support/variable_numbers.h"
 
 namespace {
+
+using testsupport::kNormalVariable0;
+using testsupport::kStringVariable0;
 
 using testsupport::CommandList;
 using testsupport::Plain;
@@ -38,8 +42,6 @@ using testsupport::TempFolder;
 
 constexpr int kFileOperation = static_cast<int>(CommandCode::FileOperation);
 constexpr int kSystemEx = static_cast<int>(CommandCode::SystemEx);
-constexpr int kNormalVariable0 = 2000000;
-constexpr int kStringVariable0 = 3000000;
 
 // The messages, as the popups' first lines begin.
 constexpr const char* kOutsideMessage = "エラー：ゲームフォルダ外部には";

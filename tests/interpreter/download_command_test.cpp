@@ -23,8 +23,11 @@
 #include "support/real_time_wait.h"
 #include "support/temp_folder.h"
 #include "support/zip_fixture.h"
+#include "support/variable_numbers.h"
 
 namespace {
+
+using testsupport::kStringVariable0;
 
 using testsupport::CodePageText;
 using testsupport::CommandList;
@@ -45,7 +48,6 @@ constexpr int32_t kPost = 0x10;
 constexpr int32_t kPostUtf8 = 0x20;
 constexpr int32_t kEncodePost = 0x40;
 constexpr int32_t kResponseUtf8 = 0x100;
-constexpr int32_t kStringVariable0 = 3000000;
 constexpr int kCodePage = 932;
 
 EventCommand Download(std::vector<int32_t> arguments, std::vector<std::string> strings) {

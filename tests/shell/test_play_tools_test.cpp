@@ -29,7 +29,7 @@ using testsupport::GameWindowScope;
 
 constexpr size_t kStringTitlePlus = 8;
 constexpr size_t kStringWindowTitle = 12;
-constexpr int kScanF8 = 66;
+
 // The system variable of the drawn frames per second.
 constexpr int kSystemDrawnFps = 32;
 
@@ -193,7 +193,7 @@ TEST(TestPlayOverlay, HoldingF8InTestPlayShowsTheDebugData) {
     CurrentScreenState.mainInterpreter.mapEventId = 2;
     CurrentScreenState.mainInterpreter.commonEventId = 5;
     CurrentScreenState.mainInterpreter.pc = 12;
-    game.PollHolding(kScanF8);
+    game.PollHolding(platform::scan::kF8);
     UpdateTitleAndOverlays();
     CurrentMap = Game_MapState();
     EXPECT_TRUE(testsupport::MatchesGolden(platform::BackBuffer(), "shell_debug_overlay"));

@@ -42,7 +42,7 @@ using namespace testsupport::compiled;
 constexpr size_t kByteCharacterSpacing = 10;
 constexpr size_t kByteMessageLineSpacing = 11;
 constexpr size_t kByteChoiceLineSpacing = 12;
-constexpr size_t kByteSmoothing = 14;
+constexpr size_t kRendererSmoothingByte = 14;
 
 // The widths the fake source was asked for, in order: in a drawing pass, the glyphs laid out.
 std::vector<std::string> WidthRequests;
@@ -160,7 +160,7 @@ TEST_F(TextRendererTest, GlyphAdvancesMakeTheLineWidths) {
     for (const Case& c : cases) {
         ScreenScale = c.screenScale;
         SetByte(kByteCharacterSpacing, c.characterSpacing);
-        SetByte(kByteSmoothing, c.smoothing);
+        SetByte(kRendererSmoothingByte, c.smoothing);
         GameFonts.ChooseDefaultFont();
         TextRenderer r = Measured(c.text);
         EXPECT_EQ(r.lineLayoutWidths, std::vector<int32_t>{c.layoutWidth}) << c.name;
@@ -670,7 +670,7 @@ TEST_F(TextRendererDrawTest, IconsAreScaledAndUnknownOnesTakeNoRoom) {
 
     // Double-size text at screen scale 2: laid out in game pixels, drawn at twice the zoom.
     ScreenScale = 2;
-    SetByte(kByteSmoothing, 2);
+    SetByte(kRendererSmoothingByte, 2);
     GameFonts.ChooseDefaultFont();
     screen = DrawText(Icon(5), 0, 0);
     EXPECT_EQ(screen.At(0, 0), 0xFF00FF00u);
