@@ -14,3 +14,12 @@ function(game_add_library name)
     target_link_libraries(game_${name} PUBLIC ${ARG_LIBS})
   endif()
 endfunction()
+
+# game_add_probe(<name>)
+# Makes probe_<name>, an empty program that links the whole of game_<name> (every object, used or
+# not) over the libraries it is linked to, which are those below it. A symbol that the library
+# takes from a library above it has no definition there, and the build fails.
+function(game_add_probe name)
+  add_executable(probe_${name} ${CMAKE_SOURCE_DIR}/cmake/probe_main.cpp)
+  target_link_libraries(probe_${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,game_${name}>")
+endfunction()
