@@ -1,6 +1,5 @@
 #include "data/database_loading.h"
 
-#include "data/database_access.h"
 
 uint8_t UserProtectionByte = 0;
 ProjectFileForm VariableProjectForm;

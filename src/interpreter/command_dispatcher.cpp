@@ -12,7 +12,6 @@
 
 #include "catalogue/message_catalogue.h"
 #include "data/database.h"
-#include "data/database_access.h"
 #include "interpreter/command_arguments.h"
 #include "interpreter/command_codes.h"
 #include "interpreter/command_table.h"

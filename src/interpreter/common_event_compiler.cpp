@@ -10,7 +10,6 @@
 #include "data/database_loading.h"
 #include "interpreter/command_arguments.h"
 #include "interpreter/command_codes.h"
-#include "interpreter/event_interpreter.h"
 #include "interpreter/label_search.h"
 #include "interpreter/variable_number.h"
 #include "interpreter/variable_store.h"

@@ -14,7 +14,6 @@
 #include "shell/error_popup.h"
 #include "shell/game_ini.h"
 #include "shell/shell_state.h"
-#include "shell/startup.h"
 #include "shell/startup_globals.h"
 #include "text/compiled_text.h"
 

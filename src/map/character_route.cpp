@@ -22,7 +22,6 @@
 #include "map/map_arithmetic.h"
 #include "pictures/screen_state.h"
 #include "shell/error_popup.h"
-#include "shell/shell_state.h"
 #include "shell/sound_manager.h"
 #include "shell/startup_globals.h"
 

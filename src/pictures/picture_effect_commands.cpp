@@ -9,13 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue/message_catalogue.h"
-#include "interpreter/event_interpreter.h"
-#include "interpreter/execution_position.h"
-#include "map/game_map_state.h"
 #include "pictures/picture_commands.h"
-#include "platform/crt.h"
-#include "shell/error_popup.h"
 
 namespace {
 

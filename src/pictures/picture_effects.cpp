@@ -4,8 +4,6 @@
 
 #include "pictures/frame_change.h"
 #include "pictures/picture.h"
-#include "pictures/picture_image_cache.h"
-#include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/graphics.h"
 #include "platform/movie.h"

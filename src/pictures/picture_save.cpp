@@ -25,7 +25,6 @@
 #include "data/save_snapshot.h"
 #include "pictures/frame_change.h"
 #include "pictures/picture.h"
-#include "pictures/picture_image_cache.h"
 #include "pictures/screen_state.h"
 #include "text/compiled_text.h"
 

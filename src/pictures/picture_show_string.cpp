@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "pictures/frame_change.h"
 #include "pictures/picture.h"
 #include "pictures/picture_image_cache.h"
 #include "pictures/screen_state.h"

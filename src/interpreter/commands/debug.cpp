@@ -14,7 +14,6 @@
 #include "platform/message_box.h"
 #include "shell/debug_log_window.h"
 #include "text/compiled_text.h"
-#include "text/escape_compiler.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include "shell/download.h"
 #include "shell/error_popup.h"
 #include "text/compiled_text.h"
-#include "text/escape_compiler.h"
 
 namespace VN = VariableNumber;
 

@@ -25,10 +25,8 @@
 #include "shell/error_popup.h"
 #include "shell/outer_loop.h"
 #include "shell/shell_state.h"
-#include "shell/startup.h"
 #include "shell/startup_globals.h"
 #include "text/compiled_text.h"
-#include "text/escape_compiler.h"
 
 namespace {
 

@@ -19,12 +19,10 @@
 #include "interpreter/variable_store.h"
 #include "map/game_event.h"
 #include "pictures/screen_state.h"
-#include "platform/crt.h"
 #include "shell/error_popup.h"
 #include "shell/outer_loop.h"
 #include "shell/shell_state.h"
 #include "text/compiled_text.h"
-#include "text/escape_compiler.h"
 
 namespace {
 

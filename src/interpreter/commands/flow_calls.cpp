@@ -28,7 +28,6 @@
 #include "shell/outer_loop.h"
 #include "shell/shell_state.h"
 #include "shell/startup_globals.h"
-#include "text/escape_compiler.h"
 
 std::map<std::string, int> ImportedCommonEventFiles;
 

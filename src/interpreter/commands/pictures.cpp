@@ -10,7 +10,6 @@
 #include "platform/crt.h"
 #include "shell/debug_log_window.h"
 #include "text/compiled_text.h"
-#include "text/escape_compiler.h"
 
 namespace {
 

@@ -19,7 +19,6 @@
 #include "platform/crt.h"
 #include "shell/debug_log_window.h"
 #include "shell/shell_state.h"
-#include "text/escape_compiler.h"
 
 namespace {
 

@@ -32,7 +32,6 @@
 #include "shell/shell_state.h"
 #include "shell/startup_globals.h"
 #include "text/compiled_text.h"
-#include "text/escape_compiler.h"
 #include "text/font_manager.h"
 
 namespace {

@@ -17,7 +17,6 @@
 #include "shell/error_popup.h"
 #include "shell/game_random.h"
 #include "shell/shell_state.h"
-#include "text/escape_compiler.h"
 
 namespace VN = VariableNumber;
 
