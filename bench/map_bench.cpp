@@ -4,13 +4,13 @@
 // are time per game frame.
 #include <benchmark/benchmark.h>
 
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
 #include "shell/game_random.h"
 #include "shell/input_state.h"
 #include "shell/startup.h"
-#include "shell/startup_globals.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/database.h"
 #include "data/database_access.h"
@@ -23,7 +24,6 @@
 #include "shell/game_random.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
-#include "shell/startup_globals.h"
 #include "support/map_image_writer.h"
 #include "support/temp_folder.h"
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/paths.h"
 #include "pictures/picture_list.h"
@@ -15,7 +16,6 @@
 #include "platform/graphics.h"
 #include "platform/window.h"
 #include "shell/startup.h"
-#include "shell/startup_globals.h"
 #include "support/cell_image_writer.h"
 #include "support/temp_folder.h"
 

@@ -3,10 +3,10 @@
 // out). Run with SDL_VIDEODRIVER=dummy to keep the window off the screen.
 #include <benchmark/benchmark.h>
 
+#include "core/run_values.h"
 #include "pictures/screen_state.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
-#include "shell/startup_globals.h"
 
 namespace {
 

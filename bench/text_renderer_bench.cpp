@@ -7,13 +7,13 @@
 
 #include <string>
 
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/database.h"
 #include "pictures/screen_state.h"
 #include "platform/font.h"
 #include "platform/graphics.h"
 #include "shell/startup.h"
-#include "shell/startup_globals.h"
 #include "text/font_manager.h"
 #include "text/text_renderer.h"
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/database.h"
 #include "data/paths.h"
@@ -16,7 +17,6 @@
 #include "platform/png_file.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
-#include "shell/startup_globals.h"
 #include "support/cell_image_writer.h"
 #include "support/temp_folder.h"
 #include "text/choice_window.h"

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/data_cursor.h"
 #include "data/game_files.h"
@@ -15,7 +16,6 @@
 #include "shell/error_popup.h"
 #include "shell/input_replay.h"
 #include "shell/shell_state.h"
-#include "shell/startup_globals.h"
 
 SaveManager TheSaveManager;
 

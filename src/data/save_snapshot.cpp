@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/common_event.h"
 #include "data/data_cursor.h"
@@ -21,7 +22,6 @@
 #include "shell/outer_loop.h"
 #include "shell/shell_state.h"
 #include "shell/sound_manager.h"
-#include "shell/startup_globals.h"
 #include "shell/test_play_tools.h"
 #include "text/font_manager.h"
 #include "text/icon_list.h"

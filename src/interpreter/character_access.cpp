@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "map/character_sprite.h"
 #include "map/game_character.h"
@@ -13,7 +14,6 @@
 #include "map/tile_layer_renderer.h"
 #include "pictures/screen_state.h"
 #include "shell/shell_state.h"
-#include "shell/startup.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/common_event.h"
 #include "data/database.h"
 #include "data/database_loading.h"
@@ -15,7 +16,6 @@
 #include "interpreter/variable_store.h"
 #include "platform/clock.h"
 #include "platform/window.h"
-#include "shell/startup_globals.h"
 
 namespace VN = VariableNumber;
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/database_access.h"
 #include "interpreter/character_access.h"
@@ -24,7 +25,6 @@
 #include "shell/frame_update.h"
 #include "shell/input_state.h"
 #include "shell/shell_state.h"
-#include "shell/startup_globals.h"
 #include "text/choice_window.h"
 #include "text/message_window.h"
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/paths.h"
 #include "data/text_encoding.h"
@@ -29,8 +30,6 @@
 #include "shell/sound_kit.h"
 #include "shell/sound_loading.h"
 #include "shell/sound_manager.h"
-#include "shell/startup.h"
-#include "shell/startup_globals.h"
 #include "shell/system_keys.h"
 #include "text/font_manager.h"
 

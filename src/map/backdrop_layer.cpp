@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/database.h"
 #include "data/database_access.h"
 #include "map/game_map_state.h"
@@ -14,7 +15,6 @@
 #include "shell/error_popup.h"
 #include "shell/game_ini.h"
 #include "shell/shell_state.h"
-#include "shell/startup_globals.h"
 #include "text/compiled_text.h"
 
 PanoramaLayer* CurrentPanoramaLayer = nullptr;

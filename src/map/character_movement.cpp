@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "interpreter/execution_position.h"
 #include "map/game_character.h"
@@ -18,8 +19,6 @@
 #include "platform/crt.h"
 #include "shell/error_popup.h"
 #include "shell/game_random.h"
-#include "shell/startup.h"
-#include "shell/startup_globals.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/database.h"
 #include "data/database_access.h"
@@ -23,7 +24,6 @@
 #include "pictures/screen_state.h"
 #include "shell/error_popup.h"
 #include "shell/sound_manager.h"
-#include "shell/startup_globals.h"
 
 bool FollowerSpeedNoticePending = true;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/database.h"
 #include "data/database_access.h"
@@ -19,8 +20,6 @@
 #include "shell/error_popup.h"
 #include "shell/game_ini.h"
 #include "shell/shell_state.h"
-#include "shell/startup.h"
-#include "shell/startup_globals.h"
 
 namespace {
 

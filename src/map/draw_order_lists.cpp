@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
+#include "core/run_values.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
 #include "map/tile_layer_renderer.h"
 #include "pictures/screen_state.h"
 #include "shell/shell_state.h"
-#include "shell/startup.h"
-#include "shell/startup_globals.h"
 
 namespace {
 

@@ -4,13 +4,12 @@
 #include <cstdlib>
 #include <limits>
 
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "map/game_map_state.h"
 #include "map/map_arithmetic.h"
 #include "pictures/screen_state.h"
 #include "shell/shell_state.h"
-#include "shell/startup.h"
-#include "shell/startup_globals.h"
 
 CharacterAnimationTable CharacterAnimation;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/variable_store.h"
@@ -12,8 +13,6 @@
 #include "pictures/screen_state.h"
 #include "shell/game_random.h"
 #include "shell/shell_state.h"
-#include "shell/startup.h"
-#include "shell/startup_globals.h"
 
 namespace {
 

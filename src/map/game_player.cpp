@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "interpreter/event_interpreter.h"
 #include "map/game_map_state.h"
@@ -9,8 +10,6 @@
 #include "pictures/screen_state.h"
 #include "shell/input_state.h"
 #include "shell/shell_state.h"
-#include "shell/startup.h"
-#include "shell/startup_globals.h"
 
 Game_Player Player;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "core/run_values.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
 #include "pictures/picture_list.h"
@@ -10,8 +11,6 @@
 #include "platform/graphics.h"
 #include "shell/frame_update.h"
 #include "shell/shell_state.h"
-#include "shell/startup.h"
-#include "shell/startup_globals.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "map/game_map_state.h"
 #include "map/map_arithmetic.h"
 #include "pictures/image_cache.h"
@@ -13,8 +14,6 @@
 #include "shell/error_popup.h"
 #include "shell/outer_loop.h"
 #include "shell/shell_state.h"
-#include "shell/startup.h"
-#include "shell/startup_globals.h"
 
 namespace {
 

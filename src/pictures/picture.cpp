@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "interpreter/event_interpreter.h"
 #include "pictures/frame_change.h"
 #include "platform/crt.h"
 #include "shell/debug_log_window.h"
-#include "shell/startup_globals.h"
 
 namespace {
 

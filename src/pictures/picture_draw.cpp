@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "pictures/frame_change.h"
 #include "pictures/mask_screen.h"
@@ -12,7 +13,6 @@
 #include "pictures/picture_shapes.h"
 #include "pictures/screen_state.h"
 #include "shell/frame_update.h"
-#include "shell/startup_globals.h"
 
 namespace {
 

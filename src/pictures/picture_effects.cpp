@@ -2,13 +2,13 @@
 // pictures that show one file (declared in picture.h and picture_list.h).
 #include <algorithm>
 
+#include "core/run_values.h"
 #include "pictures/frame_change.h"
 #include "pictures/picture.h"
 #include "pictures/screen_state.h"
 #include "platform/graphics.h"
 #include "platform/movie.h"
 #include "shell/game_ini.h"
-#include "shell/startup_globals.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <array>
 #include <cstdint>
 
+#include "core/run_values.h"
 #include "pictures/frame_change.h"
 #include "pictures/picture.h"
 #include "pictures/picture_image_cache.h"
-#include "shell/startup_globals.h"
 
 namespace {
 

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/run_values.h"
 #include "map/game_map_state.h"
 #include "pictures/frame_change.h"
 #include "pictures/picture.h"
 #include "shell/game_ini.h"
-#include "shell/startup.h"
-#include "shell/startup_globals.h"
 
 namespace {
 

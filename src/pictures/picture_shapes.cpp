@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/run_values.h"
 #include "pictures/frame_change.h"
 #include "pictures/picture.h"
 #include "pictures/picture_placement.h"
 #include "platform/graphics.h"
-#include "shell/startup_globals.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "interpreter/execution_position.h"
 #include "map/game_map_state.h"
@@ -20,7 +21,6 @@
 #include "platform/movie.h"
 #include "shell/debug_log_window.h"
 #include "shell/error_popup.h"
-#include "shell/startup_globals.h"
 
 namespace {
 

@@ -25,11 +25,11 @@
 #include <string>
 #include <vector>
 
+#include "core/run_values.h"
 #include "pictures/frame_change.h"
 #include "pictures/picture.h"
 #include "platform/movie.h"
 #include "shell/debug_log_window.h"
-#include "shell/startup_globals.h"
 
 namespace {
 

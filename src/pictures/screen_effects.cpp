@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/run_values.h"
 #include "pictures/frame_change.h"
 #include "pictures/screen_state.h"
 #include "platform/graphics.h"
 #include "shell/input_state.h"
-#include "shell/startup_globals.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/data_cursor.h"
 #include "data/database.h"
@@ -13,8 +14,6 @@
 #include "shell/frame_loop.h"
 #include "shell/game_ini.h"
 #include "shell/sound_manager.h"
-#include "shell/startup.h"
-#include "shell/startup_globals.h"
 #include "text/compiled_text.h"
 
 ScreenState& CurrentScreenState = *new ScreenState(ScreenState::BeforeStartUp{});

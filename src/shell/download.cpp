@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/paths.h"
 #include "data/text_encoding.h"
@@ -26,7 +27,6 @@
 #include "shell/error_popup.h"
 #include "shell/game_ini.h"
 #include "shell/shell_state.h"
-#include "shell/startup_globals.h"
 #include "shell/zip_extract.h"
 #include "text/escape_compiler.h"
 

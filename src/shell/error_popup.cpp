@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/paths.h"
 #include "data/save_manager.h"
 #include "data/text_encoding.h"
@@ -18,7 +19,6 @@
 #include "shell/input_state.h"
 #include "shell/kit_text.h"
 #include "shell/shell_state.h"
-#include "shell/startup_globals.h"
 #include "shell/system_keys.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/run_values.h"
 #include "pictures/screen_state.h"
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -13,7 +14,6 @@
 #include "shell/midi_library.h"
 #include "shell/shell_state.h"
 #include "shell/sound_manager.h"
-#include "shell/startup_globals.h"
 #include "shell/system_keys.h"
 
 std::function<void(GameScene&)> FramePassHook;

@@ -1,11 +1,12 @@
 #include "shell/download.h"
 #include "shell/frame_update.h"
 
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/common_event.h"
 #include "data/database.h"
-#include "interpreter/common_event_compiler.h"
 #include "data/save_manager.h"
+#include "interpreter/common_event_compiler.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/variable_store.h"
 #include "map/game_map_state.h"
@@ -21,7 +22,6 @@
 #include "shell/outer_loop.h"
 #include "shell/shell_state.h"
 #include "shell/sound_manager.h"
-#include "shell/startup_globals.h"
 #include "shell/test_play_tools.h"
 
 uint8_t AbortFrameUpdate = 0;

@@ -4,10 +4,10 @@
 #include <climits>
 #include <cmath>
 
+#include "core/run_values.h"
 #include "platform/window.h"
 #include "shell/input_replay.h"
 #include "shell/key_config.h"
-#include "shell/startup_globals.h"
 
 InputState TheInputState;
 

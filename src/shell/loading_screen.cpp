@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/paths.h"
 #include "data/text_encoding.h"
@@ -12,7 +13,6 @@
 #include "platform/window.h"
 #include "shell/game_ini.h"
 #include "shell/kit_text.h"
-#include "shell/startup_globals.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/archive_layer.h"
 #include "data/basic_settings.h"
 #include "data/common_event.h"
@@ -41,7 +42,6 @@
 #include "shell/shell_state.h"
 #include "shell/sound_manager.h"
 #include "shell/startup.h"
-#include "shell/startup_globals.h"
 #include "text/font_manager.h"
 
 std::map<std::string, int> CommonEventNameIndex;

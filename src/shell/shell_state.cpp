@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/database.h"
 #include "data/database_access.h"
@@ -12,7 +13,6 @@
 #include "platform/input.h"
 #include "platform/window_modes.h"
 #include "shell/game_ini.h"
-#include "shell/startup_globals.h"
 
 struct ShellState ShellState;
 

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "pictures/screen_state.h"
 #include "platform/audio.h"
@@ -12,7 +13,6 @@
 #include "shell/shell_state.h"
 #include "shell/sound_kit.h"
 #include "shell/sound_loading.h"
-#include "shell/startup_globals.h"
 
 namespace {
 

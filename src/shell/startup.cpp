@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/archive_keys.h"
 #include "data/archive_layer.h"
 #include "data/archive_probe.h"
@@ -24,8 +25,8 @@
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/log_file.h"
-#include "platform/movie.h"
 #include "platform/message_box.h"
+#include "platform/movie.h"
 #include "platform/window.h"
 #include "platform/window_modes.h"
 #include "shell/debug_log_window.h"
@@ -35,16 +36,12 @@
 #include "shell/loading_screen.h"
 #include "shell/midi_library.h"
 #include "shell/outer_loop.h"
-#include "shell/startup_globals.h"
 
 std::string CommandLine;
-int PosErrorStopFlags = 0;
 std::string SystemLocaleLanguageName;
-int TileSize = 32;
 int RunWhenInactive = 1;
 std::vector<std::string> AddedFontFiles;
 std::vector<std::string> PreloadedArchives;
-std::string StartClipboardText;
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "core/run_values.h"
+
 // The program's own version as major * 100 + minor / 10.
 inline constexpr int kProgramVersionMajor = 3;
 inline constexpr int kProgramVersionMinor = 250;
-// The extension of game archives.
-inline constexpr const char* kArchiveExtension = ".zelk";
 // Command-line tokens.
 inline constexpr const char* kTestPlayToken = "Test_Of_Main";
 inline constexpr const char* kDataFolderToken = "-f";
@@ -27,20 +27,14 @@ inline constexpr long long kPreloadMaxArchiveBytes = 134217728;
 inline constexpr long long kPreloadBudgetCap = 3145728000LL;
 
 extern std::string CommandLine;
-// Bit 0: in test play, "Game_PosErrorStop.txt" in the program's folder silences one error.
-extern int PosErrorStopFlags;
 // English name of the system's language ("Japanese", "English", ...).
 extern std::string SystemLocaleLanguageName;
-// The game's tile size: 16, 32, 40 or 48.
-extern int TileSize;
 // Keep running while the window is inactive (byte setting 19).
 extern int RunWhenInactive;
 // Font files the game ships, added for this run only.
 extern std::vector<std::string> AddedFontFiles;
 // Archives read into memory once at start.
 extern std::vector<std::string> PreloadedArchives;
-// The clipboard's text at start-up.
-extern std::string StartClipboardText;
 
 // The blank-separated tokens of the command line (at most 50, each cut to 255 bytes).
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/paths.h"
 #include "map/game_map_state.h"
@@ -26,7 +27,6 @@
 #include "shell/kit_text.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
-#include "shell/startup_globals.h"
 #include "shell/test_play_lists.h"
 #include "shell/test_play_tools.h"
 #include "text/choice_window.h"

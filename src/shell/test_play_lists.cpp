@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/database.h"
 #include "data/text_encoding.h"
 #include "interpreter/variable_store.h"
@@ -16,7 +17,6 @@
 #include "shell/input_state.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
-#include "shell/startup_globals.h"
 #include "text/compiled_text.h"
 
 int PictureListPage = 0;

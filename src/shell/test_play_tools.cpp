@@ -4,6 +4,7 @@
 #include <map>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/database.h"
 #include "data/database_access.h"
@@ -27,7 +28,6 @@
 #include "shell/loading_screen.h"
 #include "shell/shell_state.h"
 #include "shell/sound_manager.h"
-#include "shell/startup_globals.h"
 #include "shell/system_keys.h"
 #include "text/compiled_text.h"
 

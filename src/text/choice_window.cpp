@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "pictures/image_cache.h"
 #include "pictures/screen_state.h"
@@ -12,8 +13,6 @@
 #include "shell/input_state.h"
 #include "shell/shell_state.h"
 #include "shell/sound_manager.h"
-#include "shell/startup.h"
-#include "shell/startup_globals.h"
 #include "text/window_images.h"
 
 ChoiceWindow* ChoiceWindowPtr = nullptr;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/database.h"
 #include "interpreter/execution_position.h"
 #include "interpreter/variable_store.h"
@@ -16,7 +17,6 @@
 #include "platform/crt.h"
 #include "platform/font.h"
 #include "shell/error_popup.h"
-#include "shell/startup_globals.h"
 #include "text/compiled_text.h"
 
 namespace {

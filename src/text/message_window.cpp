@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "pictures/image_cache.h"
 #include "pictures/screen_state.h"
@@ -10,8 +11,6 @@
 #include "shell/game_ini.h"
 #include "shell/input_state.h"
 #include "shell/shell_state.h"
-#include "shell/startup.h"
-#include "shell/startup_globals.h"
 #include "text/window_images.h"
 
 MessageWindow* MessageWindowPtr = nullptr;

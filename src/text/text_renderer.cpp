@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/database.h"
 #include "data/database_access.h"
@@ -10,7 +11,6 @@
 #include "platform/font.h"
 #include "platform/pixel_buffer.h"
 #include "shell/shell_state.h"
-#include "shell/startup_globals.h"
 #include "text/text_renderer_pass.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "pictures/image_cache.h"
 #include "pictures/screen_state.h"
 #include "platform/crt.h"
@@ -15,8 +16,6 @@
 #include "shell/error_popup.h"
 #include "shell/frame_update.h"
 #include "shell/game_ini.h"
-#include "shell/startup.h"
-#include "shell/startup_globals.h"
 #include "text/compiled_text.h"
 #include "text/font_manager.h"
 #include "text/text_renderer.h"

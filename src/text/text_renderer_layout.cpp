@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/database.h"
 #include "pictures/screen_state.h"
 #include "platform/font.h"
 #include "shell/shell_state.h"
-#include "shell/startup_globals.h"
 #include "text/compiled_text.h"
 #include "text/font_manager.h"
 #include "text/text_renderer.h"

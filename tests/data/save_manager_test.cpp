@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/archive_layer.h"
 #include "data/database_access.h"
 #include "data/paths.h"
@@ -19,7 +20,6 @@
 #include "platform/files.h"
 #include "shell/input_replay.h"
 #include "shell/shell_state.h"
-#include "shell/startup_globals.h"
 #include "support/data_file_writer.h"
 #include "support/database_writer.h"
 #include "support/map_save_writer.h"

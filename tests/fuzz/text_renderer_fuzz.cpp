@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/database.h"
 #include "data/paths.h"
@@ -27,7 +28,6 @@
 #include "shell/frame_update.h"
 #include "shell/game_ini.h"
 #include "shell/startup.h"
-#include "shell/startup_globals.h"
 #include "support/cell_image_writer.h"
 #include "support/compiled_text_writer.h"
 #include "support/fresh_graphics.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_values.h"
 #include "data/database.h"
 #include "interpreter/command_codes.h"
 #include "interpreter/commands/input.h"
@@ -17,7 +18,6 @@
 #include "platform/window.h"
 #include "shell/input_state.h"
 #include "shell/key_config.h"
-#include "shell/startup_globals.h"
 #include "support/fresh_graphics.h"
 #include "support/golden.h"
 #include "support/interpreter_world.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_values.h"
 #include "data/common_event.h"
 #include "data/database.h"
 #include "data/database_loading.h"
@@ -17,7 +18,6 @@
 #include "interpreter/variable_store.h"
 #include "platform/clock.h"
 #include "shell/shell_state.h"
-#include "shell/startup_globals.h"
 #include "support/interpreter_world.h"
 #include "support/records_writer.h"
 #include "support/variable_numbers.h"

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/variable_store.h"
@@ -15,15 +16,14 @@
 #include "shell/download.h"
 #include "shell/game_ini.h"
 #include "shell/shell_state.h"
-#include "shell/startup_globals.h"
 #include "support/data_file_writer.h"
 #include "support/fake_desktop_opener.h"
 #include "support/interpreter_world.h"
 #include "support/local_http_server.h"
 #include "support/real_time_wait.h"
 #include "support/temp_folder.h"
-#include "support/zip_fixture.h"
 #include "support/variable_numbers.h"
+#include "support/zip_fixture.h"
 
 namespace {
 

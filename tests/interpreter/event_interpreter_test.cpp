@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_values.h"
 #include "data/database_access.h"
 #include "interpreter/command_codes.h"
 #include "interpreter/variable_store.h"
@@ -19,7 +20,6 @@
 #include "shell/frame_update.h"
 #include "shell/input_state.h"
 #include "shell/shell_state.h"
-#include "shell/startup_globals.h"
 #include "support/interpreter_world.h"
 #include "support/variable_numbers.h"
 

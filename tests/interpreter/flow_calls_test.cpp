@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_values.h"
 #include "data/common_event.h"
 #include "interpreter/commands/flow.h"
 #include "interpreter/common_event_compiler.h"
@@ -15,7 +16,6 @@
 #include "pictures/screen_state.h"
 #include "shell/outer_loop.h"
 #include "shell/shell_state.h"
-#include "shell/startup_globals.h"
 #include "support/interpreter_world.h"
 #include "support/records_writer.h"
 #include "support/variable_numbers.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_values.h"
 #include "data/database.h"
 #include "data/database_access.h"
 #include "data/paths.h"
@@ -21,7 +22,6 @@
 #include "platform/png_file.h"
 #include "platform/window.h"
 #include "shell/shell_state.h"
-#include "shell/startup_globals.h"
 #include "support/fresh_graphics.h"
 #include "support/golden.h"
 #include "support/interpreter_world.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "interpreter/commands/variables.h"
 #include "interpreter/variable_store.h"
@@ -20,7 +21,6 @@
 #include "shell/sound_kit.h"
 #include "shell/sound_manager.h"
 #include "shell/startup.h"
-#include "shell/startup_globals.h"
 #include "support/interpreter_world.h"
 #include "support/map_fixture.h"
 #include "support/variable_numbers.h"

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/game_files.h"
 #include "data/paths.h"
@@ -17,7 +18,6 @@
 #include "platform/text_input.h"
 #include "shell/outer_loop.h"
 #include "shell/shell_state.h"
-#include "shell/startup_globals.h"
 #include "support/compiled_bytes.h"
 #include "support/interpreter_world.h"
 #include "support/records_writer.h"

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/paths.h"
 #include "interpreter/variable_store.h"
@@ -16,17 +17,16 @@
 #include "pictures/screen_state.h"
 #include "platform/clock.h"
 #include "platform/input.h"
-#include "text/font_manager.h"
 #include "shell/download.h"
 #include "shell/game_ini.h"
 #include "shell/input_state.h"
 #include "shell/shell_state.h"
 #include "shell/sound_manager.h"
 #include "shell/startup.h"
-#include "shell/startup_globals.h"
 #include "shell/system_keys.h"
 #include "support/screen_globals_scope.h"
 #include "support/sound_test_game.h"
+#include "text/font_manager.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/run_values.h"
 #include "data/database.h"
 #include "data/database_access.h"
 #include "interpreter/system_variables.h"
@@ -14,7 +15,6 @@
 #include "shell/error_popup.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
-#include "shell/startup_globals.h"
 #include "support/interpreter_world.h"
 #include "support/map_draw_scene.h"
 #include "support/map_image_writer.h"

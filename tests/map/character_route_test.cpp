@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_values.h"
 #include "data/database_access.h"
 #include "interpreter/variable_store.h"
 #include "map/game_character.h"
@@ -14,7 +15,6 @@
 #include "pictures/screen_state.h"
 #include "shell/error_popup.h"
 #include "shell/game_random.h"
-#include "shell/startup_globals.h"
 #include "support/interpreter_world.h"
 #include "support/map_fixture.h"
 #include "support/records_writer.h"

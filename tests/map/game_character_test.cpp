@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/run_values.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
 #include "shell/startup.h"
-#include "shell/startup_globals.h"
 #include "support/map_fixture.h"
 
 namespace {

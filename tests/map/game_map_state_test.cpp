@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_values.h"
 #include "data/common_event.h"
 #include "data/data_cursor.h"
 #include "data/database.h"
@@ -17,7 +18,6 @@
 #include "shell/shell_state.h"
 #include "shell/sound_manager.h"
 #include "shell/startup.h"
-#include "shell/startup_globals.h"
 #include "support/data_path_scope.h"
 #include "support/database_writer.h"
 #include "support/game_folder_writer.h"

@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <ostream>
 
+#include "core/run_values.h"
 #include "data/paths.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
 #include "shell/error_popup.h"
 #include "shell/shell_state.h"
-#include "shell/startup_globals.h"
 #include "support/bmp_writer.h"
 #include "support/fresh_graphics.h"
 #include "support/golden.h"

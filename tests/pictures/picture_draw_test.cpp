@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "pictures/mask_screen.h"
 #include "pictures/picture.h"
@@ -17,10 +18,9 @@
 #include "pictures/screen_state.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
-#include "shell/outer_loop.h"
 #include "shell/frame_update.h"
+#include "shell/outer_loop.h"
 #include "shell/shell_state.h"
-#include "shell/startup_globals.h"
 #include "support/bmp_writer.h"
 #include "support/game_folder_writer.h"
 #include "support/golden.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_values.h"
 #include "pictures/picture.h"
 #include "pictures/picture_image_cache.h"
 #include "pictures/picture_list.h"
@@ -13,7 +14,6 @@
 #include "platform/graphics.h"
 #include "platform/window.h"
 #include "shell/game_ini.h"
-#include "shell/startup_globals.h"
 #include "support/cell_image_writer.h"
 #include "support/picture_world.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "pictures/picture.h"
 #include "pictures/picture_image_cache.h"
@@ -14,7 +15,6 @@
 #include "pictures/screen_state.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
-#include "shell/startup_globals.h"
 #include "support/cell_image_writer.h"
 #include "support/home_folder_scope.h"
 #include "support/picture_world.h"

@@ -5,10 +5,10 @@
 #include <array>
 #include <string>
 
+#include "core/run_values.h"
 #include "pictures/picture.h"
 #include "pictures/picture_image_cache.h"
 #include "pictures/picture_list.h"
-#include "shell/startup_globals.h"
 #include "support/picture_world.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "map/game_map_state.h"
 #include "pictures/picture.h"
@@ -14,7 +15,6 @@
 #include "pictures/picture_list.h"
 #include "platform/movie.h"
 #include "shell/input_state.h"
-#include "shell/startup_globals.h"
 #include "support/movie_writer.h"
 #include "support/picture_world.h"
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "pictures/mask_screen.h"
 #include "pictures/picture.h"
@@ -14,11 +15,10 @@
 #include "platform/graphics.h"
 #include "platform/movie.h"
 #include "platform/window.h"
-#include "shell/startup_globals.h"
 #include "support/cell_image_writer.h"
+#include "support/home_folder_scope.h"
 #include "support/map_image_writer.h"
 #include "support/movie_writer.h"
-#include "support/home_folder_scope.h"
 #include "support/picture_world.h"
 
 namespace {

@@ -8,12 +8,12 @@
 
 #include <string>
 
+#include "core/run_values.h"
 #include "pictures/picture.h"
 #include "pictures/picture_list.h"
 #include "pictures/picture_placement.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
-#include "shell/startup_globals.h"
 #include "support/cell_image_writer.h"
 #include "support/golden.h"
 #include "support/map_image_writer.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "interpreter/event_interpreter.h"
 #include "pictures/picture_list.h"
 #include "shell/debug_log_window.h"
-#include "shell/startup_globals.h"
 #include "support/picture_world.h"
 
 namespace {

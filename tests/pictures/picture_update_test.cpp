@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_values.h"
 #include "interpreter/event_interpreter.h"
 #include "pictures/picture.h"
 #include "pictures/picture_image_cache.h"
@@ -17,7 +18,6 @@
 #include "platform/graphics.h"
 #include "platform/movie.h"
 #include "shell/debug_log_window.h"
-#include "shell/startup_globals.h"
 #include "support/movie_writer.h"
 #include "support/picture_world.h"
 #include "support/screen_globals_scope.h"

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "map/game_map_state.h"
 #include "pictures/screen_state.h"
@@ -15,7 +16,6 @@
 #include "shell/game_scene.h"
 #include "shell/input_state.h"
 #include "shell/shell_state.h"
-#include "shell/startup_globals.h"
 #include "support/fresh_graphics.h"
 #include "support/golden.h"
 #include "support/run_wide_values.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/data_cursor.h"
 #include "platform/graphics.h"
@@ -10,7 +11,6 @@
 #include "platform/window.h"
 #include "shell/game_ini.h"
 #include "shell/startup.h"
-#include "shell/startup_globals.h"
 #include "support/fresh_graphics.h"
 #include "support/screen_globals_scope.h"
 #include "support/screen_part_writer.h"

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/run_values.h"
 #include "data/paths.h"
 #include "platform/input_keymap.h"
 #include "platform/png_file.h"
@@ -14,7 +15,6 @@
 #include "shell/error_popup.h"
 #include "shell/input_state.h"
 #include "shell/shell_state.h"
-#include "shell/startup_globals.h"
 #include "shell/system_keys.h"
 #include "support/fake_desktop_opener.h"
 #include "support/game_window_scope.h"

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/paths.h"
 #include "pictures/screen_state.h"
@@ -20,7 +21,6 @@
 #include "shell/error_popup.h"
 #include "shell/game_ini.h"
 #include "shell/shell_state.h"
-#include "shell/startup_globals.h"
 #include "support/data_path_scope.h"
 #include "support/local_http_server.h"
 #include "support/real_time_wait.h"

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/run_values.h"
 #include "map/game_map_state.h"
 #include "pictures/screen_state.h"
 #include "platform/clock.h"
@@ -15,7 +16,6 @@
 #include "shell/game_scene.h"
 #include "shell/input_replay.h"
 #include "shell/shell_state.h"
-#include "shell/startup_globals.h"
 #include "support/run_wide_values.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/archive_keys.h"
 #include "data/archive_layer.h"
 #include "data/basic_settings.h"
@@ -34,14 +35,13 @@
 #include "shell/outer_loop.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
-#include "shell/startup_globals.h"
 #include "shell/test_play_tools.h"
 #include "support/archive_writer.h"
 #include "support/game_folder_writer.h"
 #include "support/golden.h"
 #include "support/in_process_game.h"
-#include "support/temp_folder.h"
 #include "support/leak_check_pause.h"
+#include "support/temp_folder.h"
 #include "support/xvfb_server.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <climits>
 #include <vector>
 
+#include "core/run_values.h"
 #include "platform/input.h"
 #include "shell/game_random.h"
 #include "shell/input_replay.h"
 #include "shell/key_config.h"
-#include "shell/startup_globals.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <string>
 
 
+#include "core/run_values.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/window.h"
 #include "platform/window_modes.h"
 #include "shell/input_state.h"
 #include "shell/key_config.h"
-#include "shell/startup_globals.h"
 #include "support/leak_check_pause.h"
 #include "support/real_time_wait.h"
 #include "support/xvfb_server.h"

@@ -4,9 +4,9 @@
 
 #include <climits>
 
+#include "core/run_values.h"
 #include "platform/input.h"
 #include "shell/input_state.h"
-#include "shell/startup_globals.h"
 #include "support/run_wide_values.h"
 
 namespace {

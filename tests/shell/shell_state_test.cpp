@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_values.h"
 #include "data/database.h"
 #include "data/database_access.h"
 #include "data/paths.h"
@@ -12,7 +13,6 @@
 #include "platform/graphics.h"
 #include "platform/png_file.h"
 #include "platform/window.h"
-#include "shell/startup_globals.h"
 #include "support/fresh_graphics.h"
 #include "support/temp_folder.h"
 

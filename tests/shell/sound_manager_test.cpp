@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_values.h"
 #include "data/database.h"
 #include "data/database_access.h"
 #include "pictures/screen_state.h"
@@ -16,7 +17,6 @@
 #include "shell/midi_library.h"
 #include "shell/shell_state.h"
 #include "shell/sound_kit.h"
-#include "shell/startup_globals.h"
 #include "support/sound_test_game.h"
 #include "support/sound_writers.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/run_values.h"
 #include "data/basic_settings.h"
-#include "shell/startup_globals.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/common_event.h"
 #include "data/database.h"
@@ -26,7 +27,6 @@
 #include "shell/game_ini.h"
 #include "shell/input_state.h"
 #include "shell/shell_state.h"
-#include "shell/startup_globals.h"
 #include "shell/test_play_tools.h"
 #include "support/data_path_scope.h"
 #include "support/game_folder_writer.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_values.h"
 #include "data/database.h"
 #include "data/database_loading.h"
 #include "pictures/screen_state.h"
@@ -13,7 +14,6 @@
 #include "platform/window.h"
 #include "shell/input_state.h"
 #include "shell/shell_state.h"
-#include "shell/startup_globals.h"
 #include "support/game_window_scope.h"
 #include "support/golden.h"
 

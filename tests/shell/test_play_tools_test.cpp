@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "interpreter/system_variables.h"
 #include "interpreter/variable_store.h"
@@ -19,7 +20,6 @@
 #include "shell/input_replay.h"
 #include "shell/input_state.h"
 #include "shell/shell_state.h"
-#include "shell/startup_globals.h"
 #include "support/game_window_scope.h"
 #include "support/golden.h"
 

@@ -1,6 +1,7 @@
 #include "support/game_window_scope.h"
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/paths.h"
 #include "pictures/image_cache.h"
@@ -13,7 +14,6 @@
 #include "shell/game_ini.h"
 #include "shell/input_state.h"
 #include "shell/shell_state.h"
-#include "shell/startup_globals.h"
 #include "shell/system_keys.h"
 #include "shell/test_play_lists.h"
 #include "shell/test_play_tools.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/paths.h"
 #include "platform/files.h"
@@ -11,7 +12,6 @@
 #include "shell/frame_loop.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
-#include "shell/startup_globals.h"
 
 namespace testsupport {
 

@@ -1,5 +1,6 @@
 #include "support/interpreter_world.h"
 
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/database_access.h"
 #include "data/paths.h"
@@ -18,7 +19,6 @@
 #include "shell/frame_update.h"
 #include "shell/input_state.h"
 #include "shell/shell_state.h"
-#include "shell/startup_globals.h"
 
 namespace testsupport {
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/run_values.h"
 #include "map/game_map_state.h"
 #include "pictures/image_cache.h"
 #include "platform/files.h"
@@ -9,7 +10,6 @@
 #include "platform/window.h"
 #include "shell/error_popup.h"
 #include "shell/startup.h"
-#include "shell/startup_globals.h"
 #include "support/map_image_writer.h"
 
 namespace testsupport {

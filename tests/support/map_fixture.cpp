@@ -1,9 +1,9 @@
 #include "support/map_fixture.h"
 
+#include "core/run_values.h"
 #include "data/data_cursor.h"
 #include "shell/game_random.h"
 #include "shell/startup.h"
-#include "shell/startup_globals.h"
 
 namespace testsupport {
 

@@ -3,13 +3,13 @@
 #include <sstream>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/paths.h"
 #include "data/text_encoding.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
-#include "shell/startup_globals.h"
 
 namespace testsupport {
 

@@ -1,6 +1,7 @@
 #include "support/save_game_world.h"
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/common_event.h"
 #include "data/database.h"
@@ -21,7 +22,6 @@
 #include "shell/input_replay.h"
 #include "shell/outer_loop.h"
 #include "shell/shell_state.h"
-#include "shell/startup_globals.h"
 #include "support/map_save_writer.h"
 #include "support/records_writer.h"
 

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "pictures/screen_state.h"
 #include "shell/game_ini.h"
 #include "shell/startup.h"
-#include "shell/startup_globals.h"
 
 namespace testsupport {
 

@@ -1,6 +1,7 @@
 #include "support/sound_test_game.h"
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/database.h"
 #include "data/database_access.h"
@@ -12,7 +13,6 @@
 #include "shell/midi_library.h"
 #include "shell/shell_state.h"
 #include "shell/sound_manager.h"
-#include "shell/startup_globals.h"
 
 namespace testsupport {
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "core/run_values.h"
 #include "data/database.h"
 #include "data/database_access.h"
 #include "data/paths.h"
@@ -22,7 +23,6 @@
 #include "shell/shell_state.h"
 #include "shell/sound_manager.h"
 #include "shell/startup.h"
-#include "shell/startup_globals.h"
 #include "support/cell_image_writer.h"
 #include "support/exact_glyph_widths.h"
 #include "text/font_manager.h"

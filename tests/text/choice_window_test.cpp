@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "interpreter/event_interpreter.h"
 #include "pictures/screen_state.h"
@@ -19,7 +20,6 @@
 #include "shell/error_popup.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
-#include "shell/startup_globals.h"
 #include "support/compiled_text_writer.h"
 #include "support/golden.h"
 #include "support/window_world.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "interpreter/variable_store.h"
-#include "shell/startup_globals.h"
 #include "support/compiled_bytes.h"
 #include "text/compiled_text.h"
 

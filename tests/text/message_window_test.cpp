@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "interpreter/event_interpreter.h"
 #include "pictures/screen_state.h"
@@ -17,7 +18,6 @@
 #include "shell/error_popup.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
-#include "shell/startup_globals.h"
 #include "support/cell_image_writer.h"
 #include "support/compiled_text_writer.h"
 #include "support/golden.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/paths.h"
 #include "data/save_manager.h"
@@ -25,7 +26,6 @@
 #include "shell/error_popup.h"
 #include "shell/outer_loop.h"
 #include "shell/shell_state.h"
-#include "shell/startup_globals.h"
 #include "text/compiled_text.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/common_event.h"
 #include "data/paths.h"
@@ -27,7 +28,6 @@
 #include "shell/error_popup.h"
 #include "shell/outer_loop.h"
 #include "shell/shell_state.h"
-#include "shell/startup_globals.h"
 
 std::map<std::string, int> ImportedCommonEventFiles;
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "core/run_values.h"
 #include "data/database.h"
 #include "interpreter/command_arguments.h"
 #include "pictures/screen_state.h"
@@ -14,7 +15,6 @@
 #include "shell/frame_update.h"
 #include "shell/input_state.h"
 #include "shell/key_config.h"
-#include "shell/startup_globals.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/database.h"
 #include "data/database_access.h"
@@ -24,8 +25,6 @@
 #include "pictures/screen_state.h"
 #include "shell/error_popup.h"
 #include "shell/shell_state.h"
-#include "shell/startup.h"
-#include "shell/startup_globals.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/game_files.h"
 #include "data/paths.h"
@@ -30,7 +31,6 @@
 #include "shell/kit_text.h"
 #include "shell/outer_loop.h"
 #include "shell/shell_state.h"
-#include "shell/startup_globals.h"
 #include "text/compiled_text.h"
 #include "text/font_manager.h"
 

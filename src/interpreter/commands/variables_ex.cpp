@@ -7,6 +7,7 @@
 #include <string>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "interpreter/character_access.h"
 #include "interpreter/command_arguments.h"
@@ -24,8 +25,6 @@
 #include "shell/error_popup.h"
 #include "shell/input_state.h"
 #include "shell/sound_manager.h"
-#include "shell/startup.h"
-#include "shell/startup_globals.h"
 
 bool OutsidePositionNoticePending = true;
 

@@ -1,7 +1,10 @@
-#include "shell/startup_globals.h"
+#include "core/run_values.h"
 
 int TestPlay = 0;
 int ScreenScale = 1;
 int ScreenWidth = 640;
 int ScreenHeight = 480;
 int FrameTimeFactor = 1;
+int TileSize = 32;
+int PosErrorStopFlags = 0;
+std::string StartClipboardText;

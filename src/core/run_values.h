@@ -1,0 +1,27 @@
+// Values that start-up fixes once for the run and that the whole program reads: the test-play
+// flag, the drawn screen size and its pixel scale, the tile size, the number of 60 Hz steps one
+// game frame lasts, and a few facts of the start. They hold the values below until start-up sets
+// them.
+#pragma once
+
+#include <string>
+
+// 1 in test play, else 0.
+extern int TestPlay;
+// The pixel scale of the game screen: game pixels x ScreenScale = drawn pixels.
+extern int ScreenScale;
+// The drawn screen in pixels (the game's size x ScreenScale).
+extern int ScreenWidth;
+extern int ScreenHeight;
+// 60 / the game's frames per second; every frame-counted countdown falls by it once a frame.
+// Start-up keeps it at 1 or more; readers that divide by it still guard against 0.
+extern int FrameTimeFactor;
+// The game's tile size: 16, 32, 40 or 48.
+extern int TileSize;
+// Bit 0: in test play, "Game_PosErrorStop.txt" in the program's folder silences one error.
+extern int PosErrorStopFlags;
+// The clipboard's text at start-up.
+extern std::string StartClipboardText;
+
+// The extension of game archives.
+inline constexpr const char* kArchiveExtension = ".zelk";
