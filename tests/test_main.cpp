@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/runtime_hooks.h"
 #include "support/run_wide_values.h"
 #include "support/temp_folder.h"
 
@@ -51,6 +52,8 @@ private:
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    // The error display and the interpreter's position, as the program's start registers them.
+    InstallRuntimeHooks();
     testsupport::TempFolder scratch;
     if (chdir(scratch.Path().c_str()) != 0) {
         std::perror("cannot enter the scratch folder");

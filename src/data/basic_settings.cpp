@@ -5,13 +5,13 @@
 #include <optional>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "data/data_cursor.h"
 #include "data/data_file_header.h"
 #include "data/game_files.h"
 #include "data/text_encoding.h"
 #include "platform/crt.h"
 #include "platform/message_box.h"
-#include "shell/error_popup.h"
 
 int EngineVersion = 325;
 BasicSettings TheBasicSettings;

@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "data/data_cursor.h"
 #include "platform/crt.h"
 #include "platform/files.h"
-#include "shell/error_popup.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "catalogue/message_catalogue.h"
-#include "interpreter/execution_position.h"
+#include "core/error_front.h"
+#include "core/running_position.h"
 #include "platform/crt.h"
-#include "shell/error_popup.h"
 
 int DatabaseAccessError = 0;
 

@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
+#include "core/running_position.h"
 #include "data/data_cursor.h"
 #include "data/database_access.h"
 #include "data/game_files.h"
 #include "data/text_encoding.h"
-#include "interpreter/execution_position.h"
 #include "platform/crt.h"
 #include "platform/files.h"
-#include "shell/error_popup.h"
 
 namespace {
 

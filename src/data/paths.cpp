@@ -8,13 +8,13 @@
 #include <system_error>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/text_encoding.h"
 #include "platform/crt.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
-#include "shell/error_popup.h"
 
 namespace fs = std::filesystem;
 

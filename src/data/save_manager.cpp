@@ -4,16 +4,16 @@
 #include <utility>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "core/run_values.h"
+#include "core/running_position.h"
 #include "data/basic_settings.h"
 #include "data/data_cursor.h"
 #include "data/game_files.h"
 #include "data/paths.h"
-#include "interpreter/execution_position.h"
 #include "interpreter/variable_number.h"
 #include "platform/crt.h"
 #include "platform/files.h"
-#include "shell/error_popup.h"
 #include "shell/input_replay.h"
 #include "shell/shell_state.h"
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/common_event.h"
@@ -16,7 +17,6 @@
 #include "pictures/image_cache.h"
 #include "platform/crt.h"
 #include "platform/graphics.h"
-#include "shell/error_popup.h"
 #include "shell/frame_loop.h"
 #include "shell/game_ini.h"
 #include "shell/outer_loop.h"

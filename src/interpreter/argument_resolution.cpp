@@ -3,17 +3,17 @@
 #include <string>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
+#include "core/running_position.h"
 #include "data/basic_settings.h"
 #include "data/text_encoding.h"
 #include "interpreter/character_access.h"
 #include "interpreter/command_arguments.h"
 #include "interpreter/event_interpreter.h"
-#include "interpreter/execution_position.h"
 #include "interpreter/variable_number.h"
 #include "interpreter/variable_store.h"
 #include "platform/crt.h"
 #include "shell/debug_log_window.h"
-#include "shell/error_popup.h"
 #include "text/escape_compiler.h"
 
 std::vector<int32_t> WatchedVariables;

@@ -11,14 +11,14 @@
 #include <string>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
+#include "core/running_position.h"
 #include "data/database.h"
 #include "interpreter/command_arguments.h"
 #include "interpreter/command_codes.h"
 #include "interpreter/command_table.h"
 #include "interpreter/event_interpreter.h"
-#include "interpreter/execution_position.h"
 #include "platform/crt.h"
-#include "shell/error_popup.h"
 #include "shell/shell_state.h"
 
 namespace {

@@ -4,13 +4,14 @@
 #include <utility>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "core/run_values.h"
+#include "core/running_position.h"
 #include "data/basic_settings.h"
 #include "data/database_access.h"
 #include "interpreter/character_access.h"
 #include "interpreter/command_arguments.h"
 #include "interpreter/commands/input.h"
-#include "interpreter/execution_position.h"
 #include "interpreter/variable_number.h"
 #include "interpreter/variable_store.h"
 #include "map/game_character.h"
@@ -21,16 +22,12 @@
 #include "platform/crt.h"
 #include "platform/text_input.h"
 #include "shell/download.h"
-#include "shell/error_popup.h"
 #include "shell/frame_update.h"
 #include "shell/input_state.h"
 #include "shell/shell_state.h"
 #include "text/choice_window.h"
 #include "text/message_window.h"
 
-int RunningMapEventId = -1;
-int RunningCommonEventId = -1;
-int RunningLine = 0;
 std::set<int32_t> WatchedPictures;
 int StopAllEventsFlag = 0;
 int FrameCommandLimit = kFrameCommandLimit;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/running_position.h"
 #include "data/common_event.h"
 #include "data/event_command.h"
 #include "data/move_route.h"
@@ -183,10 +184,6 @@ private:
     void AimAtOwnCommands(const EventInterpreter& other);
 };
 
-// The position of the command being executed, for error messages (-1: none).
-extern int RunningMapEventId;
-extern int RunningCommonEventId;
-extern int RunningLine;
 // Picture numbers whose changes the picture command and the pictures log to the debug log in
 // test play (filled by the debug-text command's "PictureWatch:" directive).
 extern std::set<int32_t> WatchedPictures;

@@ -1,6 +1,5 @@
 #include "interpreter/execution_position.h"
 
-#include "catalogue/message_catalogue.h"
 #include "data/text_encoding.h"
 #include "interpreter/event_interpreter.h"
 #include "platform/crt.h"
@@ -24,19 +23,22 @@ std::string ChainEntry(const EventInterpreter& interpreter) {
 
 }  // namespace
 
-std::string ExecutionPositionText() {
+namespace {
+
+bool CurrentInterpreterPosition(InterpreterPosition& position) {
     const EventInterpreter* current = ShellState.CurrentInterpreter;
-    const int mapEvent = current ? current->mapEventId : RunningMapEventId;
-    const int commonEvent = current ? current->commonEventId : RunningCommonEventId;
-    const int line = current ? current->pc : RunningLine;
-    std::string text = GetLocalizedText(u"処理地点:【");
-    if (mapEvent != -1) text += platform::FormatText(GetLocalizedText(u"マップEv %d "), mapEvent);
-    if (commonEvent != -1) text += platform::FormatText(GetLocalizedText(u"コモンEv %d "), commonEvent);
-    text += platform::FormatText(GetLocalizedText(u"行 %d 】"), line);
-    if (current != nullptr && current->parent != nullptr)
-        text += "       <=[ " + ReplaceAll(CallChainText(current->parent, true), "\r\n", "") + " ]";
-    return text;
+    if (current == nullptr) return false;
+    position.mapEventId = current->mapEventId;
+    position.commonEventId = current->commonEventId;
+    position.line = current->pc;
+    position.callers.clear();
+    if (current->parent != nullptr) position.callers = ReplaceAll(CallChainText(current->parent, true), "\r\n", "");
+    return true;
 }
+
+}  // namespace
+
+void RegisterInterpreterPositionSource() { SetInterpreterPositionSource(CurrentInterpreterPosition); }
 
 std::string CallChainText(const EventInterpreter* interpreter, bool innermostFirst) {
     if (interpreter == nullptr) return {};
@@ -56,12 +58,4 @@ std::string CallChainText(const EventInterpreter* interpreter, bool innermostFir
         if (at->children.empty()) break;
     }
     return text;
-}
-
-std::string DebugLogPositionTag() {
-    std::string tag = "-->[";
-    if (RunningMapEventId != -1) tag += platform::FormatText("MapEv%d/", RunningMapEventId);
-    if (RunningCommonEventId != -1) tag += platform::FormatText(GetLocalizedText(u"ｺﾓﾝ%d/"), RunningCommonEventId);
-    tag += platform::FormatText(GetLocalizedText(u"%d行]"), RunningLine);
-    return tag;
 }

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
+#include "core/running_position.h"
 #include "data/basic_settings.h"
 #include "data/common_event.h"
 #include "data/data_cursor.h"
@@ -11,14 +13,12 @@
 #include "data/database_access.h"
 #include "data/text_encoding.h"
 #include "interpreter/character_access.h"
-#include "interpreter/execution_position.h"
 #include "interpreter/variable_number.h"
 #include "map/game_character.h"
 #include "map/game_event.h"
 #include "map/game_player.h"
 #include "pictures/screen_state.h"
 #include "platform/crt.h"
-#include "shell/error_popup.h"
 #include "shell/game_random.h"
 #include "shell/shell_state.h"
 #include "text/compiled_text.h"

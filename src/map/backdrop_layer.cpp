@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "core/run_values.h"
 #include "data/database.h"
 #include "data/database_access.h"
@@ -12,7 +13,6 @@
 #include "pictures/screen_state.h"
 #include "platform/crt.h"
 #include "platform/graphics.h"
-#include "shell/error_popup.h"
 #include "shell/game_ini.h"
 #include "shell/shell_state.h"
 #include "text/compiled_text.h"

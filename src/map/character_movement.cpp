@@ -8,16 +8,16 @@
 #include <limits>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "core/run_values.h"
+#include "core/running_position.h"
 #include "data/basic_settings.h"
-#include "interpreter/execution_position.h"
 #include "map/game_character.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
 #include "map/map_arithmetic.h"
 #include "pictures/screen_state.h"
 #include "platform/crt.h"
-#include "shell/error_popup.h"
 #include "shell/game_random.h"
 
 namespace {

@@ -9,12 +9,13 @@
 #include <cstdint>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "core/run_values.h"
+#include "core/running_position.h"
 #include "data/basic_settings.h"
 #include "data/database.h"
 #include "data/database_access.h"
 #include "interpreter/event_interpreter.h"
-#include "interpreter/execution_position.h"
 #include "interpreter/variable_number.h"
 #include "interpreter/variable_store.h"
 #include "map/game_character.h"
@@ -22,7 +23,6 @@
 #include "map/game_map_state.h"
 #include "map/map_arithmetic.h"
 #include "pictures/screen_state.h"
-#include "shell/error_popup.h"
 #include "shell/sound_manager.h"
 
 bool FollowerSpeedNoticePending = true;

@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "core/run_values.h"
+#include "core/running_position.h"
 #include "data/basic_settings.h"
 #include "data/database.h"
 #include "data/database_access.h"
-#include "interpreter/execution_position.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
 #include "map/map_arithmetic.h"
@@ -17,7 +18,6 @@
 #include "pictures/screen_state.h"
 #include "platform/crt.h"
 #include "platform/graphics.h"
-#include "shell/error_popup.h"
 #include "shell/game_ini.h"
 #include "shell/shell_state.h"
 

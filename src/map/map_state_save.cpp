@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "data/data_cursor.h"
 #include "map/game_map_state.h"
 #include "pictures/screen_state.h"
-#include "shell/error_popup.h"
 #include "shell/shell_state.h"
 
 namespace {

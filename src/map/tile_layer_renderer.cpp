@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "core/run_values.h"
 #include "map/game_map_state.h"
 #include "map/map_arithmetic.h"
@@ -11,7 +12,6 @@
 #include "pictures/screen_state.h"
 #include "platform/crt.h"
 #include "platform/graphics.h"
-#include "shell/error_popup.h"
 #include "shell/outer_loop.h"
 #include "shell/shell_state.h"
 

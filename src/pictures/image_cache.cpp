@@ -4,12 +4,12 @@
 #include <utility>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
+#include "core/running_position.h"
 #include "data/game_files.h"
 #include "data/paths.h"
-#include "interpreter/execution_position.h"
 #include "platform/crt.h"
 #include "platform/graphics.h"
-#include "shell/error_popup.h"
 
 ImageCache TheImageCache;
 

@@ -4,11 +4,11 @@
 #include <limits>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/paths.h"
 #include "platform/graphics.h"
-#include "shell/error_popup.h"
 
 // Built before the kit starts: there is no mask screen and no mask image to release yet.
 MaskScreen ScreenMask;

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
+#include "core/running_position.h"
 #include "interpreter/event_interpreter.h"
-#include "interpreter/execution_position.h"
 #include "map/game_map_state.h"
 #include "platform/crt.h"
-#include "shell/error_popup.h"
 
 std::array<int32_t, 4> RunningCommandPosition() {
     return {CurrentMap.mapId, RunningMapEventId, RunningCommonEventId, RunningLine};

@@ -5,9 +5,10 @@
 #include <optional>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
+#include "core/running_position.h"
 #include "data/game_files.h"
 #include "data/paths.h"
-#include "interpreter/execution_position.h"
 #include "pictures/frame_change.h"
 #include "pictures/picture.h"
 #include "pictures/picture_image_cache.h"
@@ -15,7 +16,6 @@
 #include "platform/crt.h"
 #include "platform/graphics.h"
 #include "platform/movie.h"
-#include "shell/error_popup.h"
 
 namespace {
 

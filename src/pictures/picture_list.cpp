@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "data/data_cursor.h"
 #include "pictures/picture_image_cache.h"
 #include "platform/crt.h"
 #include "platform/movie.h"
-#include "shell/error_popup.h"
 
 PictureList ActivePictures;
 

@@ -7,9 +7,10 @@
 #include <string_view>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "core/run_values.h"
+#include "core/running_position.h"
 #include "data/basic_settings.h"
-#include "interpreter/execution_position.h"
 #include "map/game_map_state.h"
 #include "pictures/frame_change.h"
 #include "pictures/picture.h"
@@ -20,7 +21,6 @@
 #include "platform/graphics.h"
 #include "platform/movie.h"
 #include "shell/debug_log_window.h"
-#include "shell/error_popup.h"
 
 namespace {
 

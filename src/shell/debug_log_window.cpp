@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "data/paths.h"
 #include "data/text_encoding.h"
+#include "platform/associated_program.h"
 #include "platform/files.h"
 #include "platform/font.h"
 #include "platform/graphics.h"
-#include "platform/associated_program.h"
 #include "platform/window_modes.h"
-#include "shell/error_popup.h"
 #include "shell/startup.h"
 #include "shell/test_play_tools.h"
 #include "text/compiled_text.h"

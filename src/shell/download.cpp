@@ -12,11 +12,12 @@
 #include <system_error>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "core/run_values.h"
+#include "core/running_position.h"
 #include "data/basic_settings.h"
 #include "data/paths.h"
 #include "data/text_encoding.h"
-#include "interpreter/execution_position.h"
 #include "interpreter/variable_store.h"
 #include "pictures/screen_state.h"
 #include "platform/associated_program.h"
@@ -24,7 +25,6 @@
 #include "platform/crt.h"
 #include "platform/files.h"
 #include "platform/http.h"
-#include "shell/error_popup.h"
 #include "shell/game_ini.h"
 #include "shell/shell_state.h"
 #include "shell/zip_extract.h"

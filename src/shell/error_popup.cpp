@@ -97,11 +97,6 @@ bool WaitForConfirmation() {
 
 }  // namespace
 
-std::vector<std::string>& ErrorPopupHistory() {
-    static std::vector<std::string> history;
-    return history;
-}
-
 std::pair<std::string, std::string> SplitPopupLine(const std::string& line) {
     size_t cut = line.size() / 2;
     // Step back over UTF-8 continuation bytes (10xxxxxx) to the start of the character.
@@ -122,16 +117,7 @@ void SetErrorPopupFont() {
     KitSetDefaultFont(GetLocalizedText(u"Meiryo"), kPopupFontSize, kPopupFontType, kPopupFontThickness);
 }
 
-void ShowErrorPopup(bool flushSaves, std::string line1, std::string line2, std::string line3) {
-    std::string joined = line1 + "\n" + line2 + "\n" + line3;
-    std::vector<std::string>& history = ErrorPopupHistory();
-    // A game that raises an error every frame must not grow the record without end.
-    if (history.size() >= kPopupHistoryLimit)
-        history.erase(history.begin(), history.begin() + static_cast<std::ptrdiff_t>(history.size() - kPopupHistoryLimit + 1));
-    history.push_back(joined);
-    // Standard error keeps a trace of every error for whoever started the program from a
-    // terminal, also of those that come too early or too late to be shown.
-    std::fprintf(stderr, "%s\n", joined.c_str());
+void DisplayErrorPopup(bool flushSaves, std::string line1, std::string line2, std::string line3) {
     if (ShellState.StateReloadPending != 0 || ShellState.SceneState <= 0) return;
     SetMaskScreenUse(0);
     if (flushSaves) FlushDirtySaves();

@@ -1,5 +1,6 @@
 // The one error display while the game runs: a band with up to three lines over the game screen
 // until the player confirms, each line also appended to the error log "Game_ErrorLog.txt".
+// ShowErrorPopup (core/error_front.h) reaches it once start-up has registered it.
 // Nothing is shown or logged while the game state is being rebuilt (SceneState 0 or less, or a
 // reload pending). Closing the window while the popup waits ends the program.
 #pragma once
@@ -8,13 +9,11 @@
 #include <utility>
 #include <vector>
 
-// Shows up to three UTF-8 lines (unused ones empty); flushSaves writes pending save files first.
-void ShowErrorPopup(bool flushSaves, std::string line1, std::string line2, std::string line3);
+#include "core/error_front.h"
 
-// The last kPopupHistoryLimit calls since the last clear, oldest first, each with its three lines
-// joined by "\n", whether or not the popup could show (tests read it).
-inline constexpr size_t kPopupHistoryLimit = 1000;
-std::vector<std::string>& ErrorPopupHistory();
+// The error display that start-up registers with the error front (core/error_front.h): the band
+// for ShowErrorPopup's lines once the record and the trace are written.
+void DisplayErrorPopup(bool flushSaves, std::string line1, std::string line2, std::string line3);
 
 // The popup's font: the catalogue's name for "Meiryo", size 11.
 void SetErrorPopupFont();

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "data/data_cursor.h"
 #include "platform/crt.h"
-#include "shell/error_popup.h"
 #include "shell/game_random.h"
 
 uint8_t ReplayPlaybackOn = 0;

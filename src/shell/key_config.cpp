@@ -3,10 +3,10 @@
 #include <string_view>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "core/run_values.h"
 #include "pictures/screen_state.h"
 #include "platform/input_keymap.h"
-#include "shell/error_popup.h"
 #include "shell/input_state.h"
 
 namespace {

@@ -9,15 +9,15 @@
 #include <string_view>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
+#include "core/running_position.h"
 #include "data/database.h"
 #include "data/database_access.h"
 #include "data/database_loading.h"
 #include "data/game_files.h"
 #include "data/paths.h"
-#include "interpreter/execution_position.h"
 #include "pictures/screen_state.h"
 #include "platform/crt.h"
-#include "shell/error_popup.h"
 #include "shell/midi_library.h"
 #include "shell/shell_state.h"
 #include "shell/sound_kit.h"

@@ -36,6 +36,7 @@
 #include "shell/loading_screen.h"
 #include "shell/midi_library.h"
 #include "shell/outer_loop.h"
+#include "shell/runtime_hooks.h"
 
 std::string CommandLine;
 std::string SystemLocaleLanguageName;
@@ -321,6 +322,7 @@ std::string QuerySystemLanguageName() {
 }
 
 int RunGame(const std::string& commandLine) {
+    InstallRuntimeHooks();
     // 1-2: command line and version.
     CommandLine = commandLine;
     TestPlay = 0;

@@ -4,12 +4,12 @@
 #include <cstdlib>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "pictures/image_cache.h"
 #include "pictures/screen_state.h"
 #include "platform/graphics.h"
-#include "shell/error_popup.h"
 #include "shell/input_state.h"
 #include "shell/shell_state.h"
 #include "shell/sound_manager.h"

@@ -9,14 +9,14 @@
 #include <thread>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "core/run_values.h"
+#include "core/running_position.h"
 #include "data/database.h"
-#include "interpreter/execution_position.h"
 #include "interpreter/variable_store.h"
 #include "pictures/picture_image_cache.h"
 #include "platform/crt.h"
 #include "platform/font.h"
-#include "shell/error_popup.h"
 #include "text/compiled_text.h"
 
 namespace {

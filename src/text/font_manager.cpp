@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "core/error_front.h"
 #include "data/basic_settings.h"
 #include "pictures/screen_state.h"
 #include "platform/font.h"
-#include "shell/error_popup.h"
 
 FontManager GameFonts;
 

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "core/run_values.h"
 #include "pictures/image_cache.h"
 #include "pictures/screen_state.h"
 #include "platform/crt.h"
 #include "platform/font.h"
 #include "platform/graphics.h"
-#include "shell/error_popup.h"
 #include "shell/frame_update.h"
 #include "shell/game_ini.h"
 #include "text/compiled_text.h"

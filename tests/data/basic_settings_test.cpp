@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "data/text_encoding.h"
-#include "shell/error_popup.h"
 #include "support/data_file_writer.h"
 #include "support/temp_folder.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/error_popup.h"
+#include "core/error_front.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/error_front.h"
 #include "data/database_access.h"
 #include "data/text_encoding.h"
-#include "shell/error_popup.h"
 #include "support/temp_folder.h"
 
 namespace {

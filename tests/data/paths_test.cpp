@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/error_front.h"
 #include "data/basic_settings.h"
 #include "platform/files.h"
-#include "shell/error_popup.h"
 #include "support/run_wide_values.h"
 #include "support/temp_folder.h"
 

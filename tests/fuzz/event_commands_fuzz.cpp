@@ -22,10 +22,10 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "core/error_front.h"
 #include "data/basic_settings.h"
 #include "data/event_command.h"
 #include "fuzz/fuzz_target.h"
-#include "support/leak_check_pause.h"
 #include "interpreter/command_codes.h"
 #include "interpreter/command_table.h"
 #include "interpreter/common_event_compiler.h"
@@ -35,11 +35,11 @@
 #include "pictures/screen_state.h"
 #include "platform/clock.h"
 #include "shell/download.h"
-#include "shell/error_popup.h"
 #include "shell/game_ini.h"
 #include "shell/shell_state.h"
 #include "support/fresh_graphics.h"
 #include "support/interpreter_world.h"
+#include "support/leak_check_pause.h"
 #include "support/records_writer.h"
 #include "support/screen_globals_scope.h"
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "core/error_front.h"
 #include "data/common_event.h"
 #include "data/data_cursor.h"
 #include "data/database.h"
@@ -12,7 +13,7 @@
 #include "fuzz/fuzz_target.h"
 #include "platform/files.h"
 #include "shell/debug_log_window.h"
-#include "shell/error_popup.h"
+#include "shell/runtime_hooks.h"
 
 namespace fuzz {
 namespace {
@@ -54,6 +55,8 @@ void Initialize() {
         return;
     }
     done = true;
+    // The error display and the interpreter's position, as the program's start registers them.
+    InstallRuntimeHooks();
     // Message boxes and popups write to the C library's standard error without a display. A run
     // of millions of inputs would fill its log with them: the C stream goes to /dev/null (the
     // sanitizers and libFuzzer write their reports through their own channels and stay seen).

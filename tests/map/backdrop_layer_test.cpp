@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/error_front.h"
 #include "core/run_values.h"
 #include "data/database.h"
 #include "data/database_access.h"
@@ -12,7 +13,6 @@
 #include "map/game_map_state.h"
 #include "pictures/screen_state.h"
 #include "platform/window.h"
-#include "shell/error_popup.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
 #include "support/interpreter_world.h"

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "core/error_front.h"
 #include "map/game_character.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
-#include "shell/error_popup.h"
 #include "shell/game_random.h"
 #include "support/map_fixture.h"
 

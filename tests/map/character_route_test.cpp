@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error_front.h"
 #include "core/run_values.h"
 #include "data/database_access.h"
 #include "interpreter/variable_store.h"
@@ -13,7 +14,6 @@
 #include "map/game_map_state.h"
 #include "map/game_player.h"
 #include "pictures/screen_state.h"
-#include "shell/error_popup.h"
 #include "shell/game_random.h"
 #include "support/interpreter_world.h"
 #include "support/map_fixture.h"

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "core/error_front.h"
 #include "data/database.h"
 #include "data/database_access.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
 #include "map/tile_layer_renderer.h"
 #include "platform/window.h"
-#include "shell/error_popup.h"
 #include "shell/shell_state.h"
 #include "support/map_draw_scene.h"
 #include "support/map_image_writer.h"

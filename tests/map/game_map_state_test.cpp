@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "core/error_front.h"
 #include "core/run_values.h"
 #include "data/common_event.h"
 #include "data/data_cursor.h"
 #include "data/database.h"
 #include "interpreter/variable_store.h"
-#include "shell/error_popup.h"
 #include "shell/frame_update.h"
 #include "shell/outer_loop.h"
 #include "shell/shell_state.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
-#include "shell/error_popup.h"
 #include "support/cell_image_writer.h"
 #include "support/data_path_scope.h"
 #include "support/fresh_graphics.h"

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <ostream>
 
+#include "core/error_front.h"
 #include "core/run_values.h"
 #include "data/paths.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
-#include "shell/error_popup.h"
 #include "shell/shell_state.h"
 #include "support/bmp_writer.h"
 #include "support/fresh_graphics.h"

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/error_front.h"
 #include "core/run_values.h"
 #include "data/paths.h"
 #include "platform/input_keymap.h"
@@ -12,7 +13,6 @@
 #include "platform/tool_window.h"
 #include "platform/window.h"
 #include "platform/window_modes.h"
-#include "shell/error_popup.h"
 #include "shell/input_state.h"
 #include "shell/shell_state.h"
 #include "shell/system_keys.h"

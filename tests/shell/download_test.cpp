@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "core/error_front.h"
 #include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/paths.h"
 #include "pictures/screen_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "shell/error_popup.h"
 #include "shell/game_ini.h"
 #include "shell/shell_state.h"
 #include "support/data_path_scope.h"

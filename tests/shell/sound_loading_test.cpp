@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/running_position.h"
 #include "data/database.h"
 #include "data/database_access.h"
-#include "interpreter/execution_position.h"
 #include "pictures/screen_state.h"
 #include "platform/audio.h"
 #include "shell/game_ini.h"

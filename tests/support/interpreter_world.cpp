@@ -1,5 +1,6 @@
 #include "support/interpreter_world.h"
 
+#include "core/error_front.h"
 #include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/database_access.h"
@@ -15,7 +16,6 @@
 #include "pictures/screen_state.h"
 #include "platform/clock.h"
 #include "shell/debug_log_window.h"
-#include "shell/error_popup.h"
 #include "shell/frame_update.h"
 #include "shell/input_state.h"
 #include "shell/shell_state.h"

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "data/paths.h"
 #include "pictures/picture_list.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
-#include "shell/error_popup.h"
 #include "support/cell_image_writer.h"
 
 namespace testsupport {

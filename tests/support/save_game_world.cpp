@@ -1,6 +1,7 @@
 #include "support/save_game_world.h"
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/common_event.h"
@@ -16,7 +17,6 @@
 #include "map/game_player.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
-#include "shell/error_popup.h"
 #include "shell/frame_update.h"
 #include "shell/game_scene.h"
 #include "shell/input_replay.h"

@@ -1,6 +1,7 @@
 #include "support/sound_test_game.h"
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/database.h"
@@ -8,7 +9,6 @@
 #include "data/database_loading.h"
 #include "data/paths.h"
 #include "pictures/screen_state.h"
-#include "shell/error_popup.h"
 #include "shell/game_ini.h"
 #include "shell/midi_library.h"
 #include "shell/shell_state.h"

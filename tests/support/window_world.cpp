@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "core/error_front.h"
 #include "core/run_values.h"
 #include "data/database.h"
 #include "data/database_access.h"
@@ -16,7 +17,6 @@
 #include "platform/font.h"
 #include "platform/graphics.h"
 #include "platform/png_file.h"
-#include "shell/error_popup.h"
 #include "shell/game_ini.h"
 #include "shell/input_state.h"
 #include "shell/key_config.h"

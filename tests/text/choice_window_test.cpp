@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "core/error_front.h"
 #include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "interpreter/event_interpreter.h"
 #include "pictures/screen_state.h"
 #include "platform/graphics.h"
 #include "platform/input_keymap.h"
-#include "shell/error_popup.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
 #include "support/compiled_text_writer.h"

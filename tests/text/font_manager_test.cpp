@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "core/error_front.h"
 #include "data/basic_settings.h"
 #include "platform/font.h"
 #include "platform/graphics.h"
-#include "shell/error_popup.h"
 #include "support/fresh_graphics.h"
 #include "support/golden.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "core/error_front.h"
 #include "platform/files.h"
 #include "platform/font.h"
 #include "platform/graphics.h"
-#include "shell/error_popup.h"
 #include "support/cell_image_writer.h"
 #include "support/data_path_scope.h"
 #include "support/fresh_graphics.h"

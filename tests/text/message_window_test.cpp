@@ -9,13 +9,13 @@
 
 #include <string>
 
+#include "core/error_front.h"
 #include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "interpreter/event_interpreter.h"
 #include "pictures/screen_state.h"
 #include "platform/graphics.h"
 #include "platform/input_keymap.h"
-#include "shell/error_popup.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
 #include "support/cell_image_writer.h"

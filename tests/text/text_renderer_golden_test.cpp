@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/error_front.h"
 #include "data/basic_settings.h"
 #include "data/database.h"
 #include "pictures/image_cache.h"
@@ -16,7 +17,6 @@
 #include "platform/font.h"
 #include "platform/graphics.h"
 #include "platform/png_file.h"
-#include "shell/error_popup.h"
 #include "support/compiled_text_writer.h"
 #include "support/data_path_scope.h"
 #include "support/fresh_graphics.h"

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error_front.h"
 #include "data/basic_settings.h"
 #include "data/database.h"
 #include "interpreter/event_interpreter.h"
@@ -20,7 +21,6 @@
 #include "platform/files.h"
 #include "platform/font.h"
 #include "platform/graphics.h"
-#include "shell/error_popup.h"
 #include "shell/frame_update.h"
 #include "shell/game_ini.h"
 #include "shell/shell_state.h"

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
+#include "core/running_position.h"
 #include "data/basic_settings.h"
 #include "data/database.h"
 #include "data/database_access.h"
@@ -16,12 +18,10 @@
 #include "data/text_encoding.h"
 #include "interpreter/commands/variables.h"
 #include "interpreter/common_event_compiler.h"
-#include "interpreter/execution_position.h"
 #include "interpreter/variable_number.h"
 #include "interpreter/variable_store.h"
 #include "platform/crt.h"
 #include "platform/files.h"
-#include "shell/error_popup.h"
 #include "text/compiled_text.h"
 #include "text/escape_compiler.h"
 

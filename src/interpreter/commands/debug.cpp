@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "catalogue/message_catalogue.h"
+#include "core/running_position.h"
 #include "data/text_encoding.h"
 #include "interpreter/argument_resolution.h"
 #include "interpreter/command_arguments.h"
-#include "interpreter/execution_position.h"
 #include "platform/crt.h"
 #include "platform/message_box.h"
 #include "shell/debug_log_window.h"

@@ -4,14 +4,14 @@
 #include <string>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
+#include "core/running_position.h"
 #include "data/basic_settings.h"
 #include "data/paths.h"
 #include "data/text_encoding.h"
 #include "interpreter/command_arguments.h"
-#include "interpreter/execution_position.h"
 #include "interpreter/variable_number.h"
 #include "shell/download.h"
-#include "shell/error_popup.h"
 #include "text/compiled_text.h"
 
 namespace VN = VariableNumber;

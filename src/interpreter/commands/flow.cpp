@@ -10,16 +10,16 @@
 #include <string>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
+#include "core/running_position.h"
 #include "interpreter/character_access.h"
 #include "interpreter/command_arguments.h"
 #include "interpreter/command_codes.h"
-#include "interpreter/execution_position.h"
 #include "interpreter/label_search.h"
 #include "interpreter/system_variables.h"
 #include "interpreter/variable_store.h"
 #include "map/game_event.h"
 #include "pictures/screen_state.h"
-#include "shell/error_popup.h"
 #include "shell/outer_loop.h"
 #include "shell/shell_state.h"
 #include "text/compiled_text.h"

@@ -12,7 +12,9 @@
 #include <type_traits>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "core/run_values.h"
+#include "core/running_position.h"
 #include "data/basic_settings.h"
 #include "data/common_event.h"
 #include "data/paths.h"
@@ -20,12 +22,10 @@
 #include "interpreter/character_access.h"
 #include "interpreter/command_arguments.h"
 #include "interpreter/commands/flow.h"
-#include "interpreter/execution_position.h"
 #include "interpreter/variable_number.h"
 #include "interpreter/variable_store.h"
 #include "map/game_event.h"
 #include "platform/crt.h"
-#include "shell/error_popup.h"
 #include "shell/outer_loop.h"
 #include "shell/shell_state.h"
 

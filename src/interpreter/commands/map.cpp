@@ -6,7 +6,9 @@
 #include <string>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "core/run_values.h"
+#include "core/running_position.h"
 #include "data/basic_settings.h"
 #include "data/database.h"
 #include "data/database_access.h"
@@ -15,7 +17,6 @@
 #include "interpreter/character_access.h"
 #include "interpreter/command_arguments.h"
 #include "interpreter/event_interpreter.h"
-#include "interpreter/execution_position.h"
 #include "interpreter/variable_number.h"
 #include "map/game_character.h"
 #include "map/game_map_state.h"
@@ -23,7 +24,6 @@
 #include "map/map_arithmetic.h"
 #include "map/tile_edits.h"
 #include "pictures/screen_state.h"
-#include "shell/error_popup.h"
 #include "shell/shell_state.h"
 
 namespace {

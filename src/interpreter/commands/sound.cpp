@@ -4,10 +4,10 @@
 #include <string>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
+#include "core/running_position.h"
 #include "interpreter/character_access.h"
 #include "interpreter/command_arguments.h"
-#include "interpreter/execution_position.h"
-#include "shell/error_popup.h"
 #include "shell/sound_manager.h"
 #include "text/compiled_text.h"
 #include "text/escape_compiler.h"

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "core/run_values.h"
+#include "core/running_position.h"
 #include "data/basic_settings.h"
 #include "data/game_files.h"
 #include "data/paths.h"
 #include "data/text_encoding.h"
 #include "interpreter/character_access.h"
-#include "interpreter/execution_position.h"
 #include "interpreter/system_variables.h"
 #include "interpreter/variable_store.h"
 #include "map/game_character.h"
@@ -27,7 +28,6 @@
 #include "platform/files.h"
 #include "platform/font.h"
 #include "platform/text_input.h"
-#include "shell/error_popup.h"
 #include "shell/kit_text.h"
 #include "shell/outer_loop.h"
 #include "shell/shell_state.h"

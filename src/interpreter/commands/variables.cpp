@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
+#include "core/running_position.h"
 #include "data/database_access.h"
 #include "interpreter/character_access.h"
-#include "interpreter/execution_position.h"
 #include "interpreter/variable_number.h"
 #include "interpreter/variable_store.h"
 #include "platform/crt.h"
-#include "shell/error_popup.h"
 #include "shell/game_random.h"
 #include "shell/shell_state.h"
 

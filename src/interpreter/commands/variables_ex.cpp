@@ -7,13 +7,14 @@
 #include <string>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "core/run_values.h"
+#include "core/running_position.h"
 #include "data/basic_settings.h"
 #include "interpreter/character_access.h"
 #include "interpreter/command_arguments.h"
 #include "interpreter/commands/map.h"
 #include "interpreter/commands/variables.h"
-#include "interpreter/execution_position.h"
 #include "interpreter/variable_number.h"
 #include "map/game_character.h"
 #include "map/game_event.h"
@@ -22,7 +23,6 @@
 #include "platform/crt.h"
 #include "platform/input.h"
 #include "platform/memory_info.h"
-#include "shell/error_popup.h"
 #include "shell/input_state.h"
 #include "shell/sound_manager.h"
 

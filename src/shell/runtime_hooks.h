@@ -1,0 +1,7 @@
+// The calls that the layers below the shell make up through core: the error display and the
+// source of the running interpreter's position. Start-up registers them before anything else
+// runs (test programs do so in their main).
+#pragma once
+
+// Registers every hook; calling it again changes nothing.
+void InstallRuntimeHooks();
