@@ -4,6 +4,7 @@
 // them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // 1 in test play, else 0.
@@ -25,3 +26,13 @@ extern std::string StartClipboardText;
 
 // The extension of game archives.
 inline constexpr const char* kArchiveExtension = ".zelk";
+
+// A load happened inside this frame's update: the rest of the update and the drawing are skipped.
+extern uint8_t AbortFrameUpdate;
+// Sampling of the map and pictures: byte setting 18 (0 nearest, 1 smooth).
+extern int DrawSamplingMode;
+// 1 after F12 returned to the title (read through a system variable and by the return-to-title
+// command).
+extern int F12ResetFlag;
+// 1 after a Windows key was pressed, until the full-screen window was restored.
+extern int WindowsKeyFlag;

@@ -301,3 +301,13 @@ int ImportCommonEvents(const std::string& path, int32_t firstNumber) {
         CommonEventList[static_cast<size_t>(firstNumber + i)] = std::move(imported[static_cast<size_t>(i)]);
     return count;
 }
+
+std::map<std::string, int> CommonEventNameIndex;
+
+void RebuildCommonEventNameIndex() {
+    CommonEventNameIndex.clear();
+    for (size_t number = 0; number < CommonEventList.size(); ++number) {
+        const std::string& name = CommonEventList[number].name;
+        if (!name.empty()) CommonEventNameIndex[name] = static_cast<int>(number);
+    }
+}

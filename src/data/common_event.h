@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -101,3 +102,10 @@ int ImportCommonEvents(const std::string& path, int32_t firstNumber);
 void ResizeCommonEventList(int32_t count);
 // Gives an empty list one default event numbered 0.
 void EnsureCommonEventListNotEmpty();
+
+// The common events inside the data folder.
+inline constexpr const char* kCommonEventFile = "BasicData/CommonEvent.dat";
+// Common-event name to number; for a name used twice, the higher number.
+extern std::map<std::string, int> CommonEventNameIndex;
+// Fills CommonEventNameIndex from the non-empty names of CommonEventList.
+void RebuildCommonEventNameIndex();

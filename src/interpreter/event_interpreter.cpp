@@ -22,7 +22,6 @@
 #include "platform/crt.h"
 #include "platform/text_input.h"
 #include "shell/download.h"
-#include "shell/frame_update.h"
 #include "shell/input_state.h"
 #include "shell/shell_state.h"
 #include "text/choice_window.h"

@@ -20,7 +20,6 @@
 #include "platform/message_box.h"
 #include "platform/window_modes.h"
 #include "shell/download.h"
-#include "shell/frame_loop.h"
 #include "shell/game_ini.h"
 #include "shell/game_random.h"
 #include "shell/input_state.h"
@@ -30,7 +29,6 @@
 #include "shell/sound_kit.h"
 #include "shell/sound_loading.h"
 #include "shell/sound_manager.h"
-#include "shell/system_keys.h"
 #include "text/font_manager.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/run_values.h"
 #include "data/common_event.h"
 #include "data/database.h"
 #include "data/database_access.h"
@@ -9,8 +10,6 @@
 #include "interpreter/variable_store.h"
 #include "pictures/screen_state.h"
 #include "platform/crt.h"
-#include "shell/frame_update.h"
-#include "shell/outer_loop.h"
 #include "shell/shell_state.h"
 #include "shell/sound_manager.h"
 

@@ -9,7 +9,6 @@
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/graphics.h"
-#include "shell/frame_update.h"
 #include "shell/shell_state.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "catalogue/message_catalogue.h"
 #include "core/error_front.h"
+#include "core/run_control.h"
 #include "core/run_values.h"
 #include "map/game_map_state.h"
 #include "map/map_arithmetic.h"
@@ -12,7 +13,6 @@
 #include "pictures/screen_state.h"
 #include "platform/crt.h"
 #include "platform/graphics.h"
-#include "shell/outer_loop.h"
 #include "shell/shell_state.h"
 
 namespace {
@@ -174,7 +174,7 @@ struct TilePainter {
                        u"存在しないタイル番号でマップを表示しています、指定箇所を今使用中のチップで上書きしてください"),
                    platform::FormatText(GetLocalizedText(u"\u3000=>\u3000タイルID %d \u3000座標(レイヤー%d X:%d Y:%d)"),
                                         id, layer + 1, static_cast<int>(column), static_cast<int>(row)));
-    ShutDownAndExit(kExitFailure);
+    ExitProgram(kExitFailure);
 }
 
 std::array<int, 6>& Range() {

@@ -12,7 +12,6 @@
 #include "pictures/picture_list.h"
 #include "pictures/picture_shapes.h"
 #include "pictures/screen_state.h"
-#include "shell/frame_update.h"
 
 namespace {
 

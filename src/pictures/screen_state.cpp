@@ -11,7 +11,6 @@
 #include "data/database.h"
 #include "data/database_loading.h"
 #include "platform/input.h"
-#include "shell/frame_loop.h"
 #include "shell/game_ini.h"
 #include "shell/sound_manager.h"
 #include "text/compiled_text.h"
@@ -357,4 +356,18 @@ void ScreenState::ApplyLoadedState() {
     platform::SetMouseCursorVisible(mouseCursorShown != 0);
     if (languageOverride != -1) SystemLanguage = languageOverride <= 0 ? kLanguageJapanese : kLanguageEnglish;
     if (filtersOn != 0) EnsureFilterScreen();
+}
+
+namespace {
+
+// The speed factor of each frame-skip mode: a frame is drawn when the sum reaches 1.
+constexpr float kSpeedFactors[] = {1.0f, 0.5f, 0.25f};
+
+}  // namespace
+
+void ApplyFrameSkip(int mode) {
+    mode = std::clamp(mode, 0, 2);
+    CurrentScreenState.SetSpeedFactor(kSpeedFactors[mode]);
+    CurrentScreenState.frameSkipLevel = mode;
+    FrameSkipSetting = mode;
 }

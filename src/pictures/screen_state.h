@@ -374,3 +374,7 @@ struct ScreenState : KeyConfig {
 // The live record. It is never destroyed (the kit it holds handles of goes first at exit); the
 // outer loop and an applied load replace it by assigning a fresh record.
 extern ScreenState& CurrentScreenState;
+
+// Clamps the mode to 0..2 and sets the speed factor (1.0, 0.5, 0.25), FrameSkipMode and
+// FrameSkipSetting.
+void ApplyFrameSkip(int mode);

@@ -25,9 +25,6 @@ void PacingWait(int ms) {
     if (ms > 0) platform::WaitMs(ms);
 }
 
-// The speed factor of each frame-skip mode: a frame is drawn when the sum reaches 1.
-constexpr float kSpeedFactors[] = {1.0f, 0.5f, 0.25f};
-
 // Milliseconds between two readings of the 32-bit tick, correct across its wrap.
 int TickSince(int startMs) {
     return static_cast<int>(static_cast<uint32_t>(platform::GetTickMs()) - static_cast<uint32_t>(startMs));
@@ -41,12 +38,6 @@ void ShiftIn(std::array<int, 3>& recent, int newest) {
 
 }  // namespace
 
-void ApplyFrameSkip(int mode) {
-    mode = std::clamp(mode, 0, 2);
-    CurrentScreenState.SetSpeedFactor(kSpeedFactors[mode]);
-    CurrentScreenState.frameSkipLevel = mode;
-    FrameSkipSetting = mode;
-}
 
 namespace FrameCounter {
 namespace {

@@ -21,9 +21,6 @@ inline constexpr double kStepMs = 16.6;
 inline constexpr int kReplayFastFrameMs = 5;
 inline constexpr int kReplayFastestFrameMs = 1;
 
-// Clamps the mode to 0..2 and sets the speed factor (1.0, 0.5, 0.25), FrameSkipMode and
-// FrameSkipSetting.
-void ApplyFrameSkip(int mode);
 
 // Frames per second and play time.
 namespace FrameCounter {

@@ -24,8 +24,6 @@
 #include "shell/sound_manager.h"
 #include "shell/test_play_tools.h"
 
-uint8_t AbortFrameUpdate = 0;
-int DrawSamplingMode = 0;
 std::vector<std::string>* FrameUpdateTrace = nullptr;
 
 namespace {

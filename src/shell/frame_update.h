@@ -7,16 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "core/run_values.h"
+
 // Data versions above this one run the player's input step and the panorama before the
 // interpreters; older games run the interpreters first.
 inline constexpr int kSplitPlayerUpdateVersion = 230;
 // FrameNumber counts modulo this.
 inline constexpr int kFrameNumberModulus = 10000000;
 
-// A load happened inside this frame's update: the rest of the update and the drawing are skipped.
-extern uint8_t AbortFrameUpdate;
-// Sampling of the map and pictures: byte setting 18 (0 nearest, 1 smooth).
-extern int DrawSamplingMode;
 
 // When set, every step of the frame update appends its name here, in call order (tests).
 extern std::vector<std::string>* FrameUpdateTrace;

@@ -44,15 +44,7 @@
 #include "shell/startup.h"
 #include "text/font_manager.h"
 
-std::map<std::string, int> CommonEventNameIndex;
 
-void RebuildCommonEventNameIndex() {
-    CommonEventNameIndex.clear();
-    for (size_t number = 0; number < CommonEventList.size(); ++number) {
-        const std::string& name = CommonEventList[number].name;
-        if (!name.empty()) CommonEventNameIndex[name] = static_cast<int>(number);
-    }
-}
 
 namespace {
 

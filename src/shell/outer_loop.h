@@ -4,25 +4,14 @@
 // starts the next pass; -1 (or a closed window) leaves the loop.
 #pragma once
 
-#include <map>
-#include <string>
+#include "core/run_control.h"
+#include "data/common_event.h"
 
 class GameScene;
-
-// Exit codes of the program.
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitFailure = 1;
-
-// Common-event name to number; for a name used twice, the higher number.
-extern std::map<std::string, int> CommonEventNameIndex;
-// Fills CommonEventNameIndex from the non-empty names of CommonEventList.
-void RebuildCommonEventNameIndex();
 
 // The system database entry that names the start map and position (type 7, data 0: fields 0 map,
 // 1 x and 2 y in tiles).
 inline constexpr int kStartPositionType = 7;
-// The common events inside the data folder.
-inline constexpr const char* kCommonEventFile = "BasicData/CommonEvent.dat";
 
 // Runs passes until the game ends. Returns kExitSuccess, or kExitFailure when the common events
 // could not be loaded. The caller destroys the scene and shuts down.

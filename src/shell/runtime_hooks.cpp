@@ -1,10 +1,14 @@
 #include "shell/runtime_hooks.h"
 
 #include "core/error_front.h"
+#include "core/run_control.h"
 #include "interpreter/execution_position.h"
 #include "shell/error_popup.h"
+#include "shell/outer_loop.h"
 
 void InstallRuntimeHooks() {
     SetErrorDisplay(DisplayErrorPopup);
     RegisterInterpreterPositionSource();
+    SetExitHook(ShutDownAndExit);
+    SetRestartHook(RestartProgram);
 }

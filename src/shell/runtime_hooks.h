@@ -1,5 +1,5 @@
-// The calls that the layers below the shell make up through core: the error display and the
-// source of the running interpreter's position. Start-up registers them before anything else
+// The calls that the layers below the shell make up through core: the error display, the
+// source of the running interpreter's position, and ending and restarting the program. Start-up registers them before anything else
 // runs (test programs do so in their main).
 #pragma once
 

@@ -33,8 +33,6 @@
 #include "text/font_manager.h"
 #include "text/message_window.h"
 
-int F12ResetFlag = 0;
-int WindowsKeyFlag = 0;
 
 namespace {
 

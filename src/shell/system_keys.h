@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "core/run_values.h"
+
 struct InputState;
 
 // The hotkeys that byte settings 22 to 27 switch on and off, by their index from 22.
@@ -23,11 +25,6 @@ enum SystemHotkey : size_t {
     kHotkeyPrintScreen = 5,
 };
 
-// 1 after F12 returned to the title (read through a system variable and by the return-to-title
-// command).
-extern int F12ResetFlag;
-// 1 after a Windows key was pressed, until the full-screen window was restored.
-extern int WindowsKeyFlag;
 
 // Handles the system keys of this frame. A call made while another one runs (from the wait of
 // the screenshot notice or of an error popup) handles the keys once more but takes no second

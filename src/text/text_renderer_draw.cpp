@@ -14,7 +14,6 @@
 #include "platform/crt.h"
 #include "platform/font.h"
 #include "platform/graphics.h"
-#include "shell/frame_update.h"
 #include "shell/game_ini.h"
 #include "text/compiled_text.h"
 #include "text/font_manager.h"

@@ -13,6 +13,7 @@
 
 #include "catalogue/message_catalogue.h"
 #include "core/error_front.h"
+#include "core/run_control.h"
 #include "core/run_values.h"
 #include "core/running_position.h"
 #include "data/basic_settings.h"
@@ -24,7 +25,6 @@
 #include "platform/crt.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
-#include "shell/outer_loop.h"
 #include "shell/shell_state.h"
 #include "text/compiled_text.h"
 
@@ -300,14 +300,14 @@ bool CmdFileOperation(EventInterpreter& self, const EventCommand& command) {
 }
 
 bool CmdRestart(EventInterpreter&, const EventCommand&) {
-    RestartProgram();
+    RestartProgramAndExit();
 }
 
 bool CmdSystemEx(EventInterpreter& self, const EventCommand& command) {
     switch (IntArg(command, 1)) {
         case kExRestart:
             // Pending save writes go to their files first, as with the restart command.
-            RestartProgram();
+            RestartProgramAndExit();
         case kExCreateFolder: {
             // One folder, as the text names it (no substitutions, no parent folders made).
             const std::string path = StringArg(command, 0);

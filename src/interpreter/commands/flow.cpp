@@ -11,6 +11,7 @@
 
 #include "catalogue/message_catalogue.h"
 #include "core/error_front.h"
+#include "core/run_control.h"
 #include "core/running_position.h"
 #include "interpreter/character_access.h"
 #include "interpreter/command_arguments.h"
@@ -20,7 +21,6 @@
 #include "interpreter/variable_store.h"
 #include "map/game_event.h"
 #include "pictures/screen_state.h"
-#include "shell/outer_loop.h"
 #include "shell/shell_state.h"
 #include "text/compiled_text.h"
 
@@ -339,7 +339,7 @@ bool CmdReturnToTitle(EventInterpreter& self, const EventCommand&) {
 bool CmdEndGame(EventInterpreter& self, const EventCommand&) {
     ShellState.SceneState = kSceneEnd;
     self.EndEvent();
-    ShutDownAndExit(kExitSuccess);
+    ExitProgram(kExitSuccess);
 }
 
 bool CmdStopAllEvents(EventInterpreter&, const EventCommand&) {

@@ -26,7 +26,6 @@
 #include "interpreter/variable_store.h"
 #include "map/game_event.h"
 #include "platform/crt.h"
-#include "shell/outer_loop.h"
 #include "shell/shell_state.h"
 
 std::map<std::string, int> ImportedCommonEventFiles;

@@ -12,7 +12,6 @@
 #include "platform/font.h"
 #include "platform/input.h"
 #include "platform/text_input.h"
-#include "shell/frame_update.h"
 #include "shell/input_state.h"
 #include "shell/key_config.h"
 

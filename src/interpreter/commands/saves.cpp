@@ -4,6 +4,7 @@
 
 #include "catalogue/message_catalogue.h"
 #include "core/error_front.h"
+#include "core/run_values.h"
 #include "core/running_position.h"
 #include "data/paths.h"
 #include "data/save_manager.h"
@@ -11,7 +12,6 @@
 #include "interpreter/command_arguments.h"
 #include "interpreter/variable_store.h"
 #include "pictures/screen_state.h"
-#include "shell/frame_update.h"
 #include "text/compiled_text.h"
 
 namespace {
