@@ -4,8 +4,8 @@
 #include <climits>
 #include <cstring>
 
+#include "data/compiled_text.h"
 #include "data/text_encoding.h"
-#include "text/compiled_text.h"
 
 DataCursor DataFileCursor;
 SaveCursor SaveDataCursor;

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "catalogue/message_catalogue.h"
+#include "data/compiled_text.h"
 #include "data/data_cursor.h"
 #include "data/data_file_header.h"
 #include "data/database.h"
@@ -14,7 +15,6 @@
 #include "platform/crt.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
-#include "text/compiled_text.h"
 
 namespace {
 

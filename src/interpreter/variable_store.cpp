@@ -8,6 +8,7 @@
 #include "core/running_position.h"
 #include "data/basic_settings.h"
 #include "data/common_event.h"
+#include "data/compiled_text.h"
 #include "data/data_cursor.h"
 #include "data/database.h"
 #include "data/database_access.h"
@@ -21,7 +22,6 @@
 #include "platform/crt.h"
 #include "shell/game_random.h"
 #include "shell/shell_state.h"
-#include "text/compiled_text.h"
 
 VariableStore Variables{VariableStore::Unsized{}};
 

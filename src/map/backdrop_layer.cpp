@@ -5,6 +5,7 @@
 #include "catalogue/message_catalogue.h"
 #include "core/error_front.h"
 #include "core/run_values.h"
+#include "data/compiled_text.h"
 #include "data/database.h"
 #include "data/database_access.h"
 #include "map/game_map_state.h"
@@ -15,7 +16,6 @@
 #include "platform/graphics.h"
 #include "shell/game_ini.h"
 #include "shell/shell_state.h"
-#include "text/compiled_text.h"
 
 PanoramaLayer* CurrentPanoramaLayer = nullptr;
 FogLayer* CurrentFogLayer = nullptr;

@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "data/compiled_text.h"
 #include "data/data_cursor.h"
 #include "data/save_snapshot.h"
 #include "pictures/frame_change.h"
 #include "pictures/picture.h"
 #include "pictures/screen_state.h"
-#include "text/compiled_text.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include "catalogue/message_catalogue.h"
 #include "core/run_values.h"
 #include "data/basic_settings.h"
+#include "data/compiled_text.h"
 #include "data/data_cursor.h"
 #include "data/database.h"
 #include "data/database_loading.h"
 #include "platform/input.h"
 #include "shell/game_ini.h"
 #include "shell/sound_manager.h"
-#include "text/compiled_text.h"
 
 ScreenState& CurrentScreenState = *new ScreenState(ScreenState::BeforeStartUp{});
 

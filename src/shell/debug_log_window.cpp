@@ -5,6 +5,7 @@
 
 #include "catalogue/message_catalogue.h"
 #include "core/error_front.h"
+#include "data/compiled_text.h"
 #include "data/paths.h"
 #include "data/text_encoding.h"
 #include "platform/associated_program.h"
@@ -14,7 +15,6 @@
 #include "platform/window_modes.h"
 #include "shell/startup.h"
 #include "shell/test_play_tools.h"
-#include "text/compiled_text.h"
 
 std::string DebugLogText;
 int DebugLogChanged = 0;

@@ -4,6 +4,7 @@
 
 #include "catalogue/message_catalogue.h"
 #include "core/run_values.h"
+#include "data/compiled_text.h"
 #include "data/database.h"
 #include "data/text_encoding.h"
 #include "interpreter/variable_store.h"
@@ -17,7 +18,6 @@
 #include "shell/input_state.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
-#include "text/compiled_text.h"
 
 int PictureListPage = 0;
 int VariableListScroll = 0;

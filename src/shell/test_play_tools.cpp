@@ -6,6 +6,7 @@
 #include "catalogue/message_catalogue.h"
 #include "core/run_values.h"
 #include "data/basic_settings.h"
+#include "data/compiled_text.h"
 #include "data/database.h"
 #include "data/database_access.h"
 #include "data/text_encoding.h"
@@ -29,7 +30,6 @@
 #include "shell/shell_state.h"
 #include "shell/sound_manager.h"
 #include "shell/system_keys.h"
-#include "text/compiled_text.h"
 
 std::function<std::vector<PictureView>()> ListPicturesForTools = ListActivePictures;
 int DrawnFramesPerSecond = 0;

@@ -12,12 +12,12 @@
 #include "core/error_front.h"
 #include "core/run_values.h"
 #include "core/running_position.h"
+#include "data/compiled_text.h"
 #include "data/database.h"
 #include "interpreter/variable_store.h"
 #include "pictures/picture_image_cache.h"
 #include "platform/crt.h"
 #include "platform/font.h"
-#include "text/compiled_text.h"
 
 namespace {
 

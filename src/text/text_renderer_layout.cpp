@@ -11,11 +11,11 @@
 
 #include "core/run_values.h"
 #include "data/basic_settings.h"
+#include "data/compiled_text.h"
 #include "data/database.h"
 #include "pictures/screen_state.h"
 #include "platform/font.h"
 #include "shell/shell_state.h"
-#include "text/compiled_text.h"
 #include "text/font_manager.h"
 #include "text/text_renderer.h"
 #include "text/text_renderer_pass.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "data/compiled_text.h"
 #include "fuzz/fuzz_target.h"
 #include "support/compiled_text_writer.h"
-#include "text/compiled_text.h"
 #include "text/escape_compiler.h"
 
 namespace {

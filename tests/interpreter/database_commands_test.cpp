@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "data/compiled_text.h"
 #include "data/database.h"
 #include "data/database_access.h"
 #include "data/database_loading.h"
@@ -14,7 +15,6 @@
 #include "support/records_writer.h"
 #include "support/temp_folder.h"
 #include "support/variable_numbers.h"
-#include "text/compiled_text.h"
 
 namespace {
 

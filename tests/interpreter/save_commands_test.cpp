@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "catalogue/message_catalogue.h"
+#include "data/compiled_text.h"
 #include "data/save_manager.h"
 #include "interpreter/commands/saves.h"
 #include "interpreter/variable_store.h"
@@ -13,7 +14,6 @@
 #include "support/save_file_writer.h"
 #include "support/save_game_world.h"
 #include "support/variable_numbers.h"
-#include "text/compiled_text.h"
 
 namespace {
 

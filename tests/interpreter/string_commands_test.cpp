@@ -5,6 +5,7 @@
 
 #include "core/run_values.h"
 #include "data/basic_settings.h"
+#include "data/compiled_text.h"
 #include "data/game_files.h"
 #include "data/paths.h"
 #include "data/text_encoding.h"
@@ -24,7 +25,6 @@
 #include "support/sound_writers.h"
 #include "support/temp_folder.h"
 #include "support/variable_numbers.h"
-#include "text/compiled_text.h"
 
 namespace {
 

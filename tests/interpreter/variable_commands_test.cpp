@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "data/compiled_text.h"
 #include "data/database.h"
 #include "data/database_access.h"
 #include "interpreter/commands/variables.h"
 #include "interpreter/variable_store.h"
-#include "shell/game_random.h"
 #include "platform/window.h"
+#include "shell/game_random.h"
 #include "shell/shell_state.h"
 #include "support/interpreter_world.h"
 #include "support/variable_numbers.h"
-#include "text/compiled_text.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "catalogue/message_catalogue.h"
 #include "core/run_values.h"
+#include "data/compiled_text.h"
 #include "interpreter/variable_store.h"
 #include "support/compiled_bytes.h"
-#include "text/compiled_text.h"
 
 using test_support::Hex;
 using test_support::ToHex;

@@ -10,6 +10,7 @@
 #include "core/error_front.h"
 #include "core/running_position.h"
 #include "data/basic_settings.h"
+#include "data/compiled_text.h"
 #include "data/database.h"
 #include "data/database_access.h"
 #include "data/database_csv.h"
@@ -22,7 +23,6 @@
 #include "interpreter/variable_store.h"
 #include "platform/crt.h"
 #include "platform/files.h"
-#include "text/compiled_text.h"
 #include "text/escape_compiler.h"
 
 namespace VN = VariableNumber;

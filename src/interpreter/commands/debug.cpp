@@ -7,13 +7,13 @@
 
 #include "catalogue/message_catalogue.h"
 #include "core/running_position.h"
+#include "data/compiled_text.h"
 #include "data/text_encoding.h"
 #include "interpreter/argument_resolution.h"
 #include "interpreter/command_arguments.h"
 #include "platform/crt.h"
 #include "platform/message_box.h"
 #include "shell/debug_log_window.h"
-#include "text/compiled_text.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include "core/error_front.h"
 #include "core/running_position.h"
 #include "data/basic_settings.h"
+#include "data/compiled_text.h"
 #include "data/paths.h"
 #include "data/text_encoding.h"
 #include "interpreter/command_arguments.h"
 #include "interpreter/variable_number.h"
 #include "shell/download.h"
-#include "text/compiled_text.h"
 
 namespace VN = VariableNumber;
 

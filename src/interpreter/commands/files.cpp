@@ -17,6 +17,7 @@
 #include "core/run_values.h"
 #include "core/running_position.h"
 #include "data/basic_settings.h"
+#include "data/compiled_text.h"
 #include "data/paths.h"
 #include "data/save_manager.h"
 #include "interpreter/command_arguments.h"
@@ -26,7 +27,6 @@
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "shell/shell_state.h"
-#include "text/compiled_text.h"
 
 namespace {
 

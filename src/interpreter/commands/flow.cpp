@@ -13,6 +13,7 @@
 #include "core/error_front.h"
 #include "core/run_control.h"
 #include "core/running_position.h"
+#include "data/compiled_text.h"
 #include "interpreter/character_access.h"
 #include "interpreter/command_arguments.h"
 #include "interpreter/command_codes.h"
@@ -22,7 +23,6 @@
 #include "map/game_event.h"
 #include "pictures/screen_state.h"
 #include "shell/shell_state.h"
-#include "text/compiled_text.h"
 
 namespace {
 

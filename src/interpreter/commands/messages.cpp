@@ -2,12 +2,12 @@
 
 #include <utility>
 
+#include "data/compiled_text.h"
 #include "data/text_encoding.h"
 #include "interpreter/command_codes.h"
 #include "pictures/screen_state.h"
 #include "shell/game_ini.h"
 #include "shell/shell_state.h"
-#include "text/compiled_text.h"
 #include "text/escape_compiler.h"
 #include "text/message_window.h"
 

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "catalogue/message_catalogue.h"
+#include "data/compiled_text.h"
 #include "interpreter/command_arguments.h"
 #include "pictures/picture_commands.h"
 #include "platform/crt.h"
 #include "shell/debug_log_window.h"
-#include "text/compiled_text.h"
 
 namespace {
 

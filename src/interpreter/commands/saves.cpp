@@ -6,13 +6,13 @@
 #include "core/error_front.h"
 #include "core/run_values.h"
 #include "core/running_position.h"
+#include "data/compiled_text.h"
 #include "data/paths.h"
 #include "data/save_manager.h"
 #include "data/text_encoding.h"
 #include "interpreter/command_arguments.h"
 #include "interpreter/variable_store.h"
 #include "pictures/screen_state.h"
-#include "text/compiled_text.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "catalogue/message_catalogue.h"
 #include "core/error_front.h"
 #include "core/running_position.h"
+#include "data/compiled_text.h"
 #include "interpreter/character_access.h"
 #include "interpreter/command_arguments.h"
 #include "shell/sound_manager.h"
-#include "text/compiled_text.h"
 #include "text/escape_compiler.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "core/running_position.h"
 #include "data/basic_settings.h"
 #include "data/common_event.h"
+#include "data/compiled_text.h"
 #include "data/game_files.h"
 #include "data/paths.h"
 #include "data/text_encoding.h"
@@ -31,7 +32,6 @@
 #include "platform/text_input.h"
 #include "shell/kit_text.h"
 #include "shell/shell_state.h"
-#include "text/compiled_text.h"
 #include "text/font_manager.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "text/compiled_text.h"
+#include "data/compiled_text.h"
 
 #include <gtest/gtest.h>
 
