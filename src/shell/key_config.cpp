@@ -5,7 +5,6 @@
 #include "catalogue/message_catalogue.h"
 #include "core/error_front.h"
 #include "core/run_values.h"
-#include "pictures/screen_state.h"
 #include "platform/input_keymap.h"
 #include "shell/input_state.h"
 
@@ -120,9 +119,18 @@ int PadCodeOfMask(uint32_t mask) {
 
 }  // namespace
 
+namespace {
+
+KeyConfig* BoundKeyConfig = nullptr;
+
+}  // namespace
+
 KeyConfig& CurrentKeyConfig() {
-    return CurrentScreenState;
+    static KeyConfig defaults;
+    return BoundKeyConfig != nullptr ? *BoundKeyConfig : defaults;
 }
+
+void BindKeyConfig(KeyConfig& config) { BoundKeyConfig = &config; }
 
 uint32_t PadCodeBit(int code) {
     return code >= kPadCodeFirst && code <= kPadCodeLast ? kFirstPadButtonBit << (code - kPadCodeFirst) : 0;

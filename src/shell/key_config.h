@@ -28,8 +28,11 @@ struct KeyConfig {
     int32_t directInputLayout = 1;        // pads read through DirectInput follow their own layouts
 };
 
-// The key configuration of the running game: the fields of CurrentScreenState.
+// The key configuration of the running game: the record that start-up binds, the fields of
+// CurrentScreenState (until then a record of defaults).
 KeyConfig& CurrentKeyConfig();
+// Binds the live key configuration (start-up binds CurrentScreenState's).
+void BindKeyConfig(KeyConfig& config);
 
 constexpr int kKeyboardCodeFirst = 100;
 constexpr int kKeyboardCodeLast = 355;

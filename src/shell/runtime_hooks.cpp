@@ -3,7 +3,9 @@
 #include "core/error_front.h"
 #include "core/run_control.h"
 #include "interpreter/execution_position.h"
+#include "pictures/screen_state.h"
 #include "shell/error_popup.h"
+#include "shell/key_config.h"
 #include "shell/outer_loop.h"
 
 void InstallRuntimeHooks() {
@@ -11,4 +13,5 @@ void InstallRuntimeHooks() {
     RegisterInterpreterPositionSource();
     SetExitHook(ShutDownAndExit);
     SetRestartHook(RestartProgram);
+    BindKeyConfig(CurrentScreenState);
 }
