@@ -8,6 +8,7 @@ int FrameTimeFactor = 1;
 int TileSize = 32;
 int PosErrorStopFlags = 0;
 std::string StartClipboardText;
+int RunWhenInactive = 1;
 uint8_t AbortFrameUpdate = 0;
 int DrawSamplingMode = 0;
 int F12ResetFlag = 0;

@@ -23,6 +23,8 @@ extern int TileSize;
 extern int PosErrorStopFlags;
 // The clipboard's text at start-up.
 extern std::string StartClipboardText;
+// Keep running while the window is inactive (byte setting 19).
+extern int RunWhenInactive;
 
 // The extension of game archives.
 inline constexpr const char* kArchiveExtension = ".zelk";

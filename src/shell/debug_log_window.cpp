@@ -1,10 +1,12 @@
 #include "shell/debug_log_window.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "catalogue/message_catalogue.h"
 #include "core/error_front.h"
+#include "core/run_values.h"
 #include "data/compiled_text.h"
 #include "data/paths.h"
 #include "data/text_encoding.h"
@@ -13,8 +15,6 @@
 #include "platform/font.h"
 #include "platform/graphics.h"
 #include "platform/window_modes.h"
-#include "shell/startup.h"
-#include "shell/test_play_tools.h"
 
 std::string DebugLogText;
 int DebugLogChanged = 0;
@@ -193,4 +193,19 @@ void SaveDebugLog() {
 
 void MainWindowHook(platform::WindowCommand command) {
     WindowMaximized = command == platform::WindowCommand::Maximize ? 1 : 0;
+}
+
+namespace {
+
+// The tools write in a fixed-pitch Japanese family.
+constexpr const char* kToolFontFamily = "MS Gothic";
+
+}  // namespace
+
+int TestPlayToolFont(int size) {
+    // The game deletes every font at times (a reset, the end): the tools make theirs again.
+    static std::map<int, int> fonts;
+    int& font = fonts[size];
+    if (!platform::IsFontHandle(font)) font = platform::CreateFontHandle(kToolFontFamily, size);
+    return font;
 }

@@ -56,3 +56,7 @@ void SaveDebugLog();
 
 // The game window's maximise and restore commands pass here.
 void MainWindowHook(platform::WindowCommand command);
+
+// A font of the test-play tools' text (this window's and the shell's) in that size, made again
+// when the game has deleted every font.
+int TestPlayToolFont(int size);

@@ -40,7 +40,6 @@
 
 std::string CommandLine;
 std::string SystemLocaleLanguageName;
-int RunWhenInactive = 1;
 std::vector<std::string> AddedFontFiles;
 std::vector<std::string> PreloadedArchives;
 

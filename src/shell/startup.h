@@ -29,8 +29,6 @@ inline constexpr long long kPreloadBudgetCap = 3145728000LL;
 extern std::string CommandLine;
 // English name of the system's language ("Japanese", "English", ...).
 extern std::string SystemLocaleLanguageName;
-// Keep running while the window is inactive (byte setting 19).
-extern int RunWhenInactive;
 // Font files the game ships, added for this run only.
 extern std::vector<std::string> AddedFontFiles;
 // Archives read into memory once at start.

@@ -23,6 +23,7 @@
 #include "platform/font.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "shell/debug_log_window.h"
 #include "shell/game_ini.h"
 #include "shell/input_replay.h"
 #include "shell/input_state.h"
@@ -70,8 +71,6 @@ constexpr uint32_t kParallelColour = platform::RgbColour(255, 120, 120);
 constexpr uint32_t kHeadingColour = platform::RgbColour(255, 255, 111);
 // System database types of the sound entries (BGM, BGS, SE), file name in field 0.
 constexpr int kFirstSoundType = 1;
-// The tools write in a fixed-pitch Japanese family.
-constexpr const char* kToolFontFamily = "MS Gothic";
 
 struct TitleState {
     bool started = false;
@@ -338,14 +337,6 @@ std::vector<PictureView> ListActivePictures() {
     views.reserve(ActivePictures.pictures.size());
     for (const Picture& picture : ActivePictures.pictures) views.push_back(ViewOfPicture(picture));
     return views;
-}
-
-int TestPlayToolFont(int size) {
-    // The game deletes every font at times (a reset, the end): the tools make theirs again.
-    static std::map<int, int> fonts;
-    int& font = fonts[size];
-    if (!platform::IsFontHandle(font)) font = platform::CreateFontHandle(kToolFontFamily, size);
-    return font;
 }
 
 std::string PlainWindowTitle() {

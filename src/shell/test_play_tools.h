@@ -70,8 +70,6 @@ std::string FrameTimeBar(int64_t micros);
 // its corners.
 std::array<int, 4> PictureBounds(const PictureView& picture);
 
-// A font of the tools' text in that size, made again when the game has deleted every font.
-int TestPlayToolFont(int size);
 
 // Starts the frame counting and the title afresh (a new run; tests).
 void ResetTestPlayTools();
