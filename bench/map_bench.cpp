@@ -8,8 +8,8 @@
 #include "data/basic_settings.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
-#include "shell/game_random.h"
-#include "shell/input_state.h"
+#include "services/game_random.h"
+#include "services/input_state.h"
 #include "shell/startup.h"
 
 namespace {

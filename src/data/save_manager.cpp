@@ -14,7 +14,7 @@
 #include "interpreter/variable_number.h"
 #include "platform/crt.h"
 #include "platform/files.h"
-#include "shell/input_replay.h"
+#include "services/input_replay.h"
 #include "shell/shell_state.h"
 
 SaveManager TheSaveManager;

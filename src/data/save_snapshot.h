@@ -34,7 +34,7 @@
 #include "map/game_player.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
-#include "shell/input_replay.h"
+#include "services/input_replay.h"
 
 // The save format this program writes.
 inline constexpr int32_t kSaveFormatVersion = 142;

@@ -13,7 +13,7 @@
 #include "interpreter/variable_number.h"
 #include "interpreter/variable_store.h"
 #include "platform/crt.h"
-#include "shell/debug_log_window.h"
+#include "services/debug_log_window.h"
 #include "text/escape_compiler.h"
 
 std::vector<int32_t> WatchedVariables;

@@ -20,7 +20,7 @@
 #include "map/game_player.h"
 #include "pictures/screen_state.h"
 #include "platform/crt.h"
-#include "shell/game_random.h"
+#include "services/game_random.h"
 #include "shell/shell_state.h"
 
 VariableStore Variables{VariableStore::Unsized{}};

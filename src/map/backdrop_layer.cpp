@@ -10,11 +10,11 @@
 #include "data/database_access.h"
 #include "map/game_map_state.h"
 #include "map/map_arithmetic.h"
-#include "pictures/image_cache.h"
 #include "pictures/screen_state.h"
 #include "platform/crt.h"
 #include "platform/graphics.h"
-#include "shell/game_ini.h"
+#include "services/game_ini.h"
+#include "services/image_cache.h"
 #include "shell/shell_state.h"
 
 PanoramaLayer* CurrentPanoramaLayer = nullptr;

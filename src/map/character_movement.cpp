@@ -18,7 +18,7 @@
 #include "map/map_arithmetic.h"
 #include "pictures/screen_state.h"
 #include "platform/crt.h"
-#include "shell/game_random.h"
+#include "services/game_random.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "map/game_player.h"
 #include "map/map_arithmetic.h"
 #include "pictures/screen_state.h"
-#include "shell/game_random.h"
+#include "services/game_random.h"
 #include "shell/shell_state.h"
 
 namespace {

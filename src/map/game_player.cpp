@@ -8,7 +8,7 @@
 #include "map/game_map_state.h"
 #include "map/map_arithmetic.h"
 #include "pictures/screen_state.h"
-#include "shell/input_state.h"
+#include "services/input_state.h"
 #include "shell/shell_state.h"
 
 Game_Player Player;

@@ -3,7 +3,7 @@
 // another map sets that map up and lets the map view start afresh.
 #include "map/game_map_state.h"
 #include "map/game_player.h"
-#include "pictures/image_cache.h"
+#include "services/image_cache.h"
 #include "shell/game_scene.h"
 #include "shell/shell_state.h"
 #include "shell/sound_manager.h"

@@ -8,11 +8,11 @@
 #include "core/run_values.h"
 #include "map/game_map_state.h"
 #include "map/map_arithmetic.h"
-#include "pictures/image_cache.h"
-#include "pictures/mask_screen.h"
 #include "pictures/screen_state.h"
 #include "platform/crt.h"
 #include "platform/graphics.h"
+#include "services/image_cache.h"
+#include "services/mask_screen.h"
 #include "shell/shell_state.h"
 
 namespace {

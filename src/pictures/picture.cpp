@@ -8,7 +8,7 @@
 #include "interpreter/event_interpreter.h"
 #include "pictures/frame_change.h"
 #include "platform/crt.h"
-#include "shell/debug_log_window.h"
+#include "services/debug_log_window.h"
 
 namespace {
 

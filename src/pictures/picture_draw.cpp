@@ -7,11 +7,11 @@
 #include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "pictures/frame_change.h"
-#include "pictures/mask_screen.h"
 #include "pictures/picture.h"
 #include "pictures/picture_list.h"
 #include "pictures/picture_shapes.h"
 #include "pictures/screen_state.h"
+#include "services/mask_screen.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "pictures/screen_state.h"
 #include "platform/graphics.h"
 #include "platform/movie.h"
-#include "shell/game_ini.h"
+#include "services/game_ini.h"
 
 namespace {
 

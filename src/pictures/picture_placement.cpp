@@ -7,7 +7,7 @@
 #include "map/game_map_state.h"
 #include "pictures/frame_change.h"
 #include "pictures/picture.h"
-#include "shell/game_ini.h"
+#include "services/game_ini.h"
 
 namespace {
 

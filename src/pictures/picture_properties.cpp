@@ -12,7 +12,7 @@
 #include "pictures/picture_commands.h"
 #include "pictures/picture_placement.h"
 #include "platform/movie.h"
-#include "shell/input_state.h"
+#include "services/input_state.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // (ReloadPictures and ReloadImagesOfFile, declared in picture_list.h).
 #include <algorithm>
 
-#include "pictures/mask_screen.h"
 #include "pictures/picture.h"
 #include "pictures/picture_image_cache.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/graphics.h"
+#include "services/mask_screen.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "platform/crt.h"
 #include "platform/graphics.h"
 #include "platform/movie.h"
-#include "shell/debug_log_window.h"
+#include "services/debug_log_window.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "pictures/frame_change.h"
 #include "pictures/picture.h"
 #include "platform/movie.h"
-#include "shell/debug_log_window.h"
+#include "services/debug_log_window.h"
 
 namespace {
 

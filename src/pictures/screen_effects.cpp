@@ -8,7 +8,7 @@
 #include "pictures/frame_change.h"
 #include "pictures/screen_state.h"
 #include "platform/graphics.h"
-#include "shell/input_state.h"
+#include "services/input_state.h"
 
 namespace {
 

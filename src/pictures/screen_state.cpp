@@ -12,7 +12,7 @@
 #include "data/database.h"
 #include "data/database_loading.h"
 #include "platform/input.h"
-#include "shell/game_ini.h"
+#include "services/game_ini.h"
 #include "shell/sound_manager.h"
 
 ScreenState& CurrentScreenState = *new ScreenState(ScreenState::BeforeStartUp{});

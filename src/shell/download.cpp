@@ -25,9 +25,9 @@
 #include "platform/crt.h"
 #include "platform/files.h"
 #include "platform/http.h"
-#include "shell/game_ini.h"
+#include "services/game_ini.h"
+#include "services/zip_extract.h"
 #include "shell/shell_state.h"
-#include "shell/zip_extract.h"
 #include "text/escape_compiler.h"
 
 Download ActiveDownload;

@@ -1,8 +1,8 @@
 #include "shell/game_scene.h"
 
-#include "pictures/mask_screen.h"
 #include "pictures/screen_state.h"
 #include "platform/graphics.h"
+#include "services/mask_screen.h"
 #include "shell/shell_state.h"
 
 GameScene::GameScene() {

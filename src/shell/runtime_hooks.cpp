@@ -4,8 +4,8 @@
 #include "core/run_control.h"
 #include "interpreter/execution_position.h"
 #include "pictures/screen_state.h"
+#include "services/key_config.h"
 #include "shell/error_popup.h"
-#include "shell/key_config.h"
 #include "shell/outer_loop.h"
 
 void InstallRuntimeHooks() {

@@ -12,7 +12,7 @@
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/window_modes.h"
-#include "shell/game_ini.h"
+#include "services/game_ini.h"
 
 struct ShellState ShellState;
 

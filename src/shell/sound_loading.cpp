@@ -18,9 +18,9 @@
 #include "data/paths.h"
 #include "pictures/screen_state.h"
 #include "platform/crt.h"
-#include "shell/midi_library.h"
+#include "services/midi_library.h"
+#include "services/sound_kit.h"
 #include "shell/shell_state.h"
-#include "shell/sound_kit.h"
 #include "shell/sound_manager.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include "data/basic_settings.h"
 #include "pictures/screen_state.h"
 #include "platform/audio.h"
-#include "shell/game_ini.h"
-#include "shell/midi_library.h"
+#include "services/game_ini.h"
+#include "services/midi_library.h"
+#include "services/sound_kit.h"
 #include "shell/shell_state.h"
-#include "shell/sound_kit.h"
 #include "shell/sound_loading.h"
 
 namespace {

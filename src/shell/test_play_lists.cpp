@@ -15,8 +15,8 @@
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/window.h"
-#include "shell/debug_log_window.h"
-#include "shell/input_state.h"
+#include "services/debug_log_window.h"
+#include "services/input_state.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
 

@@ -5,10 +5,10 @@
 
 #include "data/game_files.h"
 #include "data/paths.h"
-#include "pictures/image_cache.h"
 #include "platform/crt.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
+#include "services/image_cache.h"
 #include "text/font_manager.h"
 
 namespace {

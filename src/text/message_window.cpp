@@ -5,11 +5,11 @@
 
 #include "core/run_values.h"
 #include "data/basic_settings.h"
-#include "pictures/image_cache.h"
 #include "pictures/screen_state.h"
 #include "platform/graphics.h"
-#include "shell/game_ini.h"
-#include "shell/input_state.h"
+#include "services/game_ini.h"
+#include "services/image_cache.h"
+#include "services/input_state.h"
 #include "shell/shell_state.h"
 #include "text/window_images.h"
 

@@ -18,7 +18,7 @@
 #include "pictures/screen_state.h"
 #include "platform/crt.h"
 #include "platform/files.h"
-#include "shell/input_replay.h"
+#include "services/input_replay.h"
 #include "shell/shell_state.h"
 #include "support/data_file_writer.h"
 #include "support/database_writer.h"

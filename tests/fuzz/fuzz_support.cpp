@@ -12,7 +12,7 @@
 #include "data/paths.h"
 #include "fuzz/fuzz_target.h"
 #include "platform/files.h"
-#include "shell/debug_log_window.h"
+#include "services/debug_log_window.h"
 #include "shell/runtime_hooks.h"
 
 namespace fuzz {

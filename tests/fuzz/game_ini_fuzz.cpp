@@ -1,6 +1,6 @@
 // "Game.ini", the player's settings beside the program.
 #include "fuzz/fuzz_target.h"
-#include "shell/game_ini.h"
+#include "services/game_ini.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Part G of a save: the input-replay record.
 #include "data/data_cursor.h"
 #include "fuzz/fuzz_target.h"
-#include "shell/input_replay.h"
+#include "services/input_replay.h"
 #include "support/replay_part_writer.h"
 
 namespace {

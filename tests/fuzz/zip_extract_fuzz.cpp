@@ -14,7 +14,7 @@
 #include "data/paths.h"
 #include "fuzz/fuzz_target.h"
 #include "platform/files.h"
-#include "shell/zip_extract.h"
+#include "services/zip_extract.h"
 #include "support/temp_folder.h"
 #include "support/zip_fixture.h"
 

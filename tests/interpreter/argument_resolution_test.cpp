@@ -10,7 +10,7 @@
 #include "interpreter/variable_store.h"
 #include "map/game_event.h"
 #include "map/game_map_state.h"
-#include "shell/debug_log_window.h"
+#include "services/debug_log_window.h"
 #include "support/data_file_writer.h"
 #include "support/interpreter_world.h"
 #include "support/records_writer.h"

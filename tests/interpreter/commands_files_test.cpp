@@ -20,7 +20,7 @@
 #include "platform/graphics.h"
 #include "platform/process.h"
 #include "platform/window.h"
-#include "shell/game_ini.h"
+#include "services/game_ini.h"
 #include "shell/shell_state.h"
 #include "support/data_path_scope.h"
 #include "support/fresh_graphics.h"

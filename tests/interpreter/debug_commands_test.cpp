@@ -9,7 +9,7 @@
 #include "interpreter/commands/debug.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/variable_store.h"
-#include "shell/debug_log_window.h"
+#include "services/debug_log_window.h"
 #include "support/data_file_writer.h"
 #include "support/interpreter_world.h"
 

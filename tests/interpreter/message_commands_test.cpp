@@ -16,12 +16,12 @@
 #include "platform/clipboard.h"
 #include "platform/input_keymap.h"
 #include "platform/window.h"
-#include "shell/game_ini.h"
+#include "services/game_ini.h"
 #include "shell/shell_state.h"
 #include "support/interpreter_world.h"
 #include "support/records_writer.h"
-#include "support/window_world.h"
 #include "support/variable_numbers.h"
+#include "support/window_world.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "interpreter/variable_store.h"
 #include "pictures/picture.h"
 #include "pictures/picture_list.h"
-#include "shell/debug_log_window.h"
+#include "services/debug_log_window.h"
 #include "shell/shell_state.h"
 #include "support/cell_image_writer.h"
 #include "support/game_folder_writer.h"

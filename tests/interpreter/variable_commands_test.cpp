@@ -10,7 +10,7 @@
 #include "interpreter/commands/variables.h"
 #include "interpreter/variable_store.h"
 #include "platform/window.h"
-#include "shell/game_random.h"
+#include "services/game_random.h"
 #include "shell/shell_state.h"
 #include "support/interpreter_world.h"
 #include "support/variable_numbers.h"

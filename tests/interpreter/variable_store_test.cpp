@@ -13,7 +13,7 @@
 #include "map/game_event.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
-#include "shell/game_random.h"
+#include "services/game_random.h"
 #include "shell/shell_state.h"
 #include "support/data_file_writer.h"
 #include "support/interpreter_world.h"

@@ -8,7 +8,7 @@
 #include "map/game_character.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
-#include "shell/game_random.h"
+#include "services/game_random.h"
 #include "support/map_fixture.h"
 
 namespace {

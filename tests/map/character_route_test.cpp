@@ -14,7 +14,7 @@
 #include "map/game_map_state.h"
 #include "map/game_player.h"
 #include "pictures/screen_state.h"
-#include "shell/game_random.h"
+#include "services/game_random.h"
 #include "support/interpreter_world.h"
 #include "support/map_fixture.h"
 #include "support/records_writer.h"

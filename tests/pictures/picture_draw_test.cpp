@@ -12,12 +12,12 @@
 
 #include "core/run_values.h"
 #include "data/basic_settings.h"
-#include "pictures/mask_screen.h"
 #include "pictures/picture.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "services/mask_screen.h"
 #include "shell/frame_update.h"
 #include "shell/outer_loop.h"
 #include "shell/shell_state.h"

@@ -13,7 +13,7 @@
 #include "pictures/screen_state.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
-#include "shell/game_ini.h"
+#include "services/game_ini.h"
 #include "support/cell_image_writer.h"
 #include "support/picture_world.h"
 

@@ -10,7 +10,7 @@
 #include "core/run_values.h"
 #include "map/game_map_state.h"
 #include "pictures/picture.h"
-#include "shell/game_ini.h"
+#include "services/game_ini.h"
 #include "shell/startup.h"
 #include "support/map_fixture.h"
 #include "support/screen_globals_scope.h"

@@ -14,7 +14,7 @@
 #include "pictures/picture_commands.h"
 #include "pictures/picture_list.h"
 #include "platform/movie.h"
-#include "shell/input_state.h"
+#include "services/input_state.h"
 #include "support/movie_writer.h"
 #include "support/picture_world.h"
 

@@ -7,7 +7,6 @@
 
 #include "core/run_values.h"
 #include "data/basic_settings.h"
-#include "pictures/mask_screen.h"
 #include "pictures/picture.h"
 #include "pictures/picture_image_cache.h"
 #include "pictures/picture_list.h"
@@ -15,6 +14,7 @@
 #include "platform/graphics.h"
 #include "platform/movie.h"
 #include "platform/window.h"
+#include "services/mask_screen.h"
 #include "support/cell_image_writer.h"
 #include "support/home_folder_scope.h"
 #include "support/map_image_writer.h"

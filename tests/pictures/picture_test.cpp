@@ -12,7 +12,7 @@
 #include "core/run_values.h"
 #include "interpreter/event_interpreter.h"
 #include "pictures/picture_list.h"
-#include "shell/debug_log_window.h"
+#include "services/debug_log_window.h"
 #include "support/picture_world.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "pictures/screen_state.h"
 #include "platform/graphics.h"
 #include "platform/movie.h"
-#include "shell/debug_log_window.h"
+#include "services/debug_log_window.h"
 #include "support/movie_writer.h"
 #include "support/picture_world.h"
 #include "support/screen_globals_scope.h"

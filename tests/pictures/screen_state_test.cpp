@@ -9,7 +9,7 @@
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/window.h"
-#include "shell/game_ini.h"
+#include "services/game_ini.h"
 #include "shell/startup.h"
 #include "support/fresh_graphics.h"
 #include "support/screen_globals_scope.h"

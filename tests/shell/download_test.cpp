@@ -19,7 +19,7 @@
 #include "pictures/screen_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "shell/game_ini.h"
+#include "services/game_ini.h"
 #include "shell/shell_state.h"
 #include "support/data_path_scope.h"
 #include "support/local_http_server.h"

@@ -12,9 +12,9 @@
 #include "platform/input.h"
 #include "platform/input_keymap.h"
 #include "platform/window.h"
-#include "shell/game_ini.h"
+#include "services/game_ini.h"
+#include "services/input_replay.h"
 #include "shell/game_scene.h"
-#include "shell/input_replay.h"
 #include "shell/shell_state.h"
 #include "support/run_wide_values.h"
 

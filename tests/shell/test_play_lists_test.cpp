@@ -12,7 +12,7 @@
 #include "platform/graphics.h"
 #include "platform/input_keymap.h"
 #include "platform/window.h"
-#include "shell/input_state.h"
+#include "services/input_state.h"
 #include "shell/shell_state.h"
 #include "support/game_window_scope.h"
 #include "support/golden.h"

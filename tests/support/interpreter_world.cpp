@@ -15,9 +15,9 @@
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/clock.h"
-#include "shell/debug_log_window.h"
+#include "services/debug_log_window.h"
+#include "services/input_state.h"
 #include "shell/frame_update.h"
-#include "shell/input_state.h"
 #include "shell/shell_state.h"
 
 namespace testsupport {

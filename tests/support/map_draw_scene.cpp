@@ -5,10 +5,10 @@
 #include "core/error_front.h"
 #include "core/run_values.h"
 #include "map/game_map_state.h"
-#include "pictures/image_cache.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "services/image_cache.h"
 #include "shell/startup.h"
 #include "support/map_image_writer.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/run_values.h"
 #include "data/data_cursor.h"
-#include "shell/game_random.h"
+#include "services/game_random.h"
 #include "shell/startup.h"
 
 namespace testsupport {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "shell/sound_kit.h"
+#include "services/sound_kit.h"
 
 namespace testsupport {
 

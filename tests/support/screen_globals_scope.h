@@ -6,7 +6,7 @@
 #include "catalogue/message_catalogue.h"
 #include "core/run_values.h"
 #include "pictures/screen_state.h"
-#include "shell/game_ini.h"
+#include "services/game_ini.h"
 #include "shell/startup.h"
 
 namespace testsupport {

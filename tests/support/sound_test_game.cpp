@@ -9,8 +9,8 @@
 #include "data/database_loading.h"
 #include "data/paths.h"
 #include "pictures/screen_state.h"
-#include "shell/game_ini.h"
-#include "shell/midi_library.h"
+#include "services/game_ini.h"
+#include "services/midi_library.h"
 #include "shell/shell_state.h"
 #include "shell/sound_manager.h"
 

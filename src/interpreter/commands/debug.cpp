@@ -13,7 +13,7 @@
 #include "interpreter/command_arguments.h"
 #include "platform/crt.h"
 #include "platform/message_box.h"
-#include "shell/debug_log_window.h"
+#include "services/debug_log_window.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "platform/font.h"
 #include "platform/input.h"
 #include "platform/text_input.h"
-#include "shell/input_state.h"
-#include "shell/key_config.h"
+#include "services/input_state.h"
+#include "services/key_config.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "data/text_encoding.h"
 #include "interpreter/command_codes.h"
 #include "pictures/screen_state.h"
-#include "shell/game_ini.h"
+#include "services/game_ini.h"
 #include "shell/shell_state.h"
 #include "text/escape_compiler.h"
 #include "text/message_window.h"

@@ -9,7 +9,7 @@
 #include "interpreter/command_arguments.h"
 #include "pictures/picture_commands.h"
 #include "platform/crt.h"
-#include "shell/debug_log_window.h"
+#include "services/debug_log_window.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include "interpreter/character_access.h"
 #include "interpreter/command_arguments.h"
 #include "interpreter/event_interpreter.h"
-#include "pictures/mask_screen.h"
 #include "pictures/picture_commands.h"
 #include "pictures/screen_state.h"
 #include "platform/crt.h"
-#include "shell/debug_log_window.h"
+#include "services/debug_log_window.h"
+#include "services/mask_screen.h"
 #include "shell/shell_state.h"
 
 namespace {

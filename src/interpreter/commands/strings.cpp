@@ -30,7 +30,7 @@
 #include "platform/files.h"
 #include "platform/font.h"
 #include "platform/text_input.h"
-#include "shell/kit_text.h"
+#include "services/kit_text.h"
 #include "shell/shell_state.h"
 #include "text/font_manager.h"
 

@@ -15,7 +15,7 @@
 #include "interpreter/variable_number.h"
 #include "interpreter/variable_store.h"
 #include "platform/crt.h"
-#include "shell/game_random.h"
+#include "services/game_random.h"
 #include "shell/shell_state.h"
 
 namespace VN = VariableNumber;

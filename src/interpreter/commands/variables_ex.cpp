@@ -23,7 +23,7 @@
 #include "platform/crt.h"
 #include "platform/input.h"
 #include "platform/memory_info.h"
-#include "shell/input_state.h"
+#include "services/input_state.h"
 #include "shell/sound_manager.h"
 
 bool OutsidePositionNoticePending = true;

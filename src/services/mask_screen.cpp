@@ -1,4 +1,4 @@
-#include "pictures/mask_screen.h"
+#include "services/mask_screen.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "shell/loading_screen.h"
+#include "services/loading_screen.h"
 
 #include <algorithm>
 
@@ -11,8 +11,8 @@
 #include "platform/crt.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
-#include "shell/game_ini.h"
-#include "shell/kit_text.h"
+#include "services/game_ini.h"
+#include "services/kit_text.h"
 
 namespace {
 

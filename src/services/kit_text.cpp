@@ -1,4 +1,4 @@
-#include "shell/kit_text.h"
+#include "services/kit_text.h"
 
 #include "platform/font.h"
 

@@ -1,4 +1,4 @@
-#include "shell/debug_log_window.h"
+#include "services/debug_log_window.h"
 
 #include <algorithm>
 #include <map>

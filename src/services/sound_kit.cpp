@@ -1,8 +1,8 @@
-#include "shell/sound_kit.h"
+#include "services/sound_kit.h"
 
 #include "platform/clock.h"
 #include "platform/midi_player.h"
-#include "shell/midi_library.h"
+#include "services/midi_library.h"
 
 namespace {
 

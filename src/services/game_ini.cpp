@@ -1,4 +1,4 @@
-#include "shell/game_ini.h"
+#include "services/game_ini.h"
 
 #include <algorithm>
 #include <optional>

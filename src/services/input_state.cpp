@@ -1,4 +1,4 @@
-#include "shell/input_state.h"
+#include "services/input_state.h"
 
 #include <algorithm>
 #include <climits>
@@ -6,8 +6,8 @@
 
 #include "core/run_values.h"
 #include "platform/window.h"
-#include "shell/input_replay.h"
-#include "shell/key_config.h"
+#include "services/input_replay.h"
+#include "services/key_config.h"
 
 InputState TheInputState;
 

@@ -1,4 +1,4 @@
-#include "shell/key_config.h"
+#include "services/key_config.h"
 
 #include <string_view>
 
@@ -6,7 +6,7 @@
 #include "core/error_front.h"
 #include "core/run_values.h"
 #include "platform/input_keymap.h"
-#include "shell/input_state.h"
+#include "services/input_state.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/key_config.h"
+#include "services/key_config.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "core/run_values.h"
 #include "platform/input.h"
-#include "shell/input_state.h"
+#include "services/input_state.h"
 #include "support/run_wide_values.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/midi_library.h"
+#include "services/midi_library.h"
 
 #include <string>
 

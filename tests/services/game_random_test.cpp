@@ -1,4 +1,4 @@
-#include "shell/game_random.h"
+#include "services/game_random.h"
 
 #include <gtest/gtest.h>
 

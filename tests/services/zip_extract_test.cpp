@@ -1,4 +1,4 @@
-#include "shell/zip_extract.h"
+#include "services/zip_extract.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "shell/debug_log_window.h"
+#include "services/debug_log_window.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include "platform/tool_window.h"
 #include "platform/window.h"
 #include "platform/window_modes.h"
-#include "shell/input_state.h"
+#include "services/input_state.h"
 #include "shell/shell_state.h"
 #include "shell/system_keys.h"
 #include "support/fake_desktop_opener.h"

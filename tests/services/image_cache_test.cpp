@@ -1,6 +1,6 @@
 // The image cache: loading and dividing by cell counts or cell sizes, sharing an entry by name,
 // the error reports, reloading after a graphics reset, releasing; and LoadDividedImage.
-#include "pictures/image_cache.h"
+#include "services/image_cache.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/loading_screen.h"
+#include "services/loading_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "platform/graphics.h"
 #include "platform/png_file.h"
 #include "platform/window.h"
-#include "shell/game_ini.h"
+#include "services/game_ini.h"
 #include "support/fresh_graphics.h"
 #include "support/temp_folder.h"
 

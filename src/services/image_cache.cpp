@@ -1,4 +1,4 @@
-#include "pictures/image_cache.h"
+#include "services/image_cache.h"
 
 #include <optional>
 #include <utility>

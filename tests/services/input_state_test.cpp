@@ -1,4 +1,4 @@
-#include "shell/input_state.h"
+#include "services/input_state.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 
 #include "core/run_values.h"
 #include "platform/input.h"
-#include "shell/game_random.h"
-#include "shell/input_replay.h"
-#include "shell/key_config.h"
+#include "services/game_random.h"
+#include "services/input_replay.h"
+#include "services/key_config.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "shell/input_replay.h"
+#include "services/input_replay.h"
 
 #include <gtest/gtest.h>
 
 
 #include "data/data_cursor.h"
-#include "shell/game_random.h"
+#include "services/game_random.h"
 #include "support/replay_part_writer.h"
 
 namespace {

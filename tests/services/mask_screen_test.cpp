@@ -1,7 +1,7 @@
 // The mask screen and its record. The masked frame is compared with the reviewed golden
 // tests/golden/screen_masked.png (GAME_UPDATE_GOLDENS=1 writes it anew; look at it before
 // committing).
-#include "pictures/mask_screen.h"
+#include "services/mask_screen.h"
 
 #include <gtest/gtest.h>
 

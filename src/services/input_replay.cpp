@@ -1,4 +1,4 @@
-#include "shell/input_replay.h"
+#include "services/input_replay.h"
 
 #include <algorithm>
 #include <utility>
@@ -7,7 +7,7 @@
 #include "core/error_front.h"
 #include "data/data_cursor.h"
 #include "platform/crt.h"
-#include "shell/game_random.h"
+#include "services/game_random.h"
 
 uint8_t ReplayPlaybackOn = 0;
 uint8_t ReplayEnded = 0;
