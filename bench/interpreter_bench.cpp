@@ -17,7 +17,7 @@
 #include "interpreter/command_codes.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/variable_store.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "data/basic_settings.h"
 #include "data/paths.h"
 #include "pictures/picture_list.h"
-#include "pictures/screen_state.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
 #include "shell/startup.h"
+#include "state/screen_state.h"
 #include "support/cell_image_writer.h"
 #include "support/temp_folder.h"
 

@@ -4,9 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include "core/run_values.h"
-#include "pictures/screen_state.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "state/screen_state.h"
 
 namespace {
 

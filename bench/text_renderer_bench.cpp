@@ -10,10 +10,10 @@
 #include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/database.h"
-#include "pictures/screen_state.h"
 #include "platform/font.h"
 #include "platform/graphics.h"
 #include "shell/startup.h"
+#include "state/screen_state.h"
 #include "text/font_manager.h"
 #include "text/text_renderer.h"
 

@@ -15,7 +15,7 @@
 #include "platform/crt.h"
 #include "platform/files.h"
 #include "services/input_replay.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 
 SaveManager TheSaveManager;
 

@@ -33,8 +33,8 @@
 #include "map/game_map_state.h"
 #include "map/game_player.h"
 #include "pictures/picture_list.h"
-#include "pictures/screen_state.h"
 #include "services/input_replay.h"
+#include "state/screen_state.h"
 
 // The save format this program writes.
 inline constexpr int32_t kSaveFormatVersion = 142;

@@ -19,7 +19,7 @@
 #include "interpreter/command_table.h"
 #include "interpreter/event_interpreter.h"
 #include "platform/crt.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 
 namespace {
 

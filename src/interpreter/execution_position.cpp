@@ -3,7 +3,7 @@
 #include "data/text_encoding.h"
 #include "interpreter/event_interpreter.h"
 #include "platform/crt.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 
 namespace {
 

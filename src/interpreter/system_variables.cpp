@@ -14,7 +14,6 @@
 #include "map/backdrop_layer.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
-#include "pictures/screen_state.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/message_box.h"
@@ -26,9 +25,10 @@
 #include "services/loading_screen.h"
 #include "services/sound_kit.h"
 #include "shell/download.h"
-#include "shell/shell_state.h"
 #include "shell/sound_loading.h"
 #include "shell/sound_manager.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 #include "text/font_manager.h"
 
 namespace {

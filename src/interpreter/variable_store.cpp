@@ -18,10 +18,10 @@
 #include "map/game_character.h"
 #include "map/game_event.h"
 #include "map/game_player.h"
-#include "pictures/screen_state.h"
 #include "platform/crt.h"
 #include "services/game_random.h"
-#include "shell/shell_state.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 
 VariableStore Variables{VariableStore::Unsized{}};
 

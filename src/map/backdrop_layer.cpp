@@ -10,12 +10,12 @@
 #include "data/database_access.h"
 #include "map/game_map_state.h"
 #include "map/map_arithmetic.h"
-#include "pictures/screen_state.h"
 #include "platform/crt.h"
 #include "platform/graphics.h"
 #include "services/game_ini.h"
 #include "services/image_cache.h"
-#include "shell/shell_state.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 
 PanoramaLayer* CurrentPanoramaLayer = nullptr;
 FogLayer* CurrentFogLayer = nullptr;

@@ -16,9 +16,9 @@
 #include "map/game_map_state.h"
 #include "map/game_player.h"
 #include "map/map_arithmetic.h"
-#include "pictures/screen_state.h"
 #include "platform/crt.h"
 #include "services/game_random.h"
+#include "state/screen_state.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "map/game_event.h"
 #include "map/game_map_state.h"
 #include "map/map_arithmetic.h"
-#include "pictures/screen_state.h"
 #include "shell/sound_manager.h"
+#include "state/screen_state.h"
 
 bool FollowerSpeedNoticePending = true;
 

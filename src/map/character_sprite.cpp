@@ -13,13 +13,13 @@
 #include "map/game_map_state.h"
 #include "map/game_player.h"
 #include "map/map_arithmetic.h"
-#include "pictures/screen_state.h"
 #include "platform/crt.h"
 #include "platform/graphics.h"
 #include "services/game_ini.h"
 #include "services/image_cache.h"
 #include "services/mask_screen.h"
-#include "shell/shell_state.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "data/basic_settings.h"
 #include "map/game_map_state.h"
 #include "map/map_arithmetic.h"
-#include "pictures/screen_state.h"
-#include "shell/shell_state.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 
 CharacterAnimationTable CharacterAnimation;
 

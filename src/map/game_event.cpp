@@ -10,9 +10,9 @@
 #include "map/game_map_state.h"
 #include "map/game_player.h"
 #include "map/map_arithmetic.h"
-#include "pictures/screen_state.h"
 #include "services/game_random.h"
-#include "shell/shell_state.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 
 namespace {
 

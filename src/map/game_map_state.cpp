@@ -8,10 +8,10 @@
 #include "data/database_access.h"
 #include "data/database_loading.h"
 #include "interpreter/variable_store.h"
-#include "pictures/screen_state.h"
 #include "platform/crt.h"
-#include "shell/shell_state.h"
 #include "shell/sound_manager.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 
 Game_MapState CurrentMap;
 int ResetPassUpdating = 0;

@@ -7,9 +7,9 @@
 #include "interpreter/event_interpreter.h"
 #include "map/game_map_state.h"
 #include "map/map_arithmetic.h"
-#include "pictures/screen_state.h"
 #include "services/input_state.h"
-#include "shell/shell_state.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 
 Game_Player Player;
 

@@ -7,8 +7,8 @@
 #include "core/error_front.h"
 #include "data/data_cursor.h"
 #include "map/game_map_state.h"
-#include "pictures/screen_state.h"
-#include "shell/shell_state.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 
 namespace {
 

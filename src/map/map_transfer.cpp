@@ -5,8 +5,8 @@
 #include "map/game_player.h"
 #include "services/image_cache.h"
 #include "shell/game_scene.h"
-#include "shell/shell_state.h"
 #include "shell/sound_manager.h"
+#include "state/shell_state.h"
 
 void GameScene::TransferMap() {
     ShellState.transferPending = 0;

@@ -7,9 +7,9 @@
 #include "map/game_map_state.h"
 #include "map/game_player.h"
 #include "pictures/picture_list.h"
-#include "pictures/screen_state.h"
 #include "platform/graphics.h"
-#include "shell/shell_state.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 
 namespace {
 

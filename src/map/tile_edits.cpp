@@ -5,8 +5,8 @@
 
 #include "map/game_map_state.h"
 #include "map/tile_numbering.h"
-#include "pictures/screen_state.h"
-#include "shell/shell_state.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 
 namespace {
 

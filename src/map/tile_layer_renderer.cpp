@@ -8,12 +8,12 @@
 #include "core/run_values.h"
 #include "map/game_map_state.h"
 #include "map/map_arithmetic.h"
-#include "pictures/screen_state.h"
 #include "platform/crt.h"
 #include "platform/graphics.h"
 #include "services/image_cache.h"
 #include "services/mask_screen.h"
-#include "shell/shell_state.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "pictures/picture.h"
 #include "pictures/picture_list.h"
 #include "pictures/picture_shapes.h"
-#include "pictures/screen_state.h"
 #include "services/mask_screen.h"
+#include "state/screen_state.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "core/run_values.h"
 #include "pictures/frame_change.h"
 #include "pictures/picture.h"
-#include "pictures/screen_state.h"
 #include "platform/graphics.h"
 #include "platform/movie.h"
 #include "services/game_ini.h"
+#include "state/screen_state.h"
 
 namespace {
 

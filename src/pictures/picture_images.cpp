@@ -12,10 +12,10 @@
 #include "pictures/frame_change.h"
 #include "pictures/picture.h"
 #include "pictures/picture_image_cache.h"
-#include "pictures/screen_state.h"
 #include "platform/crt.h"
 #include "platform/graphics.h"
 #include "platform/movie.h"
+#include "state/screen_state.h"
 
 namespace {
 

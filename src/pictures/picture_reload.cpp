@@ -5,9 +5,9 @@
 #include "pictures/picture.h"
 #include "pictures/picture_image_cache.h"
 #include "pictures/picture_list.h"
-#include "pictures/screen_state.h"
 #include "platform/graphics.h"
 #include "services/mask_screen.h"
+#include "state/screen_state.h"
 
 namespace {
 

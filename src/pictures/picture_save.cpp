@@ -26,7 +26,7 @@
 #include "data/save_snapshot.h"
 #include "pictures/frame_change.h"
 #include "pictures/picture.h"
-#include "pictures/screen_state.h"
+#include "state/screen_state.h"
 
 namespace {
 

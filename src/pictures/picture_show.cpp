@@ -16,11 +16,11 @@
 #include "pictures/picture.h"
 #include "pictures/picture_image_cache.h"
 #include "pictures/picture_list.h"
-#include "pictures/screen_state.h"
 #include "platform/crt.h"
 #include "platform/graphics.h"
 #include "platform/movie.h"
 #include "services/debug_log_window.h"
+#include "state/screen_state.h"
 
 namespace {
 

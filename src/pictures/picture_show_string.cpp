@@ -6,7 +6,7 @@
 
 #include "pictures/picture.h"
 #include "pictures/picture_image_cache.h"
-#include "pictures/screen_state.h"
+#include "state/screen_state.h"
 
 namespace {
 

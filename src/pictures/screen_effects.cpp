@@ -6,9 +6,9 @@
 
 #include "core/run_values.h"
 #include "pictures/frame_change.h"
-#include "pictures/screen_state.h"
 #include "platform/graphics.h"
 #include "services/input_state.h"
+#include "state/screen_state.h"
 
 namespace {
 

@@ -19,7 +19,6 @@
 #include "data/paths.h"
 #include "data/text_encoding.h"
 #include "interpreter/variable_store.h"
-#include "pictures/screen_state.h"
 #include "platform/associated_program.h"
 #include "platform/clock.h"
 #include "platform/crt.h"
@@ -27,7 +26,8 @@
 #include "platform/http.h"
 #include "services/game_ini.h"
 #include "services/zip_extract.h"
-#include "shell/shell_state.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 #include "text/escape_compiler.h"
 
 Download ActiveDownload;

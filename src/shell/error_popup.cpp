@@ -8,7 +8,6 @@
 #include "data/save_manager.h"
 #include "data/text_encoding.h"
 #include "interpreter/event_interpreter.h"
-#include "pictures/screen_state.h"
 #include "platform/clock.h"
 #include "platform/crt.h"
 #include "platform/graphics.h"
@@ -18,8 +17,9 @@
 #include "services/input_state.h"
 #include "services/kit_text.h"
 #include "services/mask_screen.h"
-#include "shell/shell_state.h"
 #include "shell/system_keys.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "core/run_values.h"
-#include "pictures/screen_state.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "services/game_ini.h"
@@ -12,9 +11,10 @@
 #include "services/input_state.h"
 #include "services/midi_library.h"
 #include "shell/game_scene.h"
-#include "shell/shell_state.h"
 #include "shell/sound_manager.h"
 #include "shell/system_keys.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 
 std::function<void(GameScene&)> FramePassHook;
 

@@ -12,7 +12,6 @@
 #include "map/game_map_state.h"
 #include "map/game_player.h"
 #include "pictures/picture_list.h"
-#include "pictures/screen_state.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
@@ -20,9 +19,10 @@
 #include "services/image_cache.h"
 #include "shell/game_scene.h"
 #include "shell/outer_loop.h"
-#include "shell/shell_state.h"
 #include "shell/sound_manager.h"
 #include "shell/test_play_tools.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 
 std::vector<std::string>* FrameUpdateTrace = nullptr;
 

@@ -1,9 +1,9 @@
 #include "shell/game_scene.h"
 
-#include "pictures/screen_state.h"
 #include "platform/graphics.h"
 #include "services/mask_screen.h"
-#include "shell/shell_state.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 
 GameScene::GameScene() {
     ConstructParts();

@@ -19,7 +19,6 @@
 #include "map/game_map_state.h"
 #include "map/game_player.h"
 #include "pictures/picture_list.h"
-#include "pictures/screen_state.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
@@ -39,9 +38,10 @@
 #include "shell/frame_loop.h"
 #include "shell/frame_update.h"
 #include "shell/game_scene.h"
-#include "shell/shell_state.h"
 #include "shell/sound_manager.h"
 #include "shell/startup.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 #include "text/font_manager.h"
 
 

@@ -16,12 +16,12 @@
 #include "data/database_loading.h"
 #include "data/game_files.h"
 #include "data/paths.h"
-#include "pictures/screen_state.h"
 #include "platform/crt.h"
 #include "services/midi_library.h"
 #include "services/sound_kit.h"
-#include "shell/shell_state.h"
 #include "shell/sound_manager.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include "catalogue/message_catalogue.h"
 #include "core/run_values.h"
 #include "data/basic_settings.h"
-#include "pictures/screen_state.h"
 #include "platform/audio.h"
 #include "services/game_ini.h"
 #include "services/midi_library.h"
 #include "services/sound_kit.h"
-#include "shell/shell_state.h"
 #include "shell/sound_loading.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 
 namespace {
 

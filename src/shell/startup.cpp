@@ -17,7 +17,6 @@
 #include "data/game_movie_source.h"
 #include "data/paths.h"
 #include "data/save_manager.h"
-#include "pictures/screen_state.h"
 #include "platform/audio.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -37,6 +36,7 @@
 #include "shell/game_scene.h"
 #include "shell/outer_loop.h"
 #include "shell/runtime_hooks.h"
+#include "state/screen_state.h"
 
 std::string CommandLine;
 std::string SystemLocaleLanguageName;

@@ -8,7 +8,6 @@
 #include "data/database.h"
 #include "data/text_encoding.h"
 #include "interpreter/variable_store.h"
-#include "pictures/screen_state.h"
 #include "platform/clock.h"
 #include "platform/crt.h"
 #include "platform/font.h"
@@ -17,8 +16,9 @@
 #include "platform/window.h"
 #include "services/debug_log_window.h"
 #include "services/input_state.h"
-#include "shell/shell_state.h"
 #include "shell/startup.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 
 int PictureListPage = 0;
 int VariableListScroll = 0;

@@ -15,7 +15,6 @@
 #include "pictures/frame_change.h"
 #include "pictures/picture_image_cache.h"
 #include "pictures/picture_list.h"
-#include "pictures/screen_state.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/crt.h"
@@ -28,9 +27,10 @@
 #include "services/input_replay.h"
 #include "services/input_state.h"
 #include "services/loading_screen.h"
-#include "shell/shell_state.h"
 #include "shell/sound_manager.h"
 #include "shell/system_keys.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 
 std::function<std::vector<PictureView>()> ListPicturesForTools = ListActivePictures;
 int DrawnFramesPerSecond = 0;

@@ -4,8 +4,8 @@
 
 #include "core/error_front.h"
 #include "data/basic_settings.h"
-#include "pictures/screen_state.h"
 #include "platform/font.h"
+#include "state/screen_state.h"
 
 FontManager GameFonts;
 

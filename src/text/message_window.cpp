@@ -5,12 +5,12 @@
 
 #include "core/run_values.h"
 #include "data/basic_settings.h"
-#include "pictures/screen_state.h"
 #include "platform/graphics.h"
 #include "services/game_ini.h"
 #include "services/image_cache.h"
 #include "services/input_state.h"
-#include "shell/shell_state.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 #include "text/window_images.h"
 
 MessageWindow* MessageWindowPtr = nullptr;

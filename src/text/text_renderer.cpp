@@ -7,10 +7,10 @@
 #include "data/database.h"
 #include "data/database_access.h"
 #include "interpreter/event_interpreter.h"
-#include "pictures/screen_state.h"
 #include "platform/font.h"
 #include "platform/pixel_buffer.h"
-#include "shell/shell_state.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 #include "text/text_renderer_pass.h"
 
 namespace {

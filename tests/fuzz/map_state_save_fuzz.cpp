@@ -7,7 +7,7 @@
 #include "data/data_cursor.h"
 #include "fuzz/fuzz_target.h"
 #include "map/game_map_state.h"
-#include "pictures/screen_state.h"
+#include "state/screen_state.h"
 #include "support/map_save_writer.h"
 #include "support/records_writer.h"
 

@@ -6,7 +6,7 @@
 #include "data/data_cursor.h"
 #include "data/save_snapshot.h"
 #include "fuzz/fuzz_target.h"
-#include "pictures/screen_state.h"
+#include "state/screen_state.h"
 #include "support/map_save_writer.h"
 #include "support/screen_part_writer.h"
 

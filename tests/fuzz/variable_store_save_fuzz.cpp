@@ -8,7 +8,7 @@
 #include "data/save_snapshot.h"
 #include "fuzz/fuzz_target.h"
 #include "interpreter/variable_store.h"
-#include "pictures/screen_state.h"
+#include "state/screen_state.h"
 #include "support/map_save_writer.h"
 #include "support/variable_part_writer.h"
 

@@ -11,7 +11,7 @@
 #include "interpreter/command_codes.h"
 #include "interpreter/command_table.h"
 #include "interpreter/event_interpreter.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 #include "support/interpreter_world.h"
 
 namespace {

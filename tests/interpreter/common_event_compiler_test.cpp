@@ -17,7 +17,7 @@
 #include "interpreter/event_interpreter.h"
 #include "interpreter/variable_store.h"
 #include "platform/clock.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 #include "support/interpreter_world.h"
 #include "support/records_writer.h"
 #include "support/variable_numbers.h"

@@ -10,8 +10,8 @@
 #include "interpreter/event_interpreter.h"
 #include "interpreter/variable_store.h"
 #include "map/game_map_state.h"
-#include "pictures/screen_state.h"
-#include "shell/shell_state.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 #include "support/interpreter_world.h"
 #include "support/variable_numbers.h"
 

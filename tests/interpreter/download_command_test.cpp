@@ -15,7 +15,7 @@
 #include "platform/clock.h"
 #include "services/game_ini.h"
 #include "shell/download.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 #include "support/data_file_writer.h"
 #include "support/fake_desktop_opener.h"
 #include "support/interpreter_world.h"

@@ -4,7 +4,7 @@
 
 #include "catalogue/message_catalogue.h"
 #include "interpreter/event_interpreter.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 #include "support/interpreter_world.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "pictures/picture.h"
 #include "pictures/picture_list.h"
 #include "services/debug_log_window.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 #include "support/cell_image_writer.h"
 #include "support/game_folder_writer.h"
 #include "support/in_process_game.h"

@@ -11,7 +11,7 @@
 #include "interpreter/variable_store.h"
 #include "platform/window.h"
 #include "services/game_random.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 #include "support/interpreter_world.h"
 #include "support/variable_numbers.h"
 

@@ -14,7 +14,7 @@
 #include "map/game_map_state.h"
 #include "map/game_player.h"
 #include "services/game_random.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 #include "support/data_file_writer.h"
 #include "support/interpreter_world.h"
 #include "support/variable_part_writer.h"

@@ -11,7 +11,7 @@
 #include "map/game_player.h"
 #include "map/tile_layer_renderer.h"
 #include "platform/window.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 #include "support/map_draw_scene.h"
 #include "support/map_image_writer.h"
 

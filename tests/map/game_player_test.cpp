@@ -8,9 +8,9 @@
 
 #include "map/game_event.h"
 #include "map/game_map_state.h"
-#include "pictures/screen_state.h"
 #include "services/input_state.h"
-#include "shell/shell_state.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 #include "support/interpreter_world.h"
 #include "support/map_fixture.h"
 #include "support/records_writer.h"

@@ -5,8 +5,8 @@
 
 #include "data/data_cursor.h"
 #include "map/game_map_state.h"
-#include "pictures/screen_state.h"
-#include "shell/shell_state.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 #include "support/map_fixture.h"
 #include "support/map_save_writer.h"
 

@@ -7,7 +7,7 @@
 #include "map/game_map_state.h"
 #include "map/game_player.h"
 #include "shell/game_scene.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 #include "support/interpreter_world.h"
 #include "support/map_fixture.h"
 #include "support/records_writer.h"

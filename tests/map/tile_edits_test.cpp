@@ -6,8 +6,8 @@
 
 #include "map/game_map_state.h"
 #include "map/tile_numbering.h"
-#include "pictures/screen_state.h"
-#include "shell/shell_state.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 #include "support/map_fixture.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include "core/error_front.h"
 #include "map/game_map_state.h"
-#include "pictures/screen_state.h"
 #include "services/image_cache.h"
-#include "shell/shell_state.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 #include "support/map_draw_scene.h"
 #include "support/map_image_writer.h"
 

@@ -15,7 +15,7 @@
 #include "platform/input.h"
 #include "platform/input_keymap.h"
 #include "shell/outer_loop.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 #include "support/game_folder_writer.h"
 #include "support/in_process_game.h"
 #include "support/map_image_writer.h"

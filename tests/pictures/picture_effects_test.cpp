@@ -10,10 +10,10 @@
 #include "pictures/picture.h"
 #include "pictures/picture_image_cache.h"
 #include "pictures/picture_list.h"
-#include "pictures/screen_state.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
 #include "services/game_ini.h"
+#include "state/screen_state.h"
 #include "support/cell_image_writer.h"
 #include "support/picture_world.h"
 

@@ -7,7 +7,7 @@
 #include "pictures/picture.h"
 #include "pictures/picture_image_cache.h"
 #include "pictures/picture_list.h"
-#include "pictures/screen_state.h"
+#include "state/screen_state.h"
 #include "support/picture_world.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "pictures/picture.h"
 #include "pictures/picture_image_cache.h"
 #include "pictures/picture_list.h"
-#include "pictures/screen_state.h"
 #include "platform/graphics.h"
 #include "platform/movie.h"
+#include "state/screen_state.h"
 #include "support/movie_writer.h"
 #include "support/picture_world.h"
 

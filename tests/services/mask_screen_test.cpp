@@ -13,7 +13,7 @@
 #include "data/paths.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 #include "support/bmp_writer.h"
 #include "support/fresh_graphics.h"
 #include "support/golden.h"

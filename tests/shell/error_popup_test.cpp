@@ -13,8 +13,8 @@
 #include "platform/window.h"
 #include "services/debug_log_window.h"
 #include "services/input_state.h"
-#include "shell/shell_state.h"
 #include "shell/system_keys.h"
+#include "state/shell_state.h"
 #include "support/golden.h"
 #include "support/temp_folder.h"
 

@@ -7,7 +7,6 @@
 
 #include "core/run_values.h"
 #include "map/game_map_state.h"
-#include "pictures/screen_state.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/input_keymap.h"
@@ -15,7 +14,8 @@
 #include "services/game_ini.h"
 #include "services/input_replay.h"
 #include "shell/game_scene.h"
-#include "shell/shell_state.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 #include "support/run_wide_values.h"
 
 namespace {

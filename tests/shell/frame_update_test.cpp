@@ -8,9 +8,9 @@
 
 #include "data/basic_settings.h"
 #include "map/game_map_state.h"
-#include "pictures/screen_state.h"
 #include "shell/game_scene.h"
-#include "shell/shell_state.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 #include "support/run_wide_values.h"
 
 namespace {

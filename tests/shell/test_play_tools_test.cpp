@@ -11,7 +11,6 @@
 #include "interpreter/variable_store.h"
 #include "map/game_map_state.h"
 #include "pictures/picture_list.h"
-#include "pictures/screen_state.h"
 #include "platform/clipboard.h"
 #include "platform/graphics.h"
 #include "platform/input_keymap.h"
@@ -19,7 +18,8 @@
 #include "services/game_ini.h"
 #include "services/input_replay.h"
 #include "services/input_state.h"
-#include "shell/shell_state.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 #include "support/game_window_scope.h"
 #include "support/golden.h"
 

@@ -4,7 +4,6 @@
 #include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "data/paths.h"
-#include "pictures/screen_state.h"
 #include "platform/font.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
@@ -13,10 +12,11 @@
 #include "services/game_ini.h"
 #include "services/image_cache.h"
 #include "services/input_state.h"
-#include "shell/shell_state.h"
 #include "shell/system_keys.h"
 #include "shell/test_play_lists.h"
 #include "shell/test_play_tools.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 
 namespace testsupport {
 namespace {

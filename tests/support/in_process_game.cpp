@@ -10,8 +10,8 @@
 #include "platform/input.h"
 #include "platform/window.h"
 #include "shell/frame_loop.h"
-#include "shell/shell_state.h"
 #include "shell/startup.h"
+#include "state/shell_state.h"
 
 namespace testsupport {
 

@@ -13,12 +13,12 @@
 #include "map/game_map_state.h"
 #include "map/game_player.h"
 #include "pictures/picture_list.h"
-#include "pictures/screen_state.h"
 #include "platform/clock.h"
 #include "services/debug_log_window.h"
 #include "services/input_state.h"
 #include "shell/frame_update.h"
-#include "shell/shell_state.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 
 namespace testsupport {
 

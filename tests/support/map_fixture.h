@@ -18,8 +18,8 @@
 #include "map/game_character.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
-#include "pictures/screen_state.h"
-#include "shell/shell_state.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 
 namespace testsupport {
 

@@ -8,8 +8,8 @@
 #include "data/text_encoding.h"
 #include "platform/clock.h"
 #include "platform/input.h"
-#include "shell/shell_state.h"
 #include "shell/startup.h"
+#include "state/shell_state.h"
 
 namespace testsupport {
 

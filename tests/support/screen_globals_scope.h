@@ -5,9 +5,9 @@
 
 #include "catalogue/message_catalogue.h"
 #include "core/run_values.h"
-#include "pictures/screen_state.h"
 #include "services/game_ini.h"
 #include "shell/startup.h"
+#include "state/screen_state.h"
 
 namespace testsupport {
 

@@ -8,11 +8,11 @@
 #include "data/database_access.h"
 #include "data/database_loading.h"
 #include "data/paths.h"
-#include "pictures/screen_state.h"
 #include "services/game_ini.h"
 #include "services/midi_library.h"
-#include "shell/shell_state.h"
 #include "shell/sound_manager.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 
 namespace testsupport {
 

@@ -47,8 +47,8 @@
 #include "services/key_config.h"
 #include "shell/frame_loop.h"
 #include "shell/outer_loop.h"
-#include "shell/shell_state.h"
 #include "shell/startup.h"
+#include "state/shell_state.h"
 
 namespace {
 

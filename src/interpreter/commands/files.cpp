@@ -22,11 +22,11 @@
 #include "data/save_manager.h"
 #include "interpreter/command_arguments.h"
 #include "pictures/picture_list.h"
-#include "pictures/screen_state.h"
 #include "platform/crt.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
-#include "shell/shell_state.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "interpreter/system_variables.h"
 #include "interpreter/variable_store.h"
 #include "map/game_event.h"
-#include "pictures/screen_state.h"
-#include "shell/shell_state.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "interpreter/variable_store.h"
 #include "map/game_event.h"
 #include "platform/crt.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 
 std::map<std::string, int> ImportedCommonEventFiles;
 

@@ -8,12 +8,12 @@
 #include "core/run_values.h"
 #include "data/database.h"
 #include "interpreter/command_arguments.h"
-#include "pictures/screen_state.h"
 #include "platform/font.h"
 #include "platform/input.h"
 #include "platform/text_input.h"
 #include "services/input_state.h"
 #include "services/key_config.h"
+#include "state/screen_state.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include "map/game_player.h"
 #include "map/map_arithmetic.h"
 #include "map/tile_edits.h"
-#include "pictures/screen_state.h"
-#include "shell/shell_state.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 
 namespace {
 

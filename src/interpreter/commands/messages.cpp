@@ -5,9 +5,9 @@
 #include "data/compiled_text.h"
 #include "data/text_encoding.h"
 #include "interpreter/command_codes.h"
-#include "pictures/screen_state.h"
 #include "services/game_ini.h"
-#include "shell/shell_state.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 #include "text/escape_compiler.h"
 #include "text/message_window.h"
 

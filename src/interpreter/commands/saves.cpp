@@ -12,7 +12,7 @@
 #include "data/text_encoding.h"
 #include "interpreter/command_arguments.h"
 #include "interpreter/variable_store.h"
-#include "pictures/screen_state.h"
+#include "state/screen_state.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include "interpreter/command_arguments.h"
 #include "interpreter/event_interpreter.h"
 #include "pictures/picture_commands.h"
-#include "pictures/screen_state.h"
 #include "platform/crt.h"
 #include "services/debug_log_window.h"
 #include "services/mask_screen.h"
-#include "shell/shell_state.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 
 namespace {
 

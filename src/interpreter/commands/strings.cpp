@@ -24,14 +24,14 @@
 #include "map/game_event.h"
 #include "map/game_player.h"
 #include "pictures/picture_image_cache.h"
-#include "pictures/screen_state.h"
 #include "platform/audio.h"
 #include "platform/crt.h"
 #include "platform/files.h"
 #include "platform/font.h"
 #include "platform/text_input.h"
 #include "services/kit_text.h"
-#include "shell/shell_state.h"
+#include "state/screen_state.h"
+#include "state/shell_state.h"
 #include "text/font_manager.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "interpreter/variable_store.h"
 #include "platform/crt.h"
 #include "services/game_random.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 
 namespace VN = VariableNumber;
 

@@ -19,12 +19,12 @@
 #include "map/game_character.h"
 #include "map/game_event.h"
 #include "pictures/picture_commands.h"
-#include "pictures/screen_state.h"
 #include "platform/crt.h"
 #include "platform/input.h"
 #include "platform/memory_info.h"
 #include "services/input_state.h"
 #include "shell/sound_manager.h"
+#include "state/screen_state.h"
 
 bool OutsidePositionNoticePending = true;
 

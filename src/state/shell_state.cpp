@@ -1,4 +1,4 @@
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 
 #include <algorithm>
 

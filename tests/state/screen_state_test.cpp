@@ -1,4 +1,4 @@
-#include "pictures/screen_state.h"
+#include "state/screen_state.h"
 
 #include <gtest/gtest.h>
 
