@@ -27,7 +27,6 @@
 #include "text/choice_window.h"
 #include "text/message_window.h"
 
-std::set<int32_t> WatchedPictures;
 int StopAllEventsFlag = 0;
 int FrameCommandLimit = kFrameCommandLimit;
 

@@ -184,9 +184,6 @@ private:
     void AimAtOwnCommands(const EventInterpreter& other);
 };
 
-// Picture numbers whose changes the picture command and the pictures log to the debug log in
-// test play (filled by the debug-text command's "PictureWatch:" directive).
-extern std::set<int32_t> WatchedPictures;
 // Set to 1 by the stop-all command; the main interpreter acts on it at its next pass.
 extern int StopAllEventsFlag;
 // The commands all interpreters together may run in one frame (kFrameCommandLimit; tests lower it).

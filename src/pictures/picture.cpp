@@ -5,10 +5,12 @@
 
 #include "catalogue/message_catalogue.h"
 #include "core/run_values.h"
-#include "interpreter/event_interpreter.h"
+#include "core/running_position.h"
 #include "pictures/frame_change.h"
 #include "platform/crt.h"
 #include "services/debug_log_window.h"
+
+std::set<int32_t> WatchedPictures;
 
 namespace {
 

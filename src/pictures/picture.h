@@ -26,10 +26,15 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "text/text_renderer.h"
+
+// Picture numbers whose changes the picture command and the pictures log to the debug log in
+// test play (filled by the debug-text command's "PictureWatch:" directive).
+extern std::set<int32_t> WatchedPictures;
 
 // The marker of show and move arguments that keep the current value (pattern, opacity, zoom,
 // angle).

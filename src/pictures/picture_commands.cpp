@@ -12,7 +12,6 @@
 #include "catalogue/message_catalogue.h"
 #include "core/error_front.h"
 #include "core/running_position.h"
-#include "interpreter/event_interpreter.h"
 #include "map/game_map_state.h"
 #include "platform/crt.h"
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "core/run_values.h"
+#include "core/running_position.h"
 #include "data/basic_settings.h"
 #include "data/database.h"
 #include "data/database_access.h"
-#include "interpreter/event_interpreter.h"
 #include "platform/font.h"
 #include "platform/pixel_buffer.h"
 #include "state/screen_state.h"

@@ -9,6 +9,7 @@
 #include "interpreter/commands/debug.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/variable_store.h"
+#include "pictures/picture.h"
 #include "services/debug_log_window.h"
 #include "support/data_file_writer.h"
 #include "support/interpreter_world.h"

@@ -15,6 +15,7 @@
 #include "map/game_event.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
+#include "pictures/picture.h"
 #include "pictures/picture_list.h"
 #include "platform/graphics.h"
 #include "platform/window.h"

@@ -12,6 +12,7 @@
 #include "map/game_event.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
+#include "pictures/picture.h"
 #include "pictures/picture_list.h"
 #include "platform/clock.h"
 #include "services/debug_log_window.h"

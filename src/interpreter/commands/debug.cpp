@@ -11,6 +11,7 @@
 #include "data/text_encoding.h"
 #include "interpreter/argument_resolution.h"
 #include "interpreter/command_arguments.h"
+#include "pictures/picture.h"
 #include "platform/crt.h"
 #include "platform/message_box.h"
 #include "services/debug_log_window.h"

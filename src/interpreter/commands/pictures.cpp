@@ -7,6 +7,7 @@
 #include "catalogue/message_catalogue.h"
 #include "data/compiled_text.h"
 #include "interpreter/command_arguments.h"
+#include "pictures/picture.h"
 #include "pictures/picture_commands.h"
 #include "platform/crt.h"
 #include "services/debug_log_window.h"

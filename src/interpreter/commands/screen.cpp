@@ -13,6 +13,7 @@
 #include "interpreter/character_access.h"
 #include "interpreter/command_arguments.h"
 #include "interpreter/event_interpreter.h"
+#include "pictures/picture.h"
 #include "pictures/picture_commands.h"
 #include "platform/crt.h"
 #include "services/debug_log_window.h"
