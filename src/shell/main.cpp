@@ -7,8 +7,10 @@
 #include "platform/process.h"
 #include "shell/outer_loop.h"
 #include "shell/startup.h"
+#include "shell/startup_marks.h"
 
 int main(int argc, char** argv) {
+    InstallStartupMarks();
     platform::SetProgramPath(argc > 0 ? argv[0] : "");
     // A restart starts the program again with these.
     platform::SetProgramArguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
