@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <SDL.h>
+#include <sys/prctl.h>
 
 #include <thread>
 
@@ -18,7 +19,12 @@ int64_t SystemClock::Micros() {
 }
 
 void SystemClock::Sleep(int64_t micros) {
-    if (micros > 0) std::this_thread::sleep_for(std::chrono::microseconds(micros));
+    if (micros <= 0) return;
+    // The kernel may let a sleep run on by the thread's timer slack (50 us by default) to
+    // gather wake-ups; the frame pacing wants its sleeps to end on time.
+    thread_local bool exactSleeps = [] { return prctl(PR_SET_TIMERSLACK, 1UL) == 0; }();
+    (void)exactSleeps;
+    std::this_thread::sleep_for(std::chrono::microseconds(micros));
 }
 
 int64_t VirtualClock::Micros() { return now_.fetch_add(microsPerRead_.load()); }
@@ -52,6 +58,18 @@ bool WaitMs(int ms) {
     constexpr int64_t kPumpInterval = 4000;
     for (int64_t now = clock.Micros(); running && now < end; now = clock.Micros()) {
         clock.Sleep(std::min(end - now, kPumpInterval));
+        running = PumpMessages();
+    }
+    return running;
+}
+
+bool PumpUntilMicros(int64_t deadline) {
+    Clock& clock = CurrentClock();
+    constexpr int64_t kPumpInterval = 4000;
+    bool running = PumpMessages();
+    for (int64_t now = clock.Micros(); running && now < deadline; now = clock.Micros()) {
+        const int64_t sleep = std::min(deadline - now - kSpinTailMicros, kPumpInterval);
+        if (sleep > 0) clock.Sleep(sleep);
         running = PumpMessages();
     }
     return running;

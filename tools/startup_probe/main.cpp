@@ -14,7 +14,9 @@
 // Each run ends once the game frame is on screen, or with --idle after SECONDS more at the game
 // screen: the program is then asked to quit (SIGTERM, the window's close) and waited for. --idle
 // measures the CPU time of the whole process over SECONDS, after --settle SECONDS (default 3)
-// that let the game come to rest; --threads adds each thread's share. The peak resident memory
+// that let the game come to rest; --threads adds each thread's share. With --idle it also reports
+// the lengths of the frame-loop passes in that time, from the frame starts the program marks, and
+// how far they stray from their median (the frame starts' jitter). The peak resident memory
 // is the kernel's figure for the whole run (wait4). --log FILE keeps the program's output, which
 // is otherwise dropped.
 #include <fcntl.h>
@@ -25,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +71,7 @@ struct RunResult {
     double peakRssMb = 0;
     double anonMb = 0;   // at the end of the idle time
     double fileMb = 0;
+    std::vector<double> frameMs;  // lengths of the frame-loop passes that began in the idle time
     std::map<std::string, double> threadPercent;
 };
 
@@ -108,13 +112,18 @@ int64_t SteadyMicros() {
     return std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now().time_since_epoch()).count();
 }
 
-// The marks the program wrote so far, by name.
-std::map<std::string, int64_t> ReadMarks(const std::string& path) {
+// The marks the program wrote so far, by name; the frame starts apart, in order.
+std::map<std::string, int64_t> ReadMarks(const std::string& path, std::vector<int64_t>* frames = nullptr) {
     std::map<std::string, int64_t> marks;
     std::ifstream in(path);
     std::string name;
     long long micros = 0;
-    while (in >> name >> micros) marks[name] = micros;
+    while (in >> name >> micros) {
+        if (name != "frame")
+            marks[name] = micros;
+        else if (frames)
+            frames->push_back(micros);
+    }
     return marks;
 }
 
@@ -271,14 +280,15 @@ RunResult RunOnce(const Options& options) {
     result.firstPictureMs = (marks["first_picture"] - execMicros) / 1000.0;
     result.gameScreenMs = (marks["game_screen"] - execMicros) / 1000.0;
 
+    int64_t from = 0, to = 0;
     if (options.idleSeconds > 0) {
         SleepSeconds(options.settleSeconds);
         std::map<std::string, double> threadsBefore = ThreadCpuMs(pid);
         double before = CpuMs(procStat);
-        int64_t from = SteadyMicros();
+        from = SteadyMicros();
         SleepSeconds(options.idleSeconds);
         double after = CpuMs(procStat);
-        int64_t to = SteadyMicros();
+        to = SteadyMicros();
         double wallMs = (to - from) / 1000.0;
         result.idleCpuPercent = 100.0 * (after - before) / wallMs;
         for (const auto& [name, ms] : ThreadCpuMs(pid)) {
@@ -290,6 +300,12 @@ RunResult RunOnce(const Options& options) {
         result.fileMb = StatusMb(pid, "RssFile");
     }
     std::optional<rusage> usage = QuitAndWait(pid);
+    // The frame starts reach the file when the program ends.
+    std::vector<int64_t> frames;
+    ReadMarks(marksPath, &frames);
+    for (size_t i = 0; i + 1 < frames.size(); ++i) {
+        if (frames[i] >= from && frames[i + 1] <= to) result.frameMs.push_back((frames[i + 1] - frames[i]) / 1000.0);
+    }
     unlink(marksPath);
     if (!usage) return result;
     result.peakRssMb = usage->ru_maxrss / 1024.0;
@@ -317,12 +333,36 @@ void PrintSpread(const char* name, const std::vector<double>& values, const char
     std::printf("%-22s median %8.1f %s   (min %.1f, max %.1f)\n", name, s.median, unit, s.low, s.high);
 }
 
+// The value below which `fraction` of the sorted values lie.
+double Quantile(const std::vector<double>& sorted, double fraction) {
+    if (sorted.empty()) return 0;
+    size_t at = static_cast<size_t>(fraction * static_cast<double>(sorted.size() - 1) + 0.5);
+    return sorted[std::min(at, sorted.size() - 1)];
+}
+
+// How evenly the frames of all runs began: their lengths, and how far each one strayed from the
+// median length (the jitter of the frame starts).
+void PrintPacing(std::vector<double> lengths) {
+    if (lengths.empty()) return;
+    std::sort(lengths.begin(), lengths.end());
+    const double median = Quantile(lengths, 0.5);
+    std::vector<double> jitter;
+    for (double length : lengths) jitter.push_back(std::abs(length - median) * 1000.0);
+    std::sort(jitter.begin(), jitter.end());
+    size_t over = static_cast<size_t>(std::count_if(jitter.begin(), jitter.end(), [](double j) { return j > 500; }));
+    std::printf("%-22s median %8.3f ms   (%zu frames; min %.3f, max %.3f)\n", "frame length", median,
+                lengths.size(), lengths.front(), lengths.back());
+    std::printf("%-22s median %6.0f us, 90%% %6.0f us, 99%% %6.0f us, max %6.0f us; %zu frames (%.2f %%) over 500 us\n",
+                "frame start jitter", Quantile(jitter, 0.5), Quantile(jitter, 0.9), Quantile(jitter, 0.99),
+                jitter.back(), over, 100.0 * static_cast<double>(over) / static_cast<double>(jitter.size()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) return Usage();
-    std::vector<double> firstPicture, gameScreen, startupCpu, idle, peak;
+    std::vector<double> firstPicture, gameScreen, startupCpu, idle, peak, frameMs;
     std::map<std::string, std::vector<double>> threads;
     int failed = 0;
     for (int run = 1; run <= options.runs; ++run) {
@@ -343,6 +383,7 @@ int main(int argc, char** argv) {
         startupCpu.push_back(r.startupCpuMs);
         peak.push_back(r.peakRssMb);
         if (r.idleCpuPercent >= 0) idle.push_back(r.idleCpuPercent);
+        frameMs.insert(frameMs.end(), r.frameMs.begin(), r.frameMs.end());
         for (const auto& [name, percent] : ByThreadRank(r.threadPercent)) threads[name].push_back(percent);
     }
     if (firstPicture.empty()) {
@@ -362,6 +403,7 @@ int main(int argc, char** argv) {
             if (SpreadOf(values).high >= 0.1) PrintSpread(("  thread " + name).c_str(), values, "%");
         }
     }
+    PrintPacing(frameMs);
     PrintSpread("peak RSS", peak, "MB");
     return failed ? 1 : 0;
 }
