@@ -17,8 +17,8 @@
 // that let the game come to rest; --threads adds each thread's share. With --idle it also reports
 // the lengths of the frame-loop passes in that time, from the frame starts the program marks, and
 // how far they stray from their median (the frame starts' jitter). The peak resident memory
-// is the kernel's figure for the whole run (wait4). --log FILE keeps the program's output, which
-// is otherwise dropped.
+// is the kernel's figure for the whole run (wait4). --marks lists every mark of each run with its
+// time since exec. --log FILE keeps the program's output, which is otherwise dropped.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -58,6 +58,7 @@ struct Options {
     double idleSeconds = 0;
     double settleSeconds = 3;
     bool threads = false;
+    bool marks = false;
     std::string log = "/dev/null";
     std::vector<std::string> command;
 };
@@ -77,7 +78,7 @@ struct RunResult {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: startup_probe [--runs N] [--idle SECONDS] [--settle SECONDS] [--threads] [--log FILE]\n"
+                 "usage: startup_probe [--runs N] [--idle SECONDS] [--settle SECONDS] [--threads] [--marks] [--log FILE]\n"
                  "                     PROGRAM [ARGUMENTS...]\n");
     return 2;
 }
@@ -88,6 +89,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         std::string name = argv[i];
         if (name == "--threads") {
             options.threads = true;
+            continue;
+        }
+        if (name == "--marks") {
+            options.marks = true;
             continue;
         }
         if (i + 1 >= argc) return false;
@@ -277,6 +282,12 @@ RunResult RunOnce(const Options& options) {
         return result;
     }
     result.startupCpuMs = CpuMs(procStat);
+    if (options.marks) {
+        std::vector<std::pair<int64_t, std::string>> inOrder;
+        for (const auto& [name, micros] : marks) inOrder.push_back({micros, name});
+        std::sort(inOrder.begin(), inOrder.end());
+        for (const auto& [micros, name] : inOrder) std::printf("  %8.1f ms  %s\n", (micros - execMicros) / 1000.0, name.c_str());
+    }
     result.firstPictureMs = (marks["first_picture"] - execMicros) / 1000.0;
     result.gameScreenMs = (marks["game_screen"] - execMicros) / 1000.0;
 
