@@ -66,11 +66,14 @@ bool WaitMs(int ms) {
 bool PumpUntilMicros(int64_t deadline) {
     Clock& clock = CurrentClock();
     constexpr int64_t kPumpInterval = 4000;
+    const int64_t tail = deadline - kSpinTailMicros;
     bool running = PumpMessages();
-    for (int64_t now = clock.Micros(); running && now < deadline; now = clock.Micros()) {
-        const int64_t sleep = std::min(deadline - now - kSpinTailMicros, kPumpInterval);
-        if (sleep > 0) clock.Sleep(sleep);
+    for (int64_t now = clock.Micros(); running && now < tail; now = clock.Micros()) {
+        clock.Sleep(std::min(tail - now, kPumpInterval));
         running = PumpMessages();
+    }
+    // The tail reads the counter alone: the next pump comes a moment later, with the next pass.
+    while (running && clock.Micros() < deadline) {
     }
     return running;
 }
