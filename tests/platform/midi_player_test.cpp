@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/audio.h"
@@ -233,7 +235,7 @@ TEST(MidiPlayerSetUp, NeedsASoundFontAndAnOpenDevice) {
 // the first piece plays. A soundfont that turns out damaged then fails that piece (and every
 // later one) the way a missing soundfont does, and the player stays usable.
 TEST(MidiPlayerSetUp, TheSynthesizerStartsWithTheFirstPiece) {
-    ASSERT_TRUE(platform::InitAudioLoopback(kRate));
+    ASSERT_TRUE(platform::InitAudioLoopback(kMidiRate));
     {
         testsupport::TempFolder folder;
         std::string piece = TwoSecondPiece();
@@ -251,6 +253,38 @@ TEST(MidiPlayerSetUp, TheSynthesizerStartsWithTheFirstPiece) {
         EXPECT_EQ(status.state, 0);
         std::vector<float> out(2 * 1024);
         EXPECT_TRUE(platform::RenderAudio(out.data(), 1024));
+    }
+    platform::ShutdownAudio();
+}
+
+// The synthesizer loads its soundfont on the thread that plays the first piece: the OpenMP
+// runtime that FluidSynth loads with would otherwise leave a team of threads per core behind
+// that thread, spinning after each load. The piece plays on a fresh thread, whose team (if the
+// runtime made one) lives as long as that thread does.
+TEST(MidiPlayerSetUp, TheFirstPieceLeavesNoThreadsBehind) {
+    ASSERT_TRUE(platform::InitAudioLoopback(kMidiRate));
+    {
+        platform::MidiPlayer player;
+        ASSERT_TRUE(player.LoadSoundFont(platform::FindSoundFont()));
+        ASSERT_EQ(player.OpenDevice(-1), kMidiOk);
+        std::string piece = TwoSecondPiece();
+        ASSERT_EQ(player.AddListFromMemory(piece.data(), static_cast<int>(piece.size()), 1, 1), kMidiOk);
+        auto threads = [] {
+            int count = 0;
+            for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) count += entry.exists();
+            return count;
+        };
+        int before = 0;
+        int after = 0;
+        int played = -1;
+        std::thread player_thread([&] {
+            before = threads();
+            played = player.Play(kMidiPlayLoop, 1, 0, 0);
+            after = threads();
+        });
+        player_thread.join();
+        EXPECT_EQ(played, kMidiOk);
+        EXPECT_EQ(after, before);
     }
     platform::ShutdownAudio();
 }
