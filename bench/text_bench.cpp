@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "text/compiled_text.h"
+#include "data/compiled_text.h"
 #include "text/escape_compiler.h"
 
 namespace {
