@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "data/move_route.h"
+#include "state/party.h"
 
 struct CharacterSprite;
 class Game_Character;
@@ -30,7 +31,6 @@ using StepFunction = void (*)(Game_Character& character, int direction, bool tur
 inline constexpr int kCharacterThisEvent = -1;
 inline constexpr int kCharacterPlayer = -2;
 inline constexpr int kCharacterFirstFollower = -3;
-inline constexpr int kFollowerCount = 5;
 
 // Directions, numbered as on a numeric keypad.
 inline constexpr int kDirectionLowerLeft = 1;

@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "interpreter/event_interpreter.h"
-#include "map/game_character.h"
 #include "platform/graphics.h"
 #include "services/key_config.h"
+#include "state/party.h"
 
 // A kit handle with one owner: a copy starts without a handle (-1), a move hands the handle
 // over, and the owner deletes it through `Delete` when it takes another or goes. Reads as the
