@@ -1,10 +1,11 @@
 // Writing, reading and applying the save of a mid-sized game. The mid-sized game: a start map of
-// 100 x 100 tiles with 300 events of two pages (a walking route and 20 commands each), 5,000
-// normal variables and 500 string variables, a user database of 30 types of 100 entries with 8 int
-// and 2 string fields, and a variable database (saved) of 20 types of 100 entries with 8 int and
-// 2 string fields. The goal is 5 ms or less for each. Applying replaces the running game with the
-// one read (ApplyPendingLoad: the databases are read again from the game's files, the map is set
-// up from its file and the saved parts are applied); the reading before it is not timed there.
+// 100 x 100 tiles with 300 events of two pages (a walking route and 20 commands each) showing
+// eight char-chip images, 5,000 normal variables and 500 string variables, a user database of 30
+// types of 100 entries with 8 int and 2 string fields, and a variable database (saved) of 20
+// types of 100 entries with 8 int and 2 string fields. The goal is 5 ms or less for each.
+// Applying replaces the running game with the one read (ApplyPendingLoad: the databases are read
+// again from the game's files, the map is set up from its file and the saved parts are applied);
+// the reading before it is not timed there.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -14,6 +15,7 @@
 #include "interpreter/variable_store.h"
 #include "map/game_map_state.h"
 #include "support/game_folder_writer.h"
+#include "support/map_image_writer.h"
 #include "support/records_writer.h"
 #include "support/save_game_world.h"
 
@@ -64,6 +66,9 @@ testsupport::GameFolderContent MidSizedGame() {
         map.events.push_back(Event(i, (i * 7) % kMapSide, (i * 13) % kMapSide, {walking, standing}));
     }
     content.startMapContent = map;
+    for (int i = 0; i < 8; ++i)
+        content.images.emplace_back("CharaChip/people" + std::to_string(i) + ".png",
+                                    CharChipPixels(3, 32, 48, 0xFF4060A0u + 0x101010u * static_cast<uint32_t>(i), false));
     for (int t = 0; t < kUserTypes; ++t) content.userTypes.push_back(MidSizedType(t));
     return content;
 }
