@@ -25,7 +25,7 @@ constexpr CatalogRow kCatalogRows[] = {
     {u"データの書き込みを失敗しました", u"データの書き込みを失敗しました"},
     {u"解凍の開放を失敗しました。", u"解凍の開放を失敗しました。"},
     {u"解凍の初期化に失敗しました。", u"解凍の初期化に失敗しました。"},
-    {u"解凍を失敗しました。", u"解凍を失敗しました。"},
+    {u"解凍を失敗しました。", u"Failed to extract the archive."},
     {u"ファイル出力バッファがつきました。", u"ファイル出力バッファがつきました。"},
     {u"ファイルのリストがおかしいです。", u"ファイルのリストがおかしいです。"},
     {u"なんかおかしいよ", u"なんかおかしいよ"},
@@ -380,6 +380,7 @@ constexpr CatalogRow kCatalogRows[] = {
     {u"セーブデータへの変数の書き込み(フレーム終了時処理)", u"Writing variables to save data (end-of-frame processing)"},
     {u"【エラー】クラッシュの危険があるため、並列実行イベント内でのロードはできません！", u"[Error] Loading inside a parallel event is not possible, because the game could crash!"},
     {u"セーブデータチェック:メモリが確保できませんでした", u"Save data check: could not allocate memory"},
+    {u"メモリが確保できませんでした", u"Could not allocate memory"},
 
     // Map drawing: tile sets, panorama, fog and character images
     {u"基本タイルセットの横サイズが%dピクセルになっていません！ => 横%dピクセル", u"The standard tile set horizontal size is not %d pixels! => Horizontal %d Pixels"},

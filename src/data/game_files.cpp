@@ -1,5 +1,6 @@
 #include "data/game_files.h"
 
+#include <climits>
 #include <ctime>
 #include <new>
 
@@ -40,11 +41,23 @@ GameFileTime GameFileTimeFromWindows(uint64_t fileTime) {
     return GameFileTimeFromUnix(seconds, rest * 100);
 }
 
+int64_t TextFileReadLimit = kTextFileReadLimit;
+
 std::optional<std::vector<uint8_t>> ReadGameFile(const std::string& path) {
+    bool tooLarge = false;
+    return ReadGameFileUpTo(path, INT64_MAX, tooLarge);
+}
+
+std::optional<std::vector<uint8_t>> ReadGameFileUpTo(const std::string& path, int64_t maxBytes, bool& tooLarge) {
+    tooLarge = false;
     GameFileStream file;
     if (!file.Open(path)) return std::nullopt;
     const int64_t size = file.Size();
     if (size < 0) return std::nullopt;
+    if (size > maxBytes) {
+        tooLarge = true;
+        return std::nullopt;
+    }
     try {
         std::vector<uint8_t> bytes(static_cast<size_t>(size));
         if (file.Read(bytes.data(), bytes.size()) != bytes.size()) return std::nullopt;

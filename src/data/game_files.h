@@ -11,6 +11,15 @@
 
 // The whole file, or nullopt when it does not exist or cannot be read.
 std::optional<std::vector<uint8_t>> ReadGameFile(const std::string& path);
+// The whole file when it holds at most `maxBytes` bytes; nullopt when it does not exist, cannot be
+// read or is larger (`tooLarge` then says so; nothing is read).
+std::optional<std::vector<uint8_t>> ReadGameFileUpTo(const std::string& path, int64_t maxBytes, bool& tooLarge);
+
+// Files read whole into a text (the string command's file read and Base64) hold at most this many
+// bytes, as a downloaded text does: the text and its copies must fit in memory.
+inline constexpr int64_t kTextFileReadLimit = int64_t{64} << 20;
+// The limit in force (a test lowers it and sets it back).
+extern int64_t TextFileReadLimit;
 // Whether the file exists (in an archive or as a plain file).
 bool GameFileExists(const std::string& path);
 // The size of the file in bytes, or -1 when it does not exist.

@@ -8,11 +8,13 @@
 #include <system_error>
 
 #include "catalogue/message_catalogue.h"
+#include "data/basic_settings.h"
 #include "data/text_encoding.h"
 #include "platform/crt.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
 #include "shell/error_popup.h"
+#include "shell/startup.h"
 
 namespace fs = std::filesystem;
 
@@ -123,7 +125,7 @@ std::string ExpandMyGamesPath(const std::string& path, const std::string& gameTi
         // Written the way the game's own system writes it; the backslashes are separators to
         // every file access here (ResolveGamePath).
         std::string folder = documents + "\\" + kMyGamesFolder;
-        if (!gameTitle.empty()) folder += ReplaceAll(ReplaceAll(gameTitle, "\\", ""), "/", "") + "\\";
+        if (!gameTitle.empty()) folder += GameTitleFolderName(gameTitle) + "\\";
         switch (mode) {
             case 0: return ReplaceAll(path, marker, folder);
             case 1: return folder;
@@ -138,6 +140,18 @@ std::string ExpandMyGamesPath(const std::string& path, const std::string& gameTi
         case 1: return GetExeFolder();
         default: return "";
     }
+}
+
+std::string GameTitleFolderName(const std::string& title) {
+    std::string name;
+    for (char c : title) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '/' || byte < 0x20 || byte == 0x7F) continue;
+        name += c;
+    }
+    // "." and ".." name the folder itself and its parent; a name of nothing names "My Games".
+    if (name.empty() || name == "." || name == "..") name = name.empty() ? "_" : std::string(name.size(), '_');
+    return name;
 }
 
 bool IsSafeRelativePath(std::string path, int /*unused*/) {
@@ -168,19 +182,80 @@ std::string CreatePathDirectories(std::string path, std::string baseFolder) {
     baseFolder = ReplaceAll(baseFolder, "//", "/");
     // The base folder comes first: the per-game Documents folder does not exist before the
     // game's first write into it.
-    MakeFolderTree(AbsoluteGamePath(baseFolder));
+    std::string folder = AbsoluteGamePath(baseFolder);
+    MakeFolderTree(folder);
     size_t i = 0;
     if (path.size() >= 2) {
         size_t slash;
+        // Each level is looked up in the real folder above it, never from the top again, so that
+        // a deep path costs one lookup per level.
         while ((slash = path.find('/', i)) != std::string::npos) {
-            baseFolder += path.substr(i, slash - i) + "/";
+            folder = platform::ResolveGamePathComponent(folder, path.substr(i, slash - i));
             std::error_code error;
-            fs::create_directory(AbsoluteGamePath(baseFolder), error);
+            fs::create_directory(folder, error);
             i = slash + 1;
         }
         platform::ForgetGamePathCache();
     }
     return path.substr(i);
+}
+
+namespace {
+
+std::string FoldedAscii(std::string text) {
+    for (char& c : text) c = FoldAscii(c);
+    return text;
+}
+
+// Whether `path` is `folder` or lies inside it (both without a trailing "/"; "" never matches).
+bool IsFolderOrInside(const std::string& path, const std::string& folder) {
+    if (folder.empty() || path.compare(0, folder.size(), folder) != 0) return false;
+    return path.size() == folder.size() || path[folder.size()] == '/' || folder == "/";
+}
+
+// The real path of a folder as a prefix: links followed, no trailing "/".
+std::string RealFolder(const std::string& path) {
+    std::string real = platform::RealPath(path);
+    while (real.size() > 1 && real.back() == '/') real.pop_back();
+    return real;
+}
+
+}  // namespace
+
+bool WriteArea::Allows(const std::string& absolutePath) const {
+    const std::string real = platform::RealPath(absolutePath);
+    if (real.empty()) return false;  // links that loop lead nowhere we could check
+    if (!IsFolderOrInside(real, gameFolder) && !IsFolderOrInside(real, myGamesFolder)) return false;
+    const std::string folded = FoldedAscii(real);
+    if (IsFolderOrInside(folded, downloadFolder)) return true;
+    return !IsFolderOrInside(folded, dataFolder) && folded != dataArchive;
+}
+
+WriteArea CurrentWriteArea(bool forDownload) {
+    WriteArea area;
+    area.gameFolder = RealFolder(AbsoluteGamePath(BasePath));
+    const std::string myGames = ExpandMyGamesPath(kMyGamesMarker, TheBasicSettings.GameTitle(), 1);
+    if (ExpandMyGamesPath(kMyGamesMarker, TheBasicSettings.GameTitle(), 4) == "1")
+        area.myGamesFolder = RealFolder(AbsoluteGamePath(myGames));
+    // A data folder of the default name counts as the data folder before start-up has set DataPath.
+    const std::string dataPath = DataPath.empty() ? BasePath + DataFolder : DataPath;
+    area.dataFolder = FoldedAscii(RealFolder(AbsoluteGamePath(dataPath)));
+    // "Data.zelk" beside "Data/": the data folder's path with the extension in place of its "/".
+    std::string archive = dataPath;
+    while (!archive.empty() && (archive.back() == '/' || archive.back() == '\\')) archive.pop_back();
+    area.dataArchive = FoldedAscii(RealFolder(AbsoluteGamePath(archive + kArchiveExtension)));
+    if (forDownload) area.downloadFolder = area.dataFolder + "/" + FoldedAscii(kDownloadFolderName);
+    return area;
+}
+
+bool MayWriteGamePath(const std::string& path) {
+    return CurrentWriteArea().Allows(AbsoluteGamePath(path));
+}
+
+void ReportRefusedWrite(const std::string& shownPath, const std::string& positionLine, bool flushSaves) {
+    ShowErrorPopup(flushSaves,
+                   GetLocalizedText(u"Dataフォルダ内の操作、または上位フォルダ(../)や(./)の指定はできません。"),
+                   shownPath, positionLine);
 }
 
 bool CreateFileFolders(const std::string& path) {

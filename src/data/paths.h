@@ -35,16 +35,48 @@ void SetupGamePaths();
 // The real path of a game path: relative ones lie in the game folder (BasePath).
 std::string AbsoluteGamePath(const std::string& path);
 
-// Expands a path that begins with "<<MYGAMES>>" to "<Documents>\My Games\<title>\...".
+// Expands a path that begins with "<<MYGAMES>>" to "<Documents>\My Games\<title>\...". The title
+// becomes one plain folder name (GameTitleFolderName).
 // Mode 0: the path with the marker replaced; 1: the folder; 2: the path without the marker;
 // 4: "1" for such a path. Without the marker: modes 0 and 2 give the path, 1 the program's folder,
 // and every other mode gives "".
 std::string ExpandMyGamesPath(const std::string& path, const std::string& gameTitle, int mode);
+// The game title as the name of its folder below "My Games": without separators and control
+// characters; a title that is "." or ".." or that nothing is left of has its dots or itself
+// written as "_", so that the folder is always one of its own.
+std::string GameTitleFolderName(const std::string& title);
 // Whether an event may use the path: relative, no parent step, no drive, no "%", no "./" or ".\".
 // The number is passed by the callers and does not change the answer.
 bool IsSafeRelativePath(std::string path, int unused = 0);
 // Whether the file name ends in ".avi", ".mp4", ".mpg" or ".ogv" (any letter case).
 bool IsVideoFileName(std::string fileName);
+// The places that files an event writes may reach, worked out once so that the download worker
+// can check its files too. Every writer of a path that an event names (saves, the save-data
+// writes, copies, screenshots, folders, text and CSV files, downloads and their zip entries, and
+// the delete command) asks it before it makes or changes anything: with every symbolic link
+// followed, the file must lie inside the game folder or the game's "<<MYGAMES>>" folder, and
+// neither inside the data folder (any letter case) nor on the archive that stands for it
+// ("Data.zelk"). A download may also reach the data folder's download folder, whose files replace
+// the game's at the next start.
+struct WriteArea {
+    std::string gameFolder;      // real paths, without a trailing "/"
+    std::string myGamesFolder;   // "" without a Documents folder
+    std::string dataFolder;      // ASCII letters folded to lower case
+    std::string dataArchive;     // folded
+    std::string downloadFolder;  // folded; "" unless downloads are being checked
+
+    // Whether the file (or folder) at the absolute path may be written, made or deleted.
+    bool Allows(const std::string& absolutePath) const;
+};
+// The write area of the running game (its title names the "<<MYGAMES>>" folder).
+WriteArea CurrentWriteArea(bool forDownload = false);
+// Whether an event may write the file that the game path (relative to the game folder, or
+// absolute) names: CurrentWriteArea().Allows.
+bool MayWriteGamePath(const std::string& path);
+// Reports a refused write as the delete command reports a path in the data folder: its message,
+// the path as the event named it and the position line.
+void ReportRefusedWrite(const std::string& shownPath, const std::string& positionLine, bool flushSaves = true);
+
 // Creates the folders that `path` names below `baseFolder` (and the base folder itself) and
 // returns the path's last component, the file name. A drive path ("C:\...") or a path inside the
 // Documents folder (an expanded "<<MYGAMES>>" path) creates nothing and gives "".

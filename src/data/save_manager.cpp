@@ -80,9 +80,15 @@ SaveSnapshot* SnapshotToChange(int slot, const std::string& name) {
     const std::string path = SaveFilePath(slot, name);
     const std::string key = SaveFileKey(path);
     SaveManager& manager = TheSaveManager;
+    const std::string real = AbsoluteGamePath(path);
+    // Refused before the file is read: a file of the data folder is not even looked at (a read
+    // would set a file that is no save aside as damaged).
+    if (!MayWriteGamePath(real)) {
+        ReportRefusedWrite(path, ExecutionPositionText(), false);
+        return nullptr;
+    }
     const bool wasLoaded = manager.loaded[key];
     const bool read = manager.Load(slot, false, false, name);
-    const std::string real = AbsoluteGamePath(path);
     if (!read) {
         // A file that is still there could not be read (no permission): writing a new save over
         // it would lose it. One no longer than a save's header holds nothing to lose.
@@ -146,6 +152,11 @@ bool SaveManager::Save(int slot, const std::string& name) {
         return false;
     }
     const std::string path = SaveFilePath(slot, name);
+    // A save never lands in the data folder or on its archive, whatever name the player typed.
+    if (!MayWriteGamePath(path)) {
+        ReportRefusedWrite(path, ExecutionPositionText(), false);
+        return false;
+    }
     snapshots[SaveFileKey(path)].TakeLiveGame();
     CurrentScreenState.currentSaveNumber = slot;
     return WriteFile(kSaveMessagesCommand, path);
@@ -165,6 +176,11 @@ bool SaveManager::WriteFile(int mode, const std::string& path) {
         return false;
     }
 
+    if (!MayWriteGamePath(path)) {
+        loaded[key] = false;
+        if (mode != kSaveMessagesSilent) ReportRefusedWrite(path, WritePositionLine(mode), false);
+        return false;
+    }
     CreateFileFolders(path);
     platform::StagedFile file;
     const bool written =

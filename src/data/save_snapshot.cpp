@@ -88,8 +88,24 @@ uint8_t DrawSeed() {
     return static_cast<uint8_t>(platform::CrtRand() >> kSeedShift);
 }
 
+// A save read from a place the game may not write (the data folder, its archive, beyond a link):
+// a file there may be one of the game's own, read by a load that named it, so it is never set
+// aside; the load stops with a message that says only that.
+bool ReportUnsetAsideSave(const std::string& path, SaveSnapshot& snapshot) {
+    if (MayWriteGamePath(path)) return false;
+    snapshot = SaveSnapshot();
+    ShowErrorPopup(false,
+                   platform::FormatText(GetLocalizedText(u"ファイル %s が改竄されたか、破損している可能性があります。\n"
+                                                         u"ロードを中止します。"),
+                                        path.c_str()),
+                   "", "");
+    return true;
+}
+
 // A save that this game cannot read at all: moved aside so that it is not offered again.
 void SetAsideForeignSave(const std::string& path, const std::string& reason) {
+    SaveSnapshot unused;
+    if (ReportUnsetAsideSave(path, unused)) return;
     const std::string renamed = RenameDamagedFile(AbsoluteGamePath(path), kAnotherGameSaveSuffix);
     ShowErrorPopup(false, GetLocalizedText(u"【セーブエラー】"), reason,
                    platform::FormatText(GetLocalizedText(u"ファイル 「%s」 を削除して下さい"),
@@ -123,6 +139,7 @@ bool CheckSaveTitleAndVersion(const std::string& path) {
 
 // A damaged save: renamed, reported, and the snapshot left empty. The game goes on.
 bool ReportDamagedSave(const std::string& path, SaveSnapshot& snapshot) {
+    if (ReportUnsetAsideSave(path, snapshot)) return false;
     snapshot = SaveSnapshot();
     RenameDamagedFile(AbsoluteGamePath(path), kBrokenSaveSuffix);
     ShowErrorPopup(false, path, GetLocalizedText(u"セーブデータが破損しています、.brokenファイルに置き換えました"), "");
@@ -133,6 +150,7 @@ bool ReportDamagedSave(const std::string& path, SaveSnapshot& snapshot) {
 // as a damaged save and reported as a damaged data file is; nothing of it reached the live game,
 // so the game goes on.
 bool ReportFailedChecksum(const std::string& path, SaveSnapshot& snapshot) {
+    if (ReportUnsetAsideSave(path, snapshot)) return false;
     snapshot = SaveSnapshot();
     RenameDamagedFile(AbsoluteGamePath(path), kBrokenSaveSuffix);
     ShowErrorPopup(false,

@@ -7,6 +7,7 @@
 // handler runs, before a compiled database form (which may show a popup) and on every way out.
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "catalogue/message_catalogue.h"
@@ -79,6 +80,18 @@ inline bool Arithmetic(int a, int c, int32_t& target, int32_t left, int32_t righ
         default: return false;
     }
     return true;
+}
+
+// Runs a handler. An allocation that fails inside it (a file or text too large for the memory
+// left) ends that command only: it is reported, and the command counts as done, so that the list
+// and the game go on.
+bool RunHandler(CommandHandler handler, EventInterpreter& self, const EventCommand& command) {
+    try {
+        return handler(self, command);
+    } catch (const std::bad_alloc&) {
+        ShowErrorPopup(false, GetLocalizedText(u"メモリが確保できませんでした"), ExecutionPositionText(), "");
+        return true;
+    }
 }
 
 // The operators of the database forms: target (op) operand.
@@ -232,7 +245,8 @@ bool EventInterpreter::ExecuteCommands() {
                         publish();
                         currentCommand = &command;
                         if (!RunDatabaseCell(command, code == CompiledCode::DatabaseCellWrite))
-                            FindCommand(static_cast<int32_t>(CommandCode::Database))->handler(*this, command);
+                            RunHandler(FindCommand(static_cast<int32_t>(CommandCode::Database))->handler, *this,
+                                       command);
                         at = pc;
                         count = ShellState.FrameCommandCount;
                         break;
@@ -242,8 +256,8 @@ bool EventInterpreter::ExecuteCommands() {
         } else if (const CommandEntry* entry = FindCommand(code); entry != nullptr && entry->handler != nullptr) {
             publish();
             currentCommand = &command;
-            if (entry->kind == CommandKind::Returning) return entry->handler(*this, command);
-            entry->handler(*this, command);
+            if (entry->kind == CommandKind::Returning) return RunHandler(entry->handler, *this, command);
+            RunHandler(entry->handler, *this, command);
             // The handler may have jumped, and anything it called may have changed the count.
             at = pc;
             count = ShellState.FrameCommandCount;

@@ -170,10 +170,13 @@ void Game_Player::Update(int inputPhase, int movePhase) {
         UpdateFollowers();
         if (CurrentScreenState.scrollLocked != 1) FollowWithCamera(realStartX, realStartY);
         WrapAroundLoopingMap();
-        if (MovementGoesOnDuringEvents() || !MainInterpreterRunsEvent()) {
-            if (moveType == 1 && StopCountPassesFrequencyGate()) RunMoveRoute();
-            if (routeForced) RunMoveRoute();
-        }
+        // The custom route is the player's own walking and waits while an event runs, unless the
+        // event allows movement. A forced route is an event's order: it runs whatever the event
+        // state, or an event that waits for the player's route would wait for ever.
+        if ((MovementGoesOnDuringEvents() || !MainInterpreterRunsEvent()) && moveType == 1 &&
+            StopCountPassesFrequencyGate())
+            RunMoveRoute();
+        if (routeForced) RunMoveRoute();
         if (pixelMoveTotalX != 0 || pixelMoveTotalY != 0) CheckPixelMoveTouches();
         if (!IsMoving() || pixelCellChanged != 0) {
             if (wasMoving || steppedThisFrame != 0 || pixelCellChanged != 0) {

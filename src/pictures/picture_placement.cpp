@@ -83,11 +83,17 @@ LoopWrap MakeLoopWrap() {
     return w;
 }
 
-// Wraps a value (read through `value`) on one axis: below `low` it moves on by `size`, above
-// `high` back by it; `moved` receives every move, `offset` counts them.
+// Whether a value on the lower bound itself already wraps.
+enum class LowBound { Outside, Inside };
+
+// Wraps a value (read through `value`) on one axis: below `low` (or on it, with LowBound::Inside)
+// it moves on by `size`, above `high` back by it; `move` receives every move, `offset` counts
+// them.
 template <typename Value, typename Move>
-void WrapAxis(Value value, Move move, double low, double high, int64_t size, int32_t& offset) {
-    if (value() < low) {
+void WrapAxis(Value value, Move move, double low, double high, int64_t size, int32_t& offset,
+              LowBound onLow = LowBound::Outside) {
+    const double v = value();
+    if (v < low || (onLow == LowBound::Inside && v == low)) {
         offset = SaturateToInt32(int64_t{offset} + size);
         move(static_cast<double>(size));
     }
@@ -321,9 +327,10 @@ Placement PlacePicture(Picture& p, const PlacementInput& in) {
             for (int pass = 0; pass < kWrapPasses && wrap.loopX; ++pass)
                 WrapAxis([&] { return centroid(out.cornerX); }, [&](double d) { moveAll(out.cornerX, d); },
                          wrap.lowX, wrap.screenWidth, wrap.mapWidth, p.loopOffsetX);
+            // Vertically a centroid on the top bound already wraps down.
             for (int pass = 0; pass < kWrapPasses && wrap.loopY; ++pass)
                 WrapAxis([&] { return centroid(out.cornerY); }, [&](double d) { moveAll(out.cornerY, d); },
-                         wrap.lowY, wrap.screenHeight, wrap.mapHeight, p.loopOffsetY);
+                         wrap.lowY, wrap.screenHeight, wrap.mapHeight, p.loopOffsetY, LowBound::Inside);
         }
     } else {
         out.x1 = out.x1 + (out.x1 - in.pointX) * zoomShare + in.dx;

@@ -1,7 +1,9 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -11,10 +13,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace platform {
 namespace {
@@ -84,8 +86,11 @@ bool EqualsFolded(const std::string& a, const std::string& b) {
     return true;
 }
 
+std::atomic<uint64_t> LookupCount{0};
+
 // Finds the real spelling of `name` inside `folder`; empty when there is none.
 std::string FindInFolder(const std::string& folder, const std::string& name) {
+    ++LookupCount;
     const std::string probe = folder.empty() ? name : folder + "/" + name;
     struct stat st {};
     if (::lstat(probe.c_str(), &st) == 0) return name;
@@ -180,6 +185,76 @@ std::string ResolveGamePath(const std::string& path) {
         out += part;
     }
     return out;
+}
+
+std::string ResolveGamePathComponent(const std::string& folder, const std::string& name) {
+    if (name.empty() || name == ".") return folder;
+    std::string part = name;
+    if (name != "..") {
+        std::string found = FindInFolder(folder, name);
+        if (!found.empty()) part = std::move(found);
+    }
+    if (folder.empty() || folder.back() == '/') return folder + part;
+    return folder + "/" + part;
+}
+
+std::string RealPath(const std::string& absolutePath) {
+    // Links nest at most this deep, as the kernel allows (MAXSYMLINKS).
+    constexpr int kLinkLimit = 40;
+    const std::string start =
+        !absolutePath.empty() && absolutePath[0] == '/' ? absolutePath : CurrentFolder() + "/" + absolutePath;
+    // The components still to walk, the next one last.
+    std::vector<std::string> pending;
+    auto push = [&pending](const std::string& path) {
+        std::vector<std::string> parts;
+        size_t from = 0;
+        while (from <= path.size()) {
+            size_t end = path.find('/', from);
+            if (end == std::string::npos) end = path.size();
+            if (end > from) parts.push_back(path.substr(from, end - from));
+            from = end + 1;
+        }
+        pending.insert(pending.end(), parts.rbegin(), parts.rend());
+    };
+    push(start);
+    std::string out;  // the real path so far, "" for the root
+    bool missing = false;
+    int links = 0;
+    std::vector<char> target(4096);
+    while (!pending.empty()) {
+        const std::string part = std::move(pending.back());
+        pending.pop_back();
+        if (part == ".") continue;
+        if (part == "..") {
+            // Above an existing folder is its real parent; above a missing one, its written parent.
+            const size_t slash = out.rfind('/');
+            out.erase(slash == std::string::npos ? 0 : slash);
+            continue;
+        }
+        std::string next = out + "/" + part;
+        if (!missing) {
+            ++LookupCount;
+            struct stat st {};
+            if (::lstat(next.c_str(), &st) != 0) {
+                missing = true;
+            } else if (S_ISLNK(st.st_mode)) {
+                if (++links > kLinkLimit) return "";
+                const ssize_t length = ::readlink(next.c_str(), target.data(), target.size());
+                if (length <= 0 || static_cast<size_t>(length) >= target.size()) return "";
+                const std::string link(target.data(), static_cast<size_t>(length));
+                // A relative link continues from the folder that holds it.
+                if (link[0] == '/') out.clear();
+                push(link);
+                continue;
+            }
+        }
+        out = std::move(next);
+    }
+    return out.empty() ? "/" : out;
+}
+
+uint64_t PathLookupCount() {
+    return LookupCount.load();
 }
 
 bool GamePathExists(const std::string& path) {
@@ -318,9 +393,74 @@ bool CanReplaceFile(const std::string& path) {
     return IsDirectory(folder) && ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
+namespace {
+
+// Staged files are made and locked, and stale ones probed and removed, one at a time in this
+// process: a sweep never finds a staged file between its creation and its lock.
+std::mutex& StagingMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The folders swept in this process (under StagingMutex): staged files are left behind only by a
+// process that ended, so one sweep per folder and run finds them all.
+std::set<std::string>& SweptFolders() {
+    static std::set<std::string> folders;
+    return folders;
+}
+
+constexpr size_t kStagingSuffixLength = 6;
+
+// Whether a name is a staged file's: a name, kStagingMark and six letters or digits.
+bool IsStagingName(const std::string& name) {
+    const size_t markLength = std::char_traits<char>::length(kStagingMark);
+    if (name.size() <= markLength + kStagingSuffixLength) return false;
+    const size_t mark = name.size() - kStagingSuffixLength - markLength;
+    if (name.compare(mark, markLength, kStagingMark) != 0) return false;
+    for (size_t i = name.size() - kStagingSuffixLength; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
+// Removes one staged file unless a write holds it. Called under StagingMutex.
+void RemoveIfStale(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat held {};
+    struct stat named {};
+    // The lock is free only when no write holds the file; the name must still be this file's.
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        ::unlink(path.c_str());
+    ::close(fd);
+}
+
+void SweepFolderLocked(const std::string& folder) {
+    const std::string prefix = folder == "/" ? folder : folder + "/";
+    for (const std::string& name : ListFolder(folder))
+        if (IsStagingName(name)) RemoveIfStale(prefix + name);
+}
+
+}  // namespace
+
+void RemoveStaleStagedFiles(const std::string& folder) {
+    std::lock_guard lock(StagingMutex());
+    SweepFolderLocked(folder);
+    ForgetGamePathCache();
+}
+
 StagedFile::~StagedFile() {
     if (fd_ >= 0) ::close(fd_);
+    Discard();
+}
+
+void StagedFile::Discard() {
     if (!path_.empty()) ::unlink(path_.c_str());
+    path_.clear();
+    if (lockFd_ >= 0) ::close(lockFd_);
+    lockFd_ = -1;
 }
 
 void StagedFile::Fail(int error) {
@@ -334,15 +474,24 @@ bool StagedFile::Open(const std::string& finalPath) {
         error_ = EACCES;
         return false;
     }
-    std::string staging = finalPath + ".XXXXXX";
+    std::string staging = finalPath + kStagingMark + "XXXXXX";
+    std::lock_guard lock(StagingMutex());
+    const std::string folder = FolderOf(finalPath);
+    if (SweptFolders().insert(folder).second) SweepFolderLocked(folder);
     const int fd = ::mkstemp(staging.data());
     if (fd < 0) {
         error_ = errno;
         return false;
     }
+    // The lock lives on a second descriptor of the same open file, so that it outlasts Close. A
+    // file system without locks leaves the file unlocked: a sweep there cannot lock it either,
+    // and so never removes it.
+    const int lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (lockFd >= 0) ::flock(lockFd, LOCK_EX | LOCK_NB);
     finalPath_ = finalPath;
     path_ = std::move(staging);
     fd_ = fd;
+    lockFd_ = lockFd;
     failed_ = false;
     flushed_ = false;
     error_ = 0;
@@ -390,11 +539,11 @@ bool StagedFile::Commit() {
     const bool closed = Close();
     if (closed && ::rename(path_.c_str(), finalPath_.c_str()) != 0) Fail(errno);
     if (!closed || failed_) {
-        if (!path_.empty()) ::unlink(path_.c_str());
-        path_.clear();
+        Discard();
         return false;
     }
     path_.clear();
+    Discard();
     if (flushed_) SyncFolder(FolderOf(finalPath_));
     ForgetGamePathCache();
     return true;

@@ -29,6 +29,20 @@ bool GamePathExists(const std::string& path);
 // Forgets the cached folder listings. Our own writes call it; call it after writing through
 // other means. Listings are also re-read when a folder's modification time changes.
 void ForgetGamePathCache();
+// The path of `name` (one component) inside the real folder `folder`, resolved as ResolveGamePath
+// resolves each component: `folder` + "/" + the name's real spelling, or the name as given when
+// the folder holds nothing of that name. An empty name or "." gives the folder itself. One lookup,
+// however deep the folder lies: walking a path component by component stays linear.
+std::string ResolveGamePathComponent(const std::string& folder, const std::string& name);
+
+// The path that an absolute path reaches on the disk: every symbolic link on it followed, "." and
+// ".." taken as the file system takes them; the components from the first missing one on are kept
+// as given, so the result also names a file yet to be made. "" when links loop or nest too deep.
+std::string RealPath(const std::string& absolutePath);
+
+// The path lookups made so far (one per component that ResolveGamePath, ResolveGamePathComponent
+// or RealPath looks up on the disk): a measure of the work that a path costs, for tests.
+uint64_t PathLookupCount();
 
 // Copies the file `from` over `to`. The copy is written beside `to` and takes its place only once
 // it is complete, so a copy that fails leaves `to` as it was; a file copied onto itself (by any
@@ -61,9 +75,21 @@ bool CanReplaceFile(const std::string& path);
 enum class FileWriteFault { None, DiskFull, NoPermission };
 void SetFileWriteFault(FileWriteFault fault);
 
+// The mark between the final name and the random part of a staged file's name:
+// "SaveData01.sav.staging-Ab3dE9" stands for "SaveData01.sav" while it is written.
+inline constexpr const char* kStagingMark = ".staging-";
+
+// Removes the staged files that writes left behind in `folder` when their process ended before
+// they were committed or removed (a killed game): only names of our pattern (a name, the mark
+// and six letters or digits) that are plain files and that no write holds any more. A staged
+// file whose write goes on, in this process or another, is held (locked) and stays. StagedFile
+// calls this for a folder before the first file of this process is staged in it.
+void RemoveStaleStagedFiles(const std::string& folder);
+
 // A file written in pieces under a fresh name beside the file it is to become: the old file stays
 // as it was until Commit replaces it in one step, and a staged file that is not committed is
-// removed when the object goes.
+// removed when the object goes. While the object holds its staged file it keeps it locked, so that
+// RemoveStaleStagedFiles leaves it alone.
 class StagedFile {
 public:
     StagedFile() = default;
@@ -71,7 +97,8 @@ public:
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
 
-    // Creates the fresh file: `finalPath` followed by a random suffix. False when it cannot be made.
+    // Creates the fresh file: `finalPath`, kStagingMark and a random suffix. False when it cannot be
+    // made.
     bool Open(const std::string& finalPath);
     // Appends bytes; false once any write has failed.
     bool Write(const void* data, size_t size);
@@ -93,9 +120,14 @@ private:
     // Notes the first failure and its errno.
     void Fail(int error);
 
+    // Removes the staged file and lets go of its lock.
+    void Discard();
+
     std::string finalPath_;
     std::string path_;
     int fd_ = -1;
+    // Holds the staged file's lock from Open until it is committed or removed (past Close).
+    int lockFd_ = -1;
     bool failed_ = false;
     bool flushed_ = false;
     int error_ = 0;

@@ -175,6 +175,8 @@ struct DownloadJob {
     std::string shownUrl;
     std::string shownFileName;
     TargetPaths paths;
+    // Where the worker may write (zip entries are checked against it one by one).
+    WriteArea writeArea;
     int endWaitMs = 0;
     int32_t startTime = 0;
 
@@ -343,7 +345,8 @@ void RunJob(DownloadJob& job) {
                 Fail(job, InterruptedText(job), "");
                 return;
             }
-            if (!ExtractZipArchive(staged.Path(), job.paths.unzipFolder, &job.stop)) {
+            if (!ExtractZipArchive(staged.Path(), job.paths.unzipFolder, &job.stop, kZipUnpackLimit,
+                                   [&job](const std::string& real) { return job.writeArea.Allows(real); })) {
                 if (job.stop.load()) return;
                 Fail(job, GetLocalizedText(u"解凍を失敗しました。"), job.shownFileName);
                 return;
@@ -469,6 +472,18 @@ bool Download::Start(const DownloadRequest& request) {
     next->shownUrl = ShownText(url, localeName);
     next->shownFileName = fileName;
     next->paths = MakeTargetPaths(target, fileName);
+    // Nothing goes into the data folder (but its download folder) or over its archive.
+    next->writeArea = CurrentWriteArea(true);
+    const TargetPaths& paths = next->paths;
+    const bool writable = next->writeArea.Allows(paths.folder) &&
+                          (next->mode != DownloadMode::File || next->writeArea.Allows(paths.file)) &&
+                          (next->mode != DownloadMode::Unzip ||
+                           (next->writeArea.Allows(paths.unzipFolder) && next->writeArea.Allows(paths.archive)));
+    if (!writable) {
+        Finish("", "", "");
+        ReportRefusedWrite(target, ExecutionPositionText(), false);
+        return true;
+    }
     next->http.url = url;
     next->http.userAgent = kDownloadUserAgent;
     next->http.post = request.post;

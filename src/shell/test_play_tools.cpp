@@ -414,6 +414,9 @@ void UpdateTitleAndOverlays() {
     if (ReplayPlaybackOn != 0) DrawReplayClock();
     UpdateTitle();
     if (TestPlay != 0 && TheInputState.functionHeld[8] != 0) DrawDebugOverlay();
+    // Events read the drawing rate as a system variable; the screen state is replaced by loads and
+    // outer-loop passes, so it is given the rate again every drawn frame.
+    CurrentScreenState.drawFps = DrawnFramesPerSecond;
     title.appliedMode = ShellState.InfoDisplayMode;
 }
 

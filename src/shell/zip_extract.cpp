@@ -53,8 +53,9 @@ std::optional<EntryPath> SafeEntryPath(const platform::ZipEntryInfo& info) {
     return path;
 }
 
-// Reads the open entry into a file that replaces `target` only when the entry was whole.
-bool WriteEntry(platform::ZipReader& zip, const std::string& target) {
+// Reads the open entry into a file that replaces `target` only when the entry was whole and
+// stayed within `budget` bytes, which it uses up. `overBudget` tells a budget run out.
+bool WriteEntry(platform::ZipReader& zip, const std::string& target, uint64_t& budget, bool& overBudget) {
     platform::StagedFile file;
     const bool created = file.Open(target);
     std::vector<char> chunk(kEntryChunkBytes);
@@ -67,11 +68,23 @@ bool WriteEntry(platform::ZipReader& zip, const std::string& target) {
             whole = false;
             break;
         }
+        if (static_cast<uint64_t>(n) > budget) {
+            overBudget = true;
+            whole = false;
+            break;
+        }
+        budget -= static_cast<uint64_t>(n);
         if (created) file.Write(chunk.data(), static_cast<size_t>(n));
     }
     // A CRC that does not match shows only here.
     if (!zip.CloseEntry()) whole = false;
     return created && whole && file.Commit();
+}
+
+// Whether a real path is the folder or lies inside it (the folder without a trailing "/").
+bool IsInside(const std::string& path, const std::string& folder) {
+    if (path.compare(0, folder.size(), folder) != 0) return false;
+    return path.size() == folder.size() || path[folder.size()] == '/' || folder == "/";
 }
 
 }  // namespace
@@ -92,15 +105,21 @@ bool MakeDirectoriesForPath(const std::string& path) {
     return true;
 }
 
-bool ExtractZipArchive(const std::string& zipPath, const std::string& destinationFolder,
-                       const std::atomic<bool>* stop) {
+bool ExtractZipArchive(const std::string& zipPath, const std::string& destinationFolder, const std::atomic<bool>* stop,
+                       uint64_t byteLimit, const ZipWriteCheck& mayWrite) {
     std::unique_ptr<platform::ZipReader> zip = platform::ZipReader::Open(zipPath);
     if (!zip) return false;
     std::string destination = destinationFolder;
     if (destination.empty() || !IsSeparator(destination.back())) destination += '/';
     bool allUnpacked = MakeDirectoriesForPath(destination);
+    // Where the folder really is: every entry must end up inside it, links followed.
+    std::string realDestination = platform::RealPath(destination);
+    while (realDestination.size() > 1 && realDestination.back() == '/') realDestination.pop_back();
+    if (realDestination.empty()) return false;
+    uint64_t budget = byteLimit;
+    bool overBudget = false;
     platform::ZipStep step = zip->First();
-    for (; step == platform::ZipStep::Entry; step = zip->Next()) {
+    for (; step == platform::ZipStep::Entry && !overBudget; step = zip->Next()) {
         if (stop != nullptr && stop->load()) break;
         platform::ZipEntryInfo info;
         // An entry that cannot be read or opened ends the walk: the list is not to be trusted.
@@ -111,14 +130,24 @@ bool ExtractZipArchive(const std::string& zipPath, const std::string& destinatio
             continue;
         }
         // Folders that exist already are found in whatever letter case they have.
-        const std::string target = platform::ResolveGamePath(destination + entry->relative);
+        const std::string target = platform::RealPath(platform::ResolveGamePath(destination + entry->relative));
+        if (target.empty() || !IsInside(target, realDestination) || target == realDestination ||
+            (mayWrite && !mayWrite(target))) {
+            allUnpacked = false;
+            continue;
+        }
         if (entry->isFolder) {
             if (!MakeDirectoriesForPath(target + "/")) allUnpacked = false;
             continue;
         }
+        // An entry that says it is larger than what is left is not inflated at all.
+        if (info.uncompressedSize > budget) {
+            overBudget = true;
+            break;
+        }
         if (!zip->OpenEntry()) break;
-        if (!MakeDirectoriesForPath(target) || !WriteEntry(*zip, target)) allUnpacked = false;
+        if (!MakeDirectoriesForPath(target) || !WriteEntry(*zip, target, budget, overBudget)) allUnpacked = false;
     }
     platform::ForgetGamePathCache();
-    return allUnpacked && step == platform::ZipStep::End;
+    return allUnpacked && !overBudget && step == platform::ZipStep::End;
 }

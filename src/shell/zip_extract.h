@@ -2,7 +2,15 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <string>
+
+// What one extraction unpacks in all, at most (a small download can inflate to any size).
+inline constexpr uint64_t kZipUnpackLimit = uint64_t{1} << 30;
+
+// The caller's write guard: whether a file or folder may be made at a real path.
+using ZipWriteCheck = std::function<bool(const std::string& realPath)>;
 
 // Unpacks the archive at `zipPath` into `destinationFolder` (real paths, UTF-8; missing folders
 // are made). An entry name is UTF-8 when the archive marks it so and code page 932 otherwise (a
@@ -10,11 +18,16 @@
 // a name that ends with one is a folder. Entries that leave the folder (a ".." step, an absolute
 // name, a drive or any ":"), encrypted ones, and those that cannot be read whole or whose CRC
 // does not match are not written, and a file they would have replaced stays as it was; the walk
-// goes on with the next entry. Each file appears only once it is complete.
-// False when the archive cannot be opened, its list of entries is damaged, or any entry was not
-// unpacked. A set stop flag (looked at between entries) ends the walk early, also with false.
+// goes on with the next entry. So are entries that a symbolic link would lead out of the folder,
+// and those that `mayWrite` (when given) refuses. Each file appears only once it is complete.
+// The entries' bytes count against `byteLimit`: the entry that would go past it is not written
+// and the walk ends there.
+// False when the archive cannot be opened, its list of entries is damaged, any entry was not
+// unpacked, or the limit was reached. A set stop flag (looked at between entries) ends the walk
+// early, also with false.
 bool ExtractZipArchive(const std::string& zipPath, const std::string& destinationFolder,
-                       const std::atomic<bool>* stop = nullptr);
+                       const std::atomic<bool>* stop = nullptr, uint64_t byteLimit = kZipUnpackLimit,
+                       const ZipWriteCheck& mayWrite = {});
 
 // Creates every missing folder of the path up to its last "/" or "\" (what follows it is a file
 // name). False when one cannot be created or a file stands in its place.

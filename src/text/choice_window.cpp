@@ -105,11 +105,10 @@ void ChoiceWindow::ReleaseImages() {
 
 void ChoiceWindow::LoadCursorImage() {
     ReleaseImages();
-    const WindowImageSetting frame = ReadWindowImageSetting(kChoiceFrameEntry);
-    const WindowImageSetting cursor = ReadWindowImageSetting(kChoiceCursorEntry);
-    cursorPatterns = cursor.patterns;
+    cursorPatterns = WindowImagePatterns(kChoiceCursorEntry);
 
-    const int frameImage = LoadDividedImage(frame.file, kNineCellSide, kNineCellSide, &frameCells, false);
+    const int frameImage =
+        LoadDividedImage(WindowImageFile(kChoiceFrameEntry), kNineCellSide, kNineCellSide, &frameCells, false);
     frameLoaded = frameImage != -1 ? 1 : 0;
     const platform::ImageSize frameSize = frameLoaded ? platform::GetImageSize(frameImage) : platform::ImageSize{};
     frameCellWidth = frameSize.width / kNineCellSide;
@@ -118,7 +117,8 @@ void ChoiceWindow::LoadCursorImage() {
     // The pattern count comes from the game's data: the rows are counted in 64 bits, and a count
     // beyond the image's height divides into nothing.
     const int64_t rows = int64_t{kNineCellSide} * cursorPatterns;
-    cursorGraph = LoadDividedImage(cursor.file, kNineCellSide, SaturateWindowValue(rows), &cursorCells, false);
+    cursorGraph =
+        LoadDividedImage(WindowImageFile(kChoiceCursorEntry), kNineCellSide, SaturateWindowValue(rows), &cursorCells, false);
     cursorLoaded = cursorGraph != -1 ? 1 : 0;
     const platform::ImageSize cursorSize = cursorLoaded ? platform::GetImageSize(cursorGraph) : platform::ImageSize{};
     cursorCellWidth = cursorSize.width / kNineCellSide;

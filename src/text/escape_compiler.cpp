@@ -154,14 +154,32 @@ public:
     }
     // The text from the edit point on. It is followed by a NUL (the buffer's own).
     std::string_view Rest() const { return std::string_view(buffer_).substr(gapEnd_); }
+    // The offset in Rest() of the first "]" at or after `from`, or npos. The end of the text that
+    // holds no "]" is remembered, so that many escapes without their bracket (a downloaded text)
+    // are not each searched to the end.
+    size_t FindClose(size_t from) {
+        const std::string_view rest = Rest();
+        if (from >= rest.size()) return std::string_view::npos;
+        const size_t searched = rest.size() - std::min(noCloseTail_, rest.size() - from);
+        const size_t found = rest.substr(0, searched).find(']', from);
+        if (found == std::string_view::npos) noCloseTail_ = std::max(noCloseTail_, rest.size() - from);
+        return found;
+    }
     // The number that starts `offset` bytes after the edit point, read like the C library's atoi.
     int NumberAt(size_t offset) const { return platform::CrtAtoi(buffer_.c_str() + gapEnd_ + offset); }
-    // Replaces the first `count` bytes after the edit point.
-    void Replace(size_t count, std::string_view with) {
+    // Replaces the first `count` bytes after the edit point. A replacement that would make the
+    // text longer than kMaxCompiledTextBytes is left out: the bytes are removed.
+    // Returns whether the replacement went in.
+    bool Replace(size_t count, std::string_view with) {
+        // Only the text after the replaced bytes stays as it was.
+        noCloseTail_ = std::min(noCloseTail_, buffer_.size() - gapEnd_ - count);
         gapEnd_ += count;
+        const bool fits = with.size() <= count || Length() + with.size() <= kMaxCompiledTextBytes;
+        if (!fits) with = std::string_view("", 0);
         if (with.size() > gapEnd_ - gapBegin_) Grow(with.size());
         gapEnd_ -= with.size();
         std::memcpy(&buffer_[gapEnd_], with.data(), with.size());
+        return fits;
     }
     std::string Take() && {
         buffer_.erase(gapBegin_, gapEnd_ - gapBegin_);
@@ -169,6 +187,7 @@ public:
     }
 
 private:
+    size_t Length() const { return buffer_.size() - (gapEnd_ - gapBegin_); }
     void Grow(size_t need) {
         size_t tail = buffer_.size() - gapEnd_;
         size_t gap = need + buffer_.size();
@@ -182,6 +201,8 @@ private:
     std::string buffer_;
     size_t gapBegin_;
     size_t gapEnd_;
+    // The length of the end of the text known to hold no "]".
+    size_t noCloseTail_ = 0;
 };
 
 struct Compilation {
@@ -190,6 +211,9 @@ struct Compilation {
     int commonEventId;
     int mapId;
     int passLimit = 1;
+    // Set once an insertion did not fit under kMaxCompiledTextBytes: the later substitutions of
+    // the compilation are removed without reading what they stand for.
+    bool full = false;
 
     void Error(const char16_t* key, std::string line2, std::string line3) const {
         sources.showError(Localized(key), std::move(line2), std::move(line3));
@@ -271,17 +295,20 @@ std::string SubstitutionText(Kind kind, int n, const Compilation& c) {
 // "\udb[", "\cdb[" and "\sdb[": a type name, a data name or a cell, by the colons inside the
 // brackets. Without a "]" the escape stays as it is.
 void ApplyDatabase(const EscapeRule& rule, EditText& text, Compilation& c) {
-    std::string_view rest = text.Rest();
     const size_t open = rule.text.size();  // the first byte after the "["
-    size_t close = rest.find(']', open);
+    const size_t close = text.FindClose(open);
     if (close == std::string_view::npos) {
         c.MissingBracket(rule.missingBracket);
         return;
     }
-    size_t colon1 = rest.find(':', open);
-    if (colon1 > close) colon1 = std::string_view::npos;
-    size_t colon2 = colon1 == std::string_view::npos ? colon1 : rest.find(':', colon1 + 1);
-    if (colon2 > close) colon2 = std::string_view::npos;
+    if (c.full) {
+        text.Replace(close + 1, "");
+        return;
+    }
+    // The colons are looked for inside the brackets only.
+    const std::string_view inside = text.Rest().substr(0, close);
+    const size_t colon1 = inside.find(':', open);
+    const size_t colon2 = colon1 == std::string_view::npos ? colon1 : inside.find(':', colon1 + 1);
 
     EscapeDatabase database = rule.kind == Kind::UserDatabase       ? EscapeDatabase::User
                               : rule.kind == Kind::VariableDatabase ? EscapeDatabase::Variable
@@ -310,7 +337,7 @@ void ApplyDatabase(const EscapeRule& rule, EditText& text, Compilation& c) {
             c.passLimit = kMaxPasses;
         }
     }
-    text.Replace(close + 1, inserted);
+    if (!text.Replace(close + 1, inserted)) c.full = true;
 }
 
 void ApplyToken(Kind kind, EditText& text, Compilation& c) {
@@ -340,7 +367,7 @@ void ApplyToken(Kind kind, EditText& text, Compilation& c) {
         return;
     }
     size_t replaced;
-    size_t close = rest.find(']');
+    const size_t close = text.FindClose(0);
     if (close == std::string_view::npos) {
         // As if the bracket stood right after the backslash's next character: only those two
         // bytes are replaced, the rest of the escape stays as text.
@@ -349,10 +376,14 @@ void ApplyToken(Kind kind, EditText& text, Compilation& c) {
     } else {
         replaced = close + 1;
     }
+    const bool substitution = IsSubstitution(kind) || kind == Kind::PictureText;
+    if (substitution && c.full) {
+        text.Replace(replaced, "");
+        return;
+    }
     const int n = text.NumberAt(rule->text.size());
-    std::string with = IsSubstitution(kind) || kind == Kind::PictureText ? SubstitutionText(kind, n, c)
-                                                                          : FormattingSequence(*rule, n, c);
-    text.Replace(replaced, with);
+    std::string with = substitution ? SubstitutionText(kind, n, c) : FormattingSequence(*rule, n, c);
+    if (!text.Replace(replaced, with) && substitution) c.full = true;
 }
 
 // Takes a first line of "@" and digits as the value of system variable 0 and removes it.

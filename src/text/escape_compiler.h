@@ -10,6 +10,7 @@
 // download.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -102,6 +103,12 @@ const EscapeSources& GameEscapeSources();
 // are listed. Control sequences already in the text are stepped over.
 void TokenizeMessageText(const std::string& text, std::vector<MessageTokenKind>& kinds,
                          std::vector<int32_t>& positions, bool substitutionOnly);
+
+// The longest text a compilation makes. Substitutions insert texts that may hold escapes again,
+// which a second pass expands, so a text of a few kilobytes (a download) could otherwise grow
+// without bound: an insertion or sequence that would make the text longer leaves its escape's
+// place empty.
+inline constexpr size_t kMaxCompiledTextBytes = size_t{64} << 20;
 
 // Compiles `text` for the running map event `mapEventId` (its self variables on map `mapId`) and
 // common event `commonEventId`. `substitutionOnly` expands substitutions alone and leaves every

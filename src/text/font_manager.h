@@ -10,7 +10,10 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "text/icon_list.h"
@@ -42,6 +45,11 @@ inline constexpr int kTextScaleNormal = 100;
 inline constexpr int kTextScaleDouble = 200;
 // The message of a font that cannot be made (not a catalogue text).
 inline constexpr const char* kFontNotGenerableText = "This font was not generable.";
+// Glyph failures reported: font name, font size, character.
+using GlyphFailures = std::set<std::tuple<std::string, int, std::string>>;
+// Distinct glyph failures kept per kind; texts built by events could otherwise grow the record
+// without end, and each report already waits for a key.
+inline constexpr size_t kMaxGlyphFailuresReported = 1000;
 
 class FontManager {
 public:
@@ -68,10 +76,11 @@ public:
     int32_t textScalePercent = 0;
     // The code page the renderer measures characters in: kCodePageUtf8.
     int32_t charCodeFormat = 0;
-    // Set once the text renderer has reported a glyph whose font is not usable, or a glyph the kit
-    // could not draw: such a failure repeats for every glyph of every frame, so it is shown once.
-    uint8_t glyphCheckReported = 0;
-    uint8_t glyphDrawReported = 0;
+    // The glyphs the text renderer has reported as unusable (their font cannot be used) and as not
+    // drawn by the kit. Such a failure repeats in every frame the text is drawn, so each font,
+    // size and character is shown once; a long text still names every character that fails.
+    GlyphFailures glyphCheckFailures;
+    GlyphFailures glyphDrawFailures;
 
     // Chooses the default font name for the game's language, sets up the slots from the basic
     // settings, makes the kit's default font that name, clears the cache and sets the antialias
@@ -95,6 +104,11 @@ public:
     // uninstalled name falls back to the game's setting or the default name. Records the name and
     // its state in the screen state and clears the cache. Always true.
     bool SetSlotFontName(int slot, const std::string& name);
+
+    // Notes a glyph failure of the font of text slot `slot` at font size `size`: true the first
+    // time the three come together (the caller then reports it), false after that and once the
+    // record is full.
+    bool NoteGlyphFailure(GlyphFailures& failures, int slot, int size, std::string_view glyph) const;
 
     // The antialias column (0 or 1) of a request's mode.
     int AntialiasColumn(int antialiasMode) const;

@@ -55,9 +55,9 @@ void MessageWindow::LoadWaitCursorImage() {
     cursorShown = 0;
     openDelay = 0;
     placed = 0;
-    const WindowImageSetting setting = ReadWindowImageSetting(kWaitCursorEntry);
-    cursorPatterns = setting.patterns;
-    cursorGraph = LoadDividedImage(setting.file, 1, 1, nullptr, false);
+    const std::string file = WindowImageFile(kWaitCursorEntry);
+    cursorPatterns = WindowImagePatterns(kWaitCursorEntry);
+    cursorGraph = LoadDividedImage(file, 1, 1, nullptr, false);
     cursorLoaded = cursorGraph != -1 ? 1 : 0;
     renderer.MarkDirty();
     const platform::ImageSize size = cursorGraph != -1 ? platform::GetImageSize(cursorGraph) : platform::ImageSize{};

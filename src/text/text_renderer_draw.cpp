@@ -186,9 +186,8 @@ bool TextRenderer::DrawGlyphText(const Pass& pass, int font, std::string_view gl
 bool TextRenderer::DrawGlyph(Pass& pass, int font, std::string_view glyph) {
     if (pass.angle == 0.0 && !GlyphOnScreen(pass, AlignmentOffset(pass))) return true;  // culled; still advances
     if (SoftModeFlag == 0 && !platform::IsFontHandle(font)) {
-        // A font that cannot be made fails every glyph of every frame: say so once.
-        if (!GameFonts.glyphCheckReported) {
-            GameFonts.glyphCheckReported = 1;
+        // A font that cannot be made fails every glyph of every frame: each character is named once.
+        if (GameFonts.NoteGlyphFailure(GameFonts.glyphCheckFailures, fontSlot, fontSize, glyph)) {
             ShowErrorPopup(true,
                            platform::FormatText(GetLocalizedText(u"次の文字がキャッシュできませんでした。サイズを小さく"
                                                                  u"してください =>\u3000文字「%s」 フォントサイズ %d"),
@@ -199,10 +198,8 @@ bool TextRenderer::DrawGlyph(Pass& pass, int font, std::string_view glyph) {
     }
     const int g = Saturate((int64_t{pass.lineHeight} - fontSize) * scale / 2);
     if (!DrawGlyphText(pass, font, glyph, penX, penY, g, static_cast<uint32_t>(ColorOf(colorIndex))) &&
-        !GameFonts.glyphDrawReported) {
-        GameFonts.glyphDrawReported = 1;
+        GameFonts.NoteGlyphFailure(GameFonts.glyphDrawFailures, fontSlot, fontSize, glyph))
         ShowErrorPopup(true, "Can't Draw Message.", source, std::string(glyph));
-    }
     return true;
 }
 

@@ -13,17 +13,11 @@ inline constexpr int kWaitCursorEntry = 0;
 inline constexpr int kChoiceFrameEntry = 1;
 inline constexpr int kChoiceCursorEntry = 2;
 
-struct WindowImageSetting {
-    // Empty: the game names no image.
-    std::string file;
-    // At least 1.
-    int patterns = 1;
-};
-
-// The setting of one entry. A cell that the database lacks (a game made without that entry, or a
-// field of the other kind) counts as empty, without a message: the window then goes without that
-// image.
-WindowImageSetting ReadWindowImageSetting(int entry);
+// The image file of an entry and its pattern count (at least 1), read through the database access:
+// a type, entry or field the game's system database lacks is reported as any such read is, and
+// gives what that read gives.
+std::string WindowImageFile(int entry);
+int WindowImagePatterns(int entry);
 
 // Both windows place themselves from settings that events may set to any int: positions are
 // computed in 64 bits and stored saturated.

@@ -69,6 +69,8 @@ TEST(MessageCatalog, EnglishTexts) {
          u"- Map File"},  // the reload notice's lines shift by one in English
         {u"；", u";"},
         {u";", u";"},
+        {u"解凍を失敗しました。", u"Failed to extract the archive."},
+        {u"メモリが確保できませんでした", u"Could not allocate memory"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(std::string(GetLocalizedText(c.key)), Utf8(c.english)) << Utf8(c.key);

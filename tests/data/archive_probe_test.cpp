@@ -23,20 +23,20 @@ Bytes ArchiveOfGeneration(int generation, std::optional<std::string> key = std::
     return writer.Write(options);
 }
 
-void WriteBytes(const TempFolder& folder, const std::string& name, const Bytes& bytes) {
+void WriteProbeFile(const TempFolder& folder, const std::string& name, const Bytes& bytes) {
     folder.Write(name, bytes.data(), bytes.size());
 }
 
 TEST(ArchiveProbe, ClassifiesPathsByTheirHeader) {
     TempFolder folder;
-    for (int generation : {10, 11, 12, 1000}) WriteBytes(folder, "Gen" + std::to_string(generation) + ".zelk",
+    for (int generation : {10, 11, 12, 1000}) WriteProbeFile(folder, "Gen" + std::to_string(generation) + ".zelk",
                                                          ArchiveOfGeneration(generation));
     Bytes unknown = ArchiveOfGeneration(10);
     unknown[46] = 5;  // upper flag bits 5: no known generation
-    WriteBytes(folder, "Unknown.zelk", unknown);
+    WriteProbeFile(folder, "Unknown.zelk", unknown);
     Bytes older = ArchiveOfGeneration(10);
     older[2] = 6;  // format version 6
-    WriteBytes(folder, "Older.zelk", older);
+    WriteProbeFile(folder, "Older.zelk", older);
     folder.Write("Text.zelk", "not an archive at all");
     folder.Write("Short.zelk", std::string("DX\x08\x00", 4));  // the missing header bytes read as 0
     folder.MakeFolder("Data");
@@ -75,7 +75,7 @@ TEST(ArchiveProbe, GenerationKeysOpenTheArchivesOfTheirGeneration) {
     TempFolder folder;
     for (int generation : {10, 11, 12}) {
         const std::string path = folder / ("Data" + std::to_string(generation) + ".zelk");
-        WriteBytes(folder, "Data" + std::to_string(generation) + ".zelk",
+        WriteProbeFile(folder, "Data" + std::to_string(generation) + ".zelk",
                    ArchiveOfGeneration(generation, ArchiveKeyStringForGeneration(generation)));
         const int probed = ProbeArchive(path);
         EXPECT_EQ(probed, generation);
@@ -146,11 +146,11 @@ TEST(ArchiveKeyFile, IsFoundBesideTheProgramOrInTheDataFolder) {
     for (const Setup& s : setups) {
         TempFolder program;
         program.MakeFolder("Data");
-        for (const auto& [name, bytes] : s.files) WriteBytes(program, name, bytes);
+        for (const auto& [name, bytes] : s.files) WriteProbeFile(program, name, bytes);
         EXPECT_EQ(FindArchiveKeyFile(s.mode, program.Path(), "Data/"), s.key) << s.name;
     }
     TempFolder program;
-    WriteBytes(program, "Data/GameFile.data", testsupport::WriteArchiveKeyFile("direct"));
+    WriteProbeFile(program, "Data/GameFile.data", testsupport::WriteArchiveKeyFile("direct"));
     EXPECT_EQ(ReadArchiveKeyFile(0, program.Path() + "/", "Data/"), "direct");
     EXPECT_EQ(ReadArchiveKeyFile(-1, program.Path(), "Data/"), "");
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(std::initializer_list<int> values) {
+std::vector<uint8_t> BytesOf(std::initializer_list<int> values) {
     std::vector<uint8_t> out;
     for (int v : values) out.push_back(static_cast<uint8_t>(v));
     return out;
@@ -17,7 +17,7 @@ std::vector<uint8_t> Bytes(std::initializer_list<int> values) {
 TEST(DataFileCursor, ReadsLittleEndianItemsAndStrings) {
     DataCursor cursor;
     cursor.isUtf8 = 1;
-    cursor.Load(Bytes({0xFE, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 3, 0, 0, 0, 'A', 'B', 0, 1, 0, 0, 0, 0}));
+    cursor.Load(BytesOf({0xFE, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 3, 0, 0, 0, 'A', 'B', 0, 1, 0, 0, 0, 0}));
     EXPECT_EQ(cursor.ReadInt8(), -2);
     EXPECT_EQ(cursor.ReadInt16(), 0x1234);
     EXPECT_EQ(cursor.ReadInt32(), 0x12345678);
@@ -32,7 +32,7 @@ TEST(DataFileCursor, ConvertsCodePageTextButMovesByTheStoredLength) {
     cursor.isUtf8 = 0;
     CodePageSlot = 1;
     // "あ" in code page 932 is 82 A0; in UTF-8 it takes three bytes.
-    cursor.Load(Bytes({3, 0, 0, 0, 0x82, 0xA0, 0, 7}));
+    cursor.Load(BytesOf({3, 0, 0, 0, 0x82, 0xA0, 0, 7}));
     EXPECT_EQ(cursor.ReadString(), "\xE3\x81\x82");
     EXPECT_EQ(cursor.position, 7);
     EXPECT_EQ(cursor.ReadInt8(), 7);
@@ -40,17 +40,17 @@ TEST(DataFileCursor, ConvertsCodePageTextButMovesByTheStoredLength) {
 
 TEST(DataFileCursor, ReadsPastTheEndFailWithoutMoving) {
     DataCursor cursor;
-    cursor.Load(Bytes({1, 2, 3}));
+    cursor.Load(BytesOf({1, 2, 3}));
     EXPECT_EQ(cursor.ReadInt32(), 0);
     EXPECT_TRUE(cursor.overrun);
     EXPECT_EQ(cursor.position, 0);
-    cursor.Load(Bytes({0xFF, 0xFF, 0xFF, 0x7F, 'x'}));  // a string length far beyond the file
+    cursor.Load(BytesOf({0xFF, 0xFF, 0xFF, 0x7F, 'x'}));  // a string length far beyond the file
     EXPECT_EQ(cursor.ReadString(), "");
     EXPECT_TRUE(cursor.overrun);
-    cursor.Load(Bytes({0xFF, 0xFF, 0xFF, 0xFF}));  // a negative length
+    cursor.Load(BytesOf({0xFF, 0xFF, 0xFF, 0xFF}));  // a negative length
     EXPECT_EQ(cursor.ReadString(), "");
     EXPECT_TRUE(cursor.overrun);
-    cursor.Load(Bytes({0, 0, 0, 0, 0, 0, 0, 0}));
+    cursor.Load(BytesOf({0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_TRUE(cursor.FitsCount(2, 4));
     EXPECT_FALSE(cursor.FitsCount(3, 4));
     EXPECT_TRUE(cursor.overrun);
@@ -111,7 +111,7 @@ TEST(SaveDataCursor, CountOnlyPassMeasuresWhatTheRealPassWrites) {
     cursor.StartWriting(false, static_cast<size_t>(measured));
     writers(cursor);
     EXPECT_EQ(cursor.position, measured);
-    EXPECT_EQ(cursor.buffer, Bytes({0xFF, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 6, 'r', 'o', 'u', 't', 'e', 0, 5, 0, 't',
+    EXPECT_EQ(cursor.buffer, BytesOf({0xFF, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 6, 'r', 'o', 'u', 't', 'e', 0, 5, 0, 't',
                                     'e', 'x', 't', 0, 1, 0, 0, 0, 0}));
 
     cursor.LoadForReading(cursor.buffer);
@@ -133,7 +133,7 @@ TEST(SaveDataCursor, CountOnlyPassMeasuresWhatTheRealPassWrites) {
 
 TEST(SaveDataCursor, OverrunIsStickyAndLeavesThePosition) {
     SaveCursor cursor;
-    cursor.LoadForReading(Bytes({1, 2, 3}));
+    cursor.LoadForReading(BytesOf({1, 2, 3}));
     int16_t v;
     ASSERT_TRUE(cursor.ReadInt16(v));
     EXPECT_FALSE(cursor.ReadInt16(v));
@@ -143,7 +143,7 @@ TEST(SaveDataCursor, OverrunIsStickyAndLeavesThePosition) {
     EXPECT_TRUE(cursor.ReadInt8(small));  // a later read that fits works, the flag stays
     EXPECT_TRUE(cursor.overrun);
 
-    cursor.LoadForReading(Bytes({9, 0, 'a', 'b'}));  // a 16-bit string longer than the data
+    cursor.LoadForReading(BytesOf({9, 0, 'a', 'b'}));  // a 16-bit string longer than the data
     std::string s;
     EXPECT_FALSE(cursor.ReadString16(s));
     EXPECT_TRUE(cursor.overrun);
@@ -217,7 +217,7 @@ TEST(SaveDataCursor, EveryReadFormFailsCleanlyOneByteShort) {
 
 TEST(SaveDataCursor, UnsignedFormsAndCountsFromTheData) {
     SaveCursor cursor;
-    cursor.LoadForReading(Bytes({0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0}));
+    cursor.LoadForReading(BytesOf({0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0}));
     uint8_t u8 = 0;
     uint16_t u16 = 0;
     ASSERT_TRUE(cursor.ReadUint8(u8) && cursor.ReadUint16(u16));
@@ -239,7 +239,7 @@ TEST(SaveDataCursor, CodePageSavesConvertTheirStringsButNeverMoveTexts) {
     SaveCursor cursor;
     CodePageSlot = 1;
     // "あ" in code page 932, in the 16-bit, 32-bit and 8-bit forms.
-    cursor.LoadForReading(Bytes({3, 0, 0x82, 0xA0, 0, 3, 0, 0, 0, 0x82, 0xA0, 0, 3, 0x82, 0xA0, 0}));
+    cursor.LoadForReading(BytesOf({3, 0, 0x82, 0xA0, 0, 3, 0, 0, 0, 0x82, 0xA0, 0, 3, 0x82, 0xA0, 0}));
     cursor.isUtf8 = 0;
     std::string s16, s32, s8;
     ASSERT_TRUE(cursor.ReadString16(s16) && cursor.ReadString32(s32) && cursor.ReadString8(s8));
@@ -254,7 +254,7 @@ TEST(DataFileCursor, BoundedStringsAreCutAtACharacter) {
     DataCursor cursor;
     cursor.isUtf8 = 1;
     // "aあい" (7 bytes) into a space of 5 bytes keeps "aあ"; the position moves by the stored length.
-    cursor.Load(Bytes({8, 0, 0, 0, 'a', 0xE3, 0x81, 0x82, 0xE3, 0x81, 0x84, 0, 0x42}));
+    cursor.Load(BytesOf({8, 0, 0, 0, 'a', 0xE3, 0x81, 0x82, 0xE3, 0x81, 0x84, 0, 0x42}));
     EXPECT_EQ(cursor.ReadBoundedString(5), "a\xE3\x81\x82");
     EXPECT_EQ(cursor.position, 12);
     EXPECT_EQ(cursor.ReadUint8(), 0x42);
@@ -268,7 +268,7 @@ TEST(DataFileCursor, WritesEveryItemFormLittleEndian) {
     cursor.WriteInt32(-2);
     cursor.WriteString("ab");
     cursor.WriteText("[x]\r\n");
-    EXPECT_EQ(cursor.buffer, Bytes({0xFF, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 3, 0, 0, 0, 'a', 'b', 0, '[', 'x', ']',
+    EXPECT_EQ(cursor.buffer, BytesOf({0xFF, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 3, 0, 0, 0, 'a', 'b', 0, '[', 'x', ']',
                                     '\r', '\n'}));
     EXPECT_EQ(cursor.position, 19);
     // What was written reads back through the same cursor.
@@ -283,7 +283,7 @@ TEST(DataFileCursor, WritesEveryItemFormLittleEndian) {
 
 TEST(SaveDataCursor, OlderCodePageSavesKeepTheirOlderSequencesWhole) {
     // "あ", the older "\\E" (0x01 then code 5, no length byte), "い".
-    const std::vector<uint8_t> bytes = Bytes({9, 0, 0, 0, 0x82, 0xA0, 0x01, 0x05, 0x82, 0xA2, 0x41, 0x42, 0});
+    const std::vector<uint8_t> bytes = BytesOf({9, 0, 0, 0, 0x82, 0xA0, 0x01, 0x05, 0x82, 0xA2, 0x41, 0x42, 0});
     SaveCursor cursor;
     CodePageSlot = 1;
     cursor.LoadForReading(bytes);

@@ -10,7 +10,7 @@
 namespace {
 
 // A type with the fields int, int, string and `rows` entries.
-Database MakeDatabase(int rows) {
+Database DatabaseOfRows(int rows) {
     Database db;
     db.kind = 0;
     db.tables.resize(1);
@@ -22,7 +22,7 @@ Database MakeDatabase(int rows) {
 }
 
 TEST(DatabaseCsv, ExportWritesTheDialectByteForByte) {
-    Database db = MakeDatabase(1);
+    Database db = DatabaseOfRows(1);
     db.tables[0].fieldCodes = {1000, 2000};
     db.tables[0].entries[0] = DbDataEntry{{12}, {"Ann"}, {}};
     db.typeDefs[0].fieldNames = {"HP", "Name"};
@@ -33,14 +33,14 @@ TEST(DatabaseCsv, RoundTripKeepsQuotesCommasAndLineBreaks) {
     testsupport::TempFolder tmp;
     const std::vector<std::string> texts = {"say \"hi\"", "a,b", "line\r\nbreak", "", "\"\""};
     const int rows = static_cast<int>(texts.size());
-    Database db = MakeDatabase(rows);
+    Database db = DatabaseOfRows(rows);
     for (int d = 0; d < rows; ++d) {
         SetDatabaseInt(db, 0, d, 0, d * 10 - 5);
         SetDatabaseInt(db, 0, d, 1, d);
         SetDatabaseString(db, 0, d, 2, texts[d]);
     }
     ASSERT_TRUE(ExportDatabaseCsv(db, tmp / "out.csv", 0, 0, rows));
-    Database back = MakeDatabase(rows);
+    Database back = DatabaseOfRows(rows);
     EXPECT_EQ(ImportDatabaseCsv(back, tmp / "out.csv", 0, 0, 100, true), rows);
     for (int d = 0; d < rows; ++d) {
         EXPECT_EQ(GetDatabaseInt(back, 0, d, 0), d * 10 - 5);
@@ -54,7 +54,7 @@ TEST(DatabaseCsv, ImportsACodePageFileWithoutBomWhoseLastRowHasNoLineEnd) {
     CodePageSlot = 1;
     // "あ" and "い" in code page 932; an empty int cell; the last row ends with its value.
     const std::string path = tmp.Write("in.csv", "\"HP\",\"MP\",\"Name\",\r\n1,,\"\x82\xA0\",\r\n2,3,\x82\xA2");
-    Database db = MakeDatabase(3);
+    Database db = DatabaseOfRows(3);
     SetDatabaseInt(db, 0, 0, 1, 99);
     EXPECT_EQ(ImportDatabaseCsv(db, path, 0, 0, 100, true), 2);
     EXPECT_EQ(GetDatabaseInt(db, 0, 0, 0), 1);
@@ -84,7 +84,7 @@ TEST(DatabaseCsv, ParserCases) {
         {"h\n\"q\"junk,4,s,9,9\n", 10, 1, {{0, 4}}, {"s"}},        // bytes after a closing quote and extra columns
     };
     for (const Case& c : cases) {
-        Database db = MakeDatabase(3);
+        Database db = DatabaseOfRows(3);
         EXPECT_EQ(ParseDatabaseCsv(db, c.text, 0, 0, c.maxRows, true), c.rows) << c.text;
         for (size_t d = 0; d < c.ints.size(); ++d) {
             EXPECT_EQ(GetDatabaseInt(db, 0, static_cast<int>(d), 0), c.ints[d].first) << c.text;
@@ -95,7 +95,7 @@ TEST(DatabaseCsv, ParserCases) {
 }
 
 TEST(DatabaseCsv, CountingOnlyAndCodePageText) {
-    Database db = MakeDatabase(2);
+    Database db = DatabaseOfRows(2);
     EXPECT_EQ(ParseDatabaseCsv(db, "h\n1,2,\"a\",\n3,4,\"b\",\n", 0, 0, 10, false), 2);
     EXPECT_EQ(GetDatabaseInt(db, 0, 0, 0), 0);  // nothing stored
     CodePageSlot = 1;
@@ -106,7 +106,7 @@ TEST(DatabaseCsv, CountingOnlyAndCodePageText) {
 
 TEST(DatabaseCsv, MissingImportFileIsReported) {
     ErrorPopupHistory().clear();
-    Database db = MakeDatabase(1);
+    Database db = DatabaseOfRows(1);
     EXPECT_EQ(ImportDatabaseCsv(db, "/nonexistent/x.csv", 0, 0, 10, true), 0);
     EXPECT_EQ(ErrorPopupHistory().size(), 1u);
 }

@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "data/basic_settings.h"
 #include "platform/files.h"
 #include "shell/error_popup.h"
 #include "support/run_wide_values.h"
@@ -18,6 +21,12 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::ReadFileText;
 using testsupport::TempFolder;
+
+std::string AsciiUpperForPaths(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
 
 // A game folder in a temporary tree and a home folder whose Documents folder is known; the
 // globals and the environment are put back afterwards.
@@ -86,6 +95,13 @@ TEST_F(Paths, ExpandMyGamesPathByMode) {
         {"Save/<<MYGAMES>>", "T", 2, "Save/<<MYGAMES>>"},
         {"Save/<<MYGAMES>>", "T", 4, ""},
         {"Save/x", "T", 1, GetExeFolder()},
+        // The title is always one folder of its own below "My Games", never that folder or its parent.
+        {"<<MYGAMES>>x", "..", 1, documents_ + "\\My Games\\__\\"},
+        {"<<MYGAMES>>x", ".", 1, documents_ + "\\My Games\\_\\"},
+        {"<<MYGAMES>>x", "/..\\", 1, documents_ + "\\My Games\\__\\"},
+        {"<<MYGAMES>>x", "\x01\x1f", 1, documents_ + "\\My Games\\_\\"},
+        {"<<MYGAMES>>x", "Tab\tand\x7f\r\nlines", 1, documents_ + "\\My Games\\Tabandlines\\"},
+        {"<<MYGAMES>>x", "...", 1, documents_ + "\\My Games\\...\\"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ExpandMyGamesPath(c.path, c.title, c.mode), c.expected) << c.path << " mode " << c.mode;
@@ -154,6 +170,82 @@ TEST_F(Paths, CreatePathDirectoriesMakesTheFoldersBelowTheBase) {
     EXPECT_EQ(CreatePathDirectories(ExpandMyGamesPath("<<MYGAMES>>S/f", "T", 0), BasePath), "");
     EXPECT_FALSE(fs::exists(documents_));
     EXPECT_FALSE(fs::exists(game_ / "C:"));
+}
+
+TEST_F(Paths, CreatingTheFoldersOfADeepPathCostsOneLookupPerLevel) {
+    for (int levels : {50, 400}) {
+        SCOPED_TRACE(levels);
+        std::string path;
+        for (int i = 0; i < levels; ++i) path += i % 2 == 0 ? "d/" : "D\\";
+        // Made once, and then met again in other letters.
+        for (const std::string& given : {path, AsciiUpperForPaths(path)}) {
+            const uint64_t before = platform::PathLookupCount();
+            EXPECT_EQ(CreatePathDirectories(given + "f.txt", BasePath), "f.txt");
+            // One lookup per level, and a few for the base folder.
+            EXPECT_LE(platform::PathLookupCount() - before, static_cast<uint64_t>(levels) + 16);
+        }
+        EXPECT_TRUE(platform::IsDirectory(platform::ResolveGamePath(BasePath + path)));
+        EXPECT_EQ(platform::ListFolder(game_ / "d").size(), 1u);
+        fs::remove_all(game_ / "d");
+    }
+}
+
+TEST_F(Paths, WritesStayInTheGameFolderAndOutOfTheDataFolderWhateverTheSpelling) {
+    struct TitleScope {
+        std::string saved = TheBasicSettings.GameTitle();
+        TitleScope() { TheBasicSettings.stringSettings[BasicSettings::kStringGameTitle] = "Quest"; }
+        ~TitleScope() { TheBasicSettings.stringSettings[BasicSettings::kStringGameTitle] = saved; }
+    } title;
+    game_.Write("Data/BasicData/Game.dat", "data");
+    game_.Write("Data.zelk", "archive");
+    game_.MakeFolder("Save");
+    TempFolder outside;
+    const std::vector<std::pair<std::string, std::string>> links = {
+        {DataPath, "toData"},         {outside.Path(), "out"},
+        {game_ / "Save", "toSave"},   {outside / "new.txt", "dangling.txt"},
+        {"Data.zelk", "archive.lnk"}, {"loop", "loop"}};
+    for (const auto& [target, name] : links) ASSERT_EQ(::symlink(target.c_str(), (game_ / name).c_str()), 0);
+    struct Case {
+        std::string path;
+        bool allowed;
+        bool allowedToDownloads;
+    } cases[] = {
+        {"Save/SaveData01.sav", true, true},
+        {"new/deep/file.txt", true, true},
+        {"toSave/a.sav", true, true},
+        {"", true, true},
+        {ExpandMyGamesPath("<<MYGAMES>>Save/a.sav", "Quest", 0), true, true},
+        {"Data/BasicData/Game.dat", false, false},
+        {"data\\basicdata\\GAME.DAT", false, false},
+        {"DATA/new.png", false, false},
+        {"Data", false, false},
+        {"./Data//BasicData/./Game.dat", false, false},
+        {"Save/../Data/x", false, false},
+        {"Data.zelk", false, false},
+        {"data.ZELK", false, false},
+        {"archive.lnk", false, false},
+        {"toData/BasicData/Game.dat", false, false},
+        {"out/x.txt", false, false},
+        {"dangling.txt", false, false},
+        {"loop/x", false, false},
+        {"../x.txt", false, false},
+        {ExpandMyGamesPath("<<MYGAMES>>x", "Other", 0), false, false},
+        {"Data/_NetDownloadData/BasicData/Game.dat", false, true},
+        {"data/_netdownloaddata", false, true},
+        {"Data/_NetDownloadDataX/x", false, false},
+    };
+    const WriteArea area = CurrentWriteArea();
+    const WriteArea downloads = CurrentWriteArea(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(MayWriteGamePath(c.path), c.allowed);
+        EXPECT_EQ(area.Allows(AbsoluteGamePath(c.path)), c.allowed);
+        EXPECT_EQ(downloads.Allows(AbsoluteGamePath(c.path)), c.allowedToDownloads);
+    }
+    // A data folder that is only an archive: the folder's name is kept free all the same.
+    DataPath = BasePath + "Packed/";
+    EXPECT_FALSE(MayWriteGamePath("packed/BasicData/Game.dat"));
+    EXPECT_TRUE(MayWriteGamePath("Data/BasicData/Game.dat"));
 }
 
 TEST_F(Paths, WritingBelowMyGamesCreatesThePerGameFolder) {

@@ -26,13 +26,11 @@
 #include "support/records_writer.h"
 #include "support/save_file_writer.h"
 #include "support/save_game_world.h"
+#include "support/variable_numbers.h"
 
 namespace {
 
 using namespace testsupport;
-
-constexpr int kNormal = 2000000;
-constexpr int kString = 3000000;
 
 std::vector<uint8_t> FileBytes(const std::string& path) {
     const std::string text = ReadFileText(path);
@@ -92,50 +90,50 @@ TEST(SaveManager, SaveWritesTheLiveGameIntoTheNumberedFile) {
     EXPECT_EQ(CurrentScreenState.currentSaveNumber, 3);
     // Only the save in the folder: the staged file went into its place.
     EXPECT_EQ(platform::ListFolder(world / "Save"), (std::vector<std::string>{"SaveData03.sav"}));
-    EXPECT_EQ(ReadSavedIntVariable(3, kNormal + 4, kDefaultSaveName), 4444);
+    EXPECT_EQ(ReadSavedIntVariable(3, kNormalVariable0 + 4, kDefaultSaveName), 4444);
 }
 
 TEST(SaveManager, SavedVariablesComeFromTheCacheAndChangesAreWrittenOnceAtTheEndOfTheFrame) {
     SaveGameWorld world;
     PutSave(world, 2);
-    EXPECT_EQ(ReadSavedIntVariable(2, kNormal + 2, kDefaultSaveName), 30);
+    EXPECT_EQ(ReadSavedIntVariable(2, kNormalVariable0 + 2, kDefaultSaveName), 30);
     const std::string path = world / "Save/SaveData02.sav";
     const std::vector<uint8_t> original = FileBytes(path);
     std::remove(path.c_str());
-    EXPECT_EQ(ReadSavedIntVariable(2, kNormal + 2, kDefaultSaveName), 30) << "the second read uses the cache";
-    EXPECT_EQ(ReadSavedStringVariable(2, kString, kDefaultSaveName), "saved");
+    EXPECT_EQ(ReadSavedIntVariable(2, kNormalVariable0 + 2, kDefaultSaveName), 30) << "the second read uses the cache";
+    EXPECT_EQ(ReadSavedStringVariable(2, kStringVariable0, kDefaultSaveName), "saved");
     EXPECT_EQ(GetDatabaseInt(VariableDatabase, 0, 0, 0), 1) << "the live game is not the save";
     EXPECT_EQ(ReadSavedIntVariable(2, 1100000000, kDefaultSaveName), 7) << "the save's variable database";
 
     // The self variables of the running event mean nothing in a save; a slot below 0 reads nothing.
     EXPECT_EQ(ReadSavedIntVariable(2, 1100001, kDefaultSaveName), 0);
     EXPECT_EQ(ReadSavedIntVariable(2, 1600001, kDefaultSaveName), 0);
-    EXPECT_EQ(ReadSavedIntVariable(-1, kNormal, kDefaultSaveName), 0);
-    EXPECT_EQ(ReadSavedStringVariable(-1, kString, kDefaultSaveName),
+    EXPECT_EQ(ReadSavedIntVariable(-1, kNormalVariable0, kDefaultSaveName), 0);
+    EXPECT_EQ(ReadSavedStringVariable(-1, kStringVariable0, kDefaultSaveName),
               GetLocalizedText(u"ERROR -1番目以下のデータを読みに行っています"));
 
     // Changing a save that is not cached reads it first and leaves the file whole until the new
     // content is written at the end of the frame; two changes make one write.
     world.folder.Write("Save/SaveData02.sav", original.data(), original.size());
     TheSaveManager = SaveManager();
-    WriteSavedIntVariable(2, kNormal + 1, 77, kDefaultSaveName);
-    WriteSavedStringVariable(2, kString + 1, "new text", kDefaultSaveName);
+    WriteSavedIntVariable(2, kNormalVariable0 + 1, 77, kDefaultSaveName);
+    WriteSavedStringVariable(2, kStringVariable0 + 1, "new text", kDefaultSaveName);
     EXPECT_EQ(FileBytes(path), original);
     EXPECT_EQ(TheSaveManager.pendingWrites.size(), 1u);
     FlushDirtySaves();
     EXPECT_TRUE(TheSaveManager.pendingWrites.empty());
     TheSaveManager = SaveManager();
-    EXPECT_EQ(ReadSavedIntVariable(2, kNormal + 1, kDefaultSaveName), 77);
-    EXPECT_EQ(ReadSavedIntVariable(2, kNormal + 2, kDefaultSaveName), 30);
-    EXPECT_EQ(ReadSavedStringVariable(2, kString + 1, kDefaultSaveName), "new text");
+    EXPECT_EQ(ReadSavedIntVariable(2, kNormalVariable0 + 1, kDefaultSaveName), 77);
+    EXPECT_EQ(ReadSavedIntVariable(2, kNormalVariable0 + 2, kDefaultSaveName), 30);
+    EXPECT_EQ(ReadSavedStringVariable(2, kStringVariable0 + 1, kDefaultSaveName), "new text");
 
     // A change of a save that does not exist makes a new one, empty but for the change.
-    WriteSavedIntVariable(5, kNormal + 3, 55, kDefaultSaveName);
+    WriteSavedIntVariable(5, kNormalVariable0 + 3, 55, kDefaultSaveName);
     EXPECT_FALSE(platform::IsRegularFile(world / "Save/SaveData05.sav"));
     FlushDirtySaves();
     TheSaveManager = SaveManager();
-    EXPECT_EQ(ReadSavedIntVariable(5, kNormal + 3, kDefaultSaveName), 55);
-    EXPECT_EQ(ReadSavedStringVariable(5, kString, kDefaultSaveName), "");
+    EXPECT_EQ(ReadSavedIntVariable(5, kNormalVariable0 + 3, kDefaultSaveName), 55);
+    EXPECT_EQ(ReadSavedStringVariable(5, kStringVariable0, kDefaultSaveName), "");
     EXPECT_TRUE(world.TakePopups().empty());
 }
 
@@ -167,10 +165,10 @@ TEST(SaveManager, AFailedWriteKeepsThePreviousSaveAndSaysWhy) {
     }
     // The cache follows the file, which kept the old save.
     platform::SetFileWriteFault(platform::FileWriteFault::None);
-    EXPECT_EQ(ReadSavedIntVariable(1, kNormal, kDefaultSaveName), 0);
+    EXPECT_EQ(ReadSavedIntVariable(1, kNormalVariable0, kDefaultSaveName), 0);
 
     // A change written at the end of the frame names that moment in its report.
-    WriteSavedIntVariable(1, kNormal, 5, kDefaultSaveName);
+    WriteSavedIntVariable(1, kNormalVariable0, 5, kDefaultSaveName);
     platform::SetFileWriteFault(platform::FileWriteFault::DiskFull);
     FlushDirtySaves();
     EXPECT_EQ(FileBytes(path), before);
@@ -180,7 +178,7 @@ TEST(SaveManager, AFailedWriteKeepsThePreviousSaveAndSaysWhy) {
 
     // A save that cannot be written is reported when the change is made, and nothing waits.
     platform::SetFileWriteFault(platform::FileWriteFault::NoPermission);
-    WriteSavedIntVariable(8, kNormal, 5, kDefaultSaveName);
+    WriteSavedIntVariable(8, kNormalVariable0, 5, kDefaultSaveName);
     EXPECT_TRUE(TheSaveManager.pendingWrites.empty());
     popups = world.TakePopups();
     ASSERT_EQ(popups.size(), 1u);
@@ -190,8 +188,8 @@ TEST(SaveManager, AFailedWriteKeepsThePreviousSaveAndSaysWhy) {
 TEST(SaveManager, AForgottenSaveReadsNothingAndIsNotWrittenBack) {
     SaveGameWorld world;
     PutSave(world, 4);
-    EXPECT_EQ(ReadSavedIntVariable(4, kNormal, kDefaultSaveName), 10);
-    WriteSavedIntVariable(4, kNormal, 11, kDefaultSaveName);
+    EXPECT_EQ(ReadSavedIntVariable(4, kNormalVariable0, kDefaultSaveName), 10);
+    WriteSavedIntVariable(4, kNormalVariable0, 11, kDefaultSaveName);
     const std::string path = world / "Save/SaveData04.sav";
     std::remove(path.c_str());
     EXPECT_TRUE(ForgetSave("Save/SaveData04.sav"));
@@ -200,7 +198,7 @@ TEST(SaveManager, AForgottenSaveReadsNothingAndIsNotWrittenBack) {
     EXPECT_FALSE(platform::IsRegularFile(path));
     // A file put there behind the cache's back is not read: the save is known to be gone.
     PutSave(world, 4);
-    EXPECT_EQ(ReadSavedIntVariable(4, kNormal, kDefaultSaveName), 0);
+    EXPECT_EQ(ReadSavedIntVariable(4, kNormalVariable0, kDefaultSaveName), 0);
     EXPECT_FALSE(ForgetSave("Save/Unknown.sav"));
 }
 
@@ -219,7 +217,7 @@ TEST(SaveManager, SlotZeroNamesAFileAndMyGamesFoldersAreMade) {
     DocumentsScope documents(world / "Docs");
     ASSERT_TRUE(TheSaveManager.Save(0, "<<MYGAMES>>\\saves\\one.sav"));
     EXPECT_TRUE(platform::IsRegularFile(world / "Docs/My Games/Demo Game/saves/one.sav"));
-    EXPECT_EQ(ReadSavedIntVariable(0, kNormal, "<<MYGAMES>>\\saves\\one.sav"), Variables.series[0][0]);
+    EXPECT_EQ(ReadSavedIntVariable(0, kNormalVariable0, "<<MYGAMES>>\\saves\\one.sav"), Variables.series[0][0]);
 
     ASSERT_TRUE(TheSaveManager.Save(0, "Saves\\slot.sav"));
     EXPECT_TRUE(platform::IsRegularFile(world / "Saves/slot.sav"));
@@ -263,11 +261,39 @@ TEST(SaveManager, ADamagedSaveIsRenamedByItsRealNameAndTheLiveGameStaysAsItWas) 
         "Save/SaveData02.sav");
     EXPECT_NE(popups[1].find(aborted), std::string::npos) << popups[1];
     // The file stays where it is: its variables can still be read.
-    EXPECT_EQ(ReadSavedIntVariable(2, kNormal + 2, kDefaultSaveName), 30);
+    EXPECT_EQ(ReadSavedIntVariable(2, kNormalVariable0 + 2, kDefaultSaveName), 30);
 
     // A missing save is just missing.
     EXPECT_FALSE(TheSaveManager.Load(9, true, false, kDefaultSaveName));
     EXPECT_TRUE(world.TakePopups().empty());
+}
+
+// A load may name any file, a game data file too ("Data/BasicData/Game.dat" typed as a save
+// name): what the game may not write is never set aside. The load stops with a message, and the
+// file stays as it was.
+TEST(SaveManager, AFileWhereTheGameMayNotWriteIsNeverSetAside) {
+    SaveGameWorld world;
+    world.RunFrames(1);
+    SaveFileContent foreign = DefaultSaveContent(142);
+    foreign.title = "Another Game";
+    const std::vector<uint8_t> foreignBytes = SaveFileBytes(foreign);
+    world.folder.Write("Data/foreign.sav", foreignBytes.data(), foreignBytes.size());
+    for (const std::string name : {"Data/BasicData/Game.dat", "data\\FOREIGN.sav"}) {
+        SCOPED_TRACE(name);
+        const std::string real = world / (name[0] == 'D' ? name : std::string("Data/foreign.sav"));
+        const std::string before = ReadFileText(real);
+        ASSERT_FALSE(before.empty());
+        EXPECT_FALSE(TheSaveManager.Load(0, true, false, name));
+        EXPECT_FALSE(TheSaveManager.HasPendingLoad());
+        EXPECT_EQ(ReadFileText(real), before);
+        EXPECT_FALSE(platform::IsRegularFile(real + ".broken"));
+        const std::vector<std::string> popups = world.TakePopups();
+        ASSERT_EQ(popups.size(), 1u);
+        const std::string aborted = platform::FormatText(
+            GetLocalizedText(u"ファイル %s が改竄されたか、破損している可能性があります。\nロードを中止します。"),
+            name.c_str());
+        EXPECT_NE(popups[0].find(aborted), std::string::npos) << popups[0];
+    }
 }
 
 // An empty slot file (or one that ends inside the header) holds no save: loading it fails without
@@ -280,16 +306,16 @@ TEST(SaveManager, AnEmptySaveFileIsAnEmptySlot) {
         TheSaveManager = SaveManager();
         world.folder.Write("Save/SaveData03.sav", content);
         EXPECT_FALSE(TheSaveManager.Load(3, true, false, kDefaultSaveName));
-        EXPECT_EQ(ReadSavedIntVariable(3, kNormal, kDefaultSaveName), 0);
+        EXPECT_EQ(ReadSavedIntVariable(3, kNormalVariable0, kDefaultSaveName), 0);
         EXPECT_TRUE(world.TakePopups().empty());
         EXPECT_EQ(platform::ListFolder(world / "Save"), (std::vector<std::string>{"SaveData03.sav"}));
         EXPECT_EQ(ReadFileText(path), content);
 
-        WriteSavedIntVariable(3, kNormal + 1, 31, kDefaultSaveName);
+        WriteSavedIntVariable(3, kNormalVariable0 + 1, 31, kDefaultSaveName);
         EXPECT_TRUE(world.TakePopups().empty());
         FlushDirtySaves();
         TheSaveManager = SaveManager();
-        EXPECT_EQ(ReadSavedIntVariable(3, kNormal + 1, kDefaultSaveName), 31);
+        EXPECT_EQ(ReadSavedIntVariable(3, kNormalVariable0 + 1, kDefaultSaveName), 31);
     }
 }
 
@@ -351,7 +377,7 @@ TEST(SaveManager, ACachedSaveWithoutTileLayersWritesItsMapPartBackUnchanged) {
     map.height = static_cast<int32_t>(kMaxMapCells / kMaxMapSide);
     save.parts[kPartMap] = MapPartBytes(map, 142);
     PutSave(world, 6, save);
-    WriteSavedIntVariable(6, kNormal, 66, kDefaultSaveName);
+    WriteSavedIntVariable(6, kNormalVariable0, 66, kDefaultSaveName);
     const SaveSnapshot& cached = TheSaveManager.snapshots.at(SaveFileKey("Save/SaveData06.sav"));
     for (const auto& layer : cached.map.mapData.tiles) EXPECT_EQ(layer.capacity(), 0u);
     FlushDirtySaves();

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <new>
+#include <string>
 #include <vector>
 
+#include "data/archive_layer.h"
 #include "data/database.h"
 #include "data/database_access.h"
 #include "interpreter/command_codes.h"
@@ -80,6 +83,28 @@ TEST_F(CommandDispatcher, StopsAtTheFrameLimitAndGoesOnFromThereNextFrame) {
     run.Execute();
     EXPECT_EQ(counter, 6);
     EXPECT_FALSE(run.interpreter.IsRunning());
+}
+
+TEST_F(CommandDispatcher, AnAllocationThatFailsInsideACommandEndsOnlyThatCommand) {
+    // The file layer runs out of memory as it opens a file (the table is put back at the end).
+    static const StreamFunctionTable exhausted = [] {
+        StreamFunctionTable table = PlainStreamFunctions();
+        table.open = [](const std::string&, bool) -> int { throw std::bad_alloc(); };
+        return table;
+    }();
+    struct TableScope {
+        TableScope() { InstallStreamFunctions(&exhausted); }
+        ~TableScope() { InstallStreamFunctions(nullptr); }
+    } scope;
+    // A string operation that reads a file into string variable 0.
+    EventCommand read = Plain(static_cast<int32_t>(CommandCode::StringOperation), {3000000, 0x500, 0});
+    read.strings = {"Save/big.txt", ""};
+    // The string operation hands its answer to the run loop: done, so the list goes on after it.
+    EXPECT_FALSE(world.RunCommands({read, Count()}).IsRunning());
+    EXPECT_EQ(counter, 1);
+    const std::vector<std::string> popups = world.TakePopups();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0].rfind("メモリが確保できませんでした\n", 0), 0u) << popups[0];
 }
 
 TEST_F(CommandDispatcher, NothingRunsWhileTheGameStateIsAboutToBeReplaced) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -24,10 +25,15 @@
 #include "support/data_path_scope.h"
 #include "support/fresh_graphics.h"
 #include "support/interpreter_world.h"
+#include "support/records_writer.h"
 #include "support/screen_globals_scope.h"
 #include "support/temp_folder.h"
+#include "support/variable_numbers.h"
 
 namespace {
+
+using testsupport::kNormalVariable0;
+using testsupport::kStringVariable0;
 
 using testsupport::CommandList;
 using testsupport::Plain;
@@ -36,8 +42,6 @@ using testsupport::TempFolder;
 
 constexpr int kFileOperation = static_cast<int>(CommandCode::FileOperation);
 constexpr int kSystemEx = static_cast<int>(CommandCode::SystemEx);
-constexpr int kNormalVariable0 = 2000000;
-constexpr int kStringVariable0 = 3000000;
 
 // The messages, as the popups' first lines begin.
 constexpr const char* kOutsideMessage = "エラー：ゲームフォルダ外部には";
@@ -177,6 +181,70 @@ TEST_F(FileCommandsTest, DeletesOutsideTheDataFolderAndSaysWhatItCannotDelete) {
     std::vector<std::string> popups = Run({FileOperation(3, {"Folder"})});
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_EQ(popups[0], "ファイルの削除に失敗しました。\nFolder   / Error 21");
+}
+
+TEST_F(FileCommandsTest, NoWriterReachesTheDataFolderOrItsArchiveOrLeavesThroughALink) {
+    world.folder.Write("Data/Map/x.mps", "map");
+    world.folder.Write("Data.zelk", "archive");
+    world.folder.Write("Save/a.sav", "save");
+    TempFolder outside;
+    ASSERT_EQ(::symlink((world.folder / "Data").c_str(), (world.folder / "toData").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.Path().c_str(), (world.folder / "out").c_str()), 0);
+    SetStringVariable(kStringVariable0, "text");
+    // Every command that writes a file an event names, with the path in its place.
+    const auto writers = [](const std::string& path) {
+        using testsupport::Command;
+        constexpr int kCsvExportOfTheVariableDatabase = 1 << 12;
+        return std::vector<EventCommand>{
+            FileOperation(0, {path}),
+            FileOperation(1, {path}),
+            FileOperation(2, {"Save/a.sav", path}),
+            FileOperation(3, {path}),
+            FileOperation(4, {path}),
+            SystemEx(16, path),
+            SystemEx(17, path),
+            SystemEx(18, "Save/a.sav>>" + path),
+            Command(static_cast<int>(CommandCode::StringOperation), {kStringVariable0, 0x600, 0}, {path, ""}),
+            Command(static_cast<int>(CommandCode::DatabaseCsv), {0, 0, 0, kCsvExportOfTheVariableDatabase, 1}, {path}),
+            Command(static_cast<int>(CommandCode::SaveLoad), {0, kStringVariable0 + 1}),
+            Command(static_cast<int>(CommandCode::WriteSaveData), {5, kStringVariable0 + 1, kNormalVariable0}),
+            Command(static_cast<int>(CommandCode::Download), {0, 0}, {"http://localhost:9/x.txt", path}),
+        };
+    };
+    for (const std::string path : {"Data/Map/x.mps", "data\\MAP\\X.MPS", "Data//Map/new.png", "DATA/new.png",
+                                   "Data.zelk", "data.ZELK", "toData/Map/x.mps", "out/x.txt", "out/sub/"}) {
+        SCOPED_TRACE(path);
+        // A name the player could type for a save.
+        SetStringVariable(kStringVariable0 + 1, path);
+        const std::vector<EventCommand> commands = writers(path);
+        const std::vector<std::string> popups = Run(commands);
+        ASSERT_EQ(popups.size(), commands.size());
+        for (const std::string& popup : popups) {
+            EXPECT_EQ(popup.rfind(kDataFolderMessage, 0), 0u) << popup;
+            EXPECT_EQ(popup.substr(popup.find('\n') + 1), path);
+        }
+    }
+    EXPECT_EQ(ReadFileText(world.folder / "Data/Map/x.mps"), "map");
+    EXPECT_EQ(ReadFileText(world.folder / "Data.zelk"), "archive");
+    EXPECT_EQ(platform::ListFolder(world.folder / "Data").size(), 1u);
+    EXPECT_EQ(platform::ListFolder(world.folder / "Data/Map").size(), 1u);
+    EXPECT_TRUE(platform::ListFolder(outside.Path()).empty());
+    EXPECT_TRUE(TheSaveManager.pendingWrites.empty());
+    // Reading from the data folder stays allowed: a copy takes a data file as its source.
+    EXPECT_TRUE(Run({FileOperation(2, {"data\\map\\x.mps", "Save/map.bak"})}).empty());
+    EXPECT_EQ(ReadFileText(world.folder / "Save/map.bak"), "map");
+}
+
+TEST_F(FileCommandsTest, TheFoldersOfADeepPathCostWorkInProportionToTheirDepth) {
+    for (int levels : {40, 320}) {
+        SCOPED_TRACE(levels);
+        std::string path = "Deep" + std::to_string(levels) + "/";
+        for (int i = 0; i < levels; ++i) path += "level/";
+        const uint64_t before = platform::PathLookupCount();
+        EXPECT_TRUE(Run({FileOperation(1, {path})}).empty());
+        EXPECT_LE(platform::PathLookupCount() - before, 4u * static_cast<uint64_t>(levels) + 64);
+        EXPECT_TRUE(platform::IsDirectory(world.folder / path));
+    }
 }
 
 TEST_F(FileCommandsTest, PathsLeadingOutOfTheGameFolderAreRefusedBeforeAnythingIsMade) {

@@ -22,8 +22,11 @@
 #include "support/golden.h"
 #include "support/interpreter_world.h"
 #include "support/screen_globals_scope.h"
+#include "support/variable_numbers.h"
 
 namespace {
+
+using testsupport::kNormalVariable0;
 
 namespace scan = platform::scan;
 using platform::InputFrame;
@@ -33,7 +36,6 @@ using testsupport::Plain;
 constexpr int kKeyInput = static_cast<int>(CommandCode::KeyInput);
 constexpr int kAutoInput = static_cast<int>(CommandCode::AutoInput);
 constexpr int kInputControl = static_cast<int>(CommandCode::InputControl);
-constexpr int kNormalVariable0 = 2000000;
 // What the target holds before a command stores into it.
 constexpr int kUntouched = -5;
 

@@ -20,15 +20,14 @@
 #include "shell/startup_globals.h"
 #include "support/interpreter_world.h"
 #include "support/records_writer.h"
+#include "support/variable_numbers.h"
 
 namespace {
 
+using testsupport::Var;
+
 using testsupport::CommandList;
 using testsupport::Plain;
-
-constexpr int32_t Var(int i) {
-    return 2000000 + i;
-}
 
 EventCommand Cmd(int32_t code, std::vector<int32_t> arguments = {}, uint8_t indent = 0,
                  std::vector<std::string> strings = {}) {

@@ -13,17 +13,17 @@
 #include "pictures/screen_state.h"
 #include "shell/shell_state.h"
 #include "support/interpreter_world.h"
+#include "support/variable_numbers.h"
 
 namespace {
+
+using testsupport::Var;
 
 using testsupport::Arithmetic;
 using testsupport::CommandList;
 using testsupport::Common;
 using testsupport::Plain;
 
-constexpr int32_t Var(int i) {
-    return 2000000 + i;
-}
 // Trigger bytes: comparison in the high nibble, kind in the low one.
 constexpr uint8_t kParallelWhileEqual = 0x22;
 constexpr uint8_t kParallelAlways = 0x03;

@@ -13,15 +13,17 @@
 #include "support/interpreter_world.h"
 #include "support/records_writer.h"
 #include "support/temp_folder.h"
+#include "support/variable_numbers.h"
 #include "text/compiled_text.h"
 
 namespace {
 
+using testsupport::kNormalVariable0;
+using testsupport::kStringVariable0;
+
 using test_support::ToHex;
 using testsupport::Command;
 
-constexpr int kNormal = 2000000;
-constexpr int kString = 3000000;
 constexpr int32_t kDatabase = 250;
 constexpr int32_t kDatabaseCsv = 251;
 constexpr int32_t kInsertRemove = 252;
@@ -126,13 +128,13 @@ TEST_F(DatabaseCommands, WritesTheVariableDatabaseWithEachAssignment) {
     }
     // The database code of a write is not used: the variable database's cell changes.
     Normal(3) = 77;
-    Run({Db(0, 2, 1, Options(0, kSet, kUserDb), kNormal + 3), Db(0, 0, 1, Options(0, kSet, kSystemDb), 66)});
+    Run({Db(0, 2, 1, Options(0, kSet, kUserDb), kNormalVariable0 + 3), Db(0, 0, 1, Options(0, kSet, kSystemDb), 66)});
     EXPECT_EQ(Cell(0, 2, 1), 77);
     EXPECT_EQ(Cell(0, 0, 1), 66);
     EXPECT_EQ(GetDatabaseInt(UserDatabase, 0, 2, 1), 201);
     // Indirect: normal variable 4 names normal variable 3.
-    Normal(4) = kNormal + 3;
-    Run({Db(0, 2, 0, Options(kIndirect, kSet, kVariableDb), kNormal + 4)});
+    Normal(4) = kNormalVariable0 + 3;
+    Run({Db(0, 2, 0, Options(kIndirect, kSet, kVariableDb), kNormalVariable0 + 4)});
     EXPECT_EQ(Cell(0, 2, 0), 77);
     // A data number past the entries grows the type.
     Run({Db(0, 6, 0, Options(0, kSet, kVariableDb), 5)});
@@ -144,28 +146,28 @@ TEST_F(DatabaseCommands, WritesTheVariableDatabaseWithEachAssignment) {
 TEST_F(DatabaseCommands, WritesAndReadsTexts) {
     Text(1) = "アレク";
     Run({Db(0, 0, 2, Options(kText, kSet, kVariableDb), 0, {"\\c[2]赤"}),
-         Db(0, 0, 2, Options(0, kAddTo, kVariableDb), kString + 1)});
+         Db(0, 0, 2, Options(0, kAddTo, kVariableDb), kStringVariable0 + 1)});
     EXPECT_EQ(TextCell(0, 0), kRed + "赤アレク");
-    Run({Db(0, 0, 2, Options(0, kSet, kVariableDb, kRead), kString + 2),
-         Db(0, 0, 2, Options(0, kAddTo, kVariableDb, kRead), kString + 2)});
+    Run({Db(0, 0, 2, Options(0, kSet, kVariableDb, kRead), kStringVariable0 + 2),
+         Db(0, 0, 2, Options(0, kAddTo, kVariableDb, kRead), kStringVariable0 + 2)});
     EXPECT_EQ(Text(2), kRed + "赤アレク" + kRed + "赤アレク");
 }
 
 TEST_F(DatabaseCommands, ReadsCellsOfEachDatabase) {
     Normal(1) = 1000;
     SystemDatabase.tables[0].entries[2].ints[1] = 5;
-    Run({Db(0, 2, 1, Options(0, kSet, kUserDb, kRead), kNormal + 2),
-         Db(0, 2, 1, Options(0, kAddTo, kSystemDb, kRead), kNormal + 1),
-         Db(0, 1, 0, Options(0, kSet, kVariableDb, kRead), kNormal + 3)});
+    Run({Db(0, 2, 1, Options(0, kSet, kUserDb, kRead), kNormalVariable0 + 2),
+         Db(0, 2, 1, Options(0, kAddTo, kSystemDb, kRead), kNormalVariable0 + 1),
+         Db(0, 1, 0, Options(0, kSet, kVariableDb, kRead), kNormalVariable0 + 3)});
     EXPECT_EQ(Normal(2), 201);
     EXPECT_EQ(Normal(1), 1005);
     EXPECT_EQ(Normal(3), 100);
     // Indirect: normal variable 4 names the receiving variable.
-    Normal(4) = kNormal + 5;
-    Run({Db(0, 2, 0, Options(kIndirect, kSet, kUserDb, kRead), kNormal + 4)});
+    Normal(4) = kNormalVariable0 + 5;
+    Run({Db(0, 2, 0, Options(kIndirect, kSet, kUserDb, kRead), kNormalVariable0 + 4)});
     EXPECT_EQ(Normal(5), 200);
     // A database code beyond the three reads nothing.
-    Run({Db(0, 2, 0, Options(0, kSet, 3, kRead), kNormal + 6)});
+    Run({Db(0, 2, 0, Options(0, kSet, 3, kRead), kNormalVariable0 + 6)});
     EXPECT_EQ(Normal(6), 0);
 }
 
@@ -177,20 +179,20 @@ TEST_F(DatabaseCommands, CellsAndVariablesOfTheWrongKindAreReported) {
         const char* message;
     };
     const std::vector<Case> cases = {
-        {Db(0, 0, 0, Options(0, kSet, kVariableDb), kString + 1), "DB書込 ERROR1"},
-        {Db(0, 0, 2, Options(0, kSet, kVariableDb), kNormal + 1), "DB書込 ERROR2"},
+        {Db(0, 0, 0, Options(0, kSet, kVariableDb), kStringVariable0 + 1), "DB書込 ERROR1"},
+        {Db(0, 0, 2, Options(0, kSet, kVariableDb), kNormalVariable0 + 1), "DB書込 ERROR2"},
         {Db(0, 0, 0, Options(kText, kSet, kVariableDb), 0), "DB書込 ERROR5"},
-        {Db(0, 0, 0, Options(0, kSet, kVariableDb, kRead), kString + 1), "DB読込 ERROR6"},
-        {Db(0, 0, 2, Options(0, kSet, kVariableDb, kRead), kNormal + 1), "DB読込 ERROR7"},
+        {Db(0, 0, 0, Options(0, kSet, kVariableDb, kRead), kStringVariable0 + 1), "DB読込 ERROR6"},
+        {Db(0, 0, 2, Options(0, kSet, kVariableDb, kRead), kNormalVariable0 + 1), "DB読込 ERROR7"},
         {Db(-1, 0, 0, Options(0, kSet, kVariableDb), 1), "タイプ番号がマイナスです"},
         // (a literal -1 would ask for the count; the variable holds -1)
-        {Db(0, kNormal + 2, 0, Options(0, kSet, kVariableDb, kRead), kNormal + 1),
+        {Db(0, kNormalVariable0 + 2, 0, Options(0, kSet, kVariableDb, kRead), kNormalVariable0 + 1),
          "データ番号がマイナスです！ => データ -1"},
         {Db(0, 0, -1, Options(0, kSet, kVariableDb), 1), "内容番号がマイナスです"},
         // A part wider than its digits would address another cell: refused as an access outside.
         {Db(0, 0, 100, Options(0, kSet, kVariableDb), 1), "DBの存在しない部分"},
-        {Db(0, 10000, 0, Options(0, kSet, kVariableDb, kRead), kNormal + 1), "DBの存在しない部分"},
-        {Db(100, 0, 0, Options(0, kSet, kUserDb, kRead), kNormal + 1), "DBの存在しない部分"},
+        {Db(0, 10000, 0, Options(0, kSet, kVariableDb, kRead), kNormalVariable0 + 1), "DBの存在しない部分"},
+        {Db(100, 0, 0, Options(0, kSet, kUserDb, kRead), kNormalVariable0 + 1), "DBの存在しない部分"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -229,20 +231,20 @@ TEST_F(DatabaseCommands, AddressesTypesEntriesAndFieldsByName) {
 TEST_F(DatabaseCommands, ReadsNamesAndCounts) {
     Normal(1) = 100;
     const std::vector<std::string> countPopups = Run({
-        Db(0, -3, -3, Options(0, kSet, kVariableDb, kRead), kString + 1),
-        Db(0, 1, -3, Options(0, kSet, kVariableDb, kRead), kString + 2),
-        Db(0, 2, -3, Options(0, kAddTo, kVariableDb, kRead), kString + 2),
-        Db(0, -3, 1, Options(0, kSet, kVariableDb, kRead), kString + 3),
+        Db(0, -3, -3, Options(0, kSet, kVariableDb, kRead), kStringVariable0 + 1),
+        Db(0, 1, -3, Options(0, kSet, kVariableDb, kRead), kStringVariable0 + 2),
+        Db(0, 2, -3, Options(0, kAddTo, kVariableDb, kRead), kStringVariable0 + 2),
+        Db(0, -3, 1, Options(0, kSet, kVariableDb, kRead), kStringVariable0 + 3),
         // "\d[1]" counts from the field number: field 4 gives 5.
-        Db(0, -3, 4, Options(0, kSet, kVariableDb, kRead), kString + 4),
+        Db(0, -3, 4, Options(0, kSet, kVariableDb, kRead), kStringVariable0 + 4),
         // By name the read gives the number instead of the name.
-        Db(0, -3, -3, Options(0, kAddTo, kVariableDb, kRead | kTypeByName), kNormal + 1, {"", "宝", "", ""}),
-        Db(0, -1, 0, Options(0, kSet, kVariableDb, kRead), kNormal + 2),
-        Db(0, 0, -1, Options(0, kSet, kVariableDb, kRead), kNormal + 3),
+        Db(0, -3, -3, Options(0, kAddTo, kVariableDb, kRead | kTypeByName), kNormalVariable0 + 1, {"", "宝", "", ""}),
+        Db(0, -1, 0, Options(0, kSet, kVariableDb, kRead), kNormalVariable0 + 2),
+        Db(0, 0, -1, Options(0, kSet, kVariableDb, kRead), kNormalVariable0 + 3),
         // The sound types of the system database leave out their ten temporary entries.
-        Db(2, -1, 0, Options(0, kSet, kSystemDb, kRead), kNormal + 4),
-        Db(4, -1, 0, Options(0, kSet, kSystemDb, kRead), kNormal + 5),
-        Db(2, -1, 0, Options(0, kSet, kUserDb, kRead), kNormal + 6),
+        Db(2, -1, 0, Options(0, kSet, kSystemDb, kRead), kNormalVariable0 + 4),
+        Db(4, -1, 0, Options(0, kSet, kSystemDb, kRead), kNormalVariable0 + 5),
+        Db(2, -1, 0, Options(0, kSet, kUserDb, kRead), kNormalVariable0 + 6),
     });
     EXPECT_EQ(Text(1), "勇者");
     EXPECT_EQ(Text(2), "ブライクリフト");
@@ -259,12 +261,12 @@ TEST_F(DatabaseCommands, ReadsNamesAndCounts) {
 
     // An escape without its "]" is dropped; the read ends.
     VariableDatabase.typeDefs[0].fieldNames[4] = "技\\d[2\\d[";
-    Run({Db(0, -3, 4, Options(0, kSet, kVariableDb, kRead), kString + 4)});
+    Run({Db(0, -3, 4, Options(0, kSet, kVariableDb, kRead), kStringVariable0 + 4)});
     EXPECT_EQ(Text(4), "技2");
     // A name into a number variable is refused; so is the count of a type that does not exist.
     std::vector<std::string> popups = Run({
-        Db(0, -3, -3, Options(0, kSet, kVariableDb, kRead), kNormal + 7),
-        Db(40, -1, 0, Options(0, kSet, kSystemDb, kRead), kNormal + 7),
+        Db(0, -3, -3, Options(0, kSet, kVariableDb, kRead), kNormalVariable0 + 7),
+        Db(40, -1, 0, Options(0, kSet, kSystemDb, kRead), kNormalVariable0 + 7),
     });
     ASSERT_EQ(popups.size(), 2u);
     EXPECT_TRUE(Holds(popups, "(タイプ名を2000007に)"));
@@ -277,7 +279,7 @@ TEST_F(DatabaseCommands, TheResetFormsRestoreTheLoadedShapeAndDefaults) {
     VariableDatabase.tables[0].entries[1].strings[0] = "x";
     Normal(1) = -2;
     // A variable that holds -2 is an ordinary data number.
-    std::vector<std::string> popups = Run({Db(0, kNormal + 1, 0, Options(0, kSet, kVariableDb), 9)});
+    std::vector<std::string> popups = Run({Db(0, kNormalVariable0 + 1, 0, Options(0, kSet, kVariableDb), 9)});
     EXPECT_EQ(VariableDatabase.DataCount(0), 6);
     EXPECT_TRUE(Holds(popups, "データ番号がマイナスです"));
     Run({Db(0, 2, -2, Options(0, kSet, kVariableDb), 0)});

@@ -23,8 +23,11 @@
 #include "support/real_time_wait.h"
 #include "support/temp_folder.h"
 #include "support/zip_fixture.h"
+#include "support/variable_numbers.h"
 
 namespace {
+
+using testsupport::kStringVariable0;
 
 using testsupport::CodePageText;
 using testsupport::CommandList;
@@ -45,7 +48,6 @@ constexpr int32_t kPost = 0x10;
 constexpr int32_t kPostUtf8 = 0x20;
 constexpr int32_t kEncodePost = 0x40;
 constexpr int32_t kResponseUtf8 = 0x100;
-constexpr int32_t kStringVariable0 = 3000000;
 constexpr int kCodePage = 932;
 
 EventCommand Download(std::vector<int32_t> arguments, std::vector<std::string> strings) {
@@ -114,20 +116,20 @@ TEST_F(DownloadCommand, SavesAFileWhileTheInterpreterWaitsForIt) {
     SetNumberVariable(2000001, 7);
     // The target's escapes are replaced first.
     EventInterpreter& interpreter = Start(
-        {Download({kWait, 0}, {server.Url("/files/data.txt"), "Data/dl\\v[1]/"}), Plain(121, {2000002, 1, 0, 0})});
+        {Download({kWait, 0}, {server.Url("/files/data.txt"), "Files/dl\\v[1]/"}), Plain(121, {2000002, 1, 0, 0})});
     EXPECT_EQ(interpreter.downloadWait, 1);
     EXPECT_TRUE(interpreter.IsRunning());
     EXPECT_GT(RunToEnd(interpreter), 1);
-    EXPECT_EQ(GameFile("Data/dl7/data.txt"), "file body");
+    EXPECT_EQ(GameFile("Files/dl7/data.txt"), "file body");
     EXPECT_EQ(interpreter.downloadWait, 0);
     EXPECT_TRUE(world.TakePopups().empty());
 
     // Without the wait bit the list goes on at once and the file comes later.
-    EventInterpreter& goesOn = Start({Download({0, 0}, {server.Url("/other.bin"), "Data/"})});
+    EventInterpreter& goesOn = Start({Download({0, 0}, {server.Url("/other.bin"), "Files/"})});
     EXPECT_FALSE(goesOn.IsRunning());
     EXPECT_EQ(goesOn.downloadWait, 0);
     PollToEnd();
-    EXPECT_EQ(GameFile("Data/other.bin"), "file body");
+    EXPECT_EQ(GameFile("Files/other.bin"), "file body");
 }
 
 TEST_F(DownloadCommand, ReceivesATextIntoAStringVariableInTheEncodingAsked) {
@@ -227,7 +229,7 @@ TEST_F(DownloadCommand, UnpacksAZipIntoTheTargetFolder) {
     const std::string zip = testsupport::MakeZipWithTool({{"maps/a.txt", "A"}, {"b.txt", "B"}});
     LocalHttpServer server([&](const HttpExchange&) { return HttpReply{200, zip}; });
     for (int32_t unzip : {kDownloadResultUnzip, kDownloadResultUnzipToo}) {
-        const std::string folder = "Data/pack" + std::to_string(-unzip);
+        const std::string folder = "Files/pack" + std::to_string(-unzip);
         RunToEnd(Start({Download({kWait, unzip}, {server.Url("/pack.zip"), folder})}));
         EXPECT_EQ(GameFile(folder + "/maps/a.txt"), "A");
         EXPECT_EQ(GameFile(folder + "/b.txt"), "B");
@@ -257,7 +259,7 @@ TEST_F(DownloadCommand, RefusedRequestsAreReportedAndNeverWait) {
          "】\n"},
         // The system's own sites are refused by the service.
         {{kWait, 0},
-         {"http://zelk-rpg.example/a.txt", "Data/"},
+         {"http://zelk-rpg.example/a.txt", "Files/"},
          "公式サイトのURLには接続できません\nURL : http://zelk-rpg.example/a.txt\n処理地点:【行 0 】"},
     };
     for (const Case& c : cases) {
@@ -283,20 +285,20 @@ TEST_F(DownloadCommand, ASecondDownloadWhileOneRunsIsRefusedWithItsUrl) {
     LocalHttpServer server(SlowReply("slow body", 1, 30));
     const std::string second = server.Url("/second.txt");
     EventInterpreter& interpreter =
-        Start({Download({0, 0}, {server.Url("/first.txt"), "Data/"}), Download({kWait, 0}, {second, "Data/"})});
+        Start({Download({0, 0}, {server.Url("/first.txt"), "Files/"}), Download({kWait, 0}, {second, "Files/"})});
     EXPECT_FALSE(interpreter.IsRunning());
     EXPECT_EQ(interpreter.downloadWait, 0);
     EXPECT_EQ(world.TakePopups(),
               std::vector<std::string>{"前のインターネット接続が未終了です、以下のURLに接続できませんでした\n" +
                                        second + "\n"});
     PollToEnd();
-    EXPECT_EQ(GameFile("Data/first.txt"), "slow body");
-    EXPECT_EQ(GameFile("Data/second.txt"), "");
+    EXPECT_EQ(GameFile("Files/first.txt"), "slow body");
+    EXPECT_EQ(GameFile("Files/second.txt"), "");
 }
 
 TEST_F(DownloadCommand, TheWaitFollowsAMovedInterpreterAndIsForgottenByOneThatIsGone) {
     LocalHttpServer server(SlowReply("body", 1, 20));
-    const std::vector<EventCommand> list = CommandList({Download({kWait, 0}, {server.Url("/a.txt"), "Data/"})});
+    const std::vector<EventCommand> list = CommandList({Download({kWait, 0}, {server.Url("/a.txt"), "Files/"})});
     // Moved while it waits: the request releases the interpreter where it lives now.
     std::vector<EventInterpreter> owners(1);
     owners[0].Start(list, -1, -1);
@@ -304,7 +306,7 @@ TEST_F(DownloadCommand, TheWaitFollowsAMovedInterpreterAndIsForgottenByOneThatIs
     ASSERT_EQ(owners[0].downloadWait, 1);
     owners.reserve(owners.capacity() + 8);
     RunToEnd(owners[0]);
-    EXPECT_EQ(GameFile("Data/a.txt"), "body");
+    EXPECT_EQ(GameFile("Files/a.txt"), "body");
 
     // Destroyed while it waits: the request ends without touching it (the sanitizers watch).
     auto waiting = std::make_unique<EventInterpreter>();
@@ -315,7 +317,7 @@ TEST_F(DownloadCommand, TheWaitFollowsAMovedInterpreterAndIsForgottenByOneThatIs
     PollToEnd();
 
     // Reset while it waits: it waits no more.
-    EventInterpreter& reset = Start({Download({kWait, 0}, {server.Url("/b.txt"), "Data/"})});
+    EventInterpreter& reset = Start({Download({kWait, 0}, {server.Url("/b.txt"), "Files/"})});
     ASSERT_EQ(reset.downloadWait, 1);
     reset.Reset(false);
     EXPECT_EQ(reset.downloadWait, 0);

@@ -27,13 +27,15 @@
 #include "support/interpreter_world.h"
 #include "support/records_writer.h"
 #include "support/screen_globals_scope.h"
+#include "support/variable_numbers.h"
 
 namespace {
+
+using testsupport::Var;
 
 using testsupport::Command;
 
 constexpr int32_t kEffect = 290;
-constexpr int32_t kVariable1 = 2000001;
 constexpr int32_t kVariable2 = 2000002;
 enum Target { kPictures = 0, kCharacter = 1, kScreen = 2, kMaskScreen = 3 };
 
@@ -50,7 +52,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(platform::OpenWindow(64, 48, 32));
         ScreenMask = MaskScreen();
-        SetNumberVariable(kVariable1, 20);
+        SetNumberVariable(Var(1), 20);
         SetNumberVariable(kVariable2, -150);
     }
     void TearDown() override {
@@ -76,7 +78,7 @@ protected:
 TEST_F(EffectCommand, PictureEffectsActOnTheSortedRangeWithResolvedValues) {
     for (int n : {4, 5, 10, 11}) AddPicture(n);
     // Effect 2 (offset) on 10..5: x offset 7, y offset from variable 2, frames from variable 1.
-    Run({Effect(kPictures, 2, {kVariable1, 10, 5, 7, kVariable2, 0})});
+    Run({Effect(kPictures, 2, {Var(1), 10, 5, 7, kVariable2, 0})});
     for (const Picture& p : ActivePictures.pictures) {
         const bool inRange = p.number >= 5 && p.number <= 10;
         EXPECT_EQ(p.offsetXTarget, inRange ? 7 : 0) << p.number;
@@ -108,7 +110,7 @@ TEST_F(EffectCommand, CharacterEffectsDecodeTheirValues) {
     const Case cases[] = {
         {"flash: percentages held at -100..100 and packed",
          0,
-         {kVariable1, 3, 0, 150, kVariable2, 0},
+         {Var(1), 3, 0, 150, kVariable2, 0},
          [](const Game_Character& c) {
              EXPECT_EQ(c.flashColor, 200 * 65536 + 0 * 256 + 100);
              EXPECT_EQ(c.flashDuration, 20);
@@ -142,7 +144,7 @@ TEST_F(EffectCommand, CharacterEffectsDecodeTheirValues) {
              EXPECT_EQ(c.opacityDuration, 12);
          }},
         {"fixed cell", 5, {0, 3, 0, 2, 0, 0}, [](const Game_Character& c) { EXPECT_EQ(c.fixedCell, 2); }},
-        {"altitude", 6, {0, 3, 0, kVariable1, 0, 0}, [](const Game_Character& c) { EXPECT_EQ(c.altitude, 20); }},
+        {"altitude", 6, {0, 3, 0, Var(1), 0, 0}, [](const Game_Character& c) { EXPECT_EQ(c.altitude, 20); }},
         {"pixel move",
          7,
          {0, 3, 0, 4, -2, 0},
@@ -179,12 +181,12 @@ TEST_F(EffectCommand, CharacterEffectsDecodeTheirValues) {
 }
 
 TEST_F(EffectCommand, ScreenEffectsZoomTheMapAndSetTheFilters) {
-    Run({Effect(kScreen, 0, {kVariable1, 0, 0, 100, 80, 0})});
+    Run({Effect(kScreen, 0, {Var(1), 0, 0, 100, 80, 0})});
     EXPECT_EQ(CurrentMap.zoomTargetPercent, 1) << "a zoom below 1 percent zooms to 1";
     EXPECT_EQ(CurrentMap.zoomTargetX, 100);
     EXPECT_EQ(CurrentMap.zoomDuration, 20);
 
-    Run({Effect(kScreen, 11, {0, 0, 0, 30, 40, kVariable1})});
+    Run({Effect(kScreen, 11, {0, 0, 0, 30, 40, Var(1)})});
     EXPECT_EQ(CurrentScreenState.mapStageHsbTarget, (std::array<int32_t, 3>{30, 40, 20}));
     EXPECT_EQ(CurrentScreenState.mapStageHueType, 0);
     Run({Effect(kScreen, 12, {0, 0, 0, 50, 0, 0})});
@@ -221,7 +223,7 @@ TEST_F(EffectCommand, MaskScreenEffectsReachPicturesCharactersTilesAndTheMask) {
     EXPECT_EQ(minus3.maskScreenUse, 1);
     EXPECT_EQ(zero.maskScreenUse, 1);
     EXPECT_EQ(five.maskScreenUse, 1);
-    Run({Effect(kMaskScreen, 2, {0, 0, kVariable1, 0, 0, 0})});
+    Run({Effect(kMaskScreen, 2, {0, 0, Var(1), 0, 0, 0})});
     EXPECT_EQ(minus3.maskScreenUse, 1);
     EXPECT_EQ(zero.maskScreenUse, 0);
     EXPECT_EQ(five.maskScreenUse, 0);
@@ -229,7 +231,7 @@ TEST_F(EffectCommand, MaskScreenEffectsReachPicturesCharactersTilesAndTheMask) {
     // Fills, then a draw centred by the stored flag at the resolved point.
     ScreenScale = 1;
     Run({Effect(kMaskScreen, 4, {0, 0, 0, 0, 0, 0}),
-         Effect(kMaskScreen, 6, {0, 0, 0, kVariable1, 10, 1}, "Mask/\\v[1].bmp")});
+         Effect(kMaskScreen, 6, {0, 0, 0, Var(1), 10, 1}, "Mask/\\v[1].bmp")});
     EXPECT_TRUE(world.TakePopups().size() == 1) << "Mask/20.bmp does not exist";
     Run({Effect(kMaskScreen, 5, {0, 0, 0, 8, 10, 1}, "Mask/m.bmp")});
     EXPECT_EQ(ScreenMask.maskOperations,

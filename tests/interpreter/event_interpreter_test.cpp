@@ -21,17 +21,18 @@
 #include "shell/shell_state.h"
 #include "shell/startup_globals.h"
 #include "support/interpreter_world.h"
+#include "support/variable_numbers.h"
 
 namespace {
+
+using testsupport::kNormalVariable0;
+using testsupport::kStringVariable0;
 
 using testsupport::Arithmetic;
 using testsupport::CommandList;
 using testsupport::Common;
 using testsupport::Compiled;
 using testsupport::Plain;
-
-constexpr int kNormalVariable0 = 2000000;
-constexpr int kStringVariable0 = 3000000;
 
 class EventInterpreterTest : public ::testing::Test {
 protected:

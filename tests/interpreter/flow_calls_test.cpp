@@ -18,20 +18,18 @@
 #include "shell/startup_globals.h"
 #include "support/interpreter_world.h"
 #include "support/records_writer.h"
+#include "support/variable_numbers.h"
 
 namespace {
+
+using testsupport::Str;
+using testsupport::Var;
 
 using testsupport::Arithmetic;
 using testsupport::CommandList;
 using testsupport::Common;
 using testsupport::Plain;
 
-constexpr int32_t Var(int i) {
-    return 2000000 + i;
-}
-constexpr int32_t Str(int i) {
-    return 3000000 + i;
-}
 constexpr int32_t CommonTarget(int c) {
     return 500000 + c;
 }

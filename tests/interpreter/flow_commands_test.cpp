@@ -15,16 +15,15 @@
 #include "shell/shell_state.h"
 #include "support/interpreter_world.h"
 #include "support/records_writer.h"
+#include "support/variable_numbers.h"
 
 namespace {
+
+using testsupport::Var;
 
 using testsupport::Arithmetic;
 using testsupport::CommandList;
 using testsupport::Plain;
-
-constexpr int32_t Var(int i) {
-    return 2000000 + i;
-}
 
 class FlowCommands : public ::testing::Test {
 protected:

@@ -18,12 +18,12 @@
 #include "support/interpreter_world.h"
 #include "support/map_fixture.h"
 #include "support/records_writer.h"
+#include "support/variable_numbers.h"
 
 namespace {
 
 using namespace testsupport;
 
-constexpr int32_t kVariable3 = 2000003;
 constexpr int kRunningEvent = 5;
 
 // An open 20 x 15 map (map 1) with map events 3 and 5; lists run on an interpreter as event 5.
@@ -86,17 +86,17 @@ TEST_F(MapCommands, PlaceMoveChoosesCharacterOrTransferByHowTheTargetIsGiven) {
     };
     const Case cases[] = {
         {"literal -1: the player to map 2", -1, 0, -1, true, 2, 0},
-        {"-1 read from a variable: this event", kVariable3, -1, -1, false, 0, kRunningEvent},
-        {"-2 read from a variable: the player, on the current map", kVariable3, -2, -1, true, 1, 0},
+        {"-1 read from a variable: this event", Var(3), -1, -1, false, 0, kRunningEvent},
+        {"-2 read from a variable: the player, on the current map", Var(3), -2, -1, true, 1, 0},
         {"literal -2: this event", -2, 0, -1, false, 0, kRunningEvent},
         {"map event 3", 3, 0, -1, false, 0, 3},
         {"follower 1", -3, 0, -1, false, 0, -3},
-        {"-1000 or less: nothing", kVariable3, -1000, -1, false, 0, kCharacterPlayer},
+        {"-1000 or less: nothing", Var(3), -1000, -1, false, 0, kCharacterPlayer},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         ShellState.transferPending = 0;
-        SetNumberVariable(kVariable3, test.variable);
+        SetNumberVariable(Var(3), test.variable);
         for (Game_Event& e : CurrentMap.events) e.MoveTo(0, 0, true);
         Player.followers[0].MoveTo(0, 0, true);
         Run({Command(130, {test.target, 4, 6, 2})});
@@ -286,8 +286,8 @@ TEST_F(MapCommands, ScrollByTilesOrPixelsBackToThePlayerAndLock) {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         // Read from a variable, as an offset of any size comes.
-        SetNumberVariable(kVariable3, test.dx);
-        Run({Command(281, {test.w, kVariable3, 0})});
+        SetNumberVariable(Var(3), test.dx);
+        Run({Command(281, {test.w, Var(3), 0})});
         EXPECT_EQ(CurrentMap.scrollRemainX, test.remain);
         EXPECT_EQ(CurrentMap.scrollDirX, 6);
     }

@@ -21,8 +21,11 @@
 #include "support/interpreter_world.h"
 #include "support/records_writer.h"
 #include "support/window_world.h"
+#include "support/variable_numbers.h"
 
 namespace {
+
+using testsupport::Var;
 
 using testsupport::Command;
 using testsupport::WindowWorld;
@@ -36,9 +39,6 @@ constexpr int32_t kSetVariable = 121;
 constexpr int32_t kChoiceCase = 402;
 constexpr int32_t kBranchEnd = 499;
 
-constexpr int32_t Normal(int i) {
-    return 2000000 + i;
-}
 // The choice command's option word: the line count, the cancel setting v (result v - 2) and the
 // key options.
 constexpr int32_t ChoiceOptions(int count, int cancel, int keys = 0) {
@@ -46,7 +46,7 @@ constexpr int32_t ChoiceOptions(int count, int cancel, int keys = 0) {
 }
 
 EventCommand Set(int variable, int value, uint8_t indent = 0) {
-    return Command(kSetVariable, {Normal(variable), value, 0, 0}, {}, indent);
+    return Command(kSetVariable, {Var(variable), value, 0, 0}, {}, indent);
 }
 EventCommand Case(int branch) {
     return Command(kChoiceCase, {branch});

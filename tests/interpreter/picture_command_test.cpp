@@ -22,8 +22,12 @@
 #include "support/interpreter_world.h"
 #include "support/picture_world.h"
 #include "support/records_writer.h"
+#include "support/variable_numbers.h"
 
 namespace {
+
+using testsupport::kNormalVariable0;
+using testsupport::kStringVariable0;
 
 using testsupport::Plain;
 
@@ -37,8 +41,6 @@ constexpr int32_t RelativeBits(int value) { return value << 16; }
 constexpr int32_t ZoomFormBits(int form) { return form << 20; }
 constexpr int32_t kRange = 1 << 24, kFollows = 1 << 25, kCorners = 1 << 26, kTiled = 1 << 27;
 constexpr int32_t kImageKind = 0, kImageOfVariable = 1, kStringKind = 2, kShapeKind = 3, kShapeOfVariable = 4;
-constexpr int32_t kStringVariable0 = 3000000;
-constexpr int32_t kNormalVariable0 = 2000000;
 constexpr int32_t kColorBit25 = 1 << 25;
 
 // A picture command: the option word and int arguments 2.. by index (missing ones up to the

@@ -12,17 +12,16 @@
 #include "support/records_writer.h"
 #include "support/save_file_writer.h"
 #include "support/save_game_world.h"
+#include "support/variable_numbers.h"
 #include "text/compiled_text.h"
 
 namespace {
 
 using namespace testsupport;
 
-constexpr int kNormal = 2000000;
-constexpr int kString = 3000000;
 constexpr int kSave = 220;
-constexpr int kRead = 221;
-constexpr int kWrite = 222;
+constexpr int kReadSaveData = 221;
+constexpr int kWriteSaveData = 222;
 
 void PutSave(SaveGameWorld& world, const std::string& name) {
     const std::vector<uint8_t> bytes = SaveFileBytes(DefaultSaveContent(142));
@@ -42,13 +41,13 @@ TEST(SaveCommands, SaveNamesANumberedFileOrTheFileAStringVariableHolds) {
         {"Saves" + std::string(kLiteralBackslash) + "literal.sav", "Saves/literal.sav"},
     };
     for (const Case& c : cases) {
-        SetStringVariable(kString, c.text);
-        world.RunCommands({Command(kSave, {0, c.text.empty() ? 3 : kString})});
+        SetStringVariable(kStringVariable0, c.text);
+        world.RunCommands({Command(kSave, {0, c.text.empty() ? 3 : kStringVariable0})});
         EXPECT_TRUE(platform::IsRegularFile(world / c.file)) << c.file;
     }
     // A variable that holds the slot number.
-    SetNumberVariable(kNormal, 7);
-    world.RunCommands({Command(kSave, {0, kNormal})});
+    SetNumberVariable(kNormalVariable0, 7);
+    world.RunCommands({Command(kSave, {0, kNormalVariable0})});
     EXPECT_TRUE(platform::IsRegularFile(world / "Save/SaveData07.sav"));
     EXPECT_TRUE(world.TakePopups().empty());
 }
@@ -59,9 +58,9 @@ TEST(SaveCommands, FilesOutsideTheGameFolderAreRefused) {
     const std::string refusal =
         GetLocalizedText(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)");
     for (const std::string name : {"..\\up.sav", "./here.sav", "C:\\abs.sav", "%TEMP%.sav"}) {
-        SetStringVariable(kString, name);
-        for (const EventCommand& command : {Command(kSave, {0, kString}), Command(kRead, {kNormal, kString, kNormal}),
-                                            Command(kWrite, {5, kString, kNormal})}) {
+        SetStringVariable(kStringVariable0, name);
+        for (const EventCommand& command : {Command(kSave, {0, kStringVariable0}), Command(kReadSaveData, {kNormalVariable0, kStringVariable0, kNormalVariable0}),
+                                            Command(kWriteSaveData, {5, kStringVariable0, kNormalVariable0})}) {
             world.RunCommands({command});
             const std::vector<std::string> popups = world.TakePopups();
             ASSERT_EQ(popups.size(), 1u) << name;
@@ -78,18 +77,18 @@ TEST(SaveCommands, FilesOutsideTheGameFolderAreRefused) {
 TEST(SaveCommands, ALoadTakesEffectOnceTheInterpretersHaveReturned) {
     SaveGameWorld world;
     world.RunFrames(1);
-    SetNumberVariable(kNormal + 1, 11);
+    SetNumberVariable(kNormalVariable0 + 1, 11);
     world.RunCommands({Command(kSave, {0, 1})});
-    SetNumberVariable(kNormal + 1, 22);
+    SetNumberVariable(kNormalVariable0 + 1, 22);
 
     // The commands after the load do not run in the state it replaces.
     world.RunCommands({Command(kSave, {1, 1}), Command(kSave, {0, 9})});
     EXPECT_EQ(AbortFrameUpdate, 1);
     EXPECT_TRUE(TheSaveManager.HasPendingLoad());
-    EXPECT_EQ(GetNumberVariable(kNormal + 1), 22);
+    EXPECT_EQ(GetNumberVariable(kNormalVariable0 + 1), 22);
     EXPECT_FALSE(platform::IsRegularFile(world / "Save/SaveData09.sav"));
     ASSERT_TRUE(TheSaveManager.ApplyPendingLoad());
-    EXPECT_EQ(GetNumberVariable(kNormal + 1), 11);
+    EXPECT_EQ(GetNumberVariable(kNormalVariable0 + 1), 11);
     world.RunFrames(1);  // the reset pass that completes a load
     EXPECT_EQ(AbortFrameUpdate, 0);
 
@@ -112,23 +111,23 @@ TEST(SaveCommands, ReadAndWriteSaveDataTakeTheFormOfTheirTarget) {
     world.RunFrames(1);
     PutSave(world, "Save/SaveData02.sav");
     // Into a number, and from the save's string variable into a string.
-    world.RunCommands({Command(kRead, {kNormal, 2, kNormal + 2}), Command(kRead, {kString + 1, 2, kString})});
-    EXPECT_EQ(GetNumberVariable(kNormal), 30);
-    EXPECT_EQ(GetStringVariable(kString + 1), "saved");
+    world.RunCommands({Command(kReadSaveData, {kNormalVariable0, 2, kNormalVariable0 + 2}), Command(kReadSaveData, {kStringVariable0 + 1, 2, kStringVariable0})});
+    EXPECT_EQ(GetNumberVariable(kNormalVariable0), 30);
+    EXPECT_EQ(GetStringVariable(kStringVariable0 + 1), "saved");
     // Bit 0 of argument 4: argument 3 names the variable that holds the number inside the save.
-    SetNumberVariable(kNormal + 5, kNormal + 9);
-    world.RunCommands({Command(kRead, {kNormal + 1, 2, kNormal + 5, 1})});
-    EXPECT_EQ(GetNumberVariable(kNormal + 1), 100);
+    SetNumberVariable(kNormalVariable0 + 5, kNormalVariable0 + 9);
+    world.RunCommands({Command(kReadSaveData, {kNormalVariable0 + 1, 2, kNormalVariable0 + 5, 1})});
+    EXPECT_EQ(GetNumberVariable(kNormalVariable0 + 1), 100);
 
     // Writing a number and a text into a save that does not exist yet creates it at the end of the
     // frame.
-    SetStringVariable(kString + 2, "written");
-    world.RunCommands({Command(kWrite, {55, 6, kNormal + 3}), Command(kWrite, {kString + 2, 6, kString + 4})});
+    SetStringVariable(kStringVariable0 + 2, "written");
+    world.RunCommands({Command(kWriteSaveData, {55, 6, kNormalVariable0 + 3}), Command(kWriteSaveData, {kStringVariable0 + 2, 6, kStringVariable0 + 4})});
     EXPECT_FALSE(platform::IsRegularFile(world / "Save/SaveData06.sav"));
     world.RunFrames(1);
     TheSaveManager = SaveManager();
-    EXPECT_EQ(ReadSavedIntVariable(6, kNormal + 3, kDefaultSaveName), 55);
-    EXPECT_EQ(ReadSavedStringVariable(6, kString + 4, kDefaultSaveName), "written");
+    EXPECT_EQ(ReadSavedIntVariable(6, kNormalVariable0 + 3, kDefaultSaveName), 55);
+    EXPECT_EQ(ReadSavedStringVariable(6, kStringVariable0 + 4, kDefaultSaveName), "written");
     EXPECT_TRUE(world.TakePopups().empty());
 }
 

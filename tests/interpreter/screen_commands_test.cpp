@@ -26,8 +26,11 @@
 #include "support/golden.h"
 #include "support/interpreter_world.h"
 #include "support/screen_globals_scope.h"
+#include "support/variable_numbers.h"
 
 namespace {
+
+using testsupport::Var;
 
 using platform::PixelBuffer;
 using platform::RgbColour;
@@ -42,7 +45,6 @@ constexpr int32_t kFreezeScreen = 177;
 constexpr int32_t kUnfreezeScreen = 178;
 constexpr int32_t kFlash = 1 << 24;
 constexpr int32_t kTransitionWait = 1 << 16;
-constexpr int32_t kVariable1 = 2000001;
 
 // Three percentages packed as the short form of the tone command keeps them.
 constexpr int32_t Packed(int red, int green, int blue) {
@@ -91,17 +93,17 @@ TEST_F(ScreenCommands, ColourPercentagesBecomeToneAndFlashComponents) {
         {{kFlash | Packed(100, 100, 100), 10}, 0, true, {255, 255, 255}},
         {{kFlash | Packed(0, 50, 150), 10}, 0, true, {0, 128, 255}},
         // The full form resolves each percentage; a variable may hold any value.
-        {{0, 10, 150, 50, kVariable1}, 133, false, {127, -127, 84}},
+        {{0, 10, 150, 50, Var(1)}, 133, false, {127, -127, 84}},
         // More than three int arguments, the code included, make the full form: four already
         // take red from argument 3, and the percentages the command lacks read 0.
         {{0, 10, 150}, 0, false, {127, -255, -255}},
-        {{0, 10, kVariable1, 100, 100}, 1000000000, false, {255, 0, 0}},
-        {{0, 10, kVariable1, 100, 100}, -1000000000, false, {-255, 0, 0}},
+        {{0, 10, Var(1), 100, 100}, 1000000000, false, {255, 0, 0}},
+        {{0, 10, Var(1), 100, 100}, -1000000000, false, {-255, 0, 0}},
         {{kFlash, 10, 50, 100, 100}, 0, true, {128, 255, 255}},
     };
     for (const Case& c : cases) {
         CurrentScreenState = ScreenState();
-        SetNumberVariable(kVariable1, c.variable);
+        SetNumberVariable(Var(1), c.variable);
         Run({Plain(kColorTone, c.arguments)});
         SCOPED_TRACE(testing::PrintToString(c.arguments));
         if (c.flash) {
@@ -132,9 +134,9 @@ TEST_F(ScreenCommands, ToneAndFlashReachTheScreenFrameByFrame) {
     for (const Case& c : cases) {
         FrameTimeFactor = c.factor;
         CurrentScreenState = ScreenState();
-        SetNumberVariable(kVariable1, 4);
+        SetNumberVariable(Var(1), 4);
         // A tone to full red, and a white flash whose frames come from a variable.
-        Run({Plain(kColorTone, {Packed(200, 100, 100), 4}), Plain(kColorTone, {kFlash, kVariable1, 100, 100, 100})});
+        Run({Plain(kColorTone, {Packed(200, 100, 100), 4}), Plain(kColorTone, {kFlash, Var(1), 100, 100, 100})});
         std::vector<int> red;
         std::vector<int> flashLeft;
         for (size_t frame = 0; frame < c.red.size(); ++frame) {
@@ -163,16 +165,16 @@ TEST_F(ScreenCommands, TransitionSettingsAreSavedAndHandedToTheShell) {
         {{-1, 0xFFFF}, 0, {-1, 65535, 0}, {1, 65535, 0}},
         // The full form, four int arguments with the code, resolves its own frames and keeps
         // only the flag of argument 2.
-        {{-1, kTransitionWait | 45, kVariable1}, 30, {-1, 30, 1}, {1, 30, 1}},
+        {{-1, kTransitionWait | 45, Var(1)}, 30, {-1, 30, 1}, {1, 30, 1}},
         // A fade's frames divide its level: never below 1.
         {{-1, 0}, 0, {-1, 1, 0}, {1, 1, 0}},
-        {{-1, 0, kVariable1}, -5, {-1, 1, 0}, {1, 1, 0}},
+        {{-1, 0, Var(1)}, -5, {-1, 1, 0}, {1, 1, 0}},
         // Any number other than an entry and -2 is a plain fade.
         {{-7, 12}, 0, {-7, 12, 0}, {1, 12, 0}},
     };
     for (const Case& c : cases) {
         FreshShellState();
-        SetNumberVariable(kVariable1, c.variable);
+        SetNumberVariable(Var(1), c.variable);
         Run({Plain(kTransitionSettings, c.arguments)});
         SCOPED_TRACE(testing::PrintToString(c.arguments));
         EXPECT_EQ((std::array<int, 3>{CurrentScreenState.transitionKind, CurrentScreenState.transitionFrames,

@@ -23,13 +23,15 @@
 #include "shell/startup_globals.h"
 #include "support/interpreter_world.h"
 #include "support/map_fixture.h"
+#include "support/variable_numbers.h"
 
 namespace {
+
+using testsupport::kNormalVariable0;
 
 using testsupport::Plain;
 using testsupport::TestMap;
 
-constexpr int kNormal = 2000000;
 constexpr int32_t kSetVariableEx = 124;
 
 // The option word.
@@ -62,7 +64,7 @@ protected:
     // The value that the command stores into variable 0 with `=` (variable 0 starts at -77).
     int32_t Read(int options, int a, int b = 0) {
         Normal(0) = -77;
-        world.RunCommands({Ex(kNormal, options, a, b)});
+        world.RunCommands({Ex(kNormalVariable0, options, a, b)});
         return Normal(0);
     }
 
@@ -324,7 +326,7 @@ protected:
     }
     int32_t Value(int code, int mapEvent = -1, int commonEvent = -1) {
         Normal(0) = -77;
-        world.RunCommands({Ex(kNormal, Options(kOther), code)}, mapEvent, commonEvent);
+        world.RunCommands({Ex(kNormalVariable0, Options(kOther), code)}, mapEvent, commonEvent);
         return Normal(0);
     }
 };
@@ -397,13 +399,13 @@ TEST_F(OtherSource, ValuesOfTheGame) {
     ShellState.transferPending = 1;
     ShellState.transferTarget = {9, 0, 0};
     EventInterpreter self;
-    CmdSetVariableEx(self, Ex(kNormal, Options(kOther), 0));
+    CmdSetVariableEx(self, Ex(kNormalVariable0, Options(kOther), 0));
     EXPECT_EQ(Normal(0), 9);
 }
 
 TEST_F(OtherSource, MainInterpreterDeepestCallAndLine) {
     std::vector<CommonEventRecord> events(13, testsupport::Common({}));
-    events[12] = testsupport::Common({Ex(kNormal, Options(kOther), 18), Ex(kNormal + 1, Options(kOther), 19)});
+    events[12] = testsupport::Common({Ex(kNormalVariable0, Options(kOther), 18), Ex(kNormalVariable0 + 1, Options(kOther), 19)});
     world.SetCommonEvents(events);
     EventInterpreter& main = CurrentScreenState.mainInterpreter;
     main.Start(CommonEventList.events[12].commands, -1, 12);
@@ -453,7 +455,7 @@ TEST_F(OtherSource, PadKind) {
 
 TEST_F(SetVariableExCommand, MissingPicturesAnswerAsNone) {
     Normal(5) = 42;
-    EXPECT_EQ(Read(Options(kPicture), kNormal + 5, 9), 0);
+    EXPECT_EQ(Read(Options(kPicture), kNormalVariable0 + 5, 9), 0);
     EXPECT_EQ(Read(Options(kPicture), 42, 0), -1);
 }
 
@@ -488,7 +490,7 @@ TEST_F(SetVariableExCommand, AssignmentsClampAndNeverOverflow) {
     };
     for (const Case& c : cases) {
         Normal(0) = c.current;
-        world.RunCommands({Ex(kNormal, c.source | c.assign << 8 | c.flags, c.a)});
+        world.RunCommands({Ex(kNormalVariable0, c.source | c.assign << 8 | c.flags, c.a)});
         EXPECT_EQ(Normal(0), c.expected) << c.what;
     }
 }
@@ -497,28 +499,28 @@ TEST_F(SetVariableExCommand, IndirectTargetsShortCommandsAndUnknownSources) {
     world.SetMap(TestMap(30, 20).state);
     // A small number in the target variable names a normal variable; a larger one is used as is.
     Normal(0) = 5;
-    world.RunCommands({Ex(kNormal, Options(kOther, kSet, kIndirect), 15)});
+    world.RunCommands({Ex(kNormalVariable0, Options(kOther, kSet, kIndirect), 15)});
     EXPECT_EQ(Normal(5), 30);
-    Normal(0) = kNormal + 3;
+    Normal(0) = kNormalVariable0 + 3;
     Normal(3) = 2;
-    world.RunCommands({Ex(kNormal, Options(kOther, kAddTo, kIndirect), 15)});
+    world.RunCommands({Ex(kNormalVariable0, Options(kOther, kAddTo, kIndirect), 15)});
     EXPECT_EQ(Normal(3), 32);
-    EXPECT_EQ(Normal(0), kNormal + 3);
+    EXPECT_EQ(Normal(0), kNormalVariable0 + 3);
 
     // Missing arguments read 0: source 3 code 0 is the map id; without an option word nothing.
     Normal(1) = -1;
-    world.RunCommands({Plain(kSetVariableEx, {kNormal + 1, Options(kOther)})});
+    world.RunCommands({Plain(kSetVariableEx, {kNormalVariable0 + 1, Options(kOther)})});
     EXPECT_EQ(Normal(1), 1);
     Normal(1) = -1;
-    world.RunCommands({Plain(kSetVariableEx, {kNormal + 1}), Plain(kSetVariableEx)});
+    world.RunCommands({Plain(kSetVariableEx, {kNormalVariable0 + 1}), Plain(kSetVariableEx)});
     EXPECT_EQ(Normal(1), -1);
     // An unknown source stores nothing and asks for no refresh.
     EventInterpreter self;
     CurrentMap.refreshRequested = 0;
-    CmdSetVariableEx(self, Ex(kNormal + 1, Options(7), 0));
+    CmdSetVariableEx(self, Ex(kNormalVariable0 + 1, Options(7), 0));
     EXPECT_EQ(Normal(1), -1);
     EXPECT_EQ(CurrentMap.refreshRequested, 0);
-    CmdSetVariableEx(self, Ex(kNormal + 1, Options(kOther), 15));
+    CmdSetVariableEx(self, Ex(kNormalVariable0 + 1, Options(kOther), 15));
     EXPECT_EQ(CurrentMap.refreshRequested, 1);
 }
 

@@ -12,12 +12,14 @@
 #include "support/interpreter_world.h"
 #include "support/records_writer.h"
 #include "support/sound_test_game.h"
+#include "support/variable_numbers.h"
 
 namespace {
 
+using testsupport::kNormalVariable0;
+
 using testsupport::Command;
 
-constexpr int kNormal = 2000000;
 constexpr int32_t kSound = 140;
 constexpr int32_t kSyntheticVoice = 141;
 
@@ -26,7 +28,7 @@ enum Operation { kPlay, kLoad, kRelease, kReleaseUnused };
 constexpr int kIdFromVariable = 1 << 24;
 constexpr int kIdFromFile = 2 << 24;
 
-int Options(int operation, int kind, int id = 0) {
+int SoundOptions(int operation, int kind, int id = 0) {
     return operation | kind << 4 | id << 8;
 }
 
@@ -57,12 +59,12 @@ protected:
 
 TEST_F(SoundCommand, PlaysAndStopsEntriesByNumberOrVariable) {
     // Four int arguments: no start position, the music starts from the top.
-    Run({Sound(Options(kPlay, kSoundBgm, 2), {0, 0})});
+    Run({Sound(SoundOptions(kPlay, kSoundBgm, 2), {0, 0})});
     EXPECT_EQ(CurrentScreenState.currentBgm, 2);
     ASSERT_EQ(Calls("play").size(), 1u);
     EXPECT_TRUE(Calls("seek").empty());
     // 0xFFFF in the id bits stops the kind with the fade given.
-    Run({Sound(Options(kPlay, kSoundBgm, 0xFFFF), {20, 0, 0})});
+    Run({Sound(SoundOptions(kPlay, kSoundBgm, 0xFFFF), {20, 0, 0})});
     EXPECT_EQ(CurrentScreenState.currentBgm, -1);
     EXPECT_EQ(SoundManager.bgmFadeTotal, 21);
 
@@ -70,7 +72,7 @@ TEST_F(SoundCommand, PlaysAndStopsEntriesByNumberOrVariable) {
     Variables.series[0][1] = 1500;
     Variables.series[0][2] = 2;
     game.kit.calls.clear();
-    Run({Sound(Options(kPlay, kSoundBgm) | kIdFromVariable, {0, kNormal + 2, kNormal + 1})});
+    Run({Sound(SoundOptions(kPlay, kSoundBgm) | kIdFromVariable, {0, kNormalVariable0 + 2, kNormalVariable0 + 1})});
     EXPECT_EQ(CurrentScreenState.currentBgm, 2);
     EXPECT_EQ(Calls("seek").size(), 1u);
     EXPECT_NE(Calls("seek")[0].find(" 1500"), std::string::npos);
@@ -78,47 +80,47 @@ TEST_F(SoundCommand, PlaysAndStopsEntriesByNumberOrVariable) {
     // An id of -2 plays nothing; releasing id -1 releases nothing.
     Variables.series[0][2] = -2;
     game.kit.calls.clear();
-    Run({Sound(Options(kPlay, kSoundBgm) | kIdFromVariable, {0, kNormal + 2, 0})});
+    Run({Sound(SoundOptions(kPlay, kSoundBgm) | kIdFromVariable, {0, kNormalVariable0 + 2, 0})});
     Variables.series[0][2] = -1;
-    Run({Sound(Options(kRelease, kSoundBgm) | kIdFromVariable, {0, kNormal + 2, 0})});
+    Run({Sound(SoundOptions(kRelease, kSoundBgm) | kIdFromVariable, {0, kNormalVariable0 + 2, 0})});
     EXPECT_TRUE(game.kit.calls.empty());
     EXPECT_EQ(CurrentScreenState.currentBgm, 2);
 }
 
 TEST_F(SoundCommand, SoundEffectsWaitForTheirDelayAndCarryTheirTag) {
     // Eight int arguments: argument 7 is the tag of an SE.
-    Run({Sound(Options(kPlay, kSoundSe, 1), {3, 0, 0, 0, 0, 7})});
+    Run({Sound(SoundOptions(kPlay, kSoundSe, 1), {3, 0, 0, 0, 0, 7})});
     EXPECT_EQ(SoundManager.seTag, (std::vector<int32_t>{7}));
     EXPECT_TRUE(Calls("play").empty());
     testsupport::SoundTestGame::Update(4);
     EXPECT_EQ(Calls("play").size(), 1u);
     // A tag is read for SEs only.
-    Run({Sound(Options(kPlay, kSoundBgs, 1), {0, 0, 0, 0, 0, 7})});
+    Run({Sound(SoundOptions(kPlay, kSoundBgs, 1), {0, 0, 0, 0, 0, 7})});
     EXPECT_EQ(SoundManager.seTag.size(), 1u);
 }
 
 TEST_F(SoundCommand, LoadsAndReleasesInAdvance) {
-    Run({Sound(Options(kLoad, kSoundSe, 1), {0})});
+    Run({Sound(SoundOptions(kLoad, kSoundSe, 1), {0})});
     ASSERT_EQ(Calls("load").size(), 1u);
     EXPECT_TRUE(Calls("play").empty());
     const int handle = SoundManager.EntryHandle(kSoundSe, 1);
     EXPECT_NE(handle, 0);
-    Run({Sound(Options(kRelease, kSoundSe, 1), {0})});
+    Run({Sound(SoundOptions(kRelease, kSoundSe, 1), {0})});
     EXPECT_EQ(SoundManager.EntryHandle(kSoundSe, 1), 0);
     EXPECT_EQ(game.kit.sounds.count(handle), 0u);
     // Releasing every unused sound needs no kind.
-    Run({Sound(Options(kLoad, kSoundSe, 1), {0}), Sound(Options(kReleaseUnused, 9), {0})});
+    Run({Sound(SoundOptions(kLoad, kSoundSe, 1), {0}), Sound(SoundOptions(kReleaseUnused, 9), {0})});
     EXPECT_EQ(SoundManager.EntryHandle(kSoundSe, 1), 0);
     // A kind beyond the three does nothing.
     game.kit.calls.clear();
-    Run({Sound(Options(kPlay, 5, 1), {0})});
+    Run({Sound(SoundOptions(kPlay, 5, 1), {0})});
     EXPECT_TRUE(game.kit.calls.empty());
 }
 
 TEST_F(SoundCommand, PlaysFilesByNameWithFullVolumeAndPitchForZero) {
     Variables.series[0][1] = 2;
     // The name takes substitutions only; volume and pitch 0 mean 100 percent.
-    Run({Sound(Options(kPlay, kSoundSe) | kIdFromFile, {0, 0, 0, 0, 0, 0}, "SE/hit\\v[1].wav")});
+    Run({Sound(SoundOptions(kPlay, kSoundSe) | kIdFromFile, {0, 0, 0, 0, 0, 0}, "SE/hit\\v[1].wav")});
     const int first = SoundManager.FirstTemporaryEntry(kSoundSe);
     EXPECT_EQ(GetDatabaseString(SystemDatabase, kSoundSe + 1, first, 0), "SE/hit2.wav");
     EXPECT_EQ(GetDatabaseInt(SystemDatabase, kSoundSe + 1, first, 1), 100);
@@ -129,19 +131,19 @@ TEST_F(SoundCommand, PlaysFilesByNameWithFullVolumeAndPitchForZero) {
 
     // BGM by name with its own volume, pitch and loop start; the same file again only adjusts it.
     game.WriteData("BGM/field.ogg", "field");
-    Run({Sound(Options(kPlay, kSoundBgm) | kIdFromFile, {0, 0, 0, 80, 120, 3000}, "BGM/field.ogg")});
+    Run({Sound(SoundOptions(kPlay, kSoundBgm) | kIdFromFile, {0, 0, 0, 80, 120, 3000}, "BGM/field.ogg")});
     const int bgm = SoundManager.FirstTemporaryEntry(kSoundBgm);
     EXPECT_EQ(CurrentScreenState.currentBgm, bgm);
     EXPECT_EQ(GetDatabaseInt(SystemDatabase, kSoundBgm + 1, bgm, 3), 3000);
     game.kit.calls.clear();
-    Run({Sound(Options(kPlay, kSoundBgm) | kIdFromFile, {0, 0, 0, 60, 0, 0}, "BGM/field.ogg")});
+    Run({Sound(SoundOptions(kPlay, kSoundBgm) | kIdFromFile, {0, 0, 0, 60, 0, 0}, "BGM/field.ogg")});
     EXPECT_TRUE(Calls("play").empty());
     EXPECT_TRUE(Calls("load").empty());
     EXPECT_EQ(SoundManager.bgmVolume, 60);
     EXPECT_EQ(CurrentScreenState.currentBgm, bgm);
 
     // An unusable name stops the kind's sound.
-    Run({Sound(Options(kPlay, kSoundBgm) | kIdFromFile, {0, 0, 0, 0, 0, 0}, "")});
+    Run({Sound(SoundOptions(kPlay, kSoundBgm) | kIdFromFile, {0, 0, 0, 0, 0, 0}, "")});
     EXPECT_EQ(CurrentScreenState.currentBgm, -1);
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "data/basic_settings.h"
+#include "data/game_files.h"
 #include "data/paths.h"
 #include "data/text_encoding.h"
 #include "interpreter/commands/strings.h"
@@ -22,15 +23,17 @@
 #include "support/records_writer.h"
 #include "support/sound_writers.h"
 #include "support/temp_folder.h"
+#include "support/variable_numbers.h"
 #include "text/compiled_text.h"
 
 namespace {
 
+using testsupport::kNormalVariable0;
+using testsupport::kStringVariable0;
+
 using test_support::ToHex;
 using testsupport::Command;
 
-constexpr int kNormal = 2000000;
-constexpr int kString = 3000000;
 constexpr int32_t kStringOperation = 122;
 
 // Source kinds and operations of the option word.
@@ -42,8 +45,8 @@ constexpr int kAppend = 0x100;
 constexpr int kFirstLine = 0x200;
 constexpr int kCutFirstLine = 0x300;
 constexpr int kCutFirstCharacter = 0x400;
-constexpr int kRead = 0x500;
-constexpr int kWrite = 0x600;
+constexpr int kReadFile = 0x500;
+constexpr int kWriteFile = 0x600;
 constexpr int kList = 0x700;
 constexpr int kRemove = 0x800;
 constexpr int kReplace = 0x900;
@@ -121,21 +124,21 @@ TEST_F(StringOperationCommand, CutsJapaneseTextAndItsControlSequencesAsWholeChar
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Text(1) = c.source;
-        EXPECT_TRUE(Run(FromVariable(kString, c.operation, kString + 1)).empty());
+        EXPECT_TRUE(Run(FromVariable(kStringVariable0, c.operation, kStringVariable0 + 1)).empty());
         EXPECT_EQ(ToHex(Text(0)), ToHex(c.taken));
         EXPECT_EQ(ToHex(Text(1)), ToHex(c.rest));
     }
     // A byte that starts no character is taken alone, with a message that the encoding may be
     // wrong; a sequence with the length byte 0xFF is taken alone silently.
     Text(1) = "\x80\x81x";
-    std::vector<std::string> popups = Run(FromVariable(kString, kCutFirstCharacter, kString + 1));
+    std::vector<std::string> popups = Run(FromVariable(kStringVariable0, kCutFirstCharacter, kStringVariable0 + 1));
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_NE(popups[0].find("ファイル読み込み時の文字コードが違う可能性があります"), std::string::npos);
     EXPECT_EQ(Text(1), "\x81x");
     Text(1) =
         "\x01\xFF"
         "a";
-    EXPECT_TRUE(Run(FromVariable(kString, kCutFirstCharacter, kString + 1)).empty());
+    EXPECT_TRUE(Run(FromVariable(kStringVariable0, kCutFirstCharacter, kStringVariable0 + 1)).empty());
     EXPECT_EQ(Text(1),
               "\xFF"
               "a");
@@ -162,21 +165,21 @@ TEST_F(StringOperationCommand, SearchesSkipControlSequences) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Text(0) = c.target;
-        EXPECT_EQ(ToHex(Result(FromText(kString, c.operation, c.pattern, c.replacement))), ToHex(c.expected));
+        EXPECT_EQ(ToHex(Result(FromText(kStringVariable0, c.operation, c.pattern, c.replacement))), ToHex(c.expected));
     }
 }
 
 TEST_F(StringOperationCommand, AssignsAppendsAndStoresNumbers) {
     Text(0) = "前";
-    EXPECT_EQ(Result(FromText(kString, kAppend, "\\c[2]後")), "前" + kRed + "後");
-    EXPECT_EQ(Result(FromText(kString, 0, "新")), "新");
-    EXPECT_EQ(Result(FromText(kString, kPlainText, "\\c[2]色")), "色");
+    EXPECT_EQ(Result(FromText(kStringVariable0, kAppend, "\\c[2]後")), "前" + kRed + "後");
+    EXPECT_EQ(Result(FromText(kStringVariable0, 0, "新")), "新");
+    EXPECT_EQ(Result(FromText(kStringVariable0, kPlainText, "\\c[2]色")), "色");
     // A number target takes the number the text begins with.
-    Run(FromText(kNormal + 1, 0, "42番"));
+    Run(FromText(kNormalVariable0 + 1, 0, "42番"));
     EXPECT_EQ(Variables.series[0][1], 42);
     // An indirect target: normal variable 2 holds the string variable's number.
-    Variables.series[0][2] = kString + 5;
-    Run(FromText(kNormal + 2, kIndirectTarget, "間接"));
+    Variables.series[0][2] = kStringVariable0 + 5;
+    Run(FromText(kNormalVariable0 + 2, kIndirectTarget, "間接"));
     EXPECT_EQ(Text(5), "間接");
 }
 
@@ -238,11 +241,11 @@ TEST_F(StringOperationCommand, RequestTokens) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         Text(0) = "old";
-        EXPECT_EQ(Result(FromText(kString, kRead, c.text)), c.expected);
+        EXPECT_EQ(Result(FromText(kStringVariable0, kReadFile, c.text)), c.expected);
     }
-    Run(FromText(kNormal + 1, kRead, "<<GET_FILE_EXIST>>Data/b.txt"));
+    Run(FromText(kNormalVariable0 + 1, kReadFile, "<<GET_FILE_EXIST>>Data/b.txt"));
     EXPECT_EQ(Variables.series[0][1], 0);
-    Run(FromText(kNormal + 1, kRead, "<<GET_FILE_EXIST>>Data/a.txt"));
+    Run(FromText(kNormalVariable0 + 1, kReadFile, "<<GET_FILE_EXIST>>Data/a.txt"));
     EXPECT_EQ(Variables.series[0][1], 1);
     CommonEventNameIndex.clear();
 }
@@ -277,7 +280,7 @@ TEST_F(StringOperationCommand, ReadsFilesInUtf8AndInTheGameCodePage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + " " + std::to_string(c.encoding) + (c.codePageGame ? " code-page game" : ""));
         TheBasicSettings.utf8Flag = c.codePageGame ? 0 : 1;
-        EXPECT_EQ(Result(WithEncoding(kString, kRead, c.file, c.encoding)), c.expected);
+        EXPECT_EQ(Result(WithEncoding(kStringVariable0, kReadFile, c.file, c.encoding)), c.expected);
     }
 }
 
@@ -287,12 +290,12 @@ TEST_F(StringOperationCommand, WritesFilesInEachEncodingAsText) {
     const std::string utf8 = "日本\r\n\\x";
     const std::string cp932 = kCp932Nihon + "\r\n\\x";
     TheBasicSettings.utf8Flag = 1;
-    EXPECT_TRUE(Run(WithEncoding(kString, kWrite, "Save/out/auto.txt", kAutomatic)).empty());
-    EXPECT_TRUE(Run(WithEncoding(kString, kWrite, "Save/utf8.txt", kUtf8)).empty());
-    EXPECT_TRUE(Run(WithEncoding(kString, kWrite, "Save/cp.txt", kCodePage)).empty());
+    EXPECT_TRUE(Run(WithEncoding(kStringVariable0, kWriteFile, "Save/out/auto.txt", kAutomatic)).empty());
+    EXPECT_TRUE(Run(WithEncoding(kStringVariable0, kWriteFile, "Save/utf8.txt", kUtf8)).empty());
+    EXPECT_TRUE(Run(WithEncoding(kStringVariable0, kWriteFile, "Save/cp.txt", kCodePage)).empty());
     TheBasicSettings.utf8Flag = 0;
-    EXPECT_TRUE(Run(WithEncoding(kString, kWrite, "Save/game.txt", kAutomatic)).empty());
-    EXPECT_TRUE(Run(WithEncoding(kString, kWrite, "Save/game8.txt", kUtf8)).empty());
+    EXPECT_TRUE(Run(WithEncoding(kStringVariable0, kWriteFile, "Save/game.txt", kAutomatic)).empty());
+    EXPECT_TRUE(Run(WithEncoding(kStringVariable0, kWriteFile, "Save/game8.txt", kUtf8)).empty());
     EXPECT_EQ(ToHex(File("Save/out/auto.txt")), ToHex(utf8));
     EXPECT_EQ(ToHex(File("Save/utf8.txt")), ToHex("\xEF\xBB\xBF" + utf8));
     EXPECT_EQ(ToHex(File("Save/cp.txt")), ToHex(cp932));
@@ -302,10 +305,10 @@ TEST_F(StringOperationCommand, WritesFilesInEachEncodingAsText) {
     EXPECT_EQ(Text(0), "日本\n" + std::string(kLiteralBackslash) + "x");
     TheBasicSettings.utf8Flag = 1;
     Text(0) = "日本";
-    Run(WithEncoding(kString, kWrite, "Save/back.txt", kCodePage));
-    EXPECT_EQ(Result(WithEncoding(kString, kRead, "Save/back.txt", kCodePage)), "日本");
-    Run(WithEncoding(kString, kWrite, "Save/back.txt", kUtf8));
-    EXPECT_EQ(Result(WithEncoding(kString, kRead, "Save/back.txt", kAutomatic)), "日本");
+    Run(WithEncoding(kStringVariable0, kWriteFile, "Save/back.txt", kCodePage));
+    EXPECT_EQ(Result(WithEncoding(kStringVariable0, kReadFile, "Save/back.txt", kCodePage)), "日本");
+    Run(WithEncoding(kStringVariable0, kWriteFile, "Save/back.txt", kUtf8));
+    EXPECT_EQ(Result(WithEncoding(kStringVariable0, kReadFile, "Save/back.txt", kAutomatic)), "日本");
 }
 
 TEST_F(StringOperationCommand, PathsOutsideTheGameFolderAreRefused) {
@@ -316,33 +319,33 @@ TEST_F(StringOperationCommand, PathsOutsideTheGameFolderAreRefused) {
         SCOPED_TRACE(path);
         const std::string escaped = ReplaceAll(path, "\\", "\\\\");
         Text(0) = "kept";
-        for (int operation : {kRead, kBase64}) {
-            EXPECT_FALSE(Run(FromText(kString, operation, escaped)).empty());
+        for (int operation : {kReadFile, kBase64}) {
+            EXPECT_FALSE(Run(FromText(kStringVariable0, operation, escaped)).empty());
             EXPECT_EQ(Text(0), "kept");
         }
-        EXPECT_FALSE(Run(FromText(kString, kWrite, escaped)).empty());
-        Run(FromText(kString, kList, escaped));
+        EXPECT_FALSE(Run(FromText(kStringVariable0, kWriteFile, escaped)).empty());
+        Run(FromText(kStringVariable0, kList, escaped));
         EXPECT_EQ(Text(0), "<<ERROR>>");
-        EXPECT_EQ(Result(FromText(kString, kRead, "<<GET_FILE_EXIST>>" + escaped)), "0");
-        EXPECT_EQ(Result(FromText(kString, kRead, "<<GET_DIRECTORY_EXIST>>" + escaped)), "0");
-        EXPECT_EQ(Result(FromText(kString, kRead, "<<GET_SOUNDTIME>>" + escaped)), "-1");
+        EXPECT_EQ(Result(FromText(kStringVariable0, kReadFile, "<<GET_FILE_EXIST>>" + escaped)), "0");
+        EXPECT_EQ(Result(FromText(kStringVariable0, kReadFile, "<<GET_DIRECTORY_EXIST>>" + escaped)), "0");
+        EXPECT_EQ(Result(FromText(kStringVariable0, kReadFile, "<<GET_SOUNDTIME>>" + escaped)), "-1");
     }
     // Outside test play the refusals say nothing.
     TestPlay = 0;
-    EXPECT_TRUE(Run(FromText(kString, kRead, "../a.txt")).empty());
+    EXPECT_TRUE(Run(FromText(kStringVariable0, kReadFile, "../a.txt")).empty());
 }
 
 TEST_F(StringOperationCommand, WritesIntoBasicDataAreRefused) {
     Text(0) = "x";
-    std::vector<std::string> popups = Run(FromText(kString, kWrite, "Data/BasicData/Game.dat"));
+    std::vector<std::string> popups = Run(FromText(kStringVariable0, kWriteFile, "Data/BasicData/Game.dat"));
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_NE(popups[0].find("Basicdataと名の付くフォルダ内"), std::string::npos);
     EXPECT_EQ(File("Data/BasicData/Game.dat"), "");
-    EXPECT_FALSE(Run(FromText(kString, kWrite, "data/basicdata/x.project")).empty());
+    EXPECT_FALSE(Run(FromText(kStringVariable0, kWriteFile, "data/basicdata/x.project")).empty());
     // An empty path writes nothing; a failed write is reported.
-    EXPECT_FALSE(Run(FromText(kString, kWrite, "")).empty());
+    EXPECT_FALSE(Run(FromText(kStringVariable0, kWriteFile, "")).empty());
     world.folder.MakeFolder("Save/taken");
-    popups = Run(FromText(kString, kWrite, "Save/taken"));
+    popups = Run(FromText(kStringVariable0, kWriteFile, "Save/taken"));
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_NE(popups[0].find("ファイルを出力できませんでした"), std::string::npos);
 }
@@ -351,50 +354,71 @@ TEST_F(StringOperationCommand, FolderListsAreSortedByFoldedNameWithoutTheParent)
     world.folder.Write("Data/List/b.txt", "");
     world.folder.Write("Data/List/A.txt", "");
     world.folder.MakeFolder("Data/List/c");
-    EXPECT_EQ(Result(FromText(kString, kList, "Data\\\\List")), "A.txt\nb.txt\nc");
-    EXPECT_EQ(Result(FromText(kString, kList, "data/list/")), "A.txt\nb.txt\nc");
+    EXPECT_EQ(Result(FromText(kStringVariable0, kList, "Data\\\\List")), "A.txt\nb.txt\nc");
+    EXPECT_EQ(Result(FromText(kStringVariable0, kList, "data/list/")), "A.txt\nb.txt\nc");
     // Letters fold to lower case, so "_" (between the upper and the lower letters) comes first;
     // names equal when folded keep their byte order.
     world.folder.Write("Data/Fold/b", "");
     world.folder.Write("Data/Fold/_x", "");
     world.folder.Write("Data/Fold/a", "");
     world.folder.Write("Data/Fold/A", "");
-    EXPECT_EQ(Result(FromText(kString, kList, "Data/Fold")), "_x\nA\na\nb");
-    EXPECT_EQ(Result(FromText(kString, kList, "Data/Missing")), "<<ERROR>>");
-    EXPECT_EQ(Result(FromText(kString, kList, "Data/List/b.txt")), "<<ERROR>>");
+    EXPECT_EQ(Result(FromText(kStringVariable0, kList, "Data/Fold")), "_x\nA\na\nb");
+    EXPECT_EQ(Result(FromText(kStringVariable0, kList, "Data/Missing")), "<<ERROR>>");
+    EXPECT_EQ(Result(FromText(kStringVariable0, kList, "Data/List/b.txt")), "<<ERROR>>");
 }
 
 TEST_F(StringOperationCommand, Base64OfAFileExceptTheGameData) {
     world.folder.Write("Data/man.bin", "Man");
-    EXPECT_EQ(Result(FromText(kString, kBase64, "Data/man.bin")), "TWFu");
-    EXPECT_EQ(Result(FromText(kString, kBase64, "Data/none.bin")), "<NoFile>");
+    EXPECT_EQ(Result(FromText(kStringVariable0, kBase64, "Data/man.bin")), "TWFu");
+    EXPECT_EQ(Result(FromText(kStringVariable0, kBase64, "Data/none.bin")), "<NoFile>");
     Text(0) = "kept";
     for (const char* path :
          {"Data/BasicData/CommonEvent.dat", "Data/BasicData/SysDataBase.project", "Data/MapData/Map001.MPS"}) {
         SCOPED_TRACE(path);
-        std::vector<std::string> popups = Run(FromText(kString, kBase64, path));
+        std::vector<std::string> popups = Run(FromText(kStringVariable0, kBase64, path));
         ASSERT_EQ(popups.size(), 1u);
         EXPECT_NE(popups[0].find("Base64読込では以下のファイルを読み込めません"), std::string::npos);
         EXPECT_EQ(Text(0), "kept");
     }
 }
 
+TEST_F(StringOperationCommand, FilesLargerThanATextMayHoldAreReportedAndNotRead) {
+    struct LimitScope {
+        int64_t saved = TextFileReadLimit;
+        ~LimitScope() { TextFileReadLimit = saved; }
+    } limit;
+    TextFileReadLimit = 16;
+    world.folder.Write("Save/fits.txt", std::string(16, 'x'));
+    world.folder.Write("Save/large.txt", std::string(17, 'x'));
+    EXPECT_EQ(Result(FromText(kStringVariable0, kReadFile, "Save/fits.txt")), std::string(16, 'x'));
+    EXPECT_EQ(Result(FromText(kStringVariable0, kBase64, "Save/fits.txt")), "eHh4eHh4eHh4eHh4eHh4eA==");
+    for (int operation : {kReadFile, kBase64}) {
+        SCOPED_TRACE(operation);
+        Text(0) = "before";
+        const std::vector<std::string> popups = Run(FromText(kStringVariable0, operation, "Save/large.txt"));
+        EXPECT_EQ(Text(0), "<NoFile>");
+        ASSERT_EQ(popups.size(), 1u);
+        EXPECT_EQ(popups[0].rfind("【ERROR】 ファイル[ Save/large.txt ]が正常に読み込めませんでした。\n", 0), 0u)
+            << popups[0];
+    }
+}
+
 TEST_F(StringOperationCommand, KeyboardEntryOpensOnceAndEmptiesTheTarget) {
     Text(2) = "a" + std::string(kLiteralBackslash) + "b";
     EventInterpreter& first = world.RunCommands(
-        {Command(kStringOperation, {kString + 2, kKeyboard | kEntryStartText | kEntryCancel, 10}, {"", ""})});
+        {Command(kStringOperation, {kStringVariable0 + 2, kKeyboard | kEntryStartText | kEntryCancel, 10}, {"", ""})});
     ASSERT_TRUE(first.keyInputHandle.IsOpen());
     EXPECT_EQ(ShellState.keyEntryOpen, 1);
     EXPECT_EQ(CurrentScreenState.keyboardInputState, 1);
     EXPECT_EQ(first.textEntryNoCancel, 0);
-    EXPECT_EQ(first.keyInputTarget, kString + 2);
+    EXPECT_EQ(first.keyInputTarget, kStringVariable0 + 2);
     EXPECT_EQ(platform::GetTextEntryText(first.keyInputHandle.Get()), "a\\b");
     EXPECT_EQ(Text(2), "");
 
     // A second entry waits while one is open: the command runs again in the next frame.
     EventInterpreter second;
     std::vector<EventCommand> list =
-        testsupport::CommandList({Command(kStringOperation, {kString + 3, kKeyboard, 10}, {"", ""})});
+        testsupport::CommandList({Command(kStringOperation, {kStringVariable0 + 3, kKeyboard, 10}, {"", ""})});
     second.Start(list, -1, -1);
     world.RunFrame(second);
     EXPECT_EQ(second.pc, 0);

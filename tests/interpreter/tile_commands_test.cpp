@@ -11,13 +11,15 @@
 #include "shell/shell_state.h"
 #include "support/interpreter_world.h"
 #include "support/map_fixture.h"
+#include "support/variable_numbers.h"
 
 namespace {
+
+using testsupport::Var;
 
 using testsupport::Plain;
 
 constexpr int32_t kVariable0 = 2000000;
-constexpr int32_t kVariable1 = 2000001;
 
 class TileCommands : public ::testing::Test {
 protected:
@@ -74,8 +76,8 @@ TEST_F(TileCommands, ChipSettingTakesALiteralOrAVariable) {
     EXPECT_EQ(CurrentMap.tileFlags[44], kTileBush);  // the literal 20 is tile 12: ChipNumber 44
     EXPECT_EQ(ShellState.TileImageReloadPending, 1);
     // The flags are taken as stored, never as a variable.
-    EXPECT_TRUE(CmdChangeChipSetting(main, Plain(240, {20, kVariable1})));
-    EXPECT_EQ(CurrentMap.tileFlags[44], kVariable1);
+    EXPECT_TRUE(CmdChangeChipSetting(main, Plain(240, {20, Var(1)})));
+    EXPECT_EQ(CurrentMap.tileFlags[44], Var(1));
     EXPECT_TRUE(CmdChangeChipSetting(main, Plain(240, {-1000000, 0})));
     EXPECT_EQ(CurrentMap.tileFlags, CurrentMap.tileFlagsBackup);
 }
@@ -92,9 +94,9 @@ TEST_F(TileCommands, TileSetNumberIsResolved) {
 TEST_F(TileCommands, TileOverwriteResolvesItsRectangle) {
     UseCurrentNumbering(true);
     SetNumberVariable(kVariable0, 2);
-    SetNumberVariable(kVariable1, 3);
+    SetNumberVariable(Var(1), 3);
     // Layer 2 (index 1), x from a variable, y 1, 3 x 2 from variables, autotile 4.
-    EXPECT_TRUE(CmdTileOverwrite(main, Plain(242, {2, kVariable0, 1, kVariable1, kVariable0, 4})));
+    EXPECT_TRUE(CmdTileOverwrite(main, Plain(242, {2, kVariable0, 1, Var(1), kVariable0, 4})));
     EXPECT_EQ(Tile(1, 2, 1), 5 * kAutotileIdUnit + 214);   // top-left corner of the block
     EXPECT_EQ(Tile(1, 3, 2), 5 * kAutotileIdUnit + 4422);  // bottom edge
     EXPECT_EQ(Tile(1, 5, 1), kEmptyTileId);

@@ -18,15 +18,17 @@
 #include "shell/game_random.h"
 #include "shell/shell_state.h"
 #include "support/interpreter_world.h"
+#include "support/variable_numbers.h"
 #include "text/compiled_text.h"
 
 namespace {
 
+using testsupport::kNormalVariable0;
+using testsupport::kStringVariable0;
+
 using testsupport::Compiled;
 using testsupport::Plain;
 
-constexpr int kNormal = 2000000;
-constexpr int kString = 3000000;
 constexpr int32_t kSetVariable = 121;
 constexpr int32_t kDatabaseForm = 1100000000;
 
@@ -129,7 +131,7 @@ TEST_F(SetVariableCommand, ValueTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Normal(1) = c.current;
-        world.RunCommands({Set(kNormal + 1, c.left, c.right, Options(c.assign, c.calc, c.flags))});
+        world.RunCommands({Set(kNormalVariable0 + 1, c.left, c.right, Options(c.assign, c.calc, c.flags))});
         EXPECT_EQ(Normal(1), c.expected);
     }
     EXPECT_TRUE(world.TakePopups().empty());
@@ -137,34 +139,34 @@ TEST_F(SetVariableCommand, ValueTable) {
 
 TEST_F(SetVariableCommand, OperandsAreVariablesTextsOrPlainNumbers) {
     Normal(2) = 40;
-    Normal(3) = kNormal + 2;
+    Normal(3) = kNormalVariable0 + 2;
     Variables.strings.assign(3, "");
     Variables.strings[1] = "123abc";
     // A text far beyond an int saturates instead of overflowing.
     Variables.strings[2] = "99999999999999999999";
     world.RunCommands({
-        Set(kNormal + 4, kNormal + 2, 2, Options(kSet, kAdd, 0)),              // 40 + 2
-        Set(kNormal + 5, kString + 1, 1, Options(kSet, kAdd, 0)),              // "123abc" + 1
-        Set(kNormal + 6, kString + 2, 0, Options(kSet, kAdd, 0)),              // saturated, then clamped
-        Set(kNormal + 7, kNormal + 2, 0, Options(kSet, kAdd, kPlainLeft)),     // the number itself
-        Set(kNormal + 8, kNormal + 3, 1, Options(kSet, kAdd, kIndirectLeft)),  // V3 names V2
-        Set(kNormal + 3, 7, 0, Options(kSet, kAdd, kIndirectTarget)),          // V3 names V2
+        Set(kNormalVariable0 + 4, kNormalVariable0 + 2, 2, Options(kSet, kAdd, 0)),              // 40 + 2
+        Set(kNormalVariable0 + 5, kStringVariable0 + 1, 1, Options(kSet, kAdd, 0)),              // "123abc" + 1
+        Set(kNormalVariable0 + 6, kStringVariable0 + 2, 0, Options(kSet, kAdd, 0)),              // saturated, then clamped
+        Set(kNormalVariable0 + 7, kNormalVariable0 + 2, 0, Options(kSet, kAdd, kPlainLeft)),     // the number itself
+        Set(kNormalVariable0 + 8, kNormalVariable0 + 3, 1, Options(kSet, kAdd, kIndirectLeft)),  // V3 names V2
+        Set(kNormalVariable0 + 3, 7, 0, Options(kSet, kAdd, kIndirectTarget)),          // V3 names V2
     });
     EXPECT_EQ(Normal(4), 42);
     EXPECT_EQ(Normal(5), 124);
     EXPECT_EQ(Normal(6), 2000000000);
-    EXPECT_EQ(Normal(7), kNormal + 2);
+    EXPECT_EQ(Normal(7), kNormalVariable0 + 2);
     EXPECT_EQ(Normal(8), 41);
     EXPECT_EQ(Normal(2), 7);
-    EXPECT_EQ(Normal(3), kNormal + 2);
+    EXPECT_EQ(Normal(3), kNormalVariable0 + 2);
     EXPECT_TRUE(world.TakePopups().empty());
 }
 
 TEST_F(SetVariableCommand, IndirectNumbersBelowTheVariablesEndTheCommand) {
     Normal(0) = 5;
     world.RunCommands({
-        Set(kNormal + 1, kNormal, 0, Options(kSet, kAdd, kIndirectLeft)),
-        Set(kNormal, 9, 0, Options(kSet, kAdd, kIndirectTarget)),
+        Set(kNormalVariable0 + 1, kNormalVariable0, 0, Options(kSet, kAdd, kIndirectLeft)),
+        Set(kNormalVariable0, 9, 0, Options(kSet, kAdd, kIndirectTarget)),
     });
     EXPECT_EQ(Normal(0), 5);
     EXPECT_EQ(Normal(1), 0);
@@ -176,7 +178,7 @@ TEST_F(SetVariableCommand, IndirectNumbersBelowTheVariablesEndTheCommand) {
 
 TEST_F(SetVariableCommand, RandomNumbersLieBetweenBothOperandsAndARangeDrawsPerTarget) {
     for (int i = 0; i < 50; ++i) {
-        world.RunCommands({Set(kNormal + 1, 5, 3, Options(kSet, kRandom, 0))});
+        world.RunCommands({Set(kNormalVariable0 + 1, 5, 3, Options(kSet, kRandom, 0))});
         EXPECT_GE(Normal(1), 3);
         EXPECT_LE(Normal(1), 5);
     }
@@ -184,20 +186,20 @@ TEST_F(SetVariableCommand, RandomNumbersLieBetweenBothOperandsAndARangeDrawsPerT
     std::vector<int32_t> expected;
     for (int i = 0; i < 4; ++i) expected.push_back(static_cast<int32_t>(GameRandom(kRandomNext) % 1000001));
     GameRandom(kRandomSet, 12345);
-    world.RunCommands({Set(kNormal + 2, 0, 1000000, Options(kSet, kRandom, kPlain | kRange), {3})});
+    world.RunCommands({Set(kNormalVariable0 + 2, 0, 1000000, Options(kSet, kRandom, kPlain | kRange), {3})});
     EXPECT_EQ(std::vector<int32_t>({Normal(2), Normal(3), Normal(4), Normal(5)}), expected);
 }
 
 TEST_F(SetVariableCommand, TheRangeFormReadsItsOperandsAgainForEveryTarget) {
     Normal(1) = 1;
     // V1..V3 += V1: the first target doubles V1, and the others see its new value.
-    world.RunCommands({Set(kNormal + 1, kNormal + 1, 0, Options(kAddTo, kAdd, kRange), {2})});
+    world.RunCommands({Set(kNormalVariable0 + 1, kNormalVariable0 + 1, 0, Options(kAddTo, kAdd, kRange), {2})});
     EXPECT_EQ(Normal(1), 2);
     EXPECT_EQ(Normal(2), 2);
     EXPECT_EQ(Normal(3), 2);
     // Without the range bit the count is not used; a negative count is no range.
-    world.RunCommands({Set(kNormal + 5, 8, 0, Options(kSet, kAdd, 0), {3}),
-                       Set(kNormal + 7, 9, 0, Options(kSet, kAdd, kRange), {-4})});
+    world.RunCommands({Set(kNormalVariable0 + 5, 8, 0, Options(kSet, kAdd, 0), {3}),
+                       Set(kNormalVariable0 + 7, 9, 0, Options(kSet, kAdd, kRange), {-4})});
     EXPECT_EQ(Normal(5), 8);
     EXPECT_EQ(Normal(6), 0);
     EXPECT_EQ(Normal(7), 9);
@@ -208,7 +210,7 @@ TEST_F(SetVariableCommand, ADamagedRangeCountEndsWithTheGameWhenItsPopupIsClosed
     // A count of 2^31 - 1 from V0: V0..V9 are set, V10 names nothing and its popup is closed with
     // the window; the game ends and so does the command, instead of going on for every number.
     platform::RequestQuit();
-    world.RunCommands({Set(kNormal, 6, 0, Options(kSet, kAdd, kRange), {INT32_MAX})});
+    world.RunCommands({Set(kNormalVariable0, 6, 0, Options(kSet, kAdd, kRange), {INT32_MAX})});
     EXPECT_EQ(Normal(0), 6);
     EXPECT_EQ(Normal(9), 6);
     EXPECT_EQ(world.TakePopups().size(), 1u);
@@ -224,21 +226,21 @@ TEST_F(SetVariableCommand, StringTargetsJoinCompiledTexts) {
     Variables.strings[2] = "え";
     world.RunCommands({
         // += with a left string variable appends; left and right are joined with the calculation +.
-        Set(kString, kString + 2, kString + 2, Options(kAddTo, kAdd, 0)),
+        Set(kStringVariable0, kStringVariable0 + 2, kStringVariable0 + 2, Options(kAddTo, kAdd, 0)),
         // The raw text of a string variable is compiled: the colour escape becomes its sequence.
-        Set(kString + 3, kString + 1, 0, Options(kSet, kAdd, 0)),
+        Set(kStringVariable0 + 3, kStringVariable0 + 1, 0, Options(kSet, kAdd, 0)),
     });
     EXPECT_EQ(Variables.strings[0], "あいうええ");
     EXPECT_EQ(Variables.strings[3], ControlSequence(TextControlCode::Color, 2) + "赤");
     EXPECT_TRUE(world.TakePopups().empty());
 
-    world.RunCommands({Set(kString, 5, 0, Options(kSet, kAdd, 0))});
+    world.RunCommands({Set(kStringVariable0, 5, 0, Options(kSet, kAdd, 0))});
     EXPECT_EQ(Variables.strings[0], "あいうええ");
     std::vector<std::string> popups = world.TakePopups();
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_NE(popups[0].find("格納先の内容が文字列なのに数値を格納しようとしました"), std::string::npos);
     // In the range form a string target is skipped and the command ends.
-    world.RunCommands({Set(kString + 1, kString + 2, 0, Options(kSet, kAdd, kRange), {2})});
+    world.RunCommands({Set(kStringVariable0 + 1, kStringVariable0 + 2, 0, Options(kSet, kAdd, kRange), {2})});
     EXPECT_EQ(Variables.strings[1], "\\c[2]赤");
 }
 
@@ -282,14 +284,14 @@ TEST_F(SetVariableCommand, PreResolvedFormsWrapWithoutClampsOrMessages) {
         int32_t target = c.target, left = c.left, right = c.right;
         // The general path would write normal variable 1: it must not run.
         world.RunCommands({Compiled(kSetVariable, {c.form, c.assign, c.calc}, {&target, &left, &right},
-                                    {kNormal + 1, 1, 1, Options(kSet, kAdd, 0)})});
+                                    {kNormalVariable0 + 1, 1, 1, Options(kSet, kAdd, 0)})});
         EXPECT_EQ(target, c.expected);
         EXPECT_EQ(Normal(1), 0);
     }
     // Any other form runs the general path.
     int32_t slot = 0;
     world.RunCommands(
-        {Compiled(kSetVariable, {3, 0, 0}, {&slot, &slot, &slot}, {kNormal + 1, 4, 5, Options(kSet, kAdd, 0)})});
+        {Compiled(kSetVariable, {3, 0, 0}, {&slot, &slot, &slot}, {kNormalVariable0 + 1, 4, 5, Options(kSet, kAdd, 0)})});
     EXPECT_EQ(Normal(1), 9);
     EXPECT_EQ(slot, 0);
 }

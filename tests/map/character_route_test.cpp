@@ -18,13 +18,13 @@
 #include "support/interpreter_world.h"
 #include "support/map_fixture.h"
 #include "support/records_writer.h"
+#include "support/variable_numbers.h"
 
 namespace {
 
 using namespace testsupport;
 
 // Normal variable 3 and the self variables of map event 1.
-constexpr int32_t kVariable3 = 2000003;
 constexpr int32_t kThisSelf3 = 1100003;
 constexpr int32_t kEvent1Self3 = 1000013;
 constexpr int32_t kThisCommonSelf = 1600002;
@@ -130,10 +130,10 @@ TEST_F(MoveRoutes, EveryRouteCodeChangesTheCharacterAsItsTableSays) {
         {"26 face the player", {Step(26)}, 0, facing(8)},
         {"27 face away from the player", {Step(27)}, 0, facing(2)},
         {"28 set a variable",
-         {Step(28, {kVariable3, 7})},
+         {Step(28, {Var(3), 7})},
          0,
          [](const Game_Character&) {
-             EXPECT_EQ(GetNumberVariable(kVariable3), 7);
+             EXPECT_EQ(GetNumberVariable(Var(3)), 7);
              EXPECT_EQ(CurrentMap.refreshRequested, 1);
          }},
         {"29 move speed: the low 16 bits as stored",
@@ -141,9 +141,9 @@ TEST_F(MoveRoutes, EveryRouteCodeChangesTheCharacterAsItsTableSays) {
          0,
          [](const Game_Character& ch) { EXPECT_EQ(ch.moveSpeed, 5); }},
         {"30 frequency",
-         {Step(30, {kVariable3})},
+         {Step(30, {Var(3)})},
          0,
-         [](const Game_Character& ch) { EXPECT_EQ(ch.moveFrequency, static_cast<int16_t>(kVariable3)); }},
+         [](const Game_Character& ch) { EXPECT_EQ(ch.moveFrequency, static_cast<int16_t>(Var(3))); }},
         {"31 animation speed", {Step(31, {4})}, 0, [](const Game_Character& ch) { EXPECT_EQ(ch.animSpeed, 4); }},
         {"32, 34, 36, 38, 40 on",
          {Step(32), Step(34), Step(36), Step(38), Step(40)},
@@ -197,16 +197,16 @@ TEST_F(MoveRoutes, EveryRouteCodeChangesTheCharacterAsItsTableSays) {
         {"53 toward the player by id", {Step(53, {-2})}, 0, at(10, 9, 8)},
         {"54 toward a tile", {Step(54, {5, 8})}, 0, at(10, 11, 2)},
         {"55 add to a variable",
-         {Step(28, {kVariable3, 7}), Step(55, {kVariable3, 5})},
+         {Step(28, {Var(3), 7}), Step(55, {Var(3), 5})},
          0,
-         [](const Game_Character&) { EXPECT_EQ(GetNumberVariable(kVariable3), 12); }},
+         [](const Game_Character&) { EXPECT_EQ(GetNumberVariable(Var(3)), 12); }},
         {"58 altitude", {Step(58, {6})}, 0, [](const Game_Character& ch) { EXPECT_EQ(ch.altitude, 6); }},
     };
     const Game_Character fresh = c;
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         c = fresh;
-        SetNumberVariable(kVariable3, 0);
+        SetNumberVariable(Var(3), 0);
         CurrentMap.refreshRequested = 0;
         Run(Route(test.steps), test.frames);
         test.check(c);
@@ -222,9 +222,9 @@ TEST_F(MoveRoutes, TurnsTakeAFrameEachWhileSettingsRunUpToTheNextStep) {
     c.Update();
     EXPECT_EQ(c.routeForced, 0) << "the route has ended";
 
-    Run(Route({Step(34), Step(29, {5}), Step(28, {kVariable3, 1}), Step(0), Step(8)}));
+    Run(Route({Step(34), Step(29, {5}), Step(28, {Var(3), 1}), Step(0), Step(8)}));
     EXPECT_EQ(c.moveSpeed, 5);
-    EXPECT_EQ(GetNumberVariable(kVariable3), 1);
+    EXPECT_EQ(GetNumberVariable(Var(3)), 1);
     EXPECT_EQ(c.y, 11);
     EXPECT_EQ(c.routeIndex, 4) << "the step started in the same call";
 }
@@ -303,7 +303,7 @@ TEST_F(MoveRoutes, RouteArgumentsAreRebasedForTheirCharacter) {
         {9190004, kCharacterPlayer, 9099984},
         {9190004, -7, 9099934},
         {kThisCommonSelf, 1, 0},
-        {kVariable3, 1, kVariable3},
+        {Var(3), 1, Var(3)},
         {12, kCharacterPlayer, 12},
     };
     for (const Case& test : cases)
@@ -313,17 +313,17 @@ TEST_F(MoveRoutes, RouteArgumentsAreRebasedForTheirCharacter) {
 
 TEST_F(MoveRoutes, ThePlayersRouteUsingASelfVariableIsReportedAndReadsZero) {
     SetNumberVariable(kEvent1Self3, 9);
-    SetNumberVariable(kVariable3, 3);
+    SetNumberVariable(Var(3), 3);
     Player.MoveTo(2, 2, true);
-    Player.ForceMoveRoute(Route({Step(28, {kThisSelf3, 5}), Step(28, {kVariable3, kThisSelf3})}));
+    Player.ForceMoveRoute(Route({Step(28, {kThisSelf3, 5}), Step(28, {Var(3), kThisSelf3})}));
     std::vector<std::string> popups = world.TakePopups();
     ASSERT_EQ(popups.size(), 2u);
     EXPECT_NE(popups[0].find("[動作指定]主人公あるいは仲間に対してはセルフ変数を利用できません。"), std::string::npos);
     EXPECT_EQ(GetNumberVariable(kEvent1Self3), 9) << "the player has no self variables to write";
-    EXPECT_EQ(GetNumberVariable(kVariable3), 0);
+    EXPECT_EQ(GetNumberVariable(Var(3)), 0);
 
     // A common self variable: reported when the route is given, read as 0.
-    c.ForceMoveRoute(Route({Step(28, {kVariable3, kThisCommonSelf})}));
+    c.ForceMoveRoute(Route({Step(28, {Var(3), kThisCommonSelf})}));
     popups = world.TakePopups();
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_NE(popups[0].find("コモンセルフ変数"), std::string::npos);
@@ -339,7 +339,7 @@ TEST_F(MoveRoutes, FollowerSpeedNoticeIsShownOncePerRunInTestPlay) {
 
 TEST_F(MoveRoutes, ACustomRouteReportsACommonSelfVariableAtEveryFetch) {
     MapEventData record = Event(1, 3, 3, {Page({Command(0)})});
-    record.pages[0].route = Route({Step(28, {kVariable3, kThisCommonSelf}), Step(8)}, kRouteRepeat);
+    record.pages[0].route = Route({Step(28, {Var(3), kThisCommonSelf}), Step(8)}, kRouteRepeat);
     record.pages[0].route.moveType = 1;
     record.pages[0].route.moveFrequency = 0;
     Game_Event e(1, record);

@@ -13,12 +13,12 @@
 #include "support/interpreter_world.h"
 #include "support/map_fixture.h"
 #include "support/records_writer.h"
+#include "support/variable_numbers.h"
 
 namespace {
 
 using namespace testsupport;
 
-constexpr int32_t kVariable3 = 2000003;
 // Commands whose effect a test can see: the scroll command locking and unlocking the display,
 // and a place-move of the player that waits while a screen transition runs.
 EventCommand LockScroll() {
@@ -31,7 +31,7 @@ EventCommand WaitingTransfer() {
 // A page whose condition is "variable 3 = value", with the start type and commands.
 EventPage PageWhen(int32_t value, uint8_t startType, std::vector<EventCommand> commands = {Command(0)}) {
     EventPage page = Page(CommandList(std::move(commands)));
-    page.condition = Conditions({{kVariable3, ConditionComparison::Equal, value}}, startType);
+    page.condition = Conditions({{Var(3), ConditionComparison::Equal, value}}, startType);
     return page;
 }
 
@@ -69,11 +69,11 @@ TEST_F(MapEvents, TheLastPageWhoseConditionsHoldIsActive) {
     Game_Event& e = Add(record);
     EXPECT_EQ(e.pageIndex, 1);
     EXPECT_EQ(e.graphicFile, "second.png");
-    SetNumberVariable(kVariable3, 1);
+    SetNumberVariable(Var(3), 1);
     e.Refresh(0);
     EXPECT_EQ(e.pageIndex, 2);
     EXPECT_EQ(e.graphicFile, "third.png");
-    SetNumberVariable(kVariable3, 5);
+    SetNumberVariable(Var(3), 5);
     e.Refresh(0);
     EXPECT_EQ(e.pageIndex, -1);
     EXPECT_EQ(e.graphicFile, "");
@@ -85,7 +85,7 @@ TEST_F(MapEvents, RefreshWithFlagOneAppliesTheLookButKeepsThePage) {
     MapEventData record = Event(1, 5, 5, {PageWhen(0, 0), PageWhen(1, 3, {LockScroll()})});
     record.pages[1].graphicFile = "touch.png";
     Game_Event& e = Add(record);
-    SetNumberVariable(kVariable3, 1);
+    SetNumberVariable(Var(3), 1);
     e.Refresh(1);
     EXPECT_EQ(e.graphicFile, "touch.png");
     EXPECT_EQ(e.pageIndex, 0);
@@ -100,7 +100,7 @@ TEST_F(MapEvents, PageDirectionAndPatternFollowTheDataVersion) {
     for (int version : {316, 317}) {
         SCOPED_TRACE(version);
         world.SetDataVersion(version);
-        SetNumberVariable(kVariable3, 0);
+        SetNumberVariable(Var(3), 0);
         MapEventData record = Event(1, 5, 5, {PageWhen(0, 0), PageWhen(1, 0)});
         for (EventPage& page : record.pages) {
             page.direction = 4;
@@ -112,7 +112,7 @@ TEST_F(MapEvents, PageDirectionAndPatternFollowTheDataVersion) {
         // The event turned and animated; then the next page asks for the same look.
         e.direction = 8;
         e.pattern = 2;
-        SetNumberVariable(kVariable3, 1);
+        SetNumberVariable(Var(3), 1);
         e.Refresh(0);
         ASSERT_EQ(e.pageIndex, 1);
         EXPECT_EQ(e.direction, version >= 317 ? 4 : 8);
@@ -125,7 +125,7 @@ TEST_F(MapEvents, AnEraseOverTimeFadesThenErasesAndHoldsThePageFrom323) {
         SCOPED_TRACE(version);
         world.SetDataVersion(version);
         CurrentMap.events.clear();
-        SetNumberVariable(kVariable3, 0);
+        SetNumberVariable(Var(3), 0);
         MapEventData record = Event(1, 5, 5, {PageWhen(0, 0, {LockScroll()}), PageWhen(1, 0, {LockScroll()})});
         record.pages[0].graphicFile = "a.png";
         record.pages[1].graphicFile = "b.png";
@@ -135,7 +135,7 @@ TEST_F(MapEvents, AnEraseOverTimeFadesThenErasesAndHoldsThePageFrom323) {
         EXPECT_EQ(e.opacity, 255 * 20 / 30);
         e.Start();
         EXPECT_EQ(e.starting, 0) << "an event being erased does not start";
-        SetNumberVariable(kVariable3, 1);
+        SetNumberVariable(Var(3), 1);
         e.Refresh(0);
         EXPECT_EQ(e.pageIndex, version >= 323 ? 0 : 1);
         for (int i = 0; i < 20; ++i) Frame();
@@ -241,7 +241,7 @@ TEST_F(MapEvents, AParallelPageGetsItsInterpreterBackFromTheFirstCommand) {
     EXPECT_EQ(e.interpreters[0].pc, 1);
     EXPECT_EQ(e.interpreters[0].isParallel, 1);
     CurrentScreenState.scrollLocked = 0;
-    SetNumberVariable(kVariable3, 1);
+    SetNumberVariable(Var(3), 1);
     Frame();
     ASSERT_EQ(e.pageIndex, 1);
     EXPECT_EQ(CurrentScreenState.scrollLocked, 1) << "the new page's list ran from its start";

@@ -117,6 +117,36 @@ TEST_F(GamePlayer, InputWaitsWhileAnEventRunsOrAWindowIsOpen) {
     EXPECT_EQ(Player.x, 11);
 }
 
+TEST_F(GamePlayer, AnEventWalksThePlayerByAForcedRouteAndWaitsForIt) {
+    // The event walks the player two half tiles down, waits for the walk, then locks the scroll.
+    const std::vector<EventCommand> list = CommandList(
+        {WithRoute(Command(201, {-2}), Route({Step(0), Step(0)}, kRouteWaitForEnd)), Command(281, {2})});
+    EventInterpreter& main = CurrentScreenState.mainInterpreter;
+    main.Start(list, 1, -1);
+    for (int frame = 0; frame < 4 * kFramesPerStep && main.IsRunning(); ++frame) {
+        world.RunFrame(main);
+        Player.Update(1, 1);
+    }
+    EXPECT_FALSE(main.IsRunning()) << "the event never saw the route end";
+    EXPECT_EQ(Player.y, 12);
+    EXPECT_EQ(Player.routeForced, 0);
+    EXPECT_EQ(CurrentScreenState.scrollLocked, 1);
+
+    // The player's own custom route waits while an event runs, unless the event allows movement.
+    Player.moveType = 1;
+    Player.route = Route({Step(0)}, kRouteRepeat);
+    Player.routeIndex = 0;
+    Game_Event& e = AddEvent(1, 0, 0, 0, "e.png");
+    main.Start(e.commands, 1, -1);
+    Player.stopCount = 1000000;
+    Player.Update(0, 1);
+    EXPECT_EQ(Player.y, 12);
+    CurrentScreenState.allowPlayerMove = 1;
+    Player.Update(0, 1);
+    EXPECT_EQ(Player.y, 13);
+    main.Reset(true);
+}
+
 TEST_F(GamePlayer, TheActionKeyStartsTheEventHereAndInFrontAndAcrossACounter) {
     Game_Event& here = AddEvent(1, 10, 10, 0, "");
     Game_Event& front = AddEvent(2, 10, 11, 0, "front.png");

@@ -11,27 +11,26 @@
 #include "support/interpreter_world.h"
 #include "support/map_fixture.h"
 #include "support/records_writer.h"
+#include "support/variable_numbers.h"
 
 namespace {
 
 using namespace testsupport;
-
-constexpr int32_t kVariable3 = 2000003;
 
 TEST(MapTransfer, ATransferWithinTheMapMovesAndCentresThePartyAndRefreshesThePages) {
     MapGlobals globals;
     InterpreterWorld world;
     TestMap(40, 30).Apply();
     EventPage first = Page(CommandList({Command(0)}));
-    first.condition = Conditions({{kVariable3, ConditionComparison::Equal, 0}});
+    first.condition = Conditions({{Var(3), ConditionComparison::Equal, 0}});
     first.graphicFile = "before.png";
     EventPage second = first;
-    second.condition = Conditions({{kVariable3, ConditionComparison::Equal, 1}});
+    second.condition = Conditions({{Var(3), ConditionComparison::Equal, 1}});
     second.graphicFile = "after.png";
     CurrentMap.events.emplace_back(1, Event(1, 5, 5, {first, second}));
     Game_Event& e = CurrentMap.events.back();
     e.MoveTo(30, 30, true);
-    SetNumberVariable(kVariable3, 1);
+    SetNumberVariable(Var(3), 1);
     Player.MoveTo(4, 4, true);
     Player.followers[0].MoveTo(0, 0, true);
     Player.stepHistory.assign(3, 6);

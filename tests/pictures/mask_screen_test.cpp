@@ -17,6 +17,7 @@
 #include "support/bmp_writer.h"
 #include "support/fresh_graphics.h"
 #include "support/golden.h"
+#include "support/run_wide_values.h"
 #include "support/temp_folder.h"
 
 // Shows recorded operations in failure messages.
@@ -28,8 +29,8 @@ namespace {
 
 using platform::RgbColour;
 
-constexpr int kWidth = 96;
-constexpr int kHeight = 64;
+constexpr int kMaskScreenWidth = 96;
+constexpr int kMaskScreenHeight = 64;
 
 // A w x h mask image: a white disc (marked) on black, or white all over.
 std::string MaskBmp(int w, int h, bool disc) {
@@ -45,7 +46,7 @@ std::string MaskBmp(int w, int h, bool disc) {
 class MaskScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(platform::OpenWindow(kWidth, kHeight, 32));
+        ASSERT_TRUE(platform::OpenWindow(kMaskScreenWidth, kMaskScreenHeight, 32));
         ScreenScale = 1;
         DataPath = folder.Path() + "/";
         folder.Write("Mask/disc.bmp", MaskBmp(40, 30, true));
@@ -61,6 +62,7 @@ protected:
 
     static std::vector<MaskOperation> Ops(const MaskScreen& m) { return m.maskOperations; }
 
+    testsupport::TestGameFolder gameFolder;
     testsupport::FreshGraphics graphics;
     testsupport::TempFolder folder;
     int savedScale = ScreenScale;
@@ -195,7 +197,7 @@ TEST_F(MaskScreenTest, AMaskedFrame) {
     platform::BackBuffer().Fill(RgbColour(20, 20, 40));
     SetMaskScreenUse(1);
     for (int i = 0; i < 8; ++i)
-        platform::DrawBox(i * 12, 0, i * 12 + 12, kHeight, RgbColour(255 - i * 30, 60 + i * 24, 40 + i * 20), true);
+        platform::DrawBox(i * 12, 0, i * 12 + 12, kMaskScreenHeight, RgbColour(255 - i * 30, 60 + i * 24, 40 + i * 20), true);
     SetMaskScreenUse(0);
     ScreenMask = MaskScreen();
     EXPECT_TRUE(testsupport::MatchesGolden(platform::BackBuffer(), "screen_masked"));

@@ -17,16 +17,14 @@
 
 namespace {
 
-constexpr int32_t kKeep = kPictureKeepValue;
-constexpr int32_t kKeepColor = kColorWordKeepBit;
 
 // A square shape on first..last: no file needed.
 void ShowSquares(int32_t first, int32_t last, int32_t x = 0, int32_t delay = 0) {
-    ShowPictures(first, last, "<SQUARE>", 10, 10, x, 0, 1, 255, 0, 0, 100, 100, 0, 0, kKeepColor, delay, 0, 1);
+    ShowPictures(first, last, "<SQUARE>", 10, 10, x, 0, 1, 255, 0, 0, 100, 100, 0, 0, kColorWordKeepBit, delay, 0, 1);
 }
 
 void MoveTo(int32_t first, int32_t last, int32_t x) {
-    MovePictures(first, last, x, 0, kKeep, kKeep, 15, 0, kKeep, kKeep, kKeep, kKeepColor, 0, false);
+    MovePictures(first, last, x, 0, kPictureKeepValue, kPictureKeepValue, 15, 0, kPictureKeepValue, kPictureKeepValue, kPictureKeepValue, kColorWordKeepBit, 0, false);
 }
 
 std::vector<int32_t> Numbers() {
@@ -77,17 +75,17 @@ TEST_F(PictureCommands, ShowsCreateTheMissingNumbersInOrder) {
 }
 
 TEST_F(PictureCommands, ShowsOfStringsAndCornersCreateTheirPicturesToo) {
-    ShowStringPictures(1, 2, "Hi", 5, 6, kKeep, 255, 0, 0, 100, 100, 0, 0, kKeepColor, 0, 0);
+    ShowStringPictures(1, 2, "Hi", 5, 6, kPictureKeepValue, 255, 0, 0, 100, 100, 0, 0, kColorWordKeepBit, 0, 0);
     EXPECT_TRUE(world.At(1).isString);
     EXPECT_TRUE(world.At(2).isString);
     world.WriteGrid("Picture/a.png", 20, 20, 20, 20);
-    ShowPicturesFreeTransform(3, 3, "Picture/a.png", 1, 1, 0, 0, 9, 0, 0, 9, 9, 9, 1, 255, 0, 0, kKeep, kKeep, kKeep,
-                              0, kKeepColor, 0, 0);
+    ShowPicturesFreeTransform(3, 3, "Picture/a.png", 1, 1, 0, 0, 9, 0, 0, 9, 9, 9, 1, 255, 0, 0, kPictureKeepValue, kPictureKeepValue, kPictureKeepValue,
+                              0, kColorWordKeepBit, 0, 0);
     EXPECT_TRUE(world.At(3).freeTransform);
     EXPECT_EQ(world.At(3).shownAt, (std::array<int32_t, 4>{4, 7, -1, 12}));
     // Queued shows keep the kind of their form.
-    ShowPicturesFreeTransform(3, 3, "Picture/a.png", 1, 1, 0, 0, 9, 0, 0, 9, 9, 9, 1, 255, 0, 0, kKeep, kKeep, kKeep,
-                              0, kKeepColor, 2, 1);
+    ShowPicturesFreeTransform(3, 3, "Picture/a.png", 1, 1, 0, 0, 9, 0, 0, 9, 9, 9, 1, 255, 0, 0, kPictureKeepValue, kPictureKeepValue, kPictureKeepValue,
+                              0, kColorWordKeepBit, 2, 1);
     ShowSquares(3, 3, 0, 2);
     ASSERT_EQ(world.At(3).delayedCommands.size(), 2u);
     EXPECT_EQ(world.At(3).delayedCommands[0][1], 5);
@@ -153,7 +151,7 @@ TEST_F(PictureCommands, MovesErasesAndResetsTouchOnlyThePicturesThatExist) {
     EXPECT_EQ(world.At(9).movedAt, (std::array<int32_t, 4>{-1, -1, -1, -1}));
     EXPECT_EQ(ActivePictures.walkIndex, 0);
 
-    MovePicturesFreeTransform(4, 9, 0, 0, 5, 0, 0, 5, 5, 5, kKeep, kKeep, 15, 0, kKeep, kKeep, kKeep, kKeepColor, 0,
+    MovePicturesFreeTransform(4, 9, 0, 0, 5, 0, 0, 5, 5, 5, kPictureKeepValue, kPictureKeepValue, 15, 0, kPictureKeepValue, kPictureKeepValue, kPictureKeepValue, kColorWordKeepBit, 0,
                               false);
     EXPECT_DOUBLE_EQ(world.At(4).xTarget, 0);  // a shape moves its anchor point
     EXPECT_EQ(ActivePictures.walkIndex, 1);
@@ -162,23 +160,23 @@ TEST_F(PictureCommands, MovesErasesAndResetsTouchOnlyThePicturesThatExist) {
     MoveTo(INT_MIN, INT_MAX, 1);
     EXPECT_DOUBLE_EQ(world.At(9).xTarget, 1);
 
-    world.At(9).Move(0, 0, kKeep, kKeep, 15, 0, kKeep, kKeep, kKeep, kKeepColor, 5, false);
-    world.At(2).Move(0, 0, kKeep, kKeep, 15, 0, kKeep, kKeep, kKeep, kKeepColor, 5, false);
+    world.At(9).Move(0, 0, kPictureKeepValue, kPictureKeepValue, 15, 0, kPictureKeepValue, kPictureKeepValue, kPictureKeepValue, kColorWordKeepBit, 5, false);
+    world.At(2).Move(0, 0, kPictureKeepValue, kPictureKeepValue, 15, 0, kPictureKeepValue, kPictureKeepValue, kPictureKeepValue, kColorWordKeepBit, 5, false);
     ResetPictureDelays(3, INT_MAX);
     EXPECT_TRUE(world.At(9).delayedCommands.empty());
     EXPECT_TRUE(world.At(9).delayedTexts.empty());
     EXPECT_EQ(world.At(2).delayedCommands.size(), 1u);
 
-    ErasePictures(3, 100, 0, 0, kKeepColor);
+    ErasePictures(3, 100, 0, 0, kColorWordKeepBit);
     EXPECT_FALSE(world.At(2).erased);
     EXPECT_TRUE(world.At(4).erased);
     EXPECT_TRUE(world.At(9).erased);
-    ErasePictures(2, 2, 10, 3, kKeepColor);
+    ErasePictures(2, 2, 10, 3, kColorWordKeepBit);
     EXPECT_EQ(world.At(2).delayedCommands.size(), 2u);
     UpdatePictures();
     EXPECT_EQ(Numbers(), (std::vector<int32_t>{2}));
     // Nothing to act on: nothing happens.
-    ErasePictures(50, 60, 0, 0, kKeepColor);
+    ErasePictures(50, 60, 0, 0, kColorWordKeepBit);
     ResetPictureDelays(50, 60);
     EXPECT_EQ(Numbers(), (std::vector<int32_t>{2}));
 }

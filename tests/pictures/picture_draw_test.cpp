@@ -32,15 +32,15 @@ namespace {
 
 using platform::RgbColour;
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 160;
+constexpr int kDrawScreenWidth = 320;
+constexpr int kDrawScreenHeight = 160;
 
 class PictureDraw : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(platform::OpenWindow(kWidth, kHeight, 32));
-        ScreenWidth = kWidth;
-        ScreenHeight = kHeight;
+        ASSERT_TRUE(platform::OpenWindow(kDrawScreenWidth, kDrawScreenHeight, 32));
+        ScreenWidth = kDrawScreenWidth;
+        ScreenHeight = kDrawScreenHeight;
         ScreenScale = 1;
         DrawSamplingMode = 0;
         SetDataVersion(231);
@@ -310,7 +310,7 @@ TEST_F(PictureDraw, EveryBlendModeColourToneOpacityTurnZoomCornerPatternAndMask)
                              RgbColour(230, 210, 70), RgbColour(250, 250, 250), RgbColour(20, 20, 20),
                              RgbColour(150, 90, 200), RgbColour(80, 200, 210)};
     for (int i = 0; i < 8; ++i) platform::DrawBox(i * 40, 0, i * 40 + 40, 100, bars[i], true);
-    for (int x = 0; x < kWidth; x += 4) platform::DrawBox(x, 100, x + 4, kHeight, RgbColour(x * 255 / kWidth, x * 255 / kWidth, x * 255 / kWidth), true);
+    for (int x = 0; x < kDrawScreenWidth; x += 4) platform::DrawBox(x, 100, x + 4, kDrawScreenHeight, RgbColour(x * 255 / kDrawScreenWidth, x * 255 / kDrawScreenWidth, x * 255 / kDrawScreenWidth), true);
     world.folder.Write("Mask/disc.bmp", DiscMask(32, 32));
 
     std::vector<int> order;

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int32_t kKeep = kPictureKeepValue;
-constexpr int32_t kKeepColor = kColorWordKeepBit;
 constexpr int32_t kKeepBlend = 15;
 constexpr const char* kImage = "Picture/cells.png";  // 200 x 50 in 8 cells of 25 x 50 (or one)
 
@@ -29,16 +27,16 @@ protected:
 
     // Shows picture `number` at (x, y), one cell, at once, fully opaque.
     Picture& ShowAt(int number, int x, int y, int anchor = 0, int divX = 1, int frames = 0) {
-        world.Add(number).Show(divX, 1, x, y, 1, 255, 0, frames, 100, 100, 0, anchor, kKeepColor, 0, false,
+        world.Add(number).Show(divX, 1, x, y, 1, 255, 0, frames, 100, 100, 0, anchor, kColorWordKeepBit, 0, false,
                                Picture::kShowImage, kImage);
         return world.At(number);
     }
     static void MoveTo(Picture& p, int x, int y, int frames, bool relative = false) {
-        p.Move(x, y, kKeep, kKeep, kKeepBlend, frames, kKeep, kKeep, kKeep, kKeepColor, 0, relative);
+        p.Move(x, y, kPictureKeepValue, kPictureKeepValue, kKeepBlend, frames, kPictureKeepValue, kPictureKeepValue, kPictureKeepValue, kColorWordKeepBit, 0, relative);
     }
     static void Corners(Picture& p, std::array<int32_t, 8> c, int frames, bool relative = false) {
-        p.MoveFreeTransform(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], kKeep, kKeep, kKeepBlend, frames, kKeep,
-                            kKeep, kKeep, kKeepColor, 0, relative);
+        p.MoveFreeTransform(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], kPictureKeepValue, kPictureKeepValue, kKeepBlend, frames, kPictureKeepValue,
+                            kPictureKeepValue, kPictureKeepValue, kColorWordKeepBit, 0, relative);
     }
 
     testsupport::PictureWorld world;
@@ -60,7 +58,7 @@ TEST_F(PictureMove, AMoveDuringAnotherGoesOnFromWhereThePictureIs) {
 
 TEST_F(PictureMove, TargetsChangeUnlessKept) {
     Picture& p = ShowAt(1, 10, 20, 0, 8);
-    p.Move(30, 40, 3, 128, 2, 10, 150, kKeep, 900, 200 * 65536 + 100 * 256 + 100, 0, false);
+    p.Move(30, 40, 3, 128, 2, 10, 150, kPictureKeepValue, 900, 200 * 65536 + 100 * 256 + 100, 0, false);
     EXPECT_EQ(p.pattern, 3);
     EXPECT_EQ(p.opacityTarget, 128);
     EXPECT_EQ(p.blendMode, 2);
@@ -69,7 +67,7 @@ TEST_F(PictureMove, TargetsChangeUnlessKept) {
     EXPECT_DOUBLE_EQ(p.zoomXTarget, 100);
     EXPECT_DOUBLE_EQ(p.zoomYTarget, 100);
     EXPECT_EQ(p.colorTarget, (std::array<int32_t, 3>{254, 0, 0}));
-    p.Move(30, 40, kKeep, kKeep, kKeepBlend, 10, 150, 50, kKeep, kKeepColor, 0, true);
+    p.Move(30, 40, kPictureKeepValue, kPictureKeepValue, kKeepBlend, 10, 150, 50, kPictureKeepValue, kColorWordKeepBit, 0, true);
     EXPECT_EQ(p.pattern, 3);
     EXPECT_EQ(p.blendMode, 2);
     EXPECT_DOUBLE_EQ(p.zoomXTarget, 150);
@@ -80,7 +78,7 @@ TEST_F(PictureMove, TargetsChangeUnlessKept) {
 
 TEST_F(PictureMove, AMoveOfAnErasingPictureIsCarriedOut) {
     Picture& p = ShowAt(1, 0, 0);
-    p.Erase(20, 0, kKeepColor);
+    p.Erase(20, 0, kColorWordKeepBit);
     MoveTo(p, 50, 0, 40);
     EXPECT_TRUE(p.erasing);
     EXPECT_EQ(p.framesTotal, 40);
@@ -89,17 +87,17 @@ TEST_F(PictureMove, AMoveOfAnErasingPictureIsCarriedOut) {
 
 TEST_F(PictureMove, APatternBeyondTheCellsIsRefusedAndKeepsTheChangeLength) {
     Picture& p = ShowAt(1, 0, 0, 0, 8, 12);
-    p.Move(5, 5, 9, kKeep, kKeepBlend, 30, kKeep, kKeep, kKeep, kKeepColor, 0, false);
+    p.Move(5, 5, 9, kPictureKeepValue, kKeepBlend, 30, kPictureKeepValue, kPictureKeepValue, kPictureKeepValue, kColorWordKeepBit, 0, false);
     EXPECT_EQ(world.TakePopups().size(), 1u);
     EXPECT_EQ(p.framesTotal, 12);
     EXPECT_EQ(p.framesLeft, 11);
     EXPECT_DOUBLE_EQ(p.xTarget, 5);
-    p.Move(5, 5, 8, kKeep, kKeepBlend, 30, kKeep, kKeep, kKeep, kKeepColor, 0, false);
+    p.Move(5, 5, 8, kPictureKeepValue, kKeepBlend, 30, kPictureKeepValue, kPictureKeepValue, kPictureKeepValue, kColorWordKeepBit, 0, false);
     EXPECT_EQ(p.framesTotal, 30);
     // A picture without cells (a shape) is not checked.
     Picture& shape = world.Add(2);
-    shape.Show(10, 10, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kKeepColor, 0, false, Picture::kShowShape, "<SQUARE>");
-    shape.Move(0, 0, 50, kKeep, kKeepBlend, 5, kKeep, kKeep, kKeep, kKeepColor, 0, false);
+    shape.Show(10, 10, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kColorWordKeepBit, 0, false, Picture::kShowShape, "<SQUARE>");
+    shape.Move(0, 0, 50, kPictureKeepValue, kKeepBlend, 5, kPictureKeepValue, kPictureKeepValue, kPictureKeepValue, kColorWordKeepBit, 0, false);
     EXPECT_EQ(world.At(2).framesTotal, 5);
     EXPECT_TRUE(world.TakePopups().empty());
 }
@@ -110,7 +108,7 @@ TEST_F(PictureMove, MovingByCornersStartsFromTheBoxThePictureStandsIn) {
     for (int scale : {1, 2}) {
         SCOPED_TRACE(scale);
         ScreenScale = scale;
-        world.Add(1).Show(1, 1, 320, 240, 1, 255, 0, 0, 100, 100, 0, 1, kKeepColor, 0, false, Picture::kShowImage,
+        world.Add(1).Show(1, 1, 320, 240, 1, 255, 0, 0, 100, 100, 0, 1, kColorWordKeepBit, 0, false, Picture::kShowImage,
                           "Picture/wide.png");
         Frames(1);
         Picture& p = world.At(1);
@@ -141,7 +139,7 @@ TEST_F(PictureMove, AMoveOfACornerPlacedPictureMovesTheWholeQuadrilateral) {
 
 TEST_F(PictureMove, AMoveOfACornerPlacedPictureDuringItsFadeInGoesOnFromTheCurrentOpacity) {
     Picture& p = world.Add(1);
-    p.ShowFreeTransform(1, 1, 0, 0, 25, 0, 0, 50, 25, 50, 1, 255, 0, 10, kKeep, kKeep, kKeep, 0, kKeepColor, 0, false,
+    p.ShowFreeTransform(1, 1, 0, 0, 25, 0, 0, 50, 25, 50, 1, 255, 0, 10, kPictureKeepValue, kPictureKeepValue, kPictureKeepValue, 0, kColorWordKeepBit, 0, false,
                         Picture::kShowFreeTransformKind, kImage);
     ASSERT_EQ(p.opacityStart, 0);
     Frames(4);
@@ -154,7 +152,7 @@ TEST_F(PictureMove, AMoveOfACornerPlacedPictureDuringItsFadeInGoesOnFromTheCurre
 
 TEST_F(PictureMove, MovingAStringOrShapeByCornersMovesItsAnchorPoint) {
     Picture& p = world.Add(1);
-    p.ShowString(10, 10, 1, 255, 0, 0, 100, 100, 0, 0, kKeepColor, 0, false, "ABC");
+    p.ShowString(10, 10, 1, 255, 0, 0, 100, 100, 0, 0, kColorWordKeepBit, 0, false, "ABC");
     Corners(p, {40, 30, 90, 30, 40, 60, 90, 60}, 0);
     EXPECT_FALSE(p.freeTransform);
     EXPECT_DOUBLE_EQ(p.xTarget, 40);
@@ -163,7 +161,7 @@ TEST_F(PictureMove, MovingAStringOrShapeByCornersMovesItsAnchorPoint) {
 
 TEST_F(PictureMove, ARefusedPatternLeavesThePictureAnchored) {
     Picture& p = ShowAt(1, 0, 0, 0, 8);
-    p.MoveFreeTransform(0, 0, 10, 0, 0, 10, 10, 10, 9, kKeep, kKeepBlend, 5, kKeep, kKeep, kKeep, kKeepColor, 0, false);
+    p.MoveFreeTransform(0, 0, 10, 0, 0, 10, 10, 10, 9, kPictureKeepValue, kKeepBlend, 5, kPictureKeepValue, kPictureKeepValue, kPictureKeepValue, kColorWordKeepBit, 0, false);
     EXPECT_FALSE(p.freeTransform);
     EXPECT_EQ(world.TakePopups().size(), 1u);
 }
@@ -177,20 +175,20 @@ TEST_F(PictureMove, AnEraseEndsThePictureAtOnceOrAfterItsFade) {
     for (const Case& c : {Case{1, 20, 19}, Case{2, 20, 9}, Case{2, 10, 4}}) {
         SCOPED_TRACE(testing::Message() << c.frames << " frames at factor " << c.factor);
         FrameTimeFactor = c.factor;
-        ShowAt(1, 0, 0).Erase(c.frames, 0, kKeepColor);
+        ShowAt(1, 0, 0).Erase(c.frames, 0, kColorWordKeepBit);
         // Frame N's update, then the following ones.
         Frames(c.updatesErasing);
         ASSERT_EQ(ActivePictures.pictures.size(), 1u);
         EXPECT_TRUE(world.At(1).erasing);
         EXPECT_FALSE(world.At(1).erased);
         // A second erase while fading is ignored.
-        world.At(1).Erase(100, 0, kKeepColor);
+        world.At(1).Erase(100, 0, kColorWordKeepBit);
         Frames(1);
         EXPECT_TRUE(ActivePictures.pictures.empty());
     }
     FrameTimeFactor = 1;
     Picture& p = ShowAt(1, 0, 0);
-    p.Erase(0, 0, kKeepColor);
+    p.Erase(0, 0, kColorWordKeepBit);
     EXPECT_TRUE(p.erased);
     EXPECT_EQ(p.graph, 0);
     EXPECT_EQ(p.shownGraph, 0);

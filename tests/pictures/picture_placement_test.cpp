@@ -279,6 +279,43 @@ TEST_F(PicturePlacement, FollowingCornersWrapByTheirCentroidAndRotatedBoxesMoveW
     EXPECT_DOUBLE_EQ(turned.drawnRight, 240);
 }
 
+TEST_F(PicturePlacement, FollowingCornersWrapDownFromTheTopBoundAndRightOnlyPastTheLeftBound) {
+    struct Case {
+        const char* what;
+        int mapWidth, mapHeight;  // tiles of 32 on a 640 x 480 screen
+        bool loopX;
+        int centreX, centreY;  // the centroid as placed
+        int wrappedX, wrappedY;
+        int loopOffsetX, loopOffsetY;
+    };
+    const Case cases[] = {
+        {"above the top bound", 20, 15, false, 10, -1, 10, 479, 0, 480},
+        {"on the top bound", 20, 15, false, 10, 0, 10, 480, 0, 480},
+        {"below the top bound", 20, 15, false, 10, 1, 10, 1, 0, 0},
+        {"on the bottom edge", 20, 15, false, 10, 480, 10, 480, 0, 0},
+        {"past the bottom edge", 20, 15, false, 10, 481, 10, 1, 0, -480},
+        {"map lower than the screen, on its bound", 20, 10, false, 10, -80, 10, 240, 0, 320},
+        {"map lower than the screen, inside its bound", 20, 10, false, 10, -79, 10, -79, 0, 0},
+        {"on the left bound", 20, 15, true, 0, 100, 0, 100, 0, 0},
+        {"left of the left bound", 20, 15, true, -1, 100, 639, 100, 640, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopingMap(c.mapWidth, c.mapHeight, c.loopX, true);
+        Picture p = Image(20, 20);
+        p.freeTransform = true;
+        p.followsMap = true;
+        PlacementInput in;
+        in.qxT = in.qxS = {c.centreX - 10, c.centreX + 10, c.centreX - 10, c.centreX + 10};
+        in.qyT = in.qyS = {c.centreY - 10, c.centreY - 10, c.centreY + 10, c.centreY + 10};
+        const Placement out = PlacePicture(p, in);
+        EXPECT_EQ(out.cornerX[0] + 10, c.wrappedX);
+        EXPECT_EQ(out.cornerY[0] + 10, c.wrappedY);
+        EXPECT_EQ(p.loopOffsetX, c.loopOffsetX);
+        EXPECT_EQ(p.loopOffsetY, c.loopOffsetY);
+    }
+}
+
 TEST_F(PicturePlacement, TheZoomAboutAPointAndTheOffsetMoveThePlacedPicture) {
     Picture p = Image(40, 60);
     PlacementInput in = At(300, 200);

@@ -24,16 +24,16 @@ namespace {
 using platform::RgbColour;
 using testsupport::NinePartColour;
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 160;
+constexpr int kShapesScreenWidth = 320;
+constexpr int kShapesScreenHeight = 160;
 constexpr uint32_t kBackground = RgbColour(24, 28, 40);
 
 class PictureShapes : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(platform::OpenWindow(kWidth, kHeight, 32));
-        ScreenWidth = kWidth;
-        ScreenHeight = kHeight;
+        ASSERT_TRUE(platform::OpenWindow(kShapesScreenWidth, kShapesScreenHeight, 32));
+        ScreenWidth = kShapesScreenWidth;
+        ScreenHeight = kShapesScreenHeight;
         ScreenScale = 1;
         platform::BackBuffer().Fill(kBackground);
         // A nine-part image of 16 x 16 cells, and one too small to be cut into nine.

@@ -12,16 +12,14 @@
 
 namespace {
 
-constexpr int32_t kKeep = kPictureKeepValue;
-constexpr int32_t kKeepColor = kColorWordKeepBit;
-constexpr const char* kImage = "Picture/a.png";
+constexpr const char* kImageA = "Picture/a.png";
 
 class PictureShowString : public ::testing::Test {
 protected:
-    PictureShowString() { world.WriteGrid(kImage, 40, 20, 40, 20); }
+    PictureShowString() { world.WriteGrid(kImageA, 40, 20, 40, 20); }
 
     static void ShowText(Picture& p, int x, int y, int frames, const std::string& text, bool relative = false) {
-        p.ShowString(x, y, kKeep, 255, 0, frames, 100, 100, 0, 0, kKeepColor, 0, relative, text);
+        p.ShowString(x, y, kPictureKeepValue, 255, 0, frames, 100, 100, 0, 0, kColorWordKeepBit, 0, relative, text);
     }
 
     testsupport::PictureWorld world;
@@ -29,7 +27,7 @@ protected:
 
 TEST_F(PictureShowString, AStringReplacesTheImageAndTakesTheSizeOfItsText) {
     Picture& p = world.Add(1);
-    p.Show(1, 1, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kKeepColor, 0, false, Picture::kShowImage, kImage);
+    p.Show(1, 1, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kColorWordKeepBit, 0, false, Picture::kShowImage, kImageA);
     ASSERT_NE(p.graph, 0);
     CurrentScreenState.pictureTextSpeed = 90;
     ShowText(p, 30, 40, 0, "Hello");
@@ -51,13 +49,13 @@ TEST_F(PictureShowString, AStringReplacesTheImageAndTakesTheSizeOfItsText) {
     EXPECT_GT(p.cellWidth, width);
     // The image it left is released with the frame.
     UpdatePictures();
-    EXPECT_EQ(FindPictureImage(PictureImageKey(kImage), 1, 1), -1);
+    EXPECT_EQ(FindPictureImage(PictureImageKey(kImageA), 1, 1), -1);
 }
 
 TEST_F(PictureShowString, AStringShowOverARunningChangeStartsAgainFromItsPlaceAndOpacity0) {
     Picture& p = world.Add(1);
     ShowText(p, 0, 0, 0, "A");
-    p.Move(200, 100, kKeep, kKeep, 15, 20, kKeep, kKeep, kKeep, kKeepColor, 0, false);
+    p.Move(200, 100, kPictureKeepValue, kPictureKeepValue, 15, 20, kPictureKeepValue, kPictureKeepValue, kPictureKeepValue, kColorWordKeepBit, 0, false);
     for (int i = 0; i < 5; ++i) UpdatePictures();
     ShowText(p, 50, 60, 10, "B");
     EXPECT_EQ(p.shownGraph, 0);

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int32_t kKeep = kPictureKeepValue;
-constexpr int32_t kKeepColor = kColorWordKeepBit;
 constexpr const char* kGrid = "Picture/grid.png";    // 64 x 32 in cells of 16 x 16
 constexpr const char* kSquare = "Picture/sq.png";    // 32 x 32
 constexpr const char* kFrame = "Picture/frame.png";  // 48 x 48, a 3 x 3 frame
@@ -32,7 +30,7 @@ constexpr const char* kTiny = "Picture/tiny.png";    // 2 x 2
 // once, 100 %, anchor 0, colour kept.
 struct ShowArgs {
     int32_t divX = 1, divY = 1, x = 0, y = 0, pattern = 1, opacity = 255, flags = 0, frames = 0;
-    int32_t zoomX = 100, zoomY = 100, angle = 0, anchor = 0, color = kKeepColor, delay = 0;
+    int32_t zoomX = 100, zoomY = 100, angle = 0, anchor = 0, color = kColorWordKeepBit, delay = 0;
     bool relative = false;
     int32_t kind = Picture::kShowImage;
     std::string name = kSquare;
@@ -398,7 +396,7 @@ TEST_F(PictureShow, APatternBeyondTheCellsIsRefusedAndKeepsTheChangeLength) {
     a.divY = 2;
     a.frames = 7;
     Show(world.Add(1), a);
-    for (int32_t pattern : {0, kKeep, 4}) {
+    for (int32_t pattern : {0, kPictureKeepValue, 4}) {
         a.pattern = pattern;
         a.frames = 9;
         Show(world.At(1), a);
@@ -441,7 +439,7 @@ TEST_F(PictureShow, AMapFollowingPictureIsPlacedInMapPixels) {
 
 TEST_F(PictureShow, AnotherImageReleasesTheOldOneAndEndsThePlacementByCorners) {
     Picture& p = world.Add(1);
-    p.ShowFreeTransform(1, 1, 0, 0, 100, 0, 0, 50, 100, 50, 1, 255, 0, 0, kKeep, kKeep, kKeep, 0, kKeepColor, 0, false,
+    p.ShowFreeTransform(1, 1, 0, 0, 100, 0, 0, 50, 100, 50, 1, 255, 0, 0, kPictureKeepValue, kPictureKeepValue, kPictureKeepValue, 0, kColorWordKeepBit, 0, false,
                         Picture::kShowFreeTransformKind, kSquare);
     ASSERT_TRUE(world.At(1).freeTransform);
     // The same name keeps the corners: the quadrilateral's centre moves to (100, 100).
@@ -479,7 +477,7 @@ TEST_F(PictureShow, EveryShowStartsAMovieFromItsBeginning) {
 
 TEST_F(PictureShow, ShowingByCornersStartsAtTheCornersAndFadesIn) {
     Picture& p = world.Add(1);
-    p.ShowFreeTransform(1, 1, 0, 0, 100, 0, 0, 50, 100, 50, 1, 255, 0, 20, kKeep, kKeep, kKeep, 0, kKeepColor, 0, false,
+    p.ShowFreeTransform(1, 1, 0, 0, 100, 0, 0, 50, 100, 50, 1, 255, 0, 20, kPictureKeepValue, kPictureKeepValue, kPictureKeepValue, 0, kColorWordKeepBit, 0, false,
                         Picture::kShowFreeTransformKind, kSquare);
     const Picture& q = world.At(1);
     EXPECT_TRUE(q.freeTransform);
@@ -489,8 +487,8 @@ TEST_F(PictureShow, ShowingByCornersStartsAtTheCornersAndFadesIn) {
     EXPECT_EQ(q.framesLeft, 20);
     Frames(20);
     // A relative show moves every corner by its own amount.
-    world.At(1).ShowFreeTransform(1, 1, 10, 0, 10, 0, 10, 0, 10, 0, kKeep, kKeep, 15, 0, kKeep, kKeep, kKeep, 0,
-                                  kKeepColor, 0, true, Picture::kShowFreeTransformKind, kSquare);
+    world.At(1).ShowFreeTransform(1, 1, 10, 0, 10, 0, 10, 0, 10, 0, kPictureKeepValue, kPictureKeepValue, 15, 0, kPictureKeepValue, kPictureKeepValue, kPictureKeepValue, 0,
+                                  kColorWordKeepBit, 0, true, Picture::kShowFreeTransformKind, kSquare);
     EXPECT_EQ(world.At(1).cornerXTarget, (std::array<double, 4>{10, 110, 10, 110}));
     EXPECT_EQ(world.At(1).opacityStart, 255);
 }
@@ -501,7 +499,7 @@ TEST_F(PictureShow, ShowingByCornersIgnoresAngleAndZoomFromVersion312) {
     for (int version : {311, 312}) {
         SCOPED_TRACE(version);
         TheBasicSettings.wordSettings[BasicSettings::kWordDataVersion] = static_cast<int16_t>(version);
-        world.Add(1).ShowFreeTransform(1, 1, 0, 0, 10, 0, 0, 10, 10, 10, 1, 255, 0, 10, 50, 50, 450, 0, kKeepColor, 0,
+        world.Add(1).ShowFreeTransform(1, 1, 0, 0, 10, 0, 0, 10, 10, 10, 1, 255, 0, 10, 50, 50, 450, 0, kColorWordKeepBit, 0,
                                        false, Picture::kShowFreeTransformKind, kSquare);
         const Picture& p = world.At(1);
         EXPECT_EQ(p.angleStart, 450);
@@ -523,7 +521,7 @@ TEST_F(PictureShow, ShowingByCornersOverAnAnchoredPictureStartsFromItsBox) {
     p.drawnRight = 37;
     p.drawnTop = 6;
     p.drawnBottom = 38;
-    p.ShowFreeTransform(1, 1, 0, 0, 10, 0, 0, 10, 10, 10, kKeep, kKeep, 15, 10, kKeep, kKeep, kKeep, 0, kKeepColor, 0,
+    p.ShowFreeTransform(1, 1, 0, 0, 10, 0, 0, 10, 10, 10, kPictureKeepValue, kPictureKeepValue, 15, 10, kPictureKeepValue, kPictureKeepValue, kPictureKeepValue, 0, kColorWordKeepBit, 0,
                         false, Picture::kShowFreeTransformKind, kSquare);
     EXPECT_EQ(world.At(1).cornerXStart, (std::array<double, 4>{5, 37, 5, 37}));
     EXPECT_EQ(world.At(1).cornerYStart, (std::array<double, 4>{6, 6, 38, 38}));

@@ -18,6 +18,7 @@
 #include "shell/startup_globals.h"
 #include "support/fresh_graphics.h"
 #include "support/golden.h"
+#include "support/run_wide_values.h"
 #include "support/screen_globals_scope.h"
 
 namespace {
@@ -25,18 +26,18 @@ namespace {
 using platform::PixelBuffer;
 using platform::RgbColour;
 
-constexpr int kWidth = 96;
-constexpr int kHeight = 64;
+constexpr int kEffectsScreenWidth = 96;
+constexpr int kEffectsScreenHeight = 64;
 
 // Colour bars over a ramp with a white frame: hue turns, fades and blurs all show.
 PixelBuffer Pattern() {
-    PixelBuffer p(kWidth, kHeight);
+    PixelBuffer p(kEffectsScreenWidth, kEffectsScreenHeight);
     const uint32_t bars[] = {RgbColour(230, 40, 40), RgbColour(40, 200, 60), RgbColour(50, 70, 230),
                              RgbColour(240, 220, 40)};
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            uint32_t c = y < kHeight / 2 ? bars[x * 4 / kWidth] : RgbColour(x * 255 / kWidth, y * 3, 255 - x * 2);
-            if (x == 0 || y == 0 || x == kWidth - 1 || y == kHeight - 1 || (x / 8 + y / 8) % 5 == 0)
+    for (int y = 0; y < kEffectsScreenHeight; ++y)
+        for (int x = 0; x < kEffectsScreenWidth; ++x) {
+            uint32_t c = y < kEffectsScreenHeight / 2 ? bars[x * 4 / kEffectsScreenWidth] : RgbColour(x * 255 / kEffectsScreenWidth, y * 3, 255 - x * 2);
+            if (x == 0 || y == 0 || x == kEffectsScreenWidth - 1 || y == kEffectsScreenHeight - 1 || (x / 8 + y / 8) % 5 == 0)
                 c = RgbColour(255, 255, 255);
             p.At(x, y) = c;
         }
@@ -45,10 +46,12 @@ PixelBuffer Pattern() {
 
 class ScreenEffectsTest : public ::testing::Test {
 protected:
+    testsupport::TestGameFolder gameFolder;
+
     void SetUp() override {
-        ASSERT_TRUE(platform::OpenWindow(kWidth, kHeight, 32));
-        ScreenWidth = kWidth;
-        ScreenHeight = kHeight;
+        ASSERT_TRUE(platform::OpenWindow(kEffectsScreenWidth, kEffectsScreenHeight, 32));
+        ScreenWidth = kEffectsScreenWidth;
+        ScreenHeight = kEffectsScreenHeight;
         ScreenScale = 1;
         FrameTimeFactor = 1;
         FrameSkipSetting = 0;
@@ -68,7 +71,7 @@ protected:
     }
     // The pattern in a screen image without alpha, as the filter screen holds it.
     static int PatternScreen() {
-        const int image = platform::MakeScreenImage(kWidth, kHeight, false);
+        const int image = platform::MakeScreenImage(kEffectsScreenWidth, kEffectsScreenHeight, false);
         platform::SetDrawTarget(image);
         Paint();
         platform::SetDrawTarget(platform::kBackBufferTarget);

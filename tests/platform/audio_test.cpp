@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/real_time_wait.h"
 #include "support/sound_writers.h"
 
 namespace {
@@ -415,10 +416,9 @@ TEST(AudioDevice, NullDevicePlaysSilentlyWithRealTiming) {
     ASSERT_TRUE(platform::PlaySound(sound, SoundPlayMode::Once));
     EXPECT_TRUE(platform::IsSoundPlaying(sound));
     auto start = std::chrono::steady_clock::now();
-    while (platform::IsSoundPlaying(sound) && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !platform::IsSoundPlaying(sound); },
+                                       std::chrono::milliseconds(5)));
     auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_FALSE(platform::IsSoundPlaying(sound));
     EXPECT_GE(took, std::chrono::milliseconds(60));
     platform::ShutdownAudio();
     EXPECT_FALSE(platform::IsAudioOpen());

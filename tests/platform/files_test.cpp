@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "support/temp_folder.h"
 
@@ -242,6 +245,77 @@ TEST(StagedFile, InjectedFaultsFailAsAFullDiskOrAClosedFolderWouldAndLeaveTheOld
     ASSERT_TRUE(flushed.Commit());
     EXPECT_EQ(flushed.Error(), 0);
     EXPECT_EQ(testsupport::ReadFileText(tmp / "save.sav"), "new");
+}
+
+TEST(GamePath, RealPathFollowsEveryLinkAndKeepsWhatDoesNotExist) {
+    TempFolder tmp;
+    tmp.MakeFolder("game/Save");
+    tmp.MakeFolder("outside");
+    // Our temporary folder may itself lie behind a link.
+    const std::string root = platform::RealPath(tmp.Path());
+    ASSERT_EQ(::symlink((tmp / "outside").c_str(), (tmp / "game/out").c_str()), 0);
+    ASSERT_EQ(::symlink("Save", (tmp / "game/in").c_str()), 0);
+    ASSERT_EQ(::symlink("../outside/new.txt", (tmp / "game/dangling").c_str()), 0);
+    ASSERT_EQ(::symlink("loop2", (tmp / "game/loop1").c_str()), 0);
+    ASSERT_EQ(::symlink("loop1", (tmp / "game/loop2").c_str()), 0);
+    struct Case {
+        std::string given;
+        std::string real;  // below the temporary folder; "" for no real path
+    } cases[] = {
+        {"game/Save/a.sav", "/game/Save/a.sav"},
+        {"game/./Save//a.sav", "/game/Save/a.sav"},
+        {"game/out/x/y.txt", "/outside/x/y.txt"},
+        {"game/in/a.sav", "/game/Save/a.sav"},
+        // ".." above a link is above where the link leads; above a missing folder, above its name.
+        {"game/out/../game/x", "/game/x"},
+        {"game/missing/../Save", "/game/Save"},
+        {"game/dangling", "/outside/new.txt"},
+        {"game/loop1/x", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(platform::RealPath(tmp / c.given), c.real.empty() ? "" : root + c.real);
+    }
+}
+
+TEST(StagedFile, StaleStagedFilesGoWhenTheFolderIsNextWrittenAndHeldOnesStay) {
+    TempFolder tmp;
+    // Left by writes whose process was killed before their commit.
+    tmp.Write("Save/SaveData01.sav.staging-Ab12Cd", "half a save");
+    tmp.Write("Save/pack.zip_tmp.staging-000000", "half an archive");
+    // Not ours: other names, a folder and a link of our pattern (and the file the link names).
+    const std::vector<std::string> others = {
+        "notes.txt.backup",  "SaveData02.sav.Ab12Cd", "a.staging-abc",     "b.staging-abc!12",
+        "c.staging-ABCDEFG", ".staging-abcdef",       "d.staging-abcdef/", "target.txt"};
+    for (const std::string& name : others) {
+        if (name.back() == '/')
+            tmp.MakeFolder("Save/" + name);
+        else
+            tmp.Write("Save/" + name, "keep");
+    }
+    ASSERT_EQ(::symlink("target.txt", (tmp / "Save/e.staging-abcdef").c_str()), 0);
+
+    ASSERT_TRUE(platform::WriteFileBytes(tmp / "Save/SaveData01.sav", "new", 3));
+    std::vector<std::string> names = platform::ListFolder(tmp / "Save");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{".staging-abcdef", "SaveData01.sav", "SaveData02.sav.Ab12Cd", "a.staging-abc",
+                                        "b.staging-abc!12", "c.staging-ABCDEFG", "d.staging-abcdef", "e.staging-abcdef",
+                                        "notes.txt.backup", "target.txt"}));
+
+    // A write in progress holds its staged file, also once it is closed to be read back (as the
+    // download worker holds an archive while it unpacks it): a sweep leaves it alone.
+    platform::StagedFile held;
+    ASSERT_TRUE(held.Open(tmp / "Save/dl.bin"));
+    ASSERT_TRUE(held.Write("abc", 3));
+    const std::string staged = held.Path();
+    platform::RemoveStaleStagedFiles(tmp / "Save");
+    EXPECT_TRUE(platform::IsRegularFile(staged));
+    ASSERT_TRUE(held.Close());
+    platform::RemoveStaleStagedFiles(tmp / "Save");
+    EXPECT_EQ(testsupport::ReadFileText(staged), "abc");
+    ASSERT_TRUE(held.Commit());
+    EXPECT_EQ(testsupport::ReadFileText(tmp / "Save/dl.bin"), "abc");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <numbers>
 
 #include "platform/font.h"
 #include "platform/graphics.h"
@@ -16,7 +17,6 @@ using platform::BlendMode;
 using platform::PixelBuffer;
 using platform::RgbColour;
 
-constexpr double kPi = 3.14159265358979323846;
 const std::string kMixedLine = "Aa1 あア漢字 ｱｲｳ ！？";
 
 class FontDraw : public ::testing::Test {
@@ -172,7 +172,7 @@ TEST_F(FontDraw, ScaledAndRotatedStringsKeepTheirShape) {
 
     // A quarter turn clockwise about the cell corner: the string runs downward, to the left of x.
     target = Target(200, 200, black);
-    platform::DrawFontStringRotated(font, 100, 50, 0, 0, 1, 1, kPi / 2, "漢字", RgbColour(255, 255, 255));
+    platform::DrawFontStringRotated(font, 100, 50, 0, 0, 1, 1, std::numbers::pi / 2, "漢字", RgbColour(255, 255, 255));
     const Box turned = InkBox(platform::ReadImagePixels(target), black);
     EXPECT_NEAR(turned.Width(), plain.Height(), 1);
     EXPECT_NEAR(turned.Height(), plain.Width(), 1);
@@ -219,7 +219,7 @@ TEST_F(FontDraw, TransformsAndBlendsMatchTheGolden) {
     platform::DrawFontStringScaled(font, 4.5f, 2.0f, 1.5, 2.0, "拡大 Zoom", RgbColour(255, 230, 120), 0);
     platform::SetDrawSampling(platform::SamplingMode::Nearest);
     platform::DrawFontStringScaled(font, 310.0f, 40.0f, -1.0, 1.0, "鏡 Mirror", RgbColour(120, 255, 160), 0);
-    platform::DrawFontStringRotated(font, 60, 80, 0, 8, 1.0, 1.0, kPi / 9, "回転 Turn 20°", RgbColour(255, 255, 255),
+    platform::DrawFontStringRotated(font, 60, 80, 0, 8, 1.0, 1.0, std::numbers::pi / 9, "回転 Turn 20°", RgbColour(255, 255, 255),
                                     RgbColour(200, 0, 0));
     platform::SetDrawBlendMode(BlendMode::Alpha, 128);
     platform::SetDrawBrightness(255, 160, 160);

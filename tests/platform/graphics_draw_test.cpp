@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "platform/graphics.h"
 #include "platform/window.h"
 #include "support/fresh_graphics.h"
+#include "support/pixel_letters.h"
 
 namespace {
 
@@ -15,9 +17,7 @@ using platform::SamplingMode;
 using testsupport::FreshGraphics;
 using testsupport::Pixels;
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr uint32_t A = 0xFFFF0000u, B = 0xFF00FF00u, C = 0xFF0000FFu, D = 0xFFFFFF00u, E = 0xFF00FFFFu, F = 0xFFFF00FFu,
-                   K = 0xFF000000u, W = 0xFFFFFFFFu, T = 0x00000000u;
+using namespace testsupport::pixel_letters;
 
 // Makes a target of the size filled with `fill` and draws to it.
 int Target(int width, int height, uint32_t fill = K) {
@@ -137,7 +137,7 @@ TEST(GraphicsDraw, QuarterTurnsKeepEveryPixel) {
     const double kTenthsToRadians = 3.1415926535 / 1800;
     for (SamplingMode mode : {SamplingMode::Nearest, SamplingMode::Bilinear})
         for (int quarter = -1; quarter <= 3; ++quarter)
-            for (double angle : {quarter * kPi / 2, quarter * 900 * kTenthsToRadians}) {
+            for (double angle : {quarter * std::numbers::pi / 2, quarter * 900 * kTenthsToRadians}) {
                 const int target = Target(6, 6);
                 platform::SetDrawSampling(mode);
                 platform::DrawImageRotatedAbout(image, 3, 3, 0, 0, 1, 1, angle, true);
@@ -163,7 +163,7 @@ TEST(GraphicsDraw, RotatedDrawPutsTheImageCentreOnThePoint) {
     const int image = platform::MakeImageFromPixels(Pixels(2, 2, {A, B, C, D}));
     const int target = Target(6, 6);
     // Half a turn about the centre at (3, 3), twice the size: each pixel becomes a 2 x 2 block.
-    platform::DrawImageRotated(image, 3, 3, 2, kPi, true);
+    platform::DrawImageRotated(image, 3, 3, 2, std::numbers::pi, true);
     const auto pixels = Result(target);
     auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y * 6 + x)]; };
     EXPECT_EQ(at(1, 1), D);
@@ -250,7 +250,7 @@ TEST(GraphicsDraw, TiledDrawsRepeatThePatternFromTheOffset) {
                                                      A, B, B, A, A, B}));
     // A quarter turn about the rectangle's centre swaps the pattern's axes.
     target = Target(4, 4);
-    platform::DrawImageTiled(image, 0, 0, 4, 4, 0, 0, 1, kPi / 2, true);
+    platform::DrawImageTiled(image, 0, 0, 4, 4, 0, 0, 1, std::numbers::pi / 2, true);
     EXPECT_EQ(Result(target), (std::vector<uint32_t>{C, A, C, A,  //
                                                      D, B, D, B,  //
                                                      C, A, C, A,  //

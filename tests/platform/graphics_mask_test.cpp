@@ -7,6 +7,7 @@
 #include "platform/window.h"
 #include "support/bmp_writer.h"
 #include "support/fresh_graphics.h"
+#include "support/pixel_letters.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ using platform::PixelBuffer;
 using testsupport::FreshGraphics;
 using testsupport::Pixels;
 
-constexpr uint32_t W = 0xFFFFFFFFu, K = 0xFF000000u;
+using namespace testsupport::pixel_letters;
 
 // A window of 4 x 2 pixels whose back buffer is black.
 class GraphicsMask : public ::testing::Test {

@@ -5,6 +5,7 @@
 
 #include "platform/graphics.h"
 #include "support/fresh_graphics.h"
+#include "support/pixel_letters.h"
 
 namespace {
 
@@ -12,9 +13,9 @@ using platform::BlendMode;
 using platform::PixelBuffer;
 using testsupport::FreshGraphics;
 
-constexpr uint32_t W = 0xFFFFFFFFu, K = 0xFF000000u;
+using namespace testsupport::pixel_letters;
 
-int Target(int width, int height) {
+int PrimitiveTarget(int width, int height) {
     const int target = platform::MakeScreenImage(width, height, false);
     platform::SetDrawTarget(target);
     return target;
@@ -36,16 +37,16 @@ using Rows = std::vector<std::string>;
 
 TEST(GraphicsPrimitives, BoxesFilledAndOutlined) {
     FreshGraphics fresh;
-    int target = Target(6, 5);
+    int target = PrimitiveTarget(6, 5);
     platform::DrawBox(1, 1, 5, 4, W, true);
     EXPECT_EQ(Picture(target), (Rows{"......", ".####.", ".####.", ".####.", "......"}));
     // Each outline pixel is drawn once: additive at 100 leaves no brighter corners.
-    target = Target(6, 5);
+    target = PrimitiveTarget(6, 5);
     platform::SetDrawBlendMode(BlendMode::Add, 100);
     platform::DrawBox(5, 4, 1, 1, W, false);
     EXPECT_EQ(Picture(target), (Rows{"......", ".####.", ".#..#.", ".####.", "......"}));
     for (uint32_t p : platform::ReadImagePixels(target).pixels) EXPECT_TRUE(p == K || p == 0xFF646464u);
-    target = Target(3, 3);
+    target = PrimitiveTarget(3, 3);
     platform::DrawBox(1, 1, 1, 3, W, true);
     platform::DrawBox(0, 1, 3, 2, W, false);  // one row high: just that row
     EXPECT_EQ(Picture(target), (Rows{"...", "###", "..."}));
@@ -69,7 +70,7 @@ TEST(GraphicsPrimitives, LinesLeaveOutTheirEndPixel) {
         {0, 2, 4, 2, 3, {".....", "####.", "####.", "####.", "....."}},
     };
     for (const Case& c : cases) {
-        const int target = Target(5, 5);
+        const int target = PrimitiveTarget(5, 5);
         platform::DrawLine(c.x1, c.y1, c.x2, c.y2, W, c.thickness);
         EXPECT_EQ(Picture(target), c.want) << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2;
     }
@@ -77,10 +78,10 @@ TEST(GraphicsPrimitives, LinesLeaveOutTheirEndPixel) {
 
 TEST(GraphicsPrimitives, TrianglesFilledAndOutlined) {
     FreshGraphics fresh;
-    int target = Target(5, 5);
+    int target = PrimitiveTarget(5, 5);
     platform::DrawTriangle(0, 0, 4, 0, 0, 4, W, true);
     EXPECT_EQ(Picture(target), (Rows{"###..", "##...", "#....", ".....", "....."}));
-    target = Target(5, 5);
+    target = PrimitiveTarget(5, 5);
     platform::DrawTriangle(0, 0, 4, 0, 0, 4, W, false);
     // Each side leaves out its end pixel, which is where the next side starts.
     EXPECT_EQ(Picture(target), (Rows{"#####", "#..#.", "#.#..", "##...", "#...."}));
@@ -90,7 +91,7 @@ TEST(GraphicsPrimitives, OvalsCoverThePixelCentresInside) {
     FreshGraphics fresh;
     // The circle of the rectangle (10, 10)-(21, 31): centre (15, 20), radii 5 and 10.
     for (bool filled : {true, false}) {
-        const int target = Target(30, 40);
+        const int target = PrimitiveTarget(30, 40);
         platform::DrawOval(15, 20, 5, 10, W, filled, 1);
         const PixelBuffer pixels = platform::ReadImagePixels(target);
         for (int y = 0; y < 40; ++y)
@@ -103,14 +104,14 @@ TEST(GraphicsPrimitives, OvalsCoverThePixelCentresInside) {
                 EXPECT_EQ(pixels.At(x, y) == W, want) << x << "," << y << (filled ? " filled" : " ring");
             }
     }
-    const int target = Target(4, 4);
+    const int target = PrimitiveTarget(4, 4);
     platform::DrawOval(2, 2, 0, 3, W, true);
     EXPECT_EQ(Picture(target), (Rows{"....", "....", "....", "...."}));
 }
 
 TEST(GraphicsPrimitives, ColourTakesTheDrawState) {
     FreshGraphics fresh;
-    const int target = Target(3, 1);
+    const int target = PrimitiveTarget(3, 1);
     platform::SetDrawBlendMode(BlendMode::Alpha, 128);
     platform::SetDrawBrightness(255, 0, 128);
     platform::DrawPoint(0, 0, 0x00FFFFFFu);  // the top byte of the colour is ignored

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "platform/graphics.h"
 #include "platform/png_file.h"
@@ -18,7 +19,6 @@ using platform::PixelBuffer;
 using platform::RgbColour;
 using platform::SamplingMode;
 
-constexpr double kPi = 3.14159265358979323846;
 
 // A 48 x 36 colour ramp with a white frame and a red corner mark at the top left, so that turns
 // and mirrors show.
@@ -87,7 +87,7 @@ TEST(GraphicsScene, EveryDrawKindMatchesTheGolden) {
     // Background: a tiled check, and a turned tiling in the lower right.
     platform::ClearDrawTarget();
     platform::DrawImageTiled(check, 0, 0, 320, 240, 2, 3, 1, 0, false);
-    platform::DrawImageTiled(check, 240, 180, 320, 240, 0, 0, 2, kPi / 6, false);
+    platform::DrawImageTiled(check, 240, 180, 320, 240, 0, 0, 2, std::numbers::pi / 6, false);
 
     // Row 1: plain, region, stretched nearest, stretched bilinear and mirrored, float stretch.
     platform::DrawImage(ramp, 4, 4, true);
@@ -99,11 +99,11 @@ TEST(GraphicsScene, EveryDrawKindMatchesTheGolden) {
     platform::DrawImageRegionStretched(ramp, 24, 12, 12, 12, 232, 34, 268, 58, true);
 
     // Row 2: rotated with zoom, rotated about a point with separate scales, four corners.
-    platform::DrawImageRotated(ramp, 40, 90, 0.8, kPi / 7, true);
+    platform::DrawImageRotated(ramp, 40, 90, 0.8, std::numbers::pi / 7, true);
     platform::SetDrawSampling(SamplingMode::Nearest);
-    platform::DrawImageRotated(ramp, 110, 90, 1.0, kPi / 2, true);
+    platform::DrawImageRotated(ramp, 110, 90, 1.0, std::numbers::pi / 2, true);
     platform::SetDrawSampling(SamplingMode::Bilinear);
-    platform::DrawImageRotatedAbout(ramp, 160, 66, 0, 0, 1.2, 0.7, kPi / 10, true);
+    platform::DrawImageRotatedAbout(ramp, 160, 66, 0, 0, 1.2, 0.7, std::numbers::pi / 10, true);
     platform::DrawImageQuad(ramp, 220, 66, 300, 72, 312, 118, 236, 110, true);
     platform::SetDrawSampling(SamplingMode::Nearest);
 

@@ -17,7 +17,7 @@ using platform::kMidiOk;
 using platform::kMidiPlayLoop;
 using testsupport::MidiTrackWriter;
 
-constexpr int kRate = 44100;
+constexpr int kMidiRate = 44100;
 constexpr int kPiano = 0;
 constexpr int kOrgan = 16;  // Drawbar Organ: a level that holds while the key is down
 constexpr int kFlute = 73;
@@ -33,7 +33,7 @@ std::string TwoSecondPiece(int program = kPiano, int key = 60) {
 class MidiPlayer : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(platform::InitAudioLoopback(kRate));
+        ASSERT_TRUE(platform::InitAudioLoopback(kMidiRate));
         player_ = std::make_unique<platform::MidiPlayer>();
         std::string soundFont = platform::FindSoundFont();
         ASSERT_FALSE(soundFont.empty()) << "the General MIDI soundfont (timgm6mb-soundfont) is missing";
@@ -76,7 +76,7 @@ TEST_F(MidiPlayer, RendersAudibleSamplesAndReportsPositionAndLength) {
     EXPECT_EQ(At(info, 12), 480);
 
     ASSERT_EQ(player_->Play(kMidiPlayLoop, 7, 0, 0), kMidiOk);
-    std::vector<float> out = Render(kRate / 2);
+    std::vector<float> out = Render(kMidiRate / 2);
     EXPECT_GT(testsupport::Rms(out, 0), 0.02);
     EXPECT_GT(testsupport::Rms(out, 1), 0.02);
     EXPECT_LT(testsupport::Peak(out, 0), 1.0);
@@ -91,30 +91,30 @@ TEST_F(MidiPlayer, RendersAudibleSamplesAndReportsPositionAndLength) {
 TEST_F(MidiPlayer, LoopsToTheStartOrStopsAtTheEnd) {
     Add(1, TwoSecondPiece(kOrgan));
     ASSERT_EQ(player_->Play(kMidiPlayLoop, 1, 0, 0), kMidiOk);
-    Render(kRate * 5 / 2);
+    Render(kMidiRate * 5 / 2);
     EXPECT_NEAR(Status().positionMs, 500, 2);
     EXPECT_EQ(Status().loopCount, 1);
-    EXPECT_GT(testsupport::Rms(Render(kRate / 4), 0), 0.02);  // the note sounds again
+    EXPECT_GT(testsupport::Rms(Render(kMidiRate / 4), 0), 0.02);  // the note sounds again
 
     ASSERT_EQ(player_->Play(0, 1, 1500, 0), kMidiOk);  // not looped, from 1.5 s
     EXPECT_NEAR(Status().positionMs, 1500, 2);
-    std::vector<float> out = Render(kRate * 3 / 5);
-    EXPECT_GT(testsupport::Rms(out, 0, 0, kRate / 4), 0.02);  // the note held there sounds
+    std::vector<float> out = Render(kMidiRate * 3 / 5);
+    EXPECT_GT(testsupport::Rms(out, 0, 0, kMidiRate / 4), 0.02);  // the note held there sounds
     EXPECT_EQ(Status().state, 0);
     // Nothing after the end (events go out every kMidiDispatchFrames, so the last slice may
     // reach a few frames past it).
-    EXPECT_EQ(testsupport::Peak(out, 0, kRate / 2 + platform::kMidiDispatchFrames), 0.0);
+    EXPECT_EQ(testsupport::Peak(out, 0, kMidiRate / 2 + platform::kMidiDispatchFrames), 0.0);
 }
 
 TEST_F(MidiPlayer, MasterTempoScalesTheSpeed) {
     Add(1, TwoSecondPiece());
     ASSERT_EQ(player_->SetMasterTempo(2.0f), kMidiOk);
     ASSERT_EQ(player_->Play(kMidiPlayLoop, 1, 0, 0), kMidiOk);
-    Render(kRate / 2);
+    Render(kMidiRate / 2);
     EXPECT_NEAR(Status().positionMs, 1000, 3);
     ASSERT_EQ(player_->SetMasterTempo(0.5f), kMidiOk);
     // The change is heard after the frames already queued (under 0.1 s, at double speed).
-    Render(kRate);
+    Render(kMidiRate);
     EXPECT_GE(Status().positionMs, 1000 + 500);
     EXPECT_LE(Status().positionMs, 1000 + 500 + 200);
     EXPECT_NE(player_->SetMasterTempo(0.0f), kMidiOk);
@@ -124,44 +124,44 @@ TEST_F(MidiPlayer, MasterTempoScalesTheSpeed) {
 TEST_F(MidiPlayer, MasterVolumeAttenuatesAtOnce) {
     Add(1, TwoSecondPiece(kOrgan));
     ASSERT_EQ(player_->Play(kMidiPlayLoop, 1, 0, 0), kMidiOk);
-    std::vector<float> full = Render(kRate / 2);
-    double fullLevel = testsupport::Rms(full, 0, kRate / 4);
+    std::vector<float> full = Render(kMidiRate / 2);
+    double fullLevel = testsupport::Rms(full, 0, kMidiRate / 4);
     ASSERT_GT(fullLevel, 0.02);
     ASSERT_EQ(player_->SetMasterVolume(-64), kMidiOk);
-    std::vector<float> lower = Render(kRate / 4);
+    std::vector<float> lower = Render(kMidiRate / 4);
     EXPECT_NEAR(testsupport::Rms(lower, 0, 1000) / fullLevel, (63.0 / 127) * (63.0 / 127), 0.03);
     ASSERT_EQ(player_->SetMasterVolume(-127), kMidiOk);
     Render(1000);
-    EXPECT_EQ(testsupport::Peak(Render(kRate / 10), 0), 0.0);
+    EXPECT_EQ(testsupport::Peak(Render(kMidiRate / 10), 0), 0.0);
     ASSERT_EQ(player_->SetMasterVolume(5), kMidiOk);  // above 0 is full
     Render(1000);
-    EXPECT_NEAR(testsupport::Rms(Render(kRate / 10), 0) / fullLevel, 1.0, 0.1);
+    EXPECT_NEAR(testsupport::Rms(Render(kMidiRate / 10), 0) / fullLevel, 1.0, 0.1);
 }
 
 TEST_F(MidiPlayer, PauseHoldsThePositionAndRestartGoesOn) {
     Add(1, TwoSecondPiece(kOrgan));
     ASSERT_EQ(player_->Play(kMidiPlayLoop, 1, 0, 0), kMidiOk);
-    Render(kRate / 2);
+    Render(kMidiRate / 2);
     ASSERT_EQ(player_->Pause(), kMidiOk);
     int32_t held = Status().positionMs;
     EXPECT_EQ(Status().state, 2);
-    EXPECT_EQ(testsupport::Peak(Render(kRate / 5), 0), 0.0);
+    EXPECT_EQ(testsupport::Peak(Render(kMidiRate / 5), 0), 0.0);
     EXPECT_EQ(Status().positionMs, held);
     ASSERT_EQ(player_->Restart(), kMidiOk);
-    EXPECT_GT(testsupport::Rms(Render(kRate / 5), 0), 0.02);
+    EXPECT_GT(testsupport::Rms(Render(kMidiRate / 5), 0), 0.02);
     EXPECT_NEAR(Status().positionMs, held + 200, 2);
 
     ASSERT_EQ(player_->Stop(), kMidiOk);
     EXPECT_EQ(Status().state, 0);
     EXPECT_EQ(Status().positionMs, 0);
-    EXPECT_EQ(testsupport::Peak(Render(kRate / 10), 0), 0.0);
+    EXPECT_EQ(testsupport::Peak(Render(kMidiRate / 10), 0), 0.0);
 }
 
 // The fundamental frequency of one channel: the first lag whose autocorrelation comes close
 // to the best one (later peaks at whole periods are as high, earlier ones at partials lower).
 double EstimatePitch(const std::vector<float>& stereo, size_t first, size_t frames) {
-    constexpr int kMinLag = kRate / 2000;
-    constexpr int kMaxLag = kRate / 50;
+    constexpr int kMinLag = kMidiRate / 2000;
+    constexpr int kMaxLag = kMidiRate / 50;
     std::vector<double> score(kMaxLag + 1, 0.0);
     double best = 0;
     for (int lag = kMinLag; lag <= kMaxLag; ++lag) {
@@ -173,7 +173,7 @@ double EstimatePitch(const std::vector<float>& stereo, size_t first, size_t fram
     for (int lag = kMinLag + 1; lag < kMaxLag; ++lag) {
         const double s = score[static_cast<size_t>(lag)];
         if (s >= 0.9 * best && s >= score[static_cast<size_t>(lag) - 1] && s >= score[static_cast<size_t>(lag) + 1])
-            return static_cast<double>(kRate) / lag;
+            return static_cast<double>(kMidiRate) / lag;
     }
     return 0;
 }
@@ -184,9 +184,9 @@ TEST_F(MidiPlayer, KeyShiftMovesThePitch) {
     const std::vector<std::pair<int, double>> cases = {{0, 440}, {12, 880}, {-12, 220}, {7, 659.3}};
     for (const auto& [shift, hertz] : cases) {
         ASSERT_EQ(player_->Play(kMidiPlayLoop, 1, 0, shift), kMidiOk);
-        std::vector<float> out = Render(kRate);
+        std::vector<float> out = Render(kMidiRate);
         // Measured after the attack; a lag is a whole frame, so allow a few percent.
-        EXPECT_NEAR(EstimatePitch(out, kRate / 2, kRate / 10), hertz, hertz * 0.03) << shift;
+        EXPECT_NEAR(EstimatePitch(out, kMidiRate / 2, kMidiRate / 10), hertz, hertz * 0.03) << shift;
     }
 }
 
@@ -202,7 +202,7 @@ TEST_F(MidiPlayer, ListItemsComeAndGo) {
     Add(3, TwoSecondPiece(kOrgan));
     ASSERT_EQ(player_->DeleteListItem(3), kMidiOk);
     EXPECT_EQ(player_->DeleteListItem(3), platform::kMidiErrorNoItem);
-    EXPECT_GT(testsupport::Rms(Render(kRate / 4), 0), 0.02);
+    EXPECT_GT(testsupport::Rms(Render(kMidiRate / 4), 0), 0.02);
     EXPECT_EQ(Status().listId, 3);
     EXPECT_EQ(player_->Play(kMidiPlayLoop, 3, 0, 0), platform::kMidiErrorNoItem);
     ASSERT_EQ(player_->ClearList(), kMidiOk);
@@ -211,7 +211,7 @@ TEST_F(MidiPlayer, ListItemsComeAndGo) {
 }
 
 TEST(MidiPlayerSetUp, NeedsASoundFontAndAnOpenDevice) {
-    ASSERT_TRUE(platform::InitAudioLoopback(kRate));
+    ASSERT_TRUE(platform::InitAudioLoopback(kMidiRate));
     {
         platform::MidiPlayer player;
         std::string piece = TwoSecondPiece();
@@ -230,7 +230,7 @@ TEST(MidiPlayerSetUp, NeedsASoundFontAndAnOpenDevice) {
 
 // Closing the sound output under a playing piece stops it cleanly.
 TEST(MidiPlayerSetUp, OutputClosingUnderAPlayingPieceStopsIt) {
-    ASSERT_TRUE(platform::InitAudioLoopback(kRate));
+    ASSERT_TRUE(platform::InitAudioLoopback(kMidiRate));
     platform::MidiPlayer player;
     ASSERT_TRUE(player.LoadSoundFont(platform::FindSoundFont()));
     ASSERT_EQ(player.OpenDevice(-1), kMidiOk);

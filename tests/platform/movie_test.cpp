@@ -28,9 +28,9 @@ constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite 
 // Five frames at 10 per second: frame i shows from 100 i ms; the movie is 500 ms long.
 const std::vector<uint32_t> kColours = {kRed, kGreen, kBlue, kWhite, kGrey};
 constexpr int kWidth = 16, kHeight = 8;
-constexpr int kRate = 44100;
+constexpr int kMovieSoundRate = 44100;
 // A sound period is one frame's time: 4410 samples at 44.1 kHz.
-constexpr int kPeriod = kRate / 10;
+constexpr int kPeriod = kMovieSoundRate / 10;
 
 MovieFixture FiveFrames(MovieFrameFormat format = MovieFrameFormat::Bgr24) {
     MovieFixture movie;
@@ -450,7 +450,7 @@ TEST(MovieDecoder, LeavesOutSoundTheOutputCannotPlay) {
         std::vector<uint8_t> bytes = valid;
         for (int i = 0; i < 2; ++i) bytes[soundFormat + 2 + i] = static_cast<uint8_t>(c.channels >> (8 * i));
         for (int i = 0; i < 4; ++i) bytes[soundFormat + 4 + i] = static_cast<uint8_t>(c.rate >> (8 * i));
-        const std::unique_ptr<MovieDecoder> decoder = MovieTestOpen(bytes, kRate);
+        const std::unique_ptr<MovieDecoder> decoder = MovieTestOpen(bytes, kMovieSoundRate);
         ASSERT_NE(decoder, nullptr);
         EXPECT_EQ(decoder->HasSound(), c.sound);
         // What is given reaches the time asked and not far beyond, though a frame of sound may
@@ -458,7 +458,7 @@ TEST(MovieDecoder, LeavesOutSoundTheOutputCannotPlay) {
         std::vector<int16_t> sound;
         decoder->DecodeSound(200000, sound);
         EXPECT_EQ(sound.empty(), !c.sound);
-        EXPECT_LE(sound.size() / 2, static_cast<size_t>(kRate) * 3 / 10);
+        EXPECT_LE(sound.size() / 2, static_cast<size_t>(kMovieSoundRate) * 3 / 10);
         // The picture plays to its end either way.
         int frames = 0;
         for (int i = 1; i <= 10 && !decoder->VideoEnded(); ++i) frames += decoder->AdvanceVideo(int64_t{100000} * i, 1);
@@ -499,7 +499,7 @@ class MovieSound : public Movie {
 protected:
     void SetUp() override {
         Movie::SetUp();
-        ASSERT_TRUE(platform::InitAudioLoopback(kRate));
+        ASSERT_TRUE(platform::InitAudioLoopback(kMovieSoundRate));
     }
     void TearDown() override {
         Movie::TearDown();
@@ -575,7 +575,7 @@ TEST_F(MovieSound, AMovieOpenedBeforeTheOutputGetsItsSoundLater) {
     const int image = Load(FiveFramesWithSound());
     ASSERT_TRUE(platform::SeekMovie(image, 200));
     ASSERT_TRUE(platform::PlayMovie(image));
-    ASSERT_TRUE(platform::InitAudioLoopback(kRate));
+    ASSERT_TRUE(platform::InitAudioLoopback(kMovieSoundRate));
     Pass(0);
     EXPECT_NEAR(Render(1000)[2 * 999], 3000.0 / 32768, 1e-5);
 }

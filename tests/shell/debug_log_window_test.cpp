@@ -28,7 +28,6 @@ namespace {
 using testsupport::FakeDesktopOpener;
 using testsupport::GameWindowScope;
 namespace scan = platform::scan;
-constexpr int kScanF3 = 61;
 
 TEST(DebugLogWindow, ShowsTheLastTwoThousandBytesWithBackslashesRestored) {
     std::string log(1999, 'a');
@@ -42,14 +41,14 @@ TEST(DebugLogWindow, F3OpensItBesideTheGameWithAnEmptyLogAndClosesIt) {
     GameWindowScope game;
     TestPlay = 1;
     DebugLogText = "old lines\r\n";
-    game.PollHolding(kScanF3);
+    game.PollHolding(scan::kF3);
     HandleSystemKeys();
     EXPECT_EQ(DebugWindowOpen, 1);
     EXPECT_NE(DebugLogWindow::WindowHandle(), -1);
     EXPECT_EQ(DebugLogText, "");
     EXPECT_EQ(DebugLogChanged, 1);
     game.Poll({});
-    game.PollHolding(kScanF3);
+    game.PollHolding(scan::kF3);
     HandleSystemKeys();
     EXPECT_EQ(DebugWindowOpen, 0);
     EXPECT_EQ(DebugLogWindow::WindowHandle(), -1);

@@ -1,8 +1,10 @@
 #include "shell/download.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -19,6 +21,7 @@
 #include "shell/game_ini.h"
 #include "shell/shell_state.h"
 #include "shell/startup_globals.h"
+#include "support/data_path_scope.h"
 #include "support/local_http_server.h"
 #include "support/real_time_wait.h"
 #include "support/temp_folder.h"
@@ -112,14 +115,14 @@ TEST_F(DownloadTest, SavesTheResponseWhereTheTargetSays) {
     // A target with a trailing separator is a folder that takes the URL's file name; without
     // one it names the file. Existing folders are met in any letter case.
     const Case cases[] = {
-        {"Data/", "/files/pic.png", Length::Announced, "Data/pic.png"},
-        {"Data/pic/", "/files/pic.png?v=1&w=2", Length::UntilClose, "Data/pic/pic.png"},
-        {"Data/own.png", "/files/pic.png", Length::Chunked, "Data/own.png"},
-        {"data\\Sub\\", "/x.txt", Length::Announced, "Data/Sub/x.txt"},
-        {"Data/", "/folder/", Length::Announced, "Data/index.htm"},
+        {"Files/", "/files/pic.png", Length::Announced, "Files/pic.png"},
+        {"Files/pic/", "/files/pic.png?v=1&w=2", Length::UntilClose, "Files/pic/pic.png"},
+        {"Files/own.png", "/files/pic.png", Length::Chunked, "Files/own.png"},
+        {"files\\Sub\\", "/x.txt", Length::Announced, "Files/Sub/x.txt"},
+        {"Files/", "/folder/", Length::Announced, "Files/index.htm"},
         {"", "/root.txt", Length::Announced, "root.txt"},
     };
-    game.MakeFolder("Data");
+    game.MakeFolder("Files");
     std::vector<std::string> expectedFiles;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -235,16 +238,16 @@ TEST_F(DownloadTest, GoesThroughTheProxyOfTheSettings) {
     LocalHttpServer proxy([](const HttpExchange&) { return Reply("via proxy"); });
     Proxy = "127.0.0.1";
     ProxyPort = std::to_string(proxy.Port());
-    ASSERT_TRUE(download->Start(FileRequest("http://download.invalid/p.txt", "Data/")));
+    ASSERT_TRUE(download->Start(FileRequest("http://download.invalid/p.txt", "Files/")));
     RunToEnd();
     ASSERT_EQ(proxy.Exchanges().size(), 1u);
     EXPECT_EQ(proxy.Exchanges()[0].target, "http://download.invalid/p.txt");
-    EXPECT_EQ(ReadFileText(game / "Data/p.txt"), "via proxy");
+    EXPECT_EQ(ReadFileText(game / "Files/p.txt"), "via proxy");
 }
 
 TEST_F(DownloadTest, AFailedRequestLeavesTheOldFileAndReportsOnlyWhatItShould) {
-    game.Write("Data/keep.txt", "old");
-    game.MakeFolder("Data/folder.txt");
+    game.Write("Files/keep.txt", "old");
+    game.MakeFolder("Files/folder.txt");
     game.Write("Blocked", "a file where a folder should be");
     int closedPort;
     {
@@ -261,11 +264,11 @@ TEST_F(DownloadTest, AFailedRequestLeavesTheOldFileAndReportsOnlyWhatItShould) {
         int httpStatus;
     };
     const Case cases[] = {
-        {"not found", HttpReply{404, "nope"}, "Data/keep.txt", "", 404},
-        {"server error without a body", HttpReply{500, ""}, "Data/keep.txt", "", 500},
-        {"nobody listens", std::nullopt, "Data/keep.txt", "", -1},
-        {"cut short", cut, "Data/keep.txt", "ファイル keep.txt のダウンロードが途中中断されてしまいました", 200},
-        {"a folder in the way of the file", Reply("new"), "Data/folder.txt",
+        {"not found", HttpReply{404, "nope"}, "Files/keep.txt", "", 404},
+        {"server error without a body", HttpReply{500, ""}, "Files/keep.txt", "", 500},
+        {"nobody listens", std::nullopt, "Files/keep.txt", "", -1},
+        {"cut short", cut, "Files/keep.txt", "ファイル keep.txt のダウンロードが途中中断されてしまいました", 200},
+        {"a folder in the way of the file", Reply("new"), "Files/folder.txt",
          "[ダウンロード] ファイルがダウンロードできませんでした。", 200},
         {"a file in the way of the folder", Reply("new"), "Blocked/sub/",
          "ネット接続エラー：一時ファイルが作成できませんでした", -1},
@@ -289,8 +292,8 @@ TEST_F(DownloadTest, AFailedRequestLeavesTheOldFileAndReportsOnlyWhatItShould) {
             ASSERT_EQ(ErrorPopupHistory().size(), 1u);
             EXPECT_EQ(ErrorPopupHistory()[0].rfind(c.report, 0), 0u) << ErrorPopupHistory()[0];
         }
-        EXPECT_EQ(ReadFileText(game / "Data/keep.txt"), "old");
-        EXPECT_EQ(GameFiles(), (std::vector<std::string>{"Blocked", "Data/keep.txt"}));
+        EXPECT_EQ(ReadFileText(game / "Files/keep.txt"), "old");
+        EXPECT_EQ(GameFiles(), (std::vector<std::string>{"Blocked", "Files/keep.txt"}));
     }
 }
 
@@ -317,14 +320,14 @@ TEST_F(DownloadTest, AStopEndsTheWorkerAtOnceAndTheNextRequestRunsOnItsOwn) {
     slow.stallAfter = 400;
     LocalHttpServer slowServer([&](const HttpExchange&) { return slow; });
     LocalHttpServer fastServer([](const HttpExchange&) { return Reply("fast"); });
-    game.Write("Data/slow.bin", "old");
+    game.Write("Files/slow.bin", "old");
 
-    ASSERT_TRUE(download->Start(FileRequest(slowServer.Url("/slow.bin"), "Data/")));
+    ASSERT_TRUE(download->Start(FileRequest(slowServer.Url("/slow.bin"), "Files/")));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return download->snapshot.received >= 300; }, [&] { download->Poll(); }));
     EXPECT_EQ(download->snapshot.total, 100000);
     // One request at a time: a second start is refused and the first goes on.
     int otherFlag = 0;
-    DownloadRequest second = FileRequest(fastServer.Url("/fast.txt"), "Data/");
+    DownloadRequest second = FileRequest(fastServer.Url("/fast.txt"), "Files/");
     second.waitFlag = &otherFlag;
     EXPECT_FALSE(download->Start(second));
     EXPECT_EQ(otherFlag, 0);
@@ -335,15 +338,15 @@ TEST_F(DownloadTest, AStopEndsTheWorkerAtOnceAndTheNextRequestRunsOnItsOwn) {
     EXPECT_EQ(download->snapshot.status, kDownloadFailed);
     EXPECT_EQ(waitFlag, 0);
     EXPECT_TRUE(ErrorPopupHistory().empty());
-    EXPECT_EQ(ReadFileText(game / "Data/slow.bin"), "old");
+    EXPECT_EQ(ReadFileText(game / "Files/slow.bin"), "old");
 
     // The stopped worker ends without the server sending another byte: then the next request
     // starts (it is refused while that worker is still on its way out).
     ASSERT_TRUE(testsupport::WaitUntil([&] { return download->Start(second); }));
     RunToEnd();
     EXPECT_EQ(download->snapshot.status, kDownloadFinished);
-    EXPECT_EQ(ReadFileText(game / "Data/fast.txt"), "fast");
-    EXPECT_EQ(GameFiles(), (std::vector<std::string>{"Data/fast.txt", "Data/slow.bin"}));
+    EXPECT_EQ(ReadFileText(game / "Files/fast.txt"), "fast");
+    EXPECT_EQ(GameFiles(), (std::vector<std::string>{"Files/fast.txt", "Files/slow.bin"}));
 }
 
 TEST_F(DownloadTest, RefusesForbiddenRequestsBeforeConnecting) {
@@ -356,14 +359,14 @@ TEST_F(DownloadTest, RefusesForbiddenRequestsBeforeConnecting) {
         const char* report;  // start of the popup's text; "" none
     };
     const Case cases[] = {
-        {"https://www.ZELK-RPG.example/file.zip", "Data/", 0, "公式サイトのURLには接続できません\nURL : https://www."},
+        {"https://www.ZELK-RPG.example/file.zip", "Files/", 0, "公式サイトのURLには接続できません\nURL : https://www."},
         {base + "/a.txt", "../Data/", 0, ""},
-        {base + "/a.txt", "Data/../../x/", 1, "エラー：ゲームフォルダ外部にはファイル出力/読込はできません"},
+        {base + "/a.txt", "Files/../../x/", 1, "エラー：ゲームフォルダ外部にはファイル出力/読込はできません"},
         {base + "/a.txt", "C:\\Data\\", 1, "エラー："},
         {base + "/a.txt", "/tmp/", 1, "エラー："},
-        {"nothing-to-name", "Data/", 0, "URLにファイル名が指定されていません\nURL : nothing-to-name"},
-        {base + "/a/..", "Data/", 0, "URLにファイル名が指定されていません"},
-        {base + "/a\\..\\..\\b", "Data/", 0, "URLにファイル名が指定されていません"},
+        {"nothing-to-name", "Files/", 0, "URLにファイル名が指定されていません\nURL : nothing-to-name"},
+        {base + "/a/..", "Files/", 0, "URLにファイル名が指定されていません"},
+        {base + "/a\\..\\..\\b", "Files/", 0, "URLにファイル名が指定されていません"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url + " into " + c.target);
@@ -427,13 +430,13 @@ TEST_F(DownloadTest, UnpacksAZipArchiveIntoTheTargetFolderAndReportsOneThatFails
         SCOPED_TRACE(c.unpacked);
         ErrorPopupHistory().clear();
         LocalHttpServer server([&](const HttpExchange&) { return Reply(c.body); });
-        DownloadRequest request = FileRequest(server.Url("/pack.zip"), "Data/pack");
+        DownloadRequest request = FileRequest(server.Url("/pack.zip"), "Files/pack");
         request.resultVariable = kDownloadResultUnzip;
         ASSERT_TRUE(download->Start(request));
         RunToEnd();
         if (c.unpacked) {
             EXPECT_EQ(download->snapshot.status, kDownloadFinished);
-            EXPECT_EQ(GameFiles(), (std::vector<std::string>{"Data/pack/b.txt", "Data/pack/maps/a.txt"}));
+            EXPECT_EQ(GameFiles(), (std::vector<std::string>{"Files/pack/b.txt", "Files/pack/maps/a.txt"}));
             EXPECT_TRUE(ErrorPopupHistory().empty());
         } else {
             EXPECT_EQ(download->snapshot.status, kDownloadFailed);
@@ -441,6 +444,63 @@ TEST_F(DownloadTest, UnpacksAZipArchiveIntoTheTargetFolderAndReportsOneThatFails
             EXPECT_EQ(ErrorPopupHistory()[0], "解凍を失敗しました。\npack.zip\n");
         }
     }
+}
+
+TEST_F(DownloadTest, NothingGoesIntoTheDataFolderButItsDownloadFolder) {
+    const testsupport::DataPathScope dataPath(game / "Data/");
+    game.Write("Data/BasicData/Game.dat", "data");
+    game.Write("Data.zelk", "archive");
+    ASSERT_EQ(::symlink((game / "Data").c_str(), (game / "toData").c_str()), 0);
+    std::atomic<int> requests{0};
+    LocalHttpServer server([&](const HttpExchange& exchange) {
+        ++requests;
+        if (exchange.target == "/pack.zip")
+            return Reply(testsupport::MakeZipWithTool(
+                {{"Data/BasicData/Game.dat", "zip"}, {"toData/x.txt", "zip"}, {"ok.txt", "ok"}}));
+        return Reply("new");
+    });
+    // Refused before anything is asked or made, as the delete command refuses the data folder.
+    for (const std::string target : {"Data/", "data\\BasicData\\", "DATA/BasicData/Game.dat", "Data.zelk",
+                                     "toData/BasicData/", "Data/_NetDownloadDataX/"}) {
+        SCOPED_TRACE(target);
+        ErrorPopupHistory().clear();
+        ASSERT_TRUE(download->Start(FileRequest(server.Url("/Game.dat"), target)));
+        EXPECT_FALSE(download->Busy());
+        EXPECT_EQ(waitFlag, 0);
+        ASSERT_EQ(ErrorPopupHistory().size(), 1u);
+        EXPECT_EQ(ErrorPopupHistory()[0].rfind(
+                      "Dataフォルダ内の操作、または上位フォルダ(../)や(./)の指定はできません。\n" + target + "\n", 0),
+                  0u)
+            << ErrorPopupHistory()[0];
+    }
+    EXPECT_EQ(requests.load(), 0);
+
+    // The download folder takes files that replace the game's at the next start.
+    ErrorPopupHistory().clear();
+    ASSERT_TRUE(download->Start(FileRequest(server.Url("/Game.dat"), "Data/_NetDownloadData/BasicData/")));
+    RunToEnd();
+    EXPECT_EQ(download->snapshot.status, kDownloadFinished);
+    EXPECT_EQ(ReadFileText(game / "Data/_NetDownloadData/BasicData/Game.dat"), "new");
+
+    // Unpacked into the game folder, an archive cannot reach the data folder either.
+    DownloadRequest request = FileRequest(server.Url("/pack.zip"), "");
+    request.resultVariable = kDownloadResultUnzip;
+    ASSERT_TRUE(download->Start(request));
+    RunToEnd();
+    EXPECT_EQ(download->snapshot.status, kDownloadFailed);
+    EXPECT_EQ(ErrorPopupHistory(), (std::vector<std::string>{"解凍を失敗しました。\npack.zip\n"}));
+    EXPECT_EQ(ReadFileText(game / "Data/BasicData/Game.dat"), "data");
+    EXPECT_EQ(GameFiles(), (std::vector<std::string>{"Data.zelk", "Data/BasicData/Game.dat",
+                                                     "Data/_NetDownloadData/BasicData/Game.dat", "ok.txt"}));
+}
+
+TEST_F(DownloadTest, AStagedFileLeftByAKilledDownloadGoesWithTheNextWriteIntoItsFolder) {
+    game.Write("Files/a.txt.staging-Ab12Cd", "half a download");
+    game.Write("Files/notes.txt.backup", "the player's");
+    LocalHttpServer server([&](const HttpExchange&) { return Reply("whole"); });
+    ASSERT_TRUE(download->Start(FileRequest(server.Url("/b.txt"), "Files/")));
+    RunToEnd();
+    EXPECT_EQ(GameFiles(), (std::vector<std::string>{"Files/b.txt", "Files/notes.txt.backup"}));
 }
 
 TEST(OpenUrlInBrowser, OpensOnlyHttpAndHttpsUrlsWithTheDesktopOpener) {

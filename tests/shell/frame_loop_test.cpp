@@ -16,6 +16,7 @@
 #include "shell/input_replay.h"
 #include "shell/shell_state.h"
 #include "shell/startup_globals.h"
+#include "support/run_wide_values.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ public:
     platform::VirtualClock& Clock() { return *clock_; }
 
 private:
+    testsupport::TestGameFolder gameFolder_;
     std::shared_ptr<platform::VirtualClock> clock_;
 };
 

@@ -11,6 +11,7 @@
 #include "pictures/screen_state.h"
 #include "shell/game_scene.h"
 #include "shell/shell_state.h"
+#include "support/run_wide_values.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ public:
         return trace;
     }
 
+    testsupport::TestGameFolder gameFolder;
     GameScene scene;
     std::vector<std::string> trace;
 };

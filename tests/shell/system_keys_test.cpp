@@ -41,7 +41,6 @@ namespace {
 using testsupport::GameWindowScope;
 namespace scan = platform::scan;
 
-constexpr int kScanF2 = 60, kScanF3 = 61, kScanF4 = 62, kScanF5 = 63, kScanF7 = 65, kScanF8 = 66, kScanF9 = 67;
 
 platform::InputFrame Decide() {
     return platform::InputFrame{}.Hold(scan::kZ);
@@ -71,7 +70,7 @@ struct HotkeyCase {
 
 TEST(SystemKeys, EveryHotkeyActsOnlyWhileItsSettingsAllowIt) {
     const std::vector<HotkeyCase> cases = {
-        {"F2", kScanF2,
+        {"F2", scan::kF2,
          [] {
              SelectedText_to_ClipBoard_F2 = 1;
              ShellState.choiceText = "yes\nno\n";
@@ -85,22 +84,22 @@ TEST(SystemKeys, EveryHotkeyActsOnlyWhileItsSettingsAllowIt) {
              ShellState.lastChoice = 1;
          },
          [](const GameWindowScope&) { return platform::GetClipboardUtf8() == "no"; }},
-        {"F3", kScanF3, [] { TestPlay = 1; }, [] { TestPlay = 0; },
+        {"F3", scan::kF3, [] { TestPlay = 1; }, [] { TestPlay = 0; },
          [](const GameWindowScope&) { return DebugWindowOpen == 1; }},
         // A 320 x 240 game fits twice on the simulated 1024 x 768 display.
-        {"F4", kScanF4, [] {}, [] { SetHotkeyByte(kHotkeyF4, 0); },
+        {"F4", scan::kF4, [] {}, [] { SetHotkeyByte(kHotkeyF4, 0); },
          [](const GameWindowScope&) { return platform::WindowSizeRate() == 2.0; }},
-        {"F5", kScanF5, [] {}, [] { SetHotkeyByte(kHotkeyF5, 0); },
+        {"F5", scan::kF5, [] {}, [] { SetHotkeyByte(kHotkeyF5, 0); },
          [](const GameWindowScope&) { return CurrentScreenState.frameSkipLevel == 1; }},
-        {"F7", kScanF7, [] { TestPlay = 1; }, [] {},
+        {"F7", scan::kF7, [] { TestPlay = 1; }, [] {},
          [](const GameWindowScope&) { return platform::QueuedInputFrames() == 0; }},
-        {"F8", kScanF8, [] {}, [] { SetHotkeyByte(kHotkeyF8, 0); },
+        {"F8", scan::kF8, [] {}, [] { SetHotkeyByte(kHotkeyF8, 0); },
          [](const GameWindowScope&) { return ShellState.InfoDisplayMode == 1; }},
-        {"F9 lock", kScanF9, [] { ShellState.mouseConfineAllowed = 1; }, [] { ShellState.mouseConfineAllowed = 0; },
+        {"F9 lock", scan::kF9, [] { ShellState.mouseConfineAllowed = 1; }, [] { ShellState.mouseConfineAllowed = 0; },
          [](const GameWindowScope&) {
              return ShellState.mouseConfineMode == 0 && ShellState.InfoDisplayMode == kInfoRestoreTitle;
          }},
-        {"F9 list", kScanF9, [] { TestPlay = 1; }, [] {},
+        {"F9 list", scan::kF9, [] { TestPlay = 1; }, [] {},
          [](const GameWindowScope&) { return platform::QueuedInputFrames() == 0; }},
         // From a normal window F11 makes a maximised borderless one.
         {"F11", scan::kF11, [] {}, [] { SetHotkeyByte(kHotkeyF11, 0); },
@@ -134,7 +133,7 @@ TEST(SystemKeys, F4StepsTheWindowThroughItsSizesThenMaximisesThenBackToOne) {
     std::vector<double> rates;
     std::vector<int> maximised;
     for (int press = 0; press < 4; ++press) {
-        game.PollHolding(kScanF4);
+        game.PollHolding(scan::kF4);
         HandleSystemKeys();
         game.Poll({});
         rates.push_back(platform::WindowSizeRate());
@@ -148,7 +147,7 @@ TEST(SystemKeys, F4InFullScreenOnlyPutsTheSizeRateBackToOne) {
     GameWindowScope game(320, 240);
     WindowModeFlag = 0;
     platform::SetWindowSizeRate(2.0);
-    game.PollHolding(kScanF4);
+    game.PollHolding(scan::kF4);
     HandleSystemKeys();
     EXPECT_EQ(platform::WindowSizeRate(), 1.0);
     EXPECT_EQ(WindowMaximized, 0);
@@ -158,7 +157,7 @@ TEST(SystemKeys, F5StepsTheFrameSkipModeRound) {
     GameWindowScope game;
     std::vector<int> modes;
     for (int press = 0; press < 3; ++press) {
-        game.PollHolding(kScanF5);
+        game.PollHolding(scan::kF5);
         HandleSystemKeys();
         game.Poll({});
         modes.push_back(CurrentScreenState.frameSkipLevel);
@@ -172,7 +171,7 @@ TEST(SystemKeys, F8StepsTheInformationModeWithTheRemainderOfCDivision) {
     ShellState.InfoDisplayMode = kInfoRestoreTitle;
     std::vector<int> modes;
     for (int press = 0; press < 3; ++press) {
-        game.PollHolding(kScanF8);
+        game.PollHolding(scan::kF8);
         HandleSystemKeys();
         game.Poll({});
         modes.push_back(ShellState.InfoDisplayMode);
@@ -357,7 +356,7 @@ TEST(SystemKeysUnderXvfb, F4StepsARealWindowThroughItsSizes) {
     EXPECT_EQ(SettledWindowSize({640, 480}), Size(640, 480));
     std::vector<int> maximised;
     const auto press = [&] {
-        game.PollHolding(kScanF4);
+        game.PollHolding(scan::kF4);
         HandleSystemKeys();
         game.Poll({});
         maximised.push_back(WindowMaximized);

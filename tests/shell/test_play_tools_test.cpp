@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "data/basic_settings.h"
+#include "interpreter/system_variables.h"
+#include "interpreter/variable_store.h"
 #include "map/game_map_state.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
@@ -27,7 +29,9 @@ using testsupport::GameWindowScope;
 
 constexpr size_t kStringTitlePlus = 8;
 constexpr size_t kStringWindowTitle = 12;
-constexpr int kScanF8 = 66;
+
+// The system variable of the drawn frames per second.
+constexpr int kSystemDrawnFps = 32;
 
 std::string Repeat(const std::string& text, int times) {
     std::string out;
@@ -152,6 +156,9 @@ TEST(PlayWindowTitle, DrawnFramesPerSecondAreCountedOverEachSecond) {
     }
     // Frames 1 to 40 fall into the first 1,000 ms; the 41st closes the count.
     EXPECT_EQ(DrawnFramesPerSecond, 41);
+    // Events read the rate as system variable 32.
+    const VariableStore store;
+    EXPECT_EQ(ReadSystemNumber(store, kSystemDrawnFps), 41);
 }
 
 TEST(TestPlayOverlay, TheReplayClockCountsPlayedFramesAtSixtyASecond) {
@@ -186,7 +193,7 @@ TEST(TestPlayOverlay, HoldingF8InTestPlayShowsTheDebugData) {
     CurrentScreenState.mainInterpreter.mapEventId = 2;
     CurrentScreenState.mainInterpreter.commonEventId = 5;
     CurrentScreenState.mainInterpreter.pc = 12;
-    game.PollHolding(kScanF8);
+    game.PollHolding(platform::scan::kF8);
     UpdateTitleAndOverlays();
     CurrentMap = Game_MapState();
     EXPECT_TRUE(testsupport::MatchesGolden(platform::BackBuffer(), "shell_debug_overlay"));

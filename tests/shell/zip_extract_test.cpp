@@ -1,6 +1,7 @@
 #include "shell/zip_extract.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -104,6 +105,39 @@ TEST(ZipExtract, FailsForAnArchiveThatCannotBeOpenedOrAFileInTheWayOfAFolder) {
     EXPECT_FALSE(ExtractZipArchive(zip, temp / "out/"));
     EXPECT_EQ(ReadFileText(temp / "out/c.txt"), "c");
     EXPECT_FALSE(MakeDirectoriesForPath(temp / "out/a/b/c.txt"));
+}
+
+TEST(ZipExtract, UnpacksNoMoreThanItsLimitAndFailsAtIt) {
+    TempFolder temp;
+    const std::string a(3000, 'a');
+    const std::string b(3000, 'b');
+    const std::string zip = temp.Write("pack.zip", MakeZipWithTool({{"a.txt", a}, {"b.txt", b}, {"c.txt", "c"}}));
+    // The entry that would pass the limit is not written, and the walk ends there.
+    EXPECT_FALSE(ExtractZipArchive(zip, temp / "cut/", nullptr, 5000));
+    EXPECT_EQ(FilesIn(temp / "cut"), (std::vector<std::string>{"a.txt=" + a}));
+    EXPECT_TRUE(ExtractZipArchive(zip, temp / "whole/", nullptr, 6001));
+    EXPECT_EQ(FilesIn(temp / "whole"), (std::vector<std::string>{"a.txt=" + a, "b.txt=" + b, "c.txt=c"}));
+    EXPECT_FALSE(ExtractZipArchive(zip, temp / "tight/", nullptr, 6000));
+}
+
+TEST(ZipExtract, WritesNothingThatALinkWouldLeadOutOfTheFolderOrThatTheGuardRefuses) {
+    TempFolder temp;
+    temp.MakeFolder("outside");
+    temp.MakeFolder("out/inner");
+    ASSERT_EQ(::symlink((temp / "outside").c_str(), (temp / "out/away").c_str()), 0);
+    ASSERT_EQ(::symlink("inner", (temp / "out/inside").c_str()), 0);
+    ASSERT_EQ(::symlink("../outside/new.txt", (temp / "out/dangling.txt").c_str()), 0);
+    const std::string zip = temp.Write("pack.zip", MakeZipWithTool({{"away/x.txt", "x"},
+                                                                    {"AWAY/sub/x.txt", "x"},
+                                                                    {"dangling.txt", "x"},
+                                                                    {"inside/y.txt", "y"},
+                                                                    {"refused/w.txt", "w"},
+                                                                    {"kept/z.txt", "z"}}));
+    const ZipWriteCheck guard = [](const std::string& real) { return real.find("/refused") == std::string::npos; };
+    EXPECT_FALSE(ExtractZipArchive(zip, temp / "out/", nullptr, kZipUnpackLimit, guard));
+    EXPECT_TRUE(std::filesystem::is_empty(temp / "outside"));
+    EXPECT_EQ(FilesIn(temp / "out"), (std::vector<std::string>{"inner/y.txt=y", "kept/z.txt=z"}));
+    EXPECT_FALSE(std::filesystem::exists(temp / "out/refused"));
 }
 
 }  // namespace

@@ -35,6 +35,10 @@ constexpr int kMapHeight = 15;
 constexpr int kFirstSoundType = 1;
 constexpr int kLastSoundType = 3;
 constexpr int kSoundEffectType = 3;
+// The window images (wait cursor, choice frame, choice cursor), named as a game without its own
+// images names them: no file, one pattern.
+constexpr int kWindowImageType = 10;
+constexpr int kWindowImageEntries = 3;
 // The entry of a sound effect: full volume, normal pitch, no loop.
 constexpr int32_t kSoundVolume = 100;
 constexpr int32_t kSoundPitch = 100;
@@ -99,6 +103,16 @@ DbTypeSpec SoundType(const std::string& name) {
     DbTypeSpec type;
     type.name = name;
     type.fields = {{"File", true, 0}, {"Volume", false, 0}, {"Pitch", false, 0}, {"Loop start", false, 0}};
+    return type;
+}
+
+// The window images: a file name and the number of patterns stacked down the image.
+DbTypeSpec WindowImageType() {
+    DbTypeSpec type;
+    type.name = "Window images";
+    type.fields = {{"File", true, 0}, {"Patterns", false, 1}};
+    type.dataNames = {"Wait cursor", "Choice frame", "Choice cursor"};
+    type.entries.assign(kWindowImageEntries, DbEntrySpec{{1}, {""}});
     return type;
 }
 
@@ -213,6 +227,8 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
                 }
             }
             system.types.push_back(sounds);
+        } else if (t == kWindowImageType) {
+            system.types.push_back(WindowImageType());
         } else {
             system.types.push_back(EmptyType("Type " + std::to_string(t)));
         }

@@ -6,6 +6,8 @@
 #include "data/paths.h"
 #include "data/text_encoding.h"
 #include "platform/clock.h"
+#include "platform/input.h"
+#include "shell/shell_state.h"
 #include "shell/startup.h"
 #include "shell/startup_globals.h"
 
@@ -24,7 +26,9 @@ RunWideValues::RunWideValues()
       screenScale(ScreenScale),
       tileSize(TileSize),
       frameTimeFactor(FrameTimeFactor),
-      virtualClock(dynamic_cast<platform::VirtualClock*>(&platform::CurrentClock()) != nullptr) {}
+      sceneState(ShellState.SceneState),
+      virtualClock(dynamic_cast<platform::VirtualClock*>(&platform::CurrentClock()) != nullptr),
+      scriptedInput(platform::IsInputScripted()) {}
 
 std::string RunWideValues::RestoreFrom(const RunWideValues& before) const {
     std::ostringstream out;
@@ -46,11 +50,22 @@ std::string RunWideValues::RestoreFrom(const RunWideValues& before) const {
     check("ScreenScale", screenScale, before.screenScale, [](int v) { ScreenScale = v; });
     check("TileSize", tileSize, before.tileSize, [](int v) { TileSize = v; });
     check("FrameTimeFactor", frameTimeFactor, before.frameTimeFactor, [](int v) { FrameTimeFactor = v; });
+    check("SceneState", sceneState, before.sceneState, [](int v) { ShellState.SceneState = v; });
     if (virtualClock && !before.virtualClock) {
         out << " a virtual clock";
         platform::SetClock(nullptr);
     }
+    if (scriptedInput && !before.scriptedInput) {
+        out << " scripted input";
+        platform::StopScriptedInput();
+    }
     return out.str();
+}
+
+TestGameFolder::TestGameFolder() {
+    BasePath = folder_.Path() + "/";
+    DataFolder = "Data/";
+    DataPath = BasePath + DataFolder;
 }
 
 }  // namespace testsupport

@@ -1,10 +1,12 @@
 // The run-wide values that a test may change and must leave as it found them: the language and
 // locale, the code page, the game and data folders, test play, the screen and tile sizes, the
-// frame-time factor and the clock. The test main checks them around every test; fixtures that
+// frame-time factor, the scene state, the clock and scripted input. The test main checks them around every test; fixtures that
 // change them keep a RunWideScope.
 #pragma once
 
 #include <string>
+
+#include "support/temp_folder.h"
 
 namespace testsupport {
 
@@ -28,7 +30,11 @@ struct RunWideValues {
     int screenScale;
     int tileSize;
     int frameTimeFactor;
+    // Error popups show and log only while the scene runs: one left running makes later tests
+    // log into the folder they run in.
+    int sceneState;
     bool virtualClock;
+    bool scriptedInput;
 };
 
 // Puts the run-wide values back at the end of a scope, as they were at its start.
@@ -41,6 +47,19 @@ public:
 
 private:
     RunWideValues saved_;
+};
+
+// A game folder of the test's own for the life of a scope: BasePath points at a fresh temporary
+// folder and DataPath at its "Data/", so that what the game writes beside itself (the error log
+// of a popup) lands there; every run-wide value comes back at the end.
+class TestGameFolder {
+public:
+    TestGameFolder();
+    const TempFolder& Folder() const { return folder_; }
+
+private:
+    RunWideScope runWide_;
+    TempFolder folder_;
 };
 
 }  // namespace testsupport

@@ -1,5 +1,6 @@
 #include "support/save_game_world.h"
 
+#include "catalogue/message_catalogue.h"
 #include "data/basic_settings.h"
 #include "data/common_event.h"
 #include "data/database.h"
@@ -72,7 +73,7 @@ std::vector<uint8_t> LiveGameParts() {
 }
 
 SaveGameWorld::SaveGameWorld(GameFolderContent content)
-    : savedBasePath_(BasePath), savedDataFolder_(DataFolder), savedDataPath_(DataPath) {
+    : savedBasePath_(BasePath), savedDataFolder_(DataFolder), savedDataPath_(DataPath), savedLanguage_(SystemLanguage) {
     content.settings.byteSettings[BasicSettings::kByteUsesMidi] = 0;
     WriteGameFolder(folder.Path(), content);
     BasePath = folder.Path() + "/";
@@ -109,6 +110,7 @@ SaveGameWorld::~SaveGameWorld() {
     BasePath = savedBasePath_;
     DataFolder = savedDataFolder_;
     DataPath = savedDataPath_;
+    SystemLanguage = savedLanguage_;
     TestPlay = 0;
     ErrorPopupHistory().clear();
 }

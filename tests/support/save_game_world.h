@@ -45,6 +45,8 @@ public:
 
 private:
     std::string savedBasePath_, savedDataFolder_, savedDataPath_;
+    // Reading the game's settings chooses the language by their rule.
+    int savedLanguage_;
 };
 
 // The live game's parts A to G as a save holds them (what a save of the live game would hold).

@@ -74,6 +74,11 @@ void XvfbServer::UseForVideo() {
     platform::CloseWindow();
     setenv("DISPLAY", display_.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    // SDL's X11 video starts D-Bus; without a session bus D-Bus launches one for the X display,
+    // and two such launches at once (two test programs, each with its server) can block for good.
+    // A bus address that cannot be reached makes SDL go on without it.
+    if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS")) savedBus_ = bus;
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/test-bus", 1);
     usedForVideo_ = true;
 }
 
@@ -82,6 +87,10 @@ XvfbServer::~XvfbServer() {
         platform::CloseWindow();
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         unsetenv("DISPLAY");
+        if (savedBus_)
+            setenv("DBUS_SESSION_BUS_ADDRESS", savedBus_->c_str(), 1);
+        else
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
@@ -92,16 +101,14 @@ XvfbServer::~XvfbServer() {
 XvfbSession::XvfbSession(const std::string& screen) : server_(screen) {
     platform::CloseWindow();
     if (server_.Display().empty()) return;
-    setenv("DISPLAY", server_.Display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    server_.UseForVideo();
     x11Buffers_.emplace();
 }
 
 XvfbSession::~XvfbSession() {
+    // The server's end closes the windows and puts the headless settings back.
     platform::CloseWindow();
     x11Buffers_.reset();
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    unsetenv("DISPLAY");
 }
 
 bool XvfbSession::Available() {

@@ -40,14 +40,16 @@ public:
 
     const std::string& Display() const { return display_; }
     // Points SDL's video at this server: a video system already up (the headless one) is closed,
-    // DISPLAY names the server and SDL_VIDEODRIVER is x11. The destructor then closes the window
-    // and puts the headless settings back (SDL_VIDEODRIVER=dummy, no DISPLAY).
+    // DISPLAY names the server, SDL_VIDEODRIVER is x11 and D-Bus has no session bus to find or
+    // launch. The destructor then closes the window and puts the headless settings back
+    // (SDL_VIDEODRIVER=dummy, no DISPLAY, the bus address as it was).
     void UseForVideo();
 
 private:
     pid_t pid_ = -1;
     std::string display_;
     bool usedForVideo_ = false;
+    std::optional<std::string> savedBus_;
 };
 
 // Real windows on a fresh Xvfb server for the session's life: the headless video system is left,

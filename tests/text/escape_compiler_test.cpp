@@ -290,6 +290,10 @@ TEST_F(EscapeCompiler, AMissingBracketReplacesOnlyTheBackslashAndTheNextCharacte
                                "エラー：\\selfの「]」が見つかりません|POS|",
                                "エラー：\\v?の「]」が見つかりません|POS|",
                            }));
+    // A bracket that a substitution without its own bracket inserts closes an earlier escape.
+    game.strings[3000000] = "]";
+    EXPECT_EQ(ToHex(Full("\\c[5\\s[0")), ToHex(Hex("01 06 02 0E 0E 13 01") + "[0"));
+    EXPECT_EQ(Full("\\udb[1\\s[0"), "×NoData[0");
 }
 
 TEST_F(EscapeCompiler, DatabaseEscapesByTheirColons) {
@@ -342,6 +346,19 @@ TEST_F(EscapeCompiler, InsertedDatabaseTextsAreCompiledInOneMorePassOnly) {
     // A number field gives no second pass either.
     game.numbers[1000000002] = 5;
     EXPECT_EQ(Full("\\E\\udb[0:0:2]"), Hex("01 02 05") + "5");
+}
+
+TEST_F(EscapeCompiler, InsertionsStopWhereTheTextWouldPassItsLongestLength) {
+    constexpr size_t kMiB = size_t{1} << 20;
+    game.strings[3000000] = std::string(kMiB, 'a');
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "\\s[0]";
+    // Insertions go in from the last escape to the first: 63 of 1 MiB fit beside the escapes
+    // still waiting, the 64th does not, and from then on every escape is removed unread.
+    const std::string compiled = Full(text);
+    EXPECT_EQ(compiled.size(), 63 * kMiB);
+    EXPECT_EQ(compiled.find_first_not_of('a'), std::string::npos);
+    EXPECT_EQ(game.stringReads.size(), 64u);
 }
 
 TEST_F(EscapeCompiler, ALeadingAtLineSetsSystemVariableZero) {

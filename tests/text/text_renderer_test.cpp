@@ -42,7 +42,7 @@ using namespace testsupport::compiled;
 constexpr size_t kByteCharacterSpacing = 10;
 constexpr size_t kByteMessageLineSpacing = 11;
 constexpr size_t kByteChoiceLineSpacing = 12;
-constexpr size_t kByteSmoothing = 14;
+constexpr size_t kRendererSmoothingByte = 14;
 
 // The widths the fake source was asked for, in order: in a drawing pass, the glyphs laid out.
 std::vector<std::string> WidthRequests;
@@ -160,7 +160,7 @@ TEST_F(TextRendererTest, GlyphAdvancesMakeTheLineWidths) {
     for (const Case& c : cases) {
         ScreenScale = c.screenScale;
         SetByte(kByteCharacterSpacing, c.characterSpacing);
-        SetByte(kByteSmoothing, c.smoothing);
+        SetByte(kRendererSmoothingByte, c.smoothing);
         GameFonts.ChooseDefaultFont();
         TextRenderer r = Measured(c.text);
         EXPECT_EQ(r.lineLayoutWidths, std::vector<int32_t>{c.layoutWidth}) << c.name;
@@ -670,7 +670,7 @@ TEST_F(TextRendererDrawTest, IconsAreScaledAndUnknownOnesTakeNoRoom) {
 
     // Double-size text at screen scale 2: laid out in game pixels, drawn at twice the zoom.
     ScreenScale = 2;
-    SetByte(kByteSmoothing, 2);
+    SetByte(kRendererSmoothingByte, 2);
     GameFonts.ChooseDefaultFont();
     screen = DrawText(Icon(5), 0, 0);
     EXPECT_EQ(screen.At(0, 0), 0xFF00FF00u);
@@ -745,22 +745,35 @@ TEST_F(TextRendererDrawTest, AngleCountsFromDataVersion230) {
     EXPECT_FALSE(DrawText("Ab字", 50, 50, 0.7).pixels == unturned.pixels);
 }
 
-TEST_F(TextRendererDrawTest, UnusableFontIsReportedOnce) {
+TEST_F(TextRendererDrawTest, AnUnusableGlyphIsReportedOncePerFontSizeAndCharacter) {
     TextRenderer r;
     r.instantFeed = 1;
-    r.source = "ab";
+    r.source = "aba";
     r.LayoutAndDraw(false, 0, 1, 1);
     // Every handle in the lists goes stale, as with a font the kit cannot keep.
     platform::DeleteAllFontHandles();
     for (int i = 0; i < 3; ++i) r.LayoutAndDraw(true, 0, 1, 1);
-    ASSERT_EQ(ErrorPopupHistory().size(), 1u);
-    EXPECT_NE(ErrorPopupHistory()[0].find("文字「a」 フォントサイズ 22"), std::string::npos);
+    const std::vector<std::string> popups = ErrorPopupHistory();
+    ASSERT_EQ(popups.size(), 2u) << "one report per character, not per glyph or per frame";
+    EXPECT_NE(popups[0].find("文字「a」 フォントサイズ 22"), std::string::npos);
+    EXPECT_NE(popups[1].find("文字「b」 フォントサイズ 22"), std::string::npos);
     EXPECT_EQ(r.penX, 0);  // failed glyphs take no room
-    // Without the check (soft mode) the failed draw is reported once and the glyphs advance.
+    // Another size is another report.
+    r.source = FontSize(30) + "a";
+    r.LayoutAndDraw(false, 0, 1, 1);
+    platform::DeleteAllFontHandles();
+    r.LayoutAndDraw(true, 0, 1, 1);
+    ASSERT_EQ(ErrorPopupHistory().size(), 3u);
+    EXPECT_NE(ErrorPopupHistory()[2].find("文字「a」 フォントサイズ 30"), std::string::npos);
+
+    // Without the check (soft mode) each failed draw is reported once and the glyphs advance.
     SoftModeFlag = 1;
+    ErrorPopupHistory().clear();
+    r.source = "aba";
     for (int i = 0; i < 3; ++i) r.LayoutAndDraw(true, 0, 1, 1);
     ASSERT_EQ(ErrorPopupHistory().size(), 2u);
-    EXPECT_EQ(ErrorPopupHistory()[1], "Can't Draw Message.\nab\na");
+    EXPECT_EQ(ErrorPopupHistory()[0], "Can't Draw Message.\naba\na");
+    EXPECT_EQ(ErrorPopupHistory()[1], "Can't Draw Message.\naba\nb");
     EXPECT_EQ(r.penX, 0);  // the fake source gives stale handles no width
 }
 

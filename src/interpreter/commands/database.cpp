@@ -444,6 +444,10 @@ void ExportCsv(Database& database, const std::string& path, const CellAddress& c
     const int rows = static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(count, available), 0, count));
     const std::string base = ExportBaseFolder(path, title);
     const std::string relative = ExpandMyGamesPath(path, title, kExpandRelative);
+    if (!MayWriteGamePath(base + relative)) {
+        ReportRefusedWrite(path, ExecutionPositionText(), false);
+        return;
+    }
     CreatePathDirectories(relative, base);
     if (!ExportDatabaseCsv(database, AbsoluteGamePath(base + relative), cell.t, cell.d, rows))
         Report(GetLocalizedText(u"【テキスト出力】 ファイルを出力できませんでした。"),

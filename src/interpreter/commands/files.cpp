@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,29 +105,34 @@ std::string RealPath(const std::string& path) {
 }
 
 // Places a checked path for writing: the folders it names are made below its base (the game
-// folder, or the game's Documents folder). Gives the real file and the path below the base.
+// folder, or the game's Documents folder). Gives the real file and the path below the base;
+// nothing (reported) when the write guard refuses the file, before anything is made.
 struct PlacedPath {
     std::string real;
     std::string relative;
 };
-PlacedPath PlacePath(const std::string& path) {
+std::optional<PlacedPath> PlacePath(const std::string& path) {
     const std::string& title = TheBasicSettings.GameTitle();
     const bool myGames = ExpandMyGamesPath(path, title, kExpandIsMyGames) == "1";
     const std::string base = myGames ? ExpandMyGamesPath(path, title, kExpandFolder) : BasePath;
     PlacedPath placed;
     placed.relative = ExpandMyGamesPath(path, title, kExpandStrip);
+    if (!MayWriteGamePath(base + placed.relative)) {
+        ReportRefusedWrite(path, ExecutionPositionText());
+        return std::nullopt;
+    }
     CreatePathDirectories(placed.relative, base);
     placed.real = AbsoluteGamePath(base + placed.relative);
     return placed;
 }
 
-// Whether a real path is the data folder, lies inside it, or is the archive that stands for it
-// ("Data.zelk" beside "Data/"), in any letter case.
-bool InDataFolder(const std::string& realPath) {
-    std::string data = Folded(AbsoluteGamePath(DataPath.empty() ? DataFolder : DataPath));
-    while (data.size() > 1 && data.back() == '/') data.pop_back();
-    const std::string target = Folded(realPath);
-    return target == data || StartsWith(target, data + "/") || target == data + Folded(kArchiveExtension);
+// The real file of a checked path that an operation writes; nothing (reported) when the write
+// guard refuses it.
+std::optional<std::string> WritablePath(const std::string& path) {
+    std::string real = RealPath(path);
+    if (MayWriteGamePath(real)) return real;
+    ReportRefusedWrite(path, ExecutionPositionText());
+    return std::nullopt;
 }
 
 // Saves the drawn screen (the back buffer) into a real path as JPEG or PNG.
@@ -144,15 +150,16 @@ bool SaveScreen(const std::string& realPath, bool jpeg, int quality) {
 // Operations 0 and 4: a screenshot, after which pictures that show the file take the new image.
 void TakeScreenshot(const std::string& path, bool jpeg) {
     if (!PathAllowed(path)) return;
-    const PlacedPath placed = PlacePath(path);
-    if (!SaveScreen(placed.real, jpeg, kScreenshotJpegQuality)) {
-        ShowErrorPopup(true, GetLocalizedText(u"スクリーンショットの保存に失敗しました."), placed.relative,
+    const std::optional<PlacedPath> placed = PlacePath(path);
+    if (!placed) return;
+    if (!SaveScreen(placed->real, jpeg, kScreenshotJpegQuality)) {
+        ShowErrorPopup(true, GetLocalizedText(u"スクリーンショットの保存に失敗しました."), placed->relative,
                        ExecutionPositionText());
         return;
     }
     // The image cache names files inside the data folder from the game folder ("Data/..."), and
     // every other file from inside the data folder ("../Save/...").
-    std::string key = placed.relative;
+    std::string key = placed->relative;
     std::replace(key.begin(), key.end(), '\\', '/');
     if (!StartsWith(Folded(key), Folded(DataFolder))) key = "../" + key;
     ReloadImagesOfFile(key);
@@ -161,9 +168,12 @@ void TakeScreenshot(const std::string& path, bool jpeg) {
 // Operation 2: copies a file. Both paths are checked before anything is made.
 void CopyGameFile(const std::string& source, const std::string& destination) {
     if (!PathAllowed(source) || !PathAllowed(destination)) return;
-    const std::string from = PlacePath(source).real;
-    const std::string to = PlacePath(destination).real;
-    const int error = platform::CopyFileReplacing(from, to);
+    const std::optional<PlacedPath> to = PlacePath(destination);
+    if (!to) return;
+    // The source is only read: it may lie in the data folder, and its folders are made only where
+    // writing is allowed.
+    const std::string from = MayWriteGamePath(RealPath(source)) ? PlacePath(source)->real : RealPath(source);
+    const int error = platform::CopyFileReplacing(from, to->real);
     if (error == 0) return;
     ShowErrorPopup(true, GetLocalizedText(u"ファイルのコピーに失敗しました。"),
                    source + " => " + destination + "   / Error " + std::to_string(error), ExecutionPositionText());
@@ -173,14 +183,9 @@ void CopyGameFile(const std::string& source, const std::string& destination) {
 // A file that does not exist is no error.
 void DeleteGameFile(const std::string& path) {
     if (!PathAllowed(path)) return;
-    const std::string real = RealPath(path);
-    if (InDataFolder(real)) {
-        ShowErrorPopup(true,
-                       GetLocalizedText(u"Dataフォルダ内の操作、または上位フォルダ(../)や(./)の指定はできません。"),
-                       path, ExecutionPositionText());
-        return;
-    }
-    if (::unlink(real.c_str()) != 0 && errno != ENOENT) {
+    const std::optional<std::string> real = WritablePath(path);
+    if (!real) return;
+    if (::unlink(real->c_str()) != 0 && errno != ENOENT) {
         const int error = errno;
         ShowErrorPopup(true, GetLocalizedText(u"ファイルの削除に失敗しました。"),
                        path + "   / Error " + std::to_string(error), ExecutionPositionText());
@@ -261,8 +266,10 @@ void CopyByText(const std::string& text) {
     const std::string source = text.substr(0, at);
     const std::string destination = text.substr(at + std::char_traits<char>::length(kCopySeparator));
     if (!PathAllowed(source) || !PathAllowed(destination)) return;
+    const std::optional<std::string> to = WritablePath(destination);
+    if (!to) return;
     // Failures of this copy are not reported.
-    platform::CopyFileReplacing(RealPath(source), RealPath(destination));
+    platform::CopyFileReplacing(RealPath(source), *to);
 }
 
 }  // namespace
@@ -276,7 +283,7 @@ bool CmdFileOperation(EventInterpreter& self, const EventCommand& command) {
             break;
         case kOpCreateFolders: {
             const std::string path = CompilePath(self, StringArg(command, 0));
-            if (PathAllowed(path)) PlacePath(path);
+            if (PathAllowed(path)) (void)PlacePath(path);
             break;
         }
         case kOpCopy:
@@ -306,15 +313,17 @@ bool CmdSystemEx(EventInterpreter& self, const EventCommand& command) {
         case kExCreateFolder: {
             // One folder, as the text names it (no substitutions, no parent folders made).
             const std::string path = StringArg(command, 0);
-            if (PathAllowed(path)) {
-                ::mkdir(RealPath(path).c_str(), 0777);
+            if (!PathAllowed(path)) break;
+            if (const std::optional<std::string> real = WritablePath(path)) {
+                ::mkdir(real->c_str(), 0777);
                 platform::ForgetGamePathCache();
             }
             break;
         }
         case kExJpegScreenshot: {
             const std::string path = CompilePath(self, StringArg(command, 0));
-            if (PathAllowed(path)) SaveScreen(RealPath(path), true, kFineJpegQuality);
+            if (!PathAllowed(path)) break;
+            if (const std::optional<std::string> real = WritablePath(path)) SaveScreen(*real, true, kFineJpegQuality);
             break;
         }
         case kExCopy:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -478,13 +479,24 @@ const std::vector<RequestToken>& RequestTokens() {
 
 // ---- Files ----
 
+// A file read whole into a text; nothing when it is missing, unreadable or too large for a text
+// (which is said, with its path).
+std::optional<std::vector<uint8_t>> ReadFileForText(const std::string& path) {
+    bool tooLarge = false;
+    auto bytes = ReadGameFileUpTo(ExpandMyGamesPath(path, GameTitle(), kExpandPath), TextFileReadLimit, tooLarge);
+    if (tooLarge)
+        ShowWithPosition(platform::FormatText(
+            GetLocalizedText(u"【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"), path.c_str()));
+    return bytes;
+}
+
 void ReadFileText(StringOperation& op) {
     const std::string path = CompiledTextToSource(op.source);
     if (!PathAllowed(path)) {
         op.store = false;
         return;
     }
-    const auto bytes = ReadGameFile(ExpandMyGamesPath(path, GameTitle(), kExpandPath));
+    const auto bytes = ReadFileForText(path);
     if (!bytes) {
         op.added = kNoFile;
         return;
@@ -540,6 +552,10 @@ void WriteTargetToFile(StringOperation& op) {
         return;
     }
     const std::string base = WriteBaseFolder(path);
+    if (!MayWriteGamePath(base + relative)) {
+        ReportRefusedWrite(path, ExecutionPositionText(), false);
+        return;
+    }
     CreatePathDirectories(relative, base);
 
     std::string content = CompiledTextToSource(op.result);
@@ -623,7 +639,7 @@ void EncodeFile(StringOperation& op) {
             return;
         }
     }
-    const auto bytes = ReadGameFile(ExpandMyGamesPath(path, GameTitle(), kExpandPath));
+    const auto bytes = ReadFileForText(path);
     op.added = bytes ? EncodeBase64(bytes->data(), bytes->size()) : kNoFile;
 }
 

@@ -1,0 +1,216 @@
+// The text renderer over any compiled text: sequences cut short or with lengths past the end,
+// stray marks, numbers at their limits, ruby and inline images without their brackets, icon
+// numbers beyond the list, as string variables, downloads and saves may hand it. The text is
+// measured, then fed and drawn for a few frames as a window draws it, turned and zoomed as a
+// string picture may be, with the game's fonts, icons and an inline image in the data folder.
+//
+// Input: two head bytes, then the text (at most kMaxTextBytes of it).
+//   byte 0: bits 0-1 the data version, bit 2 instant feed, bit 3 choice mode, bits 4-5 the angle,
+//           bits 6-7 the zoom;
+//   byte 1: bit 0 screen scale 2, bit 1 soft mode, bit 2 double-size text, bits 3-4 frames less
+//           one, bit 5 two frames' time per frame.
+#include <sanitizer/lsan_interface.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "data/basic_settings.h"
+#include "data/database.h"
+#include "data/paths.h"
+#include "fuzz/fuzz_target.h"
+#include "pictures/image_cache.h"
+#include "pictures/screen_state.h"
+#include "platform/files.h"
+#include "platform/font.h"
+#include "platform/graphics.h"
+#include "shell/frame_update.h"
+#include "shell/game_ini.h"
+#include "shell/startup.h"
+#include "shell/startup_globals.h"
+#include "support/cell_image_writer.h"
+#include "support/compiled_text_writer.h"
+#include "support/fresh_graphics.h"
+#include "support/interpreter_world.h"
+#include "support/screen_globals_scope.h"
+#include "text/font_manager.h"
+#include "text/text_renderer.h"
+
+namespace {
+
+// Layout passes walk the whole text and draw every glyph of turned text: long texts only repeat.
+constexpr size_t kMaxTextBytes = 4096;
+constexpr int kDataVersions[] = {325, 230, 229, 150};
+constexpr double kAngles[] = {0.0, 0.5, 3.0, -1.5};
+constexpr double kZooms[] = {1.0, 2.0, 0.5, 0.25};
+constexpr int kColourCount = 14;
+constexpr int kSmoothingDoubleSize = 2;
+// Icons that exist: their numbers and sizes.
+constexpr int kIcons[][3] = {{0, 16, 16}, {5, 24, 12}, {12, 32, 32}};
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
+
+std::vector<fuzz::Seed> Seeds();
+
+// The game's fonts, chosen once and kept made from one input to the next: making them again is
+// most of an input's time. Each input takes them over and hands the cache back.
+FontManager& WarmFonts() {
+    static FontManager fonts = [] {
+        FontManager made;
+        made.ChooseDefaultFont();
+        return made;
+    }();
+    // Handles deleted meanwhile (all font handles go at once, elsewhere too) are made again.
+    for (std::vector<int32_t>& list : fonts.handleLists)
+        for (int32_t& handle : list)
+            if (handle > 0 && !platform::IsFontHandle(handle)) handle = 0;
+    return fonts;
+}
+
+// The game around one input: the colour table, the fonts (double-size text or not), the icons,
+// an inline image in the data folder and a draw target of the screen's size. Everything it
+// changes goes back at its end, so that the replay's other targets find the process as it was.
+class TextWorld {
+public:
+    explicit TextWorld(bool doubleSize) {
+        ScreenWidth = kScreenWidth;
+        ScreenHeight = kScreenHeight;
+        ScreenScale = 1;
+        TileSize = 32;
+        std::vector<testsupport::TestDbType> types(13);
+        types[12] = {{false, false, false}, kColourCount, {}};
+        SystemDatabase = testsupport::TestDatabase(2, types);
+        for (int i = 0; i < kColourCount; ++i)
+            for (int f = 0; f < 3; ++f) *SystemDatabase.IntFieldSlot(12, i, f) = i * 18 * (f + 1) % 256;
+        static const bool imageWritten = [] {
+            const bool written = testsupport::WriteCellGridPng(DataPath + "grid.png", 64, 32, 32, 32);
+            platform::ForgetGamePathCache();
+            return written;
+        }();
+        (void)imageWritten;
+        TheBasicSettings = BasicSettings();
+        GameFonts = WarmFonts();
+        if (doubleSize) {
+            // As the double-size setting chooses them; the cache, not keyed by type, is shared.
+            TheBasicSettings.byteSettings[BasicSettings::kByteDefaultFont] = kSmoothingDoubleSize;
+            GameFonts.textScalePercent = kTextScaleDouble;
+            GameFonts.plainFontType = platform::kFontTypeNormal;
+            GameFonts.edgeFontType = platform::kFontTypeEdge;
+        }
+        IconList& icons = GameFonts.icons;
+        icons.iconWidths.assign(kIconNumberCount, 0);
+        icons.iconHeights.assign(kIconNumberCount, 0);
+        for (const auto& icon : kIcons) {
+            const size_t n = static_cast<size_t>(icon[0]);
+            if (icons.iconHandles.size() <= n) icons.iconHandles.resize(n + 1, 0);
+            icons.iconHandles[n] = platform::MakeImageFromPixels(platform::PixelBuffer(icon[1], icon[2], 0xFF8040C0u));
+            icons.iconWidths[n] = icon[1];
+            icons.iconHeights[n] = icon[2];
+        }
+        target = platform::MakeScreenImage(kScreenWidth, kScreenHeight, false);
+        platform::SetDrawTarget(target);
+    }
+    ~TextWorld() {
+        // Inline images loaded by the text, and the names it found missing, go with the input.
+        ReleaseCachedImages();
+        WarmFonts().handleLists = GameFonts.handleLists;
+        WarmFonts().handleCount = GameFonts.handleCount;
+        GameFonts = FontManager();
+        SystemDatabase = savedSystemDatabase_;
+        TheBasicSettings = savedSettings_;
+        SoftModeFlag = savedSoftMode_;
+        DrawSamplingMode = savedSampling_;
+    }
+    TextWorld(const TextWorld&) = delete;
+    TextWorld& operator=(const TextWorld&) = delete;
+
+    int target = -1;
+
+private:
+    // Declared first: built before the changes above and put back after the graphics are.
+    testsupport::ScreenGlobalsScope screen_;
+    Database savedSystemDatabase_ = SystemDatabase;
+    BasicSettings savedSettings_ = TheBasicSettings;
+    int savedSoftMode_ = SoftModeFlag;
+    int savedSampling_ = DrawSamplingMode;
+    testsupport::FreshGraphics graphics_;
+};
+
+bool RunText(const uint8_t* data, size_t size) {
+    if (size < 2) return false;
+    const uint8_t look = data[0], run = data[1];
+    TextWorld world((run & 4) != 0);
+    TheBasicSettings.wordSettings[BasicSettings::kWordDataVersion] = static_cast<int16_t>(kDataVersions[look & 3]);
+    ScreenScale = (run & 1) != 0 ? 2 : 1;
+    SoftModeFlag = (run & 2) != 0 ? 1 : 0;
+    FrameTimeFactor = (run & 0x20) != 0 ? 2 : 1;
+    const int frames = 1 + ((run >> 3) & 3);
+    const double angle = kAngles[(look >> 4) & 3];
+    const double zoom = kZooms[(look >> 6) & 3];
+
+    TextRenderer renderer;
+    renderer.instantFeed = (look & 4) != 0 ? 1 : 0;
+    renderer.choiceMode = (look & 8) != 0 ? 1 : 0;
+    renderer.source.assign(reinterpret_cast<const char*>(data + 2), std::min(size - 2, kMaxTextBytes));
+    renderer.originX = 20.0f;
+    renderer.originY = 30.0f;
+    int width = 0, height = 0;
+    renderer.Measure(width, height);
+    for (int frame = 0; frame < frames; ++frame) {
+        renderer.Advance();
+        renderer.LayoutAndDraw(true, angle, zoom, zoom);
+        // The owner lets a key wait go on, as a key press would.
+        renderer.keyWaitActive = 0;
+        ++CurrentScreenState.frameCount;
+    }
+    return !renderer.lineTops.empty();
+}
+
+// The font library builds caches on first use that live as long as the process: one pass over
+// the seeds builds them before any input counts.
+void WarmUp() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    __lsan::ScopedDisabler processCaches;
+    for (const fuzz::Seed& seed : Seeds()) RunText(seed.bytes.data(), seed.bytes.size());
+}
+
+fuzz::Seed Seed(uint8_t look, uint8_t run, const std::string& text, bool valid = true) {
+    fuzz::Bytes bytes{look, run};
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    return fuzz::Seed(bytes, valid);
+}
+
+std::vector<fuzz::Seed> Seeds() {
+    using namespace testsupport::compiled;
+    const std::string styled = Color(2) + "勇者" + Color(0) + "は" + FontSize(30) + "大きく" + EdgeOn() + EdgeWidth(2) +
+                               EdgeColor(3) + "縁" + EdgeOff() + ShadowOn() + ShadowColor(4) + "影" + ShadowOff() +
+                               "\n" + AlignCenter() + "中央\n" + AlignRight() + "右" + LetterSpacing(4) +
+                               LineSpacing(6) + "\n" + FontSlot(1) + AntialiasOff() + "plain" + AntialiasOn();
+    const std::string items = Ruby("漢字", "かんじ") + Icon(5) + Icon(12, true) + Icon(9999) + Image("grid.png") +
+                              ImageScale(50) + Image("<CUT/X32-64/Y0-32>grid.png", true) +
+                              Image("<ANIME/X2/Y1/3>grid.png") + Image("<DIV/X2/Y1/2>grid.png") + Image("none.png") +
+                              Backslash();
+    const std::string feed = Speed(30) + "ゆっくり" + Pause() + "待つ" + WaitKey() + InstantBegin() + "一度に" +
+                             InstantEnd() + MoveX(10) + MoveY(-4) + PosX(100) + PosY(40) + LineStartX(8) +
+                             FontSizeAdd(6) + LineHeight(40) + "\n" + AutoClose();
+    return {
+        Seed(0x00, 0x00, styled),
+        Seed(0x04, 0x01, styled),
+        Seed(0x15, 0x04, styled + items),
+        Seed(0x01, 0x18, items),
+        Seed(0x26, 0x22, items),
+        Seed(0x43, 0x08, feed),
+        Seed(0x88, 0x10, "一\n\n三\n" + Color(1) + "四"),
+        Seed(0xC0, 0x03, feed + styled),
+        Seed(0x00, 0x00, "", false),
+    };
+}
+
+}  // namespace
+
+FUZZ_TARGET(text_renderer, Seeds) {
+    WarmUp();
+    return RunText(data, size);
+}
