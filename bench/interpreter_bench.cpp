@@ -7,7 +7,9 @@
 // - the argument path that an uncompiled set-variable command takes (two reads and a store
 //   through the variable-number scheme), per command;
 // - compiling 100,000 commands of common events (comments, loops, conditions with their cases,
-//   set-variable commands, label jumps), as a large game does after every load.
+//   set-variable commands, label jumps), as a large game does after every load: 1,000 lists of
+//   100 commands, 100 lists of 1,000 or 10 lists of 10,000 (the argument), which should all take
+//   the same time.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -105,9 +107,10 @@ void BM_ResolveAndStore(benchmark::State& state) {
 }
 BENCHMARK(BM_ResolveAndStore);
 
-// One common event of 100 commands: a comment run, a count loop around a condition with two
-// cases and an else, set-variable commands, a continue and a break, and a jump to a label.
-std::vector<EventCommand> CompilerWorkload() {
+// One common event of `length` commands, made of blocks of a comment run, a count loop around a
+// condition with two cases and an else, set-variable commands, a continue and a break, and a jump
+// to a label (every block's label has the same name, so that each jump goes to the first).
+std::vector<EventCommand> CompilerWorkload(size_t length) {
     auto at = [](EventCommand command, uint8_t indent) {
         command.indent = indent;
         return command;
@@ -135,25 +138,27 @@ std::vector<EventCommand> CompilerWorkload() {
         named(Command(213)),
         named(Command(212)),
     };
-    constexpr size_t kCommands = 100;
     std::vector<EventCommand> list;
-    while (list.size() + block.size() < kCommands) list.insert(list.end(), block.begin(), block.end());
-    list.resize(kCommands - 1, Command(0));
+    while (list.size() + block.size() < length) list.insert(list.end(), block.begin(), block.end());
+    list.resize(length - 1, Command(0));
     list.push_back(EndCommand());
     return list;
 }
 
 void BM_CompileCommonEvents(benchmark::State& state) {
     PrepareVariables();
-    const std::vector<EventCommand> workload = CompilerWorkload();
-    CommonEventList.events.assign(1000, CommonEventRecord());
+    constexpr size_t kTotalCommands = 100000;
+    const size_t length = static_cast<size_t>(state.range(0));
+    const size_t lists = kTotalCommands / length;
+    const std::vector<EventCommand> workload = CompilerWorkload(length);
+    CommonEventList.events.assign(lists, CommonEventRecord());
     for (CommonEventRecord& event : CommonEventList.events) event.commands = workload;
-    Variables.commonSelf.assign(1000, std::vector<int32_t>(100, 0));
-    const int64_t commands = 1000 * static_cast<int64_t>(workload.size());
+    Variables.commonSelf.assign(lists, std::vector<int32_t>(100, 0));
+    const int64_t commands = static_cast<int64_t>(lists * workload.size());
     for (auto _ : state) Variables.CompileCommonEventLists();
     state.SetItemsProcessed(state.iterations() * commands);
     CommonEventList = CommonEventTable();
 }
-BENCHMARK(BM_CompileCommonEvents)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileCommonEvents)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,8 +1,14 @@
 // Per-frame cost of the map scene's state: the map update with its events walking, and events
-// choosing steps through the collision test (every event against every other, as autonomous
-// movement does), events moving by their pages with the player and the party walking. Figures
-// are time per game frame.
+// choosing steps through the collision test (every walker tests the characters around its
+// target), events moving by their pages with the player and the party walking. Figures are time
+// per game frame. Crowds of 100 and 500 walk a 100 x 100 map; a larger crowd walks a larger map,
+// made of 100 x 100 blocks that each hold 500 of it laid out as the crowd of 500, so that every
+// walker has the same company at any crowd size and the cost of a frame should grow with the
+// number of walkers alone.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "core/run_values.h"
 #include "data/basic_settings.h"
@@ -14,8 +20,30 @@
 
 namespace {
 
-// A 100 x 100 map of passable floor with `count` events spread over it, each with a graphic.
-void BuildMap(int count) {
+// Walkers per 100 x 100 block of the map.
+constexpr int kBlockCrowd = 500;
+constexpr int kBlockTiles = 100;
+
+// Blocks across and down for a crowd.
+int BlocksAcross(int count) {
+    const int blocks = std::max(1, (count + kBlockCrowd - 1) / kBlockCrowd);
+    return static_cast<int>(std::ceil(std::sqrt(static_cast<double>(blocks))));
+}
+int BlocksDown(int count) {
+    const int blocks = std::max(1, (count + kBlockCrowd - 1) / kBlockCrowd);
+    return (blocks + BlocksAcross(count) - 1) / BlocksAcross(count);
+}
+
+// The first tile of the block that walker i of a crowd of `count` starts in.
+int BlockOriginX(int i, int count) {
+    return kBlockTiles * ((i / kBlockCrowd) % BlocksAcross(count));
+}
+int BlockOriginY(int i, int count) {
+    return kBlockTiles * ((i / kBlockCrowd) / BlocksAcross(count));
+}
+
+// A map of passable floor for a crowd of `count` events, the player on it.
+void BuildFloor(int count) {
     TileSize = 32;
     ScreenWidth = 640;
     ScreenHeight = 480;
@@ -24,8 +52,8 @@ void BuildMap(int count) {
     TheBasicSettings = BasicSettings();
     CurrentMap = Game_MapState();
     CurrentMap.mapId = 1;
-    CurrentMap.mapData.header.width = 100;
-    CurrentMap.mapData.header.height = 100;
+    CurrentMap.mapData.header.width = kBlockTiles * BlocksAcross(count);
+    CurrentMap.mapData.header.height = kBlockTiles * BlocksDown(count);
     CurrentMap.mapData.ResetLayers();
     for (auto& layer : CurrentMap.mapData.tiles)
         for (auto& column : layer)
@@ -33,17 +61,23 @@ void BuildMap(int count) {
     CurrentMap.tileFlags.assign(64, 0);
     Player = Game_Player();
     Player.x = Player.y = 100;
+    GameRandom(kRandomSet, 1);
+}
+
+// The floor with a crowd of `count` events, each with a graphic, spread over it.
+void BuildMap(int count) {
+    BuildFloor(count);
     for (int i = 0; i < count; ++i) {
+        const int j = i % kBlockCrowd;
         Game_Event event;
         event.characterId = i;
         event.graphicFile = "npc.png";
-        event.x = 4 + (i * 7) % 190;
-        event.y = 4 + (i * 13) % 190;
+        event.x = 2 * BlockOriginX(i, count) + 4 + (j * 7) % 190;
+        event.y = 2 * BlockOriginY(i, count) + 4 + (j * 13) % 190;
         event.realX = HalfTilesToQuarterPixels(event.x);
         event.realY = HalfTilesToQuarterPixels(event.y);
         CurrentMap.events.push_back(event);
     }
-    GameRandom(kRandomSet, 1);
 }
 
 void MapUpdateWithWalkingEvents(benchmark::State& state) {
@@ -54,20 +88,21 @@ void MapUpdateWithWalkingEvents(benchmark::State& state) {
         CurrentMap.Update();
     }
 }
-BENCHMARK(MapUpdateWithWalkingEvents)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MapUpdateWithWalkingEvents)->Arg(100)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 // Events built from map records whose pages move them, half by a repeating custom route and half
 // at random, every step checking for touching the player; the player walks in circles under
 // held keys with five followers, checking the events it arrives on.
 void MapFrameWithPagedEventsAndParty(benchmark::State& state) {
-    BuildMap(0);
     const int count = static_cast<int>(state.range(0));
+    BuildFloor(count);
     CurrentMap.events.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
+        const int j = i % kBlockCrowd;
         MapEventData record;
         record.id = i;
-        record.x = 2 + (i * 7) % 95;
-        record.y = 2 + (i * 13) % 95;
+        record.x = BlockOriginX(i, count) + 2 + (j * 7) % 95;
+        record.y = BlockOriginY(i, count) + 2 + (j * 13) % 95;
         EventPage& page = record.pages[0];
         page.graphicFile = "npc.png";
         page.condition.startType = 4;
@@ -94,7 +129,7 @@ void MapFrameWithPagedEventsAndParty(benchmark::State& state) {
         Player.Update(1, 1);
     }
 }
-BENCHMARK(MapFrameWithPagedEventsAndParty)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MapFrameWithPagedEventsAndParty)->Arg(100)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 void PassabilityOfEveryHalfTile(benchmark::State& state) {
     BuildMap(0);

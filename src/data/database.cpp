@@ -99,25 +99,26 @@ std::string Database::DataName(int t, int d, int depth) const {
     // Name sources can point at each other; past this depth the chain is taken for a loop.
     constexpr int kMaxNameDepth = 50;
     if (depth > kMaxNameDepth) return GetLocalizedText(u"×LoopError");
-    const std::string noData = GetLocalizedText(u"×NoData");
+    // Looked up only for an answer that needs it: names are read by the thousand at every load.
+    auto noData = [] { return std::string(GetLocalizedText(u"×NoData")); };
     if (t < 0 || d < 0 || t >= static_cast<int>(typeDefs.size()) ||
         d >= static_cast<int>(typeDefs[t].dataNames.size()))
-        return noData;
+        return noData();
     // A definition without a table reads its names from the definition.
     const int32_t source = t < TypeCount() ? tables[t].dataNameSource : 0;
     if (source == 0) return typeDefs[t].dataNames[d];
     if (source == 1) {
-        if (t >= TypeCount() || d >= static_cast<int>(tables[t].entries.size())) return noData;
+        if (t >= TypeCount() || d >= static_cast<int>(tables[t].entries.size())) return noData();
         const auto& strings = tables[t].entries[d].strings;
         return strings.empty() ? std::string() : strings[0];
     }
     if (source == 2) {
         int u = t - 1;
         while (u >= 0 && u < TypeCount() && tables[u].dataNameSource == 2) --u;
-        if (u < 0) return noData;
+        if (u < 0) return noData();
         if (u < static_cast<int>(typeDefs.size()) && d < static_cast<int>(typeDefs[u].dataNames.size()))
             return DataName(u, d, depth + 1);
-        return noData;
+        return noData();
     }
     if (source >= 10000 && source < 40000) {
         const Database* other = source < 20000 ? systemDatabase : source < 30000 ? userDatabase : variableDatabase;
@@ -126,7 +127,7 @@ std::string Database::DataName(int t, int d, int depth) const {
         if (u < static_cast<int>(other->typeDefs.size()) && d < static_cast<int>(other->typeDefs[u].dataNames.size()) &&
             (u >= other->TypeCount() || other->tables[u].dataNameSource != source))
             return other->DataName(u, d, depth + 1);
-        return noData;
+        return noData();
     }
     return {};
 }

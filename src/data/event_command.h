@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/argument_list.h"
 #include "data/move_route.h"
 
 // The code of the command that ends every command list read from a file.
@@ -17,7 +18,7 @@ constexpr int64_t kMinEventCommandBytes = 8;
 
 struct EventCommand {
     // Argument 0 is the command code; the others are its int arguments.
-    std::vector<int32_t> arguments{0};
+    ArgumentList arguments{0};
     // Nesting level of the command in the editor's list.
     uint8_t indent = 0;
     std::vector<std::string> strings;

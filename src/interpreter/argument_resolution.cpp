@@ -35,15 +35,6 @@ bool InThisEventBand(int32_t number) {
     return number >= VN::ThisEventSelf && number < VN::ThisEventSelf + VN::SeriesStride;
 }
 
-// Whether a store to the number is logged (checked before the value is formatted: stores are
-// frequent, watches rare).
-bool IsLogged(int32_t number) {
-    if (DebugWindowOpen == 0) return false;
-    for (int32_t watched : WatchedVariables)
-        if (watched == number) return true;
-    return false;
-}
-
 // Appends the watch lines of a store to the debug log.
 void LogWatchedStore(int32_t number, const std::string& valueText, bool isString) {
     for (int32_t watched : WatchedVariables) {
@@ -58,6 +49,14 @@ void LogWatchedStore(int32_t number, const std::string& valueText, bool isString
 }
 
 }  // namespace
+
+// Checked before the value is formatted: stores are frequent, watches rare.
+bool IsWatchedStore(int32_t number) {
+    if (DebugWindowOpen == 0) return false;
+    for (int32_t watched : WatchedVariables)
+        if (watched == number) return true;
+    return false;
+}
 
 int32_t RebaseVariableNumber(int32_t number, int mapEvent, int commonEvent, bool thisEventBand) {
     // Ids are small, but computed in 64 bits so that no id can overflow the sum.
@@ -110,7 +109,7 @@ std::string EventInterpreter::ResolveStringArg(int number) {
 void EventInterpreter::StoreNumber(int number, int value) {
     if (ThisEventStoreRefused(*this, number)) return;
     int32_t absolute = RebaseVariableNumber(number, mapEventId, commonEventId);
-    if (IsLogged(absolute)) LogWatchedStore(absolute, IntToText(value), false);
+    if (IsWatchedStore(absolute)) LogWatchedStore(absolute, IntToText(value), false);
     ChooseSelfVariableMap(*this);
     SetNumberVariable(absolute, value);
 }
@@ -118,7 +117,7 @@ void EventInterpreter::StoreNumber(int number, int value) {
 void EventInterpreter::StoreString(int number, const std::string& text) {
     if (ThisEventStoreRefused(*this, number)) return;
     int32_t absolute = RebaseVariableNumber(number, mapEventId, commonEventId);
-    if (IsLogged(absolute)) LogWatchedStore(absolute, text, true);
+    if (IsWatchedStore(absolute)) LogWatchedStore(absolute, text, true);
     ChooseSelfVariableMap(*this);
     SetStringVariable(absolute, text);
 }
@@ -138,7 +137,8 @@ MoveRoute EventInterpreter::RebaseRouteSelfVariables(MoveRoute route) {
                 argument = ResolveNumberArg(argument);
             } else if (InThisEventBand(argument)) {
                 // The target's own self variable, which the route reads when it runs.
-                argument = static_cast<int32_t>(argument + int64_t{10} * mapEventId - (VN::ThisEventSelf - VN::MapSelf));
+                argument =
+                    static_cast<int32_t>(argument + int64_t{10} * mapEventId - (VN::ThisEventSelf - VN::MapSelf));
             } else if (!(argument >= VN::MapSelf && argument < VN::ThisEventSelf) &&
                        !(argument >= VN::Normal && argument < VN::SeriesEnd)) {
                 argument = ResolveNumberArg(argument);

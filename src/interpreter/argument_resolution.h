@@ -13,6 +13,10 @@ struct EventInterpreter;
 // the debug-text command's "ValWatch:" directive).
 extern std::vector<int32_t> WatchedVariables;
 
+// Whether a store to the (absolute) number is logged now: the debug log window is open and the
+// number is watched.
+bool IsWatchedStore(int32_t number);
+
 // The rebasing of the three relative bands for an interpreter running map event `mapEvent` and
 // common event `commonEvent`: this event's self variables, this common event's self variables and
 // this character's properties. `thisEventBand` false leaves this event's self variables as they

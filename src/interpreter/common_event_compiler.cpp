@@ -1,6 +1,7 @@
 #include "interpreter/common_event_compiler.h"
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -215,13 +216,15 @@ void CompileDebugText(EventCommand& command, bool testPlay) {
     if (!StartsWith(command.strings[0], kMessageBoxDirective)) SetCode(command, Code(CommandCode::Comment));
 }
 
-void CompileLabelJump(std::vector<EventCommand>& list, size_t j) {
+// `labels`: the list's label index, built at the list's first jump that needs it (pass 4 changes
+// no label and no loop command, so one index serves every jump of the list).
+void CompileLabelJump(std::vector<EventCommand>& list, size_t j, std::optional<LabelIndex>& labels) {
     EventCommand& jump = list[j];
     const std::string target = StringArg(jump, 0);
     // A name with escapes is known only when the jump runs.
     if (target.find('\\') != std::string::npos) return;
-    std::optional<LabelTarget> found =
-        FindLabel(list, static_cast<int>(j), [&](const EventCommand& label) { return StringArg(label, 0) == target; });
+    if (!labels) labels.emplace(list);
+    std::optional<LabelTarget> found = labels->Find(static_cast<int>(j), target);
     if (!found) return;
     std::vector<int32_t> data = {1, found->index, static_cast<int32_t>(found->changes.size())};
     for (const LoopStackChange& change : found->changes) {
@@ -390,13 +393,14 @@ void CompileSetVariable(EventCommand& command, int commonEvent, VariableStore& s
 }
 
 void CompileCommands(std::vector<EventCommand>& list, int commonEvent, VariableStore& store, bool testPlay) {
+    std::optional<LabelIndex> labels;
     for (size_t j = 0; j < list.size(); ++j) {
         switch (static_cast<CommandCode>(list[j].Code())) {
             case CommandCode::DebugText:
                 CompileDebugText(list[j], testPlay);
                 break;
             case CommandCode::JumpToLabel:
-                CompileLabelJump(list, j);
+                CompileLabelJump(list, j, labels);
                 break;
             case CommandCode::Database:
                 CompileDatabase(list[j], commonEvent, store);

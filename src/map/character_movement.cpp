@@ -116,18 +116,24 @@ bool Game_Character::CanPassOnce(int32_t px, int32_t py, int d) const {
 
     const bool partyMember = isPlayer || isFollower;
     const int32_t rowHere = ny % h2;
-    for (const Game_Event& e : map.events) {
-        if (e.characterId == characterId || e.through) continue;
+    // The events in the way are looked for only where they could stand: in the columns and rows
+    // below, as the index of events by cell finds them.
+    const int32_t columns[3] = {(nx - 1 + w2) % w2, nx, (nx + 1) % w2};
+    const int32_t rows[4] = {rowHere, ny, (ny + 1) % h2, (ny - 1) % h2};
+    map.eventCells.Update(map.events, w2, h2);
+    const bool blocked = map.eventCells.AnyNear(columns, rows, [&](size_t n) {
+        const Game_Event& e = map.events[n];
+        if (e.characterId == characterId || e.through) return false;
         const int32_t ey = static_cast<int32_t>((int64_t{e.y} + h2) % h2);
         const int32_t ex = static_cast<int32_t>((int64_t{e.x} + w2) % w2);
-        bool rows = ey == rowHere;
+        bool inRow = ey == rowHere;
         if (e.fullHeight)
-            rows = rows || ey == ny || ey == (ny + 1) % h2 || (s == 2 && fullHeight && ey == (ny - 1) % h2);
-        const bool columns = ex == (nx - 1 + w2) % w2 || ex == nx || ex == (nx + 1) % w2;
-        if (!rows || !columns) continue;
+            inRow = inRow || ey == ny || ey == (ny + 1) % h2 || (s == 2 && fullHeight && ey == (ny - 1) % h2);
+        const bool inColumn = ex == columns[0] || ex == nx || ex == columns[2];
         // Graphic-less events block other events but never the party.
-        if (!partyMember || e.HasGraphic()) return false;
-    }
+        return inRow && inColumn && (!partyMember || e.HasGraphic());
+    });
+    if (blocked) return false;
 
     if (!isPlayer) {
         const Game_Player& p = Player;

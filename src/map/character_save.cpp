@@ -97,7 +97,12 @@ void Game_Character::WriteSave() const {
 bool Game_Character::ReadSave() {
     SaveCursor& c = SaveDataCursor;
     const int32_t format = SaveFormatVersion;
-    if (!c.ReadInt32(characterId) || !c.ReadInt32(x) || !c.ReadInt32(y) || !c.ReadInt32(altitude)) return false;
+    int32_t readX = x;
+    int32_t readY = y;
+    const bool positionRead = c.ReadInt32(characterId) && c.ReadInt32(readX) && c.ReadInt32(readY);
+    x = readX;
+    y = readY;
+    if (!positionRead || !c.ReadInt32(altitude)) return false;
     x = ClampPosition(x);
     y = ClampPosition(y);
     realX = HalfTilesToQuarterPixels(x);

@@ -90,7 +90,7 @@ int32_t GameStepUnit() {
     return TheBasicSettings.Byte(kByteWholeTileSteps) == 1 ? 2 : 1;
 }
 
-int64_t WrapOntoLoopingAxis(int32_t& position, int32_t& real, int64_t size) {
+int64_t WrapOntoLoopingAxis(GridCoordinate& position, int32_t& real, int64_t size) {
     if (size <= 0 || (position >= 0 && position < size)) return 0;
     const int64_t wrapped = ((int64_t{position} % size) + size) % size;
     const int64_t shift = (wrapped - position) * TileSize * 2;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "data/move_route.h"
+#include "map/grid_coordinate.h"
 #include "state/party.h"
 
 struct CharacterSprite;
@@ -196,8 +197,9 @@ public:
     // ---- Fields (in the order of the record) ----
     std::string graphicFile;
     int32_t characterId = kCharacterPlayer;
-    int32_t x = 0;
-    int32_t y = 0;
+    // The grid position; every write to it is noted for the map's index of events by cell.
+    GridCoordinate x = 0;
+    GridCoordinate y = 0;
     int32_t realX = 0;
     int32_t realY = 0;
     int32_t tileGraphic = -1;
@@ -346,7 +348,7 @@ int32_t GameStepUnit();
 // On a looping axis of `size` half tiles: a grid position outside 0..size - 1 moves into it by
 // whole map lengths and the drawn position `real` with it; returns the quarter pixels `real` moved
 // (0 when the position was inside).
-int64_t WrapOntoLoopingAxis(int32_t& position, int32_t& real, int64_t size);
+int64_t WrapOntoLoopingAxis(GridCoordinate& position, int32_t& real, int64_t size);
 // The half tiles a step of `unit` in direction d moves along x and along y (0 for a direction that
 // is none of the eight).
 int32_t DirectionStepX(int d, int32_t unit);

@@ -20,6 +20,7 @@
 #include "data/map_data.h"
 #include "data/tileset.h"
 #include "interpreter/common_event_runner.h"
+#include "map/character_cell_index.h"
 #include "map/game_event.h"
 
 // TileFlags of a chip.
@@ -72,6 +73,8 @@ struct Game_MapState {
     std::vector<int32_t> tileFlags;
     std::vector<int32_t> tileFlagsBackup;
     std::vector<Game_Event> events;
+    // The events by cell for the collision test; it keeps itself up to date (not saved).
+    mutable CharacterCellIndex eventCells;
     std::vector<CommonEventRunner> runners;
     int32_t frameCounter = 0;
     uint8_t loopX = 0;

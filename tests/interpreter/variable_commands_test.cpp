@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "data/compiled_text.h"
 #include "data/database.h"
 #include "data/database_access.h"
+#include "interpreter/argument_resolution.h"
 #include "interpreter/commands/variables.h"
+#include "interpreter/event_interpreter.h"
 #include "interpreter/variable_store.h"
+#include "map/game_map_state.h"
 #include "platform/window.h"
+#include "services/debug_log_window.h"
 #include "services/game_random.h"
 #include "state/shell_state.h"
 #include "support/interpreter_world.h"
@@ -288,6 +294,64 @@ TEST_F(SetVariableCommand, PreResolvedFormsWrapWithoutClampsOrMessages) {
         {Compiled(kSetVariable, {3, 0, 0}, {&slot, &slot, &slot}, {kNormalVariable0 + 1, 4, 5, Options(kSet, kAdd, 0)})});
     EXPECT_EQ(Normal(1), 9);
     EXPECT_EQ(slot, 0);
+}
+
+// The frequent shape of the command (literals and normal or spare variables, integer arithmetic)
+// runs without the general path's band lookups; it must leave everything as the general path
+// does. The range bit with a count of 0 sets the one target through the general path, so each
+// command runs both ways from the same start.
+TEST_F(SetVariableCommand, TheFrequentShapeEndsAsTheGeneralPath) {
+    const int kSpare = 2100000;
+    const std::vector<int32_t> operands = {5,          -7,           0,       999999,      kNormal + 2,
+                                           kSpare + 1, kNormal + 50, 2300000, kNormal + 1, 1600001};
+    // Targets of the frequent shape; then those the general path reports (beyond the stored
+    // variables, this event's self variable without a map event), far slower to run.
+    const std::vector<int32_t> targets = {kNormal + 1, kSpare + 2};
+    const std::vector<int32_t> reportedTargets = {kNormal + 50, 1100001};
+    const std::vector<int> flags = {0, kSixDigits, kPlainLeft, kPlainRight | kSixDigits};
+    const int keptWindow = DebugWindowOpen;
+    const std::vector<int32_t> keptWatches = WatchedVariables;
+    const std::string keptLog = DebugLogText;
+    auto start = [] {
+        Normal(1) = 1500000;
+        Normal(2) = -40;
+        Variables.series[1].assign(5, 0);
+        Variables.series[1][1] = 1000000;
+        Variables.series[1][2] = 3;
+        Variables.selfVariableMap = 4;
+        CurrentMap.refreshRequested = 0;
+        GameRandom(kRandomSet, 99);
+        DebugLogText.clear();
+    };
+    auto outcome = [&] {
+        return std::make_tuple(Variables.series, Variables.selfVariableMap, CurrentMap.refreshRequested,
+                               GameRandom(kRandomRead), world.TakePopups(), DebugLogText);
+    };
+    const std::vector<EventCommand> list = testsupport::CommandList({});
+    EventInterpreter interpreter;
+    interpreter.Start(list, -1, -1);
+    std::mt19937 random(5);
+    auto pick = [&](const auto& values) { return values[random() % values.size()]; };
+    for (int n = 0; n < 2040; ++n) {
+        // Now and then the debug log window is open and the target watched.
+        DebugWindowOpen = n % 5 == 0 ? 1 : 0;
+        WatchedVariables = {kNormal + 1, kSpare + 2};
+        const int32_t target = n < 2000 ? pick(targets) : pick(reportedTargets);
+        const int32_t left = pick(operands), right = pick(operands);
+        const int options = Options(static_cast<int>(random() % 16), static_cast<int>(random() % 8), pick(flags));
+        // The handler alone, so that its request of a map refresh is still there to compare.
+        const EventCommand frequent = Set(target, left, right, options);
+        const EventCommand general = Set(target, left, right, options | kRange, {0});
+        start();
+        CmdSetVariable(interpreter, frequent);
+        const auto plain = outcome();
+        start();
+        CmdSetVariable(interpreter, general);
+        ASSERT_EQ(plain, outcome()) << target << " " << left << " " << right << " " << options;
+    }
+    DebugWindowOpen = keptWindow;
+    WatchedVariables = keptWatches;
+    DebugLogText = keptLog;
 }
 
 TEST(VariableClamps, BoundsOfBothClamps) {

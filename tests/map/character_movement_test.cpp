@@ -6,10 +6,14 @@
 
 #include "core/error_front.h"
 #include "map/game_character.h"
+#include "map/game_event.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
 #include "services/game_random.h"
+#include "services/input_state.h"
+#include "shell/error_popup.h"
 #include "support/map_fixture.h"
+#include "support/records_writer.h"
 
 namespace {
 
@@ -560,6 +564,152 @@ TEST(CharacterMovement, ForcedRoutesAndTheEventLock) {
     e.Unlock();
     EXPECT_FALSE(e.IsLocked());
     EXPECT_EQ(e.direction, kDirectionDown);
+}
+
+// ---- A crowded map, frame by frame ----
+
+// Basic byte setting: 1 for whole-tile steps.
+constexpr size_t kCrowdByteWholeTileSteps = 8;
+
+// FNV-1a over the values, 32 bits.
+uint32_t CrowdHash(uint32_t hash, int64_t value) {
+    for (int i = 0; i < 8; ++i) {
+        hash ^= static_cast<uint32_t>((value >> (8 * i)) & 0xFF);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+// Where everyone stands and faces, and what lets them pass.
+uint32_t CrowdState() {
+    uint32_t hash = 2166136261u;
+    auto add = [&](const Game_Character& c) {
+        for (int64_t v :
+             {int64_t{c.x}, int64_t{c.y}, int64_t{c.direction}, int64_t{c.through}, int64_t{c.realX}, int64_t{c.realY}})
+            hash = CrowdHash(hash, v);
+    };
+    for (const Game_Event& e : CurrentMap.events) add(e);
+    add(Player);
+    for (const Game_Character& f : Player.followers) add(f);
+    return hash;
+}
+
+// Event i of the crowd: every kind of autonomous move and route, some without a graphic, some
+// full-height, some through, some starting on touch.
+MapEventData CrowdEvent(int i, int32_t width, int32_t height) {
+    EventPage page = Page({Command(-1)});
+    page.graphicFile = i % 7 == 3 ? "" : "npc.png";
+    page.condition.startType = static_cast<uint8_t>(i % 9 == 4 ? kPageTriggerEventTouch : kPageTriggerActionKey);
+    page.route.moveType = static_cast<int16_t>(1 + i % 3);
+    page.route.moveFrequency = static_cast<int16_t>(i % 2);
+    page.route.moveSpeed = static_cast<int16_t>(4 + i % 3);
+    page.route.routeFlags = kRouteRepeat | kRouteSkipBlocked;
+    uint8_t options = page.route.options;
+    if (i % 5 == 1) options |= 1 << 5;   // full height
+    if (i % 11 == 6) options |= 1 << 3;  // through
+    page.route.options = options;
+    switch (i % 4) {
+        case 0:
+            page.route.commands = {Step(16), Step(17), Step(21, {1, 0}), Step(19)};
+            break;
+        case 1:
+            page.route.commands = {Step(5), Step(18), Step(0), Step(6)};
+            break;
+        case 2:
+            page.route.commands = {Step(53, {(i * 31) % 500}), Step(16), Step(21, {-1, 1})};
+            break;
+        default:
+            page.route.commands = {Step(3), Step(2), Step(1), Step(54, {(i * 7) % width, (i * 3) % height})};
+            break;
+    }
+    return Event(i, 1 + (i * 7) % (width - 2), 1 + (i * 13) % (height - 2), {page});
+}
+
+// 500 events walk a walled map around the player and its five followers; the collision test
+// decides every step. The hashes of everyone's positions every 16 frames were recorded from the
+// collision test that compared each mover with every event, so any shortcut in it must give the
+// same crowd, step for step.
+TEST(CharacterMovement, CrowdedMapWalksAlikeFrameByFrame) {
+    struct Variant {
+        const char* name;
+        bool loops;
+        bool wholeTiles;
+        std::vector<uint32_t> hashes;
+    };
+    const Variant variants[] = {
+        {"bounded, half-tile steps",
+         false,
+         false,
+         {0x7F49981D, 0xB06C1D64, 0x1706017F, 0x6C3C5543, 0xC4A88B81, 0x4CE98E86, 0x7CBF2D72, 0x3333E0F2, 0xF6EADF71,
+          0x32BBDD3C, 0xDDC10DCC, 0xB235AC65, 0xB4DEECE4, 0xD6B9B3B8, 0xBFA4B42C}},
+        {"looping, whole-tile steps",
+         true,
+         true,
+         {0x2D61E8F0, 0xBAD1823E, 0xF9A62CE6, 0x7FC9E2E8, 0x73B1D0DF, 0x4E702770, 0x7E4F92EF, 0x8470E365, 0x8A54CFF1,
+          0xE2773D0F, 0x8436F97A, 0x7112EE6E, 0x3D3332D9, 0xB4EE425E, 0x096379D3}},
+    };
+    const InputState keptInput = TheInputState;
+    for (const Variant& v : variants) {
+        MapGlobals globals;
+        TheBasicSettings.byteSettings[kCrowdByteWholeTileSteps] = v.wholeTiles ? 1 : 0;
+        constexpr int32_t kWidth = 60, kHeight = 45;
+        TestMap map(kWidth, kHeight);
+        map.SetFlags(TestMap::TileChip(5), kTileWall);
+        for (int32_t x = 0; x < kWidth; ++x)
+            for (int32_t y = 0; y < kHeight; ++y)
+                if ((x * 7 + y * 3) % 23 == 0) map.SetTile(0, x, y, 5);
+        map.Loop(v.loops, v.loops).Apply();
+        GameRandom(kRandomSet, 12345);
+        constexpr int kCrowd = 500;
+        CurrentMap.events.reserve(kCrowd);
+        for (int i = 0; i < kCrowd; ++i) {
+            const MapEventData record = CrowdEvent(i, kWidth, kHeight);
+            CurrentMap.mapData.events.push_back(record);
+            CurrentMap.events.emplace_back(1, record);
+        }
+        Player.ApplyChipSettings();
+        Player.MoveTo(60, 44, true);
+        for (Game_Character& follower : Player.followers) follower.graphicFile = "friend.png";
+        Player.ResetFollowers();
+        TheInputState = InputState();
+        static constexpr int kCircle[4] = {6, 2, 4, 8};
+        std::vector<uint32_t> hashes;
+        for (int frame = 1; frame <= 240; ++frame) {
+            TheInputState.dir8 = TheInputState.dir4 = kCircle[(frame / 40) % 4];
+            CurrentMap.Update();
+            Player.Update(1, 1);
+            std::vector<Game_Event>& events = CurrentMap.events;
+            // Disturbances: erasures, placements, new events, through switched by forced routes,
+            // jumps and pixel moves, and two events put outside the map.
+            if (frame == 30)
+                for (int i = 0; i < 40; i += 2) events[static_cast<size_t>(i)].EraseOverTime(i % 4 == 0 ? 0 : 8);
+            if (frame == 60)
+                for (int i = 100; i < 130; ++i)
+                    events[static_cast<size_t>(i)].MoveTo(Player.x + i % 6, Player.y + 2, true);
+            if (frame == 90) {
+                for (int i = kCrowd; i < kCrowd + 12; ++i) {
+                    const MapEventData record = CrowdEvent(i, kWidth, kHeight);
+                    CurrentMap.mapData.events.push_back(record);
+                    events.emplace_back(1, record);
+                }
+            }
+            if (frame == 120) {
+                for (int i = 200; i < 260; i += 3) {
+                    events[static_cast<size_t>(i)].ForceMoveRoute(
+                        Route({Step(i % 2 == 0 ? 38 : 39), Step(16), Step(21, {2, -1})}));
+                }
+            }
+            if (frame == 150) {
+                for (int i = 300; i < 320; ++i) events[static_cast<size_t>(i)].MoveByPixels(40 - i % 80, 17 - i % 35);
+                events[7].x = -3 * 2 * kWidth - 5;
+                events[8].y = 2 * kHeight + 3;
+            }
+            if (frame == 180) events.erase(events.begin() + 400, events.begin() + 410);
+            if (frame % 16 == 0) hashes.push_back(CrowdState());
+        }
+        EXPECT_EQ(hashes, v.hashes) << v.name;
+    }
+    TheInputState = keptInput;
 }
 
 }  // namespace

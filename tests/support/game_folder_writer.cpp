@@ -245,7 +245,8 @@ bool WriteGameFolder(const std::string& gameFolder, const GameFolderContent& con
     }
     ok &= WriteDatabase(data + "BasicData/SysDataBase", system);
     DbFileSpec user;
-    user.types.push_back(IntType("Items", {"Price"}, {100}));
+    user.types = content.userTypes;
+    if (user.types.empty()) user.types.push_back(IntType("Items", {"Price"}, {100}));
     ok &= WriteDatabase(data + "BasicData/DataBase", user);
     DbFileSpec variable;
     variable.types.push_back(IntType("Party", {"Level"}, {1}));

@@ -68,6 +68,8 @@ struct GameFolderContent {
     // System database types by number in place of the writer's (type 0 must keep naming
     // kStartMapFile for the start map; the further maps' entries are added to it).
     std::map<int, DbTypeSpec> systemTypes;
+    // The user database's types in place of the writer's one type ("Items"); empty keeps it.
+    std::vector<DbTypeSpec> userTypes;
     // The maps after the start map: map 2 first.
     std::vector<GameMap> moreMaps;
     // Sound-effect entries added to the writer's system database type 3 (SE): each names a file

@@ -11,6 +11,7 @@
 #include "core/error_front.h"
 #include "core/running_position.h"
 #include "data/database_access.h"
+#include "interpreter/argument_resolution.h"
 #include "interpreter/character_access.h"
 #include "interpreter/variable_number.h"
 #include "interpreter/variable_store.h"
@@ -421,6 +422,57 @@ bool RunPreResolvedForm(const EventCommand& command) {
     return true;
 }
 
+// ---- The plain form ----
+
+// The slot of a normal or spare variable; null for any other number and beyond the stored ones.
+int32_t* SeriesVariableSlot(int32_t number) {
+    return number >= VN::Normal && number < VN::SeriesEnd ? Variables.Locate(number, -1) : nullptr;
+}
+
+// An operand of the plain form: read as it stands, a literal, or a normal or spare variable (0
+// beyond the stored ones, as the general path reads it). False for any other operand.
+bool PlainOperand(int32_t argument, bool plain, int32_t& value) {
+    if (plain || argument < VN::LiteralEnd) {
+        value = argument;
+        return true;
+    }
+    if (argument < VN::Normal || argument >= VN::SeriesEnd) return false;
+    const int32_t* slot = Variables.Locate(argument, -1);
+    value = slot != nullptr ? *slot : 0;
+    return true;
+}
+
+// The command's most frequent shape, run without the general path's lookups by variable band:
+// integer arithmetic with any assignment but the angle and the silent ones, into one normal or
+// spare variable that exists, from literals and such variables. Its reads, clamps, refresh request
+// and store (with the watch log) are those of the general path, in the same order. False, having
+// done nothing, for any other shape.
+bool RunPlainForm(EventInterpreter& self, const EventCommand& command) {
+    constexpr uint32_t kGeneralOnly =
+        kOptionReal | kOptionTargetIndirect | kOptionLeftIndirect | kOptionRightIndirect | kOptionRange;
+    const uint32_t options = static_cast<uint32_t>(IntArg(command, kArgOptions));
+    if ((options & kGeneralOnly) != 0) return false;
+    const int assignment = static_cast<int>((options >> kAssignmentShift) & kCodeMask);
+    if (assignment >= kFirstSilent || assignment == kAngle) return false;
+    const int32_t target = IntArg(command, kArgTarget);
+    int32_t* slot = SeriesVariableSlot(target);
+    int32_t left = 0, right = 0;
+    if (slot == nullptr || !PlainOperand(IntArg(command, kArgLeft), (options & kOptionLeftPlain) != 0, left) ||
+        !PlainOperand(IntArg(command, kArgRight), (options & kOptionRightPlain) != 0, right))
+        return false;
+    RequestMapRefresh();
+    const int calculation = static_cast<int>((options >> kCalculationShift) & kCodeMask);
+    const int32_t value = ClampToSixDigits((options & kOptionSixDigits) != 0,
+                                           AssignInt(assignment, *slot, CalculateInt(calculation, left, right)));
+    if (IsWatchedStore(target)) {
+        self.StoreNumber(target, value);
+    } else {
+        *slot = value;
+        Variables.selfVariableMap = -1;
+    }
+    return true;
+}
+
 }  // namespace
 
 int32_t ClampToVariableRange(int64_t value) {
@@ -456,7 +508,7 @@ int32_t ClampToSixDigits(bool clamp, int32_t value) {
 }
 
 bool CmdSetVariable(EventInterpreter& self, const EventCommand& command) {
-    if (RunPreResolvedForm(command)) return true;
+    if (RunPreResolvedForm(command) || RunPlainForm(self, command)) return true;
     const uint32_t options = static_cast<uint32_t>(IntArg(command, kArgOptions));
     const int32_t first = IntArg(command, kArgTarget);
     if (first == kVariableDatabaseForm) {

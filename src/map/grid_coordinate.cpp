@@ -1,0 +1,3 @@
+#include "map/grid_coordinate.h"
+
+constinit GridCoordinateWriteLog GridCoordinateWrites;
