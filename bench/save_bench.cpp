@@ -6,9 +6,9 @@
 #include <string>
 
 #include "data/database.h"
-#include "data/save_manager.h"
 #include "interpreter/variable_store.h"
 #include "map/game_map_state.h"
+#include "save/save_manager.h"
 #include "support/save_game_world.h"
 
 namespace {

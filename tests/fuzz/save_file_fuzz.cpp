@@ -3,8 +3,8 @@
 // as the load command loads them, followed by the frame that completes the load.
 #include <sanitizer/lsan_interface.h>
 
-#include "data/save_manager.h"
 #include "fuzz/fuzz_target.h"
+#include "save/save_manager.h"
 #include "support/map_save_writer.h"
 #include "support/save_file_writer.h"
 #include "support/save_game_world.h"

@@ -1,4 +1,4 @@
-#include "data/save_snapshot.h"
+#include "save/save_snapshot.h"
 
 #include <gtest/gtest.h>
 
