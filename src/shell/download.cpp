@@ -15,6 +15,7 @@
 #include "data/basic_settings.h"
 #include "data/paths.h"
 #include "data/text_encoding.h"
+#include "interpreter/escape_sources.h"
 #include "interpreter/execution_position.h"
 #include "interpreter/variable_store.h"
 #include "pictures/screen_state.h"
@@ -533,7 +534,8 @@ void Download::Poll() {
     }
     // The text is compiled here, on the main thread, as any value command compiles its text: the
     // compiler reads and writes the variable store and shows error popups, which take no locks.
-    resultText = CompileMessageText(mapEventId, commonEventId, mapId, false, false, nullptr, nullptr, false, job->text);
+    resultText = CompileMessageText(mapEventId, commonEventId, mapId, false, false, nullptr, nullptr, false, job->text,
+                                    GameEscapeSources());
     if (resultVariable > 0) SetStringVariable(resultVariable, resultText);
     busy = 0;
     ClearWaitFlag();
