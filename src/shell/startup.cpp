@@ -35,6 +35,7 @@
 #include "shell/loading_screen.h"
 #include "shell/midi_library.h"
 #include "shell/outer_loop.h"
+#include "shell/sound_record.h"
 #include "shell/startup_globals.h"
 
 std::string CommandLine;
@@ -324,6 +325,8 @@ std::string QuerySystemLanguageName() {
 }
 
 int RunGame(const std::string& commandLine) {
+    // The sound manager plays from the live screen state's sound record.
+    BindSoundRecord(CurrentScreenState);
     // 1-2: command line and version.
     CommandLine = commandLine;
     TestPlay = 0;
