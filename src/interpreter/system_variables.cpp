@@ -445,7 +445,7 @@ bool ReadSpecial(const ScreenState& s, int n, int& out) {
             out = DownloadProgressItem(ActiveDownload.snapshot, n - 43);
             return true;
         case 51:
-            out = ShellState.lastHttpStatus;
+            out = ActiveDownload.lastHttpStatus;
             return true;
         case 52:
         case 53:

@@ -150,6 +150,7 @@ bool RebuildGameState(GameScene& scene, bool& titleFirstPass, bool& databasesFir
     ShellState.MakeScreenGraphs();
     DrawLoadingScreen(67);
     ShellState = decltype(ShellState)();
+    ActiveDownload.lastHttpStatus = 0;
     ShellState.ResetTempSoundEntries();
     DrawLoadingScreen(71);
 
