@@ -1,7 +1,14 @@
 // Image filters of graphics.h, applied in place to an image's pixels.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "platform/graphics_internal.h"
 
@@ -44,30 +51,85 @@ struct HsbSettings {
     bool turnHue = false;  // the hue changes (else only the saturation is scaled)
 };
 
-// HSB filtering runs over chunks of a row in three steps: the pixels are unpremultiplied into
-// straight colours, the colours are adjusted as floats in branch-free loops that the compiler
-// vectorises, and the brightness table and the premultiplication are applied on the way back. A
-// full screen is filtered every frame while a screen filter is on.
+// HSB filtering runs over chunks of a row in three branch-free loops that the compiler vectorises:
+// the pixels are unpremultiplied into straight colours as floats 0..1, the colours are adjusted,
+// and they are rounded back to bytes, brightened and premultiplied again. A full screen is
+// filtered every frame while a screen filter is on.
 constexpr int kHsbChunk = 256;
 
 struct HsbChunk {
-    uint32_t straight[kHsbChunk];  // 0x..RRGGBB, unpremultiplied; adjusted in place
     float r[kHsbChunk], g[kHsbChunk], b[kHsbChunk];
 };
+
+// The brightness change of a byte v, (v * scale + add) / 255: darkening scales toward 0, lightening
+// moves toward 255 by the same share of what is left (v + ((255 - v) b + 127) / 255).
+struct Brightness {
+    uint32_t scale = 255, add = 127;
+};
+
+Brightness MakeBrightness(int b) {
+    return {static_cast<uint32_t>(255 - std::abs(b)), static_cast<uint32_t>(127 + 255 * std::max(b, 0))};
+}
+
+// t / 255 for t <= 65152 (the largest a brightness change makes), as a multiply and a shift that
+// vectorise; exact over that range.
+constexpr uint32_t Div255(uint32_t t) {
+    return (t * 32897u) >> 23;
+}
+
+constexpr bool Div255IsExact() {
+    for (uint32_t t = 0; t <= 65152; ++t)
+        if (Div255(t) != t / 255) return false;
+    return true;
+}
+static_assert(Div255IsExact());
 
 // The loops below are written to vectorise: every value is computed before it is chosen, and
 // they are compiled without trapping floating-point math (we never read the floating-point
 // exception flags; the values computed are the same), so that the compiler may compute both sides
-// of a choice. Min and Max are our own because the standard ones would not be inlined under the
-// changed options.
+// of a choice; and without fused multiply-adds, which would round differently where a build has
+// them. Min and Max are our own because the standard ones would not be inlined under the changed
+// options.
 #pragma GCC push_options
-#pragma GCC optimize("no-trapping-math")
+#pragma GCC optimize("no-trapping-math", "fp-contract=off")
 
-inline float MaxF(float a, float b) {
+constexpr float MaxF(float a, float b) {
     return a < b ? b : a;
 }
-inline float MinF(float a, float b) {
+constexpr float MinF(float a, float b) {
     return b < a ? b : a;
+}
+
+// A byte as a float 0..1: v / 255 as the division rounds it, without dividing. 257 / 2^16 is 1 / 255
+// to 16 bits and its product with a byte is exact; the rest of 1 / 255 comes with the one rounding.
+constexpr float ByteToUnit(uint32_t v) {
+    constexpr float high = 257.0f / 65536.0f;
+    constexpr float low = static_cast<float>(1.0 / 255.0 - 257.0 / 65536.0);
+    const float f = static_cast<float>(v);
+    return f * high + f * low;
+}
+
+constexpr bool ByteToUnitIsExact() {
+    for (uint32_t v = 0; v < 256; ++v)
+        if (ByteToUnit(v) != static_cast<float>(v) / 255.0f) return false;
+    return true;
+}
+
+// A channel c of a pixel of alpha a (1..255) unpremultiplied: min(255, (c * 255 + a / 2) / a). The
+// quotient is taken as a float product with 1 / a, half a unit above the dividend: the quotient of
+// c * 255 + a / 2 + 1/2 lies at least 1 / (2a) from a whole number, far more than the product's
+// rounding errors below 256, so its whole part is the integer quotient.
+constexpr uint32_t Unpremultiply(uint32_t c, uint32_t a, float reciprocal) {
+    const float quotient = static_cast<float>(c * 255 + a / 2) + 0.5f;
+    return static_cast<uint32_t>(MinF(quotient * reciprocal, 255.0f));
+}
+
+constexpr bool UnpremultiplyIsExact() {
+    for (uint32_t a = 1; a < 256; ++a)
+        for (uint32_t c = 0; c < 256; ++c)
+            if (Unpremultiply(c, a, 1.0f / static_cast<float>(a)) != std::min<uint32_t>(255, (c * 255 + a / 2) / a))
+                return false;
+    return true;
 }
 
 // Hue and saturation of the HSL model, worked in chroma terms: a colour is its lightness L, its
@@ -75,17 +137,14 @@ inline float MinF(float a, float b) {
 // and secondary colours. Scaling the saturation scales C, up to the largest chroma that lightness
 // allows (min(2L, 2 - 2L)); turning the hue moves the position (or sets it, with an absolute
 // hue). Both keep L. Grey has no hue and no saturation to scale, and stays as it is.
-template <bool TurnHue, bool Absolute>
-[[gnu::always_inline]] inline void AdjustChunkBody(HsbChunk& c, int n, const HsbSettings& s) {
+//
+// An absolute hue is the same for every pixel, and so is its sector: it comes as Sector (0..5), so
+// that the choice of channels below is made when compiling; -1 with a relative hue.
+template <bool TurnHue, bool Absolute, int Sector>
+[[gnu::always_inline]] inline void AdjustChunk(HsbChunk& c, int n, const HsbSettings& s) {
     float* __restrict r = c.r;
     float* __restrict g = c.g;
     float* __restrict b = c.b;
-    const uint32_t* __restrict straight = c.straight;
-    for (int i = 0; i < n; ++i) {
-        r[i] = static_cast<float>((straight[i] >> 16) & 0xFF) / 255.0f;
-        g[i] = static_cast<float>((straight[i] >> 8) & 0xFF) / 255.0f;
-        b[i] = static_cast<float>(straight[i] & 0xFF) / 255.0f;
-    }
     const float saturation = s.saturation, shift = s.hueSixths;
     for (int i = 0; i < n; ++i) {
         const float R = r[i], G = g[i], B = b[i];
@@ -101,21 +160,27 @@ template <bool TurnHue, bool Absolute>
             newG = middle + (G - middle) * factor;
             newB = middle + (B - middle) * factor;
         } else {
-            float hue12 = shift;
-            if constexpr (!Absolute) {
+            float sector, step;
+            if constexpr (Absolute) {
+                // As below: the hue lies in 0..6 here, and 6 is a whole turn.
+                const float hue = shift >= 6 ? shift - 6 : shift;
+                sector = static_cast<float>(Sector);
+                step = hue - sector;
+            } else {
+                // The hue within the sector of the largest channel (red before green before blue).
+                const bool redHigh = high == R, greenHigh = !redHigh && high == G;
                 const float safeChroma = chroma > 0 ? chroma : 1.0f;
-                const float hueR = (G - B) / safeChroma + (G < B ? 6.0f : 0.0f);
-                const float hueG = (B - R) / safeChroma + 2;
-                const float hueB = (R - G) / safeChroma + 4;
-                hue12 = (high == R ? hueR : (high == G ? hueG : hueB)) + shift;
+                const float across = redHigh ? G - B : (greenHigh ? B - R : R - G);
+                const float start = redHigh ? (G < B ? 6.0f : 0.0f) : (greenHigh ? 2.0f : 4.0f);
+                const float hue12 = (across / safeChroma + start) + shift;
+                // The hue lies in 0..12 here, so one turn at most comes off (as hue - 6 floor(hue / 6)).
+                const float wrapped = hue12 - 6;
+                const float hue = hue12 >= 6 ? wrapped : hue12;
+                const int wholeSector = static_cast<int>(hue);
+                sector = static_cast<float>(wholeSector < 5 ? wholeSector : 5);
+                step = hue - sector;
             }
-            // The hue lies in 0..12 here, so one turn at most comes off (as hue - 6 floor(hue / 6)).
-            const float wrapped = hue12 - 6;
-            const float hue = hue12 >= 6 ? wrapped : hue12;
             const float bottom = (lightness2 - newChroma) / 2, top = bottom + newChroma;
-            const int wholeSector = static_cast<int>(hue);
-            const float sector = static_cast<float>(wholeSector < 5 ? wholeSector : 5);
-            const float step = hue - sector;
             // Within each sector one channel is at the top, one at the bottom, and one rises
             // toward the next primary or falls from the last.
             const float rising = bottom + newChroma * step, falling = top - newChroma * step;
@@ -137,67 +202,122 @@ template <bool TurnHue, bool Absolute>
         g[i] = chroma > 0 ? newG : G;
         b[i] = chroma > 0 ? newB : B;
     }
-    // Back to bytes, rounded.
-    const auto toByte = [](float v) { return static_cast<uint32_t>(MinF(MaxF(v * 255 + 0.5f, 0.0f), 255.0f)); };
-    uint32_t* __restrict out = c.straight;
-    for (int i = 0; i < n; ++i) out[i] = (toByte(r[i]) << 16) | (toByte(g[i]) << 8) | toByte(b[i]);
 }
 
-template <bool TurnHue, bool Absolute>
-void AdjustChunkBase(HsbChunk& c, int n, const HsbSettings& s) {
-    AdjustChunkBody<TurnHue, Absolute>(c, n, s);
+// Filters n (up to a chunk of) pixels in place. Opaque: every pixel has alpha 255, so that there is
+// nothing to unpremultiply or premultiply.
+template <bool Opaque, bool ChangeColour, bool TurnHue, bool Absolute, int Sector>
+[[gnu::always_inline]] inline void HsbPixelsBody(uint32_t* pixels, int n, const HsbSettings& s, Brightness brightness) {
+    HsbChunk c;
+    {
+        const uint32_t* __restrict in = pixels;
+        float* __restrict r = c.r;
+        float* __restrict g = c.g;
+        float* __restrict b = c.b;
+        for (int i = 0; i < n; ++i) {
+            const uint32_t p = in[i], a = p >> 24;
+            uint32_t straight[3] = {(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF};
+            if constexpr (!Opaque) {
+                // Transparent pixels keep their value, whatever is computed for them here.
+                const float reciprocal = 1.0f / static_cast<float>(a == 0 ? 1 : a);
+                for (uint32_t& v : straight) v = Unpremultiply(v, a, reciprocal);
+            }
+            r[i] = ByteToUnit(straight[0]);
+            g[i] = ByteToUnit(straight[1]);
+            b[i] = ByteToUnit(straight[2]);
+        }
+    }
+    if constexpr (ChangeColour) AdjustChunk<TurnHue, Absolute, Sector>(c, n, s);
+    // Back to bytes, rounded, brightened and premultiplied.
+    const auto toByte = [](float v) { return static_cast<uint32_t>(MinF(MaxF(v * 255 + 0.5f, 0.0f), 255.0f)); };
+    const uint32_t scale = brightness.scale, add = brightness.add;
+    const auto finish = [&](float v, uint32_t a) {
+        const uint32_t bright = Div255(toByte(v) * scale + add);
+        return Opaque ? bright : blend::Mul255(bright, a);
+    };
+    uint32_t* __restrict out = pixels;
+    for (int i = 0; i < n; ++i) {
+        const uint32_t p = out[i], a = p >> 24;
+        const uint32_t filtered = (a << 24) | (finish(c.r[i], a) << 16) | (finish(c.g[i], a) << 8) | finish(c.b[i], a);
+        out[i] = a == 0 ? p : filtered;
+    }
+}
+
+template <bool Opaque, bool ChangeColour, bool TurnHue, bool Absolute, int Sector>
+void HsbPixelsBase(uint32_t* pixels, int n, const HsbSettings& s, Brightness brightness) {
+    HsbPixelsBody<Opaque, ChangeColour, TurnHue, Absolute, Sector>(pixels, n, s, brightness);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-template <bool TurnHue, bool Absolute>
-[[gnu::target("avx2")]] void AdjustChunkAvx2(HsbChunk& c, int n, const HsbSettings& s) {
-    AdjustChunkBody<TurnHue, Absolute>(c, n, s);
+template <bool Opaque, bool ChangeColour, bool TurnHue, bool Absolute, int Sector>
+[[gnu::target("avx2")]] void HsbPixelsAvx2(uint32_t* pixels, int n, const HsbSettings& s, Brightness brightness) {
+    HsbPixelsBody<Opaque, ChangeColour, TurnHue, Absolute, Sector>(pixels, n, s, brightness);
+}
+
+template <bool Opaque, bool ChangeColour, bool TurnHue, bool Absolute, int Sector>
+[[gnu::target("avx512f,avx512bw,avx512dq,avx512vl")]] void HsbPixelsAvx512(uint32_t* pixels, int n,
+                                                                           const HsbSettings& s,
+                                                                           Brightness brightness) {
+    HsbPixelsBody<Opaque, ChangeColour, TurnHue, Absolute, Sector>(pixels, n, s, brightness);
+}
+
+// AVX-512 with the byte, word and double-word instructions, where the processor has it.
+bool CpuHasAvx512() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+    return has;
 }
 #endif
 
 #pragma GCC pop_options
 
-template <bool TurnHue, bool Absolute>
-void AdjustChunkAs(HsbChunk& c, int n, const HsbSettings& s) {
+static_assert(UnpremultiplyIsExact());
+static_assert(ByteToUnitIsExact());
+
+template <bool Opaque, bool ChangeColour, bool TurnHue, bool Absolute, int Sector>
+void HsbPixels(uint32_t* pixels, int n, const HsbSettings& s, Brightness brightness) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (blend::CpuHasAvx2()) return AdjustChunkAvx2<TurnHue, Absolute>(c, n, s);
+    if (CpuHasAvx512())
+        return HsbPixelsAvx512<Opaque, ChangeColour, TurnHue, Absolute, Sector>(pixels, n, s, brightness);
+    if (blend::CpuHasAvx2())
+        return HsbPixelsAvx2<Opaque, ChangeColour, TurnHue, Absolute, Sector>(pixels, n, s, brightness);
 #endif
-    AdjustChunkBase<TurnHue, Absolute>(c, n, s);
+    HsbPixelsBase<Opaque, ChangeColour, TurnHue, Absolute, Sector>(pixels, n, s, brightness);
 }
 
-void AdjustChunk(HsbChunk& c, int n, const HsbSettings& s) {
-    if (!s.turnHue)
-        AdjustChunkAs<false, false>(c, n, s);
-    else if (s.absolute)
-        AdjustChunkAs<true, true>(c, n, s);
-    else
-        AdjustChunkAs<true, false>(c, n, s);
-}
-
-void HsbRow(uint32_t* row, int width, const HsbSettings& s, bool changeColour, const uint8_t brightness[256]) {
-    static HsbChunk chunk;
+template <bool ChangeColour, bool TurnHue, bool Absolute, int Sector = -1>
+void HsbRowAs(uint32_t* row, int width, const HsbSettings& s, Brightness brightness) {
     for (int done = 0; done < width; done += kHsbChunk) {
         uint32_t* pixels = row + done;
         const int n = std::min(kHsbChunk, width - done);
-        for (int i = 0; i < n; ++i) {
-            const uint32_t p = pixels[i], a = p >> 24;
-            uint32_t straight = p & 0x00FFFFFFu;
-            if (a != 255 && a != 0) {
-                const auto up = [a](uint32_t v) { return std::min<uint32_t>(255, (v * 255 + a / 2) / a); };
-                straight = (up((p >> 16) & 0xFF) << 16) | (up((p >> 8) & 0xFF) << 8) | up(p & 0xFF);
-            }
-            chunk.straight[i] = straight;
-        }
-        if (changeColour) AdjustChunk(chunk, n, s);
-        for (int i = 0; i < n; ++i) {
-            const uint32_t a = pixels[i] >> 24;
-            if (a == 0) continue;  // fully transparent pixels keep their value
-            const uint32_t v = chunk.straight[i];
-            uint32_t c[3] = {brightness[(v >> 16) & 0xFF], brightness[(v >> 8) & 0xFF], brightness[v & 0xFF]};
-            if (a != 255)
-                for (uint32_t& channel : c) channel = blend::Mul255(channel, a);
-            pixels[i] = (a << 24) | (c[0] << 16) | (c[1] << 8) | c[2];
-        }
+        uint32_t all = 0xFFFFFFFFu;
+        for (int i = 0; i < n; ++i) all &= pixels[i];
+        if (all >> 24 == 0xFF)
+            HsbPixels<true, ChangeColour, TurnHue, Absolute, Sector>(pixels, n, s, brightness);
+        else
+            HsbPixels<false, ChangeColour, TurnHue, Absolute, Sector>(pixels, n, s, brightness);
+    }
+}
+
+void HsbRow(uint32_t* row, int width, const HsbSettings& s, bool changeColour, Brightness brightness) {
+    if (!changeColour) return HsbRowAs<false, false, false>(row, width, s, brightness);
+    if (!s.turnHue) return HsbRowAs<true, false, false>(row, width, s, brightness);
+    if (!s.absolute) return HsbRowAs<true, true, false>(row, width, s, brightness);
+    // The sector of an absolute hue, as AdjustChunk finds it.
+    const float hue = s.hueSixths >= 6 ? s.hueSixths - 6 : s.hueSixths;
+    switch (std::min(static_cast<int>(hue), 5)) {
+        case 0:
+            return HsbRowAs<true, true, true, 0>(row, width, s, brightness);
+        case 1:
+            return HsbRowAs<true, true, true, 1>(row, width, s, brightness);
+        case 2:
+            return HsbRowAs<true, true, true, 2>(row, width, s, brightness);
+        case 3:
+            return HsbRowAs<true, true, true, 3>(row, width, s, brightness);
+        case 4:
+            return HsbRowAs<true, true, true, 4>(row, width, s, brightness);
+        default:
+            return HsbRowAs<true, true, true, 5>(row, width, s, brightness);
     }
 }
 
@@ -225,72 +345,269 @@ void BoxRadii(double sigma, int maxRadius, int radii[3]) {
     }
 }
 
-// One box pass down the columns of a rows x rowBytes block of bytes: dst row y is the mean of
-// src rows y - radius .. y + radius, edge rows repeated. The mean is sum * m >> 24 with
-// m = 2^24 / (2 radius + 1) rounded: the sum is at most 255 (2 radius + 1), so the product fits
-// 32 bits, and its error stays far below the distance of an odd divisor's quotient from .5, so
-// every mean is rounded exactly. Written to vectorise across the row.
-[[gnu::always_inline]] inline void BoxDownBody(const uint8_t* src, uint8_t* dst, int rowBytes, int rows, int radius,
-                                               std::vector<uint32_t>& sums) {
-    auto row = [&](int y) { return src + static_cast<size_t>(std::clamp(y, 0, rows - 1)) * rowBytes; };
-    sums.assign(static_cast<size_t>(rowBytes), 0);
-    uint32_t* __restrict sum = sums.data();
+// The largest radius of a box: a blur spreads no further than 32 pixels.
+constexpr int kMaxBoxRadius = 32;
+
+// The mean of a box of 2 radius + 1 bytes from their sum, rounded: ((sum + radius) m >> 16) >> s
+// with 2^s < 2 radius + 1 < 2^(s + 1) and m = 2^(16 + s) / (2 radius + 1) rounded up, which needs
+// only 16-bit lanes (the sum is at most 255 * 65). The checks below show it is exact for every
+// sum and radius.
+struct BoxMean {
+    uint32_t radius, magic, shift;
+    constexpr explicit BoxMean(int r) : radius(static_cast<uint32_t>(r)), magic(0), shift(0) {
+        const uint32_t divisor = 2 * radius + 1;
+        while ((2u << shift) <= divisor) ++shift;
+        magic = ((1u << (16 + shift)) + divisor - 1) / divisor;
+    }
+    constexpr uint32_t operator()(uint32_t sum) const { return (((sum + radius) * magic) >> 16) >> shift; }
+};
+
+constexpr bool BoxMeansAreExact() {
+    for (int r = 1; r <= kMaxBoxRadius; ++r) {
+        const BoxMean mean(r);
+        const uint32_t divisor = 2 * mean.radius + 1;
+        if (mean.magic >= 1u << 16) return false;
+        // The rounding of sum / divisor as 32-bit lanes would take it: sum * 2^24 / divisor, rounded.
+        const uint32_t scale = ((1u << 24) + mean.radius) / divisor;
+        for (uint32_t sum = 0; sum <= 255 * divisor; ++sum)
+            if (mean(sum) != (sum * scale + (1u << 23)) >> 24) return false;
+    }
+    return true;
+}
+static_assert(BoxMeansAreExact());
+
+// One box pass down the columns of a block of bytes `bytes` wide and `rows` tall, its rows
+// srcStride and dstStride bytes apart: dst row y is the mean of src rows y - radius .. y + radius,
+// edge rows repeated. Written to vectorise across the row in 16-bit lanes; `bytes` is at most
+// kStripBytes, radius 1..kMaxBoxRadius.
+constexpr int kStripBytes = 256;
+
+[[gnu::always_inline]] inline void BoxDownBody(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride,
+                                               int bytes, int rows, int radius) {
+    auto row = [&](int y) { return src + static_cast<size_t>(std::clamp(y, 0, rows - 1)) * srcStride; };
+    uint16_t sum[kStripBytes] = {};
     for (int k = -radius; k <= radius; ++k) {
         const uint8_t* __restrict r = row(k);
-        for (int i = 0; i < rowBytes; ++i) sum[i] += r[i];
+        for (int i = 0; i < bytes; ++i) sum[i] = static_cast<uint16_t>(sum[i] + r[i]);
     }
-    const uint32_t scale = static_cast<uint32_t>(((1u << 24) + radius) / (2 * radius + 1));
+    const BoxMean mean(radius);
+    const uint16_t magic = static_cast<uint16_t>(mean.magic);
+    const uint16_t half = static_cast<uint16_t>(mean.radius);
+    const int shift = static_cast<int>(mean.shift);
     for (int y = 0; y < rows; ++y) {
-        uint8_t* __restrict out = dst + static_cast<size_t>(y) * rowBytes;
+        uint8_t* __restrict out = dst + static_cast<size_t>(y) * dstStride;
         const uint8_t* __restrict enter = row(y + radius + 1);
         const uint8_t* __restrict leave = row(y - radius);
-        for (int i = 0; i < rowBytes; ++i) {
-            const uint32_t total = sum[i];
-            out[i] = static_cast<uint8_t>((total * scale + (1u << 23)) >> 24);
-            sum[i] = total + enter[i] - leave[i];
+        for (int i = 0; i < bytes; ++i) {
+            const uint16_t total = sum[i];
+            const uint16_t rounded = static_cast<uint16_t>(total + half);
+            const uint16_t high = static_cast<uint16_t>((static_cast<uint32_t>(rounded) * magic) >> 16);
+            out[i] = static_cast<uint8_t>(high >> shift);
+            sum[i] = static_cast<uint16_t>(total + enter[i] - leave[i]);
         }
     }
 }
 
-void BoxDownBase(const uint8_t* src, uint8_t* dst, int rowBytes, int rows, int radius, std::vector<uint32_t>& sums) {
-    BoxDownBody(src, dst, rowBytes, rows, radius, sums);
+void BoxDownBase(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int bytes, int rows,
+                 int radius) {
+    BoxDownBody(src, srcStride, dst, dstStride, bytes, rows, radius);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The same compiled for AVX2, chosen at run time where the processor has it.
-[[gnu::target("avx2")]] void BoxDownAvx2(const uint8_t* src, uint8_t* dst, int rowBytes, int rows, int radius,
-                                         std::vector<uint32_t>& sums) {
-    BoxDownBody(src, dst, rowBytes, rows, radius, sums);
+// The same with AVX2, chosen at run time where the processor has it: sixteen bytes at a time in
+// 16-bit lanes, as the compiler does not find the high multiply by itself; the bytes past the
+// last sixteen as above.
+[[gnu::target("avx2")]] void BoxDownAvx2(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride,
+                                         int bytes, int rows, int radius) {
+    auto row = [&](int y) { return src + static_cast<size_t>(std::clamp(y, 0, rows - 1)) * srcStride; };
+    const int wide = bytes / 16 * 16;
+    __m256i sums[kStripBytes / 16];
+    uint16_t tail[16] = {};
+    for (int i = 0; i < wide; i += 16) sums[i / 16] = _mm256_setzero_si256();
+    for (int k = -radius; k <= radius; ++k) {
+        const uint8_t* r = row(k);
+        for (int i = 0; i < wide; i += 16) {
+            const __m256i v = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + i)));
+            sums[i / 16] = _mm256_add_epi16(sums[i / 16], v);
+        }
+        for (int i = wide; i < bytes; ++i) tail[i - wide] = static_cast<uint16_t>(tail[i - wide] + r[i]);
+    }
+    const BoxMean mean(radius);
+    const __m256i magic = _mm256_set1_epi16(static_cast<int16_t>(mean.magic));
+    const __m256i half = _mm256_set1_epi16(static_cast<int16_t>(mean.radius));
+    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(mean.shift));
+    for (int y = 0; y < rows; ++y) {
+        uint8_t* out = dst + static_cast<size_t>(y) * dstStride;
+        const uint8_t* enter = row(y + radius + 1);
+        const uint8_t* leave = row(y - radius);
+        for (int i = 0; i < wide; i += 16) {
+            const __m256i total = sums[i / 16];
+            const __m256i m = _mm256_srl_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(total, half), magic), shift);
+            const __m128i packed = _mm_packus_epi16(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
+            const __m256i in = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(enter + i)));
+            const __m256i off = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(leave + i)));
+            sums[i / 16] = _mm256_sub_epi16(_mm256_add_epi16(total, in), off);
+        }
+        for (int i = wide; i < bytes; ++i) {
+            const uint32_t total = tail[i - wide];
+            out[i] = static_cast<uint8_t>(mean(total));
+            tail[i - wide] = static_cast<uint16_t>(total + enter[i] - leave[i]);
+        }
+    }
 }
 #endif
 
-void BoxDown(const uint8_t* src, uint8_t* dst, int rowBytes, int rows, int radius, std::vector<uint32_t>& sums) {
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same with AVX-512, 32 bytes at a time.
+[[gnu::target("avx512f,avx512bw,avx512dq,avx512vl")]] void BoxDownAvx512(const uint8_t* src, size_t srcStride,
+                                                                         uint8_t* dst, size_t dstStride, int bytes,
+                                                                         int rows, int radius) {
+    auto row = [&](int y) { return src + static_cast<size_t>(std::clamp(y, 0, rows - 1)) * srcStride; };
+    const int wide = bytes / 32 * 32;
+    __m512i sums[kStripBytes / 32];
+    uint16_t tail[32] = {};
+    for (int i = 0; i < wide; i += 32) sums[i / 32] = _mm512_setzero_si512();
+    for (int k = -radius; k <= radius; ++k) {
+        const uint8_t* r = row(k);
+        for (int i = 0; i < wide; i += 32) {
+            const __m512i v = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + i)));
+            sums[i / 32] = _mm512_add_epi16(sums[i / 32], v);
+        }
+        for (int i = wide; i < bytes; ++i) tail[i - wide] = static_cast<uint16_t>(tail[i - wide] + r[i]);
+    }
+    const BoxMean mean(radius);
+    const __m512i magic = _mm512_set1_epi16(static_cast<int16_t>(mean.magic));
+    const __m512i half = _mm512_set1_epi16(static_cast<int16_t>(mean.radius));
+    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(mean.shift));
+    for (int y = 0; y < rows; ++y) {
+        uint8_t* out = dst + static_cast<size_t>(y) * dstStride;
+        const uint8_t* enter = row(y + radius + 1);
+        const uint8_t* leave = row(y - radius);
+        for (int i = 0; i < wide; i += 32) {
+            const __m512i total = sums[i / 32];
+            const __m512i m = _mm512_srl_epi16(_mm512_mulhi_epu16(_mm512_add_epi16(total, half), magic), shift);
+            // All 32 lanes narrowed to bytes (the unmasked form draws a false warning from GCC's header).
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm512_maskz_cvtepi16_epi8(0xFFFFFFFFu, m));
+            const __m512i in = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(enter + i)));
+            const __m512i off = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(leave + i)));
+            sums[i / 32] = _mm512_sub_epi16(_mm512_add_epi16(total, in), off);
+        }
+        for (int i = wide; i < bytes; ++i) {
+            const uint32_t total = tail[i - wide];
+            out[i] = static_cast<uint8_t>(mean(total));
+            tail[i - wide] = static_cast<uint16_t>(total + enter[i] - leave[i]);
+        }
+    }
+}
+#endif
+
+void BoxDown(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int bytes, int rows, int radius) {
     if (radius <= 0) {
-        std::memcpy(dst, src, static_cast<size_t>(rowBytes) * rows);
+        for (int y = 0; y < rows; ++y)
+            std::memcpy(dst + static_cast<size_t>(y) * dstStride, src + static_cast<size_t>(y) * srcStride,
+                        static_cast<size_t>(bytes));
         return;
     }
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (blend::CpuHasAvx2()) return BoxDownAvx2(src, dst, rowBytes, rows, radius, sums);
+    if (CpuHasAvx512()) return BoxDownAvx512(src, srcStride, dst, dstStride, bytes, rows, radius);
+    if (blend::CpuHasAvx2()) return BoxDownAvx2(src, srcStride, dst, dstStride, bytes, rows, radius);
 #endif
-    BoxDownBase(src, dst, rowBytes, rows, radius, sums);
+    BoxDownBase(src, srcStride, dst, dstStride, bytes, rows, radius);
 }
 
-// dst (height x width) := the transpose of src (width x height), in cache-sized tiles.
-void Transpose(const uint32_t* src, uint32_t* dst, int width, int height) {
+// The three boxes down the columns of a block rowBytes wide, from src to dst (rows srcStride and
+// dstStride bytes apart). The block is worked in strips of up to kStripBytes, each through all three
+// boxes in turn, so that a strip stays in the cache between them; `work` holds two strips.
+void ThreeBoxesDown(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int rowBytes, int rows,
+                    const int radii[3], std::vector<uint8_t>& work) {
+    const int stripBytes = std::min(kStripBytes, rowBytes);
+    const size_t stripSize = static_cast<size_t>(rows) * static_cast<size_t>(stripBytes);
+    work.resize(2 * stripSize);
+    uint8_t* first = work.data();
+    uint8_t* second = first + stripSize;
+    const size_t stripStride = static_cast<size_t>(stripBytes);
+    for (int x = 0; x < rowBytes; x += stripBytes) {
+        const int bytes = std::min(stripBytes, rowBytes - x);
+        BoxDown(src + x, srcStride, first, stripStride, bytes, rows, radii[0]);
+        BoxDown(first, stripStride, second, stripStride, bytes, rows, radii[1]);
+        BoxDown(second, stripStride, dst + x, dstStride, bytes, rows, radii[2]);
+    }
+}
+
+// dst := the transpose of src, rows srcStride and dstStride pixels apart (dst pixel (y, x) is src
+// pixel (x, y)), over the columns x0..x1 and rows y0..y1 of src (ends excluded), in cache-sized tiles.
+void TransposeRect(const uint32_t* src, size_t srcStride, uint32_t* dst, size_t dstStride, int x0, int x1, int y0,
+                   int y1) {
     constexpr int kTile = 16;
-    for (int y0 = 0; y0 < height; y0 += kTile)
-        for (int x0 = 0; x0 < width; x0 += kTile)
-            for (int y = y0; y < std::min(y0 + kTile, height); ++y)
-                for (int x = x0; x < std::min(x0 + kTile, width); ++x)
-                    dst[static_cast<size_t>(x) * height + y] = src[static_cast<size_t>(y) * width + x];
+    for (int ty = y0; ty < y1; ty += kTile)
+        for (int tx = x0; tx < x1; tx += kTile)
+            for (int y = ty; y < std::min(ty + kTile, y1); ++y)
+                for (int x = tx; x < std::min(tx + kTile, x1); ++x)
+                    dst[static_cast<size_t>(x) * dstStride + y] = src[static_cast<size_t>(y) * srcStride + x];
 }
 
-void ThreeBoxesDown(std::vector<uint32_t>& a, std::vector<uint32_t>& b, int width, int height, const int radii[3],
-                    std::vector<uint32_t>& sum) {
-    auto bytes = [](std::vector<uint32_t>& v) { return reinterpret_cast<uint8_t*>(v.data()); };
-    BoxDown(bytes(a), bytes(b), width * 4, height, radii[0], sum);
-    BoxDown(bytes(b), bytes(a), width * 4, height, radii[1], sum);
-    BoxDown(bytes(a), bytes(b), width * 4, height, radii[2], sum);
+#if defined(__x86_64__) && defined(__GNUC__)
+// The transpose of src (width x height) in blocks of 8 x 8 pixels turned in registers; the edges
+// that are not whole blocks as above.
+[[gnu::target("avx2")]] void TransposeAvx2(const uint32_t* src, size_t srcStride, uint32_t* dst, size_t dstStride,
+                                           int width, int height) {
+    const int wide = width / 8 * 8, tall = height / 8 * 8;
+    for (int y0 = 0; y0 < tall; y0 += 8)
+        for (int x0 = 0; x0 < wide; x0 += 8) {
+            __m256 r[8], t[8], s[8];
+            for (size_t i = 0; i < 8; ++i)
+                r[i] = _mm256_castsi256_ps(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + (y0 + i) * srcStride + x0)));
+            for (size_t i = 0; i < 8; i += 2) {
+                t[i] = _mm256_unpacklo_ps(r[i], r[i + 1]);
+                t[i + 1] = _mm256_unpackhi_ps(r[i], r[i + 1]);
+            }
+            for (size_t i = 0; i < 8; i += 4) {
+                s[i] = _mm256_shuffle_ps(t[i], t[i + 2], 0x44);
+                s[i + 1] = _mm256_shuffle_ps(t[i], t[i + 2], 0xEE);
+                s[i + 2] = _mm256_shuffle_ps(t[i + 1], t[i + 3], 0x44);
+                s[i + 3] = _mm256_shuffle_ps(t[i + 1], t[i + 3], 0xEE);
+            }
+            for (size_t i = 0; i < 4; ++i) {
+                const __m256 low = _mm256_permute2f128_ps(s[i], s[i + 4], 0x20);
+                const __m256 high = _mm256_permute2f128_ps(s[i], s[i + 4], 0x31);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + (x0 + i) * dstStride + y0),
+                                    _mm256_castps_si256(low));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + (x0 + i + 4) * dstStride + y0),
+                                    _mm256_castps_si256(high));
+            }
+        }
+    // The columns right of the blocks, and the rows below them.
+    TransposeRect(src, srcStride, dst, dstStride, wide, width, 0, height);
+    TransposeRect(src, srcStride, dst, dstStride, 0, wide, tall, height);
+}
+#endif
+
+void Transpose(const uint32_t* src, size_t srcStride, uint32_t* dst, size_t dstStride, int width, int height) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (blend::CpuHasAvx2()) return TransposeAvx2(src, srcStride, dst, dstStride, width, height);
+#endif
+    TransposeRect(src, srcStride, dst, dstStride, 0, width, 0, height);
+}
+
+// The three boxes along the rows of a width x height block of pixels, from src to dst (rows
+// srcStride and dstStride pixels apart): bands of a few rows are turned so that their rows run down
+// the columns of `turned`, boxed down there and turned back, all within the cache.
+void ThreeBoxesAcross(const uint32_t* src, size_t srcStride, uint32_t* dst, size_t dstStride, int width, int height,
+                      const int radii[3], std::vector<uint32_t>& turned, std::vector<uint8_t>& work) {
+    constexpr int kBandRows = 32;
+    const size_t bandSize = static_cast<size_t>(width) * kBandRows;
+    turned.resize(2 * bandSize);
+    uint32_t* in = turned.data();
+    uint32_t* out = in + bandSize;
+    for (int y = 0; y < height; y += kBandRows) {
+        const int rows = std::min(kBandRows, height - y);
+        Transpose(src + static_cast<size_t>(y) * srcStride, srcStride, in, kBandRows, width, rows);
+        ThreeBoxesDown(reinterpret_cast<const uint8_t*>(in), kBandRows * 4, reinterpret_cast<uint8_t*>(out),
+                       kBandRows * 4, rows * 4, width, radii, work);
+        Transpose(out, kBandRows, dst + static_cast<size_t>(y) * dstStride, dstStride, rows, width);
+    }
 }
 
 }  // namespace
@@ -303,36 +620,35 @@ bool FilterHsb(int image, int hueMode, int hue, int saturation, int brightness) 
     s.turnHue = s.absolute || s.hueSixths != 0;
     s.saturation = std::max(0.0f, (255.0f + static_cast<float>(saturation)) / 255.0f);
     const bool changeColour = s.turnHue || s.saturation != 1.0f;
-    const int b = std::clamp(brightness, -255, 255);
-    uint8_t table[256];
-    for (int v = 0; v < 256; ++v) {
-        table[v] = static_cast<uint8_t>(b < 0 ? (v * (255 + b) + 127) / 255 : v + ((255 - v) * b + 127) / 255);
-    }
+    const Brightness b = MakeBrightness(std::clamp(brightness, -255, 255));
     auto surface = gfx::ImageSurface(image);
     if (!surface) return false;
-    for (int y = 0; y < surface->height; ++y) HsbRow(surface->Row(y), surface->width, s, changeColour, table);
+    for (int y = 0; y < surface->height; ++y) HsbRow(surface->Row(y), surface->width, s, changeColour, b);
     return true;
 }
 
 bool FilterGaussBlur(int image, int pixelWidth, int strength) {
     auto surface = gfx::ImageSurface(image);
     if (!surface) return false;
-    const int maxRadius = std::clamp(pixelWidth / 2, 0, 32);
+    const int maxRadius = std::clamp(pixelWidth / 2, 0, kMaxBoxRadius);
     if (strength <= 0 || maxRadius == 0) return true;
     int radii[3];
     BoxRadii(strength / 100.0, maxRadius, radii);
+    // Boxes of radius 0 change nothing (as a change of blur just begun may ask).
+    if (radii[0] == 0 && radii[1] == 0 && radii[2] == 0) return true;
     const int width = surface->width, height = surface->height;
+    const size_t stride = static_cast<size_t>(surface->stride);
     // Work buffers kept between calls: a screen filter blurs every frame, and fresh buffers of this
     // size would cost more in page faults than the blur itself.
-    static std::vector<uint32_t> a, b, sum;
-    a.resize(static_cast<size_t>(width) * height);
-    b.resize(a.size());
-    for (int y = 0; y < height; ++y) std::copy_n(surface->Row(y), width, a.data() + static_cast<size_t>(y) * width);
-    ThreeBoxesDown(a, b, width, height, radii, sum);
-    Transpose(b.data(), a.data(), width, height);
-    ThreeBoxesDown(a, b, height, width, radii, sum);
-    Transpose(b.data(), a.data(), height, width);
-    for (int y = 0; y < height; ++y) std::copy_n(a.data() + static_cast<size_t>(y) * width, width, surface->Row(y));
+    static std::vector<uint32_t> down, turned;
+    static std::vector<uint8_t> strips;
+    down.resize(static_cast<size_t>(width) * height);
+    // Down the columns into `down`, then along its rows back into the image.
+    ThreeBoxesDown(reinterpret_cast<const uint8_t*>(surface->pixels), stride * 4,
+                   reinterpret_cast<uint8_t*>(down.data()), static_cast<size_t>(width) * 4, width * 4, height, radii,
+                   strips);
+    ThreeBoxesAcross(down.data(), static_cast<size_t>(width), surface->pixels, stride, width, height, radii, turned,
+                     strips);
     return true;
 }
 

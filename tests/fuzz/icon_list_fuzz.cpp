@@ -6,7 +6,6 @@
 // searched), then two parts (fuzz::SplitInput): the list file, and the bytes of the image
 // "BasicData/icon001.png". Beside it lies an intact image, "BasicData/icon1234.png". The lines of the
 // list file also go, as names, through the folder search's rule.
-#include <sanitizer/lsan_interface.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include "platform/graphics.h"
 #include "platform/png_file.h"
 #include "support/fresh_graphics.h"
+#include "support/leak_check_pause.h"
 #include "text/font_manager.h"
 #include "text/icon_list.h"
 
@@ -101,7 +101,7 @@ void WarmUp() {
     static bool done = false;
     if (done) return;
     done = true;
-    __lsan::ScopedDisabler processCaches;
+    testsupport::LeakCheckPause processCaches;
     for (const fuzz::Seed& seed : Seeds()) LoadIcons(seed.bytes.data(), seed.bytes.size());
 }
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "data/data_cursor.h"
-#include "fuzz/fuzz_target.h"
+#include "fuzz/save_part_fuzz.h"
 #include "map/game_map_state.h"
 #include "pictures/screen_state.h"
 #include "support/map_save_writer.h"
@@ -20,9 +20,7 @@ constexpr int kFormats = kMapSaveFormat - kOldestFormat + 1;
 constexpr int64_t kLargestZeroLayers = 4096;
 
 fuzz::Seed Seed(int format, const std::vector<uint8_t>& part, bool valid = true) {
-    fuzz::Bytes bytes{static_cast<uint8_t>(format - kOldestFormat)};
-    bytes.insert(bytes.end(), part.begin(), part.end());
-    return fuzz::Seed(bytes, valid);
+    return fuzz::SavePartSeed(kOldestFormat, format, part, valid);
 }
 
 std::vector<fuzz::Seed> Seeds() {
@@ -59,25 +57,20 @@ fuzz::Bytes Written(const Game_MapState& map) {
     const bool wasOmitted = map.tileLayersOmitted;
     CurrentScreenState.mapTilesNotSaved =
         wasOmitted && int64_t{map.Width()} * map.Height() > kLargestZeroLayers ? 1 : 0;
-    fuzz::Bytes bytes = testsupport::WriteSavePasses([&] { map.WriteSave(); });
+    fuzz::Bytes bytes = fuzz::WrittenSavePart([&] { map.WriteSave(); });
     CurrentScreenState.mapTilesNotSaved = 0;
-    if (bytes.empty()) std::abort();
     return bytes;
 }
 
 }  // namespace
 
 FUZZ_TARGET(map_state_save, Seeds) {
-    if (size < 1) return false;
-    SaveFormatVersion = kOldestFormat + data[0] % kFormats;
-    SaveDataCursor.LoadForReading(fuzz::Bytes(data + 1, data + size));
+    if (!fuzz::StartSavePartInput(data, size, kOldestFormat, kFormats)) return false;
     Game_MapState map;
     if (!map.ReadSave(false) || SaveDataCursor.overrun) return false;
 
-    const fuzz::Bytes first = Written(map);
-    testsupport::StartSaveReading(first, kMapSaveFormat);
     Game_MapState again;
-    if (!again.ReadSave(false) || SaveDataCursor.Remaining() != 0) std::abort();
-    if (Written(again) != first) std::abort();
+    fuzz::ExpectSameRewrite(Written(map), kMapSaveFormat, [&] { return again.ReadSave(false); },
+                            [&] { return Written(again); });
     return true;
 }

@@ -1,7 +1,7 @@
 // Part E of a save: the pictures, in the layout of any save format. The first byte chooses the
 // format (104 and up); the rest is the part. Read into a snapshot's list, without images.
 #include "data/data_cursor.h"
-#include "fuzz/fuzz_target.h"
+#include "fuzz/save_part_fuzz.h"
 #include "pictures/picture_list.h"
 #include "support/picture_part_writer.h"
 
@@ -11,9 +11,7 @@ constexpr int kOldestFormat = 104;
 constexpr int kFormats = 142 - kOldestFormat + 1;
 
 fuzz::Seed Seed(int format, const std::vector<uint8_t>& part, bool valid = true) {
-    fuzz::Bytes bytes{static_cast<uint8_t>(format - kOldestFormat)};
-    bytes.insert(bytes.end(), part.begin(), part.end());
-    return fuzz::Seed(bytes, valid);
+    return fuzz::SavePartSeed(kOldestFormat, format, part, valid);
 }
 
 std::vector<fuzz::Seed> Seeds() {
@@ -34,9 +32,7 @@ std::vector<fuzz::Seed> Seeds() {
 }  // namespace
 
 FUZZ_TARGET(picture_save, Seeds) {
-    if (size < 1) return false;
-    SaveFormatVersion = kOldestFormat + data[0] % kFormats;
-    SaveDataCursor.LoadForReading(fuzz::Bytes(data + 1, data + size));
+    if (!fuzz::StartSavePartInput(data, size, kOldestFormat, kFormats)) return false;
     PictureList pictures;
     return pictures.ReadSave(false) && !SaveDataCursor.overrun;
 }

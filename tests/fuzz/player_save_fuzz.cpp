@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "data/data_cursor.h"
-#include "fuzz/fuzz_target.h"
+#include "fuzz/save_part_fuzz.h"
 #include "map/game_player.h"
 #include "save/save_snapshot.h"
 #include "support/map_save_writer.h"
@@ -17,9 +17,7 @@ constexpr int kOldestFormat = 90;
 constexpr int kFormats = kSaveFormatVersion - kOldestFormat + 1;
 
 fuzz::Seed Seed(int format, const std::vector<uint8_t>& part, bool valid = true) {
-    fuzz::Bytes bytes{static_cast<uint8_t>(format - kOldestFormat)};
-    bytes.insert(bytes.end(), part.begin(), part.end());
-    return fuzz::Seed(bytes, valid);
+    return fuzz::SavePartSeed(kOldestFormat, format, part, valid);
 }
 
 std::vector<fuzz::Seed> Seeds() {
@@ -43,25 +41,16 @@ std::vector<fuzz::Seed> Seeds() {
     return seeds;
 }
 
-fuzz::Bytes Written(const Game_Player& player) {
-    fuzz::Bytes bytes = testsupport::WriteSavePasses([&] { player.WriteSave(); });
-    if (bytes.empty()) std::abort();
-    return bytes;
-}
-
 }  // namespace
 
 FUZZ_TARGET(player_save, Seeds) {
-    if (size < 1) return false;
-    SaveFormatVersion = kOldestFormat + data[0] % kFormats;
-    SaveDataCursor.LoadForReading(fuzz::Bytes(data + 1, data + size));
+    if (!fuzz::StartSavePartInput(data, size, kOldestFormat, kFormats)) return false;
     Game_Player player;
     if (!player.ReadSave() || SaveDataCursor.overrun) return false;
 
-    const fuzz::Bytes first = Written(player);
-    testsupport::StartSaveReading(first, kSaveFormatVersion);
     Game_Player again;
-    if (!again.ReadSave() || SaveDataCursor.Remaining() != 0) std::abort();
-    if (Written(again) != first) std::abort();
+    fuzz::ExpectSameRewrite(
+        fuzz::WrittenSavePart([&] { player.WriteSave(); }), kSaveFormatVersion, [&] { return again.ReadSave(); },
+        [&] { return fuzz::WrittenSavePart([&] { again.WriteSave(); }); });
     return true;
 }

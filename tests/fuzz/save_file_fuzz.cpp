@@ -1,10 +1,10 @@
 // Whole save files through the load path of the save manager, in a game of its own: read into the
 // cache as the saved-variable commands read them and, when that succeeds, loaded into the live game
 // as the load command loads them, followed by the frame that completes the load.
-#include <sanitizer/lsan_interface.h>
 
 #include "fuzz/fuzz_target.h"
 #include "save/save_manager.h"
+#include "support/leak_check_pause.h"
 #include "support/map_save_writer.h"
 #include "support/save_file_writer.h"
 #include "support/save_game_world.h"
@@ -65,7 +65,7 @@ void WarmUp() {
     static bool done = false;
     if (done) return;
     done = true;
-    __lsan::ScopedDisabler processCaches;
+    testsupport::LeakCheckPause processCaches;
     for (const fuzz::Seed& seed : Seeds()) LoadSave(seed.bytes.data(), seed.bytes.size());
 }
 

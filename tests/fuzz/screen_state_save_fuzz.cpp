@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "data/data_cursor.h"
-#include "fuzz/fuzz_target.h"
+#include "fuzz/save_part_fuzz.h"
 #include "pictures/screen_state.h"
 #include "save/save_snapshot.h"
 #include "support/map_save_writer.h"
@@ -16,9 +16,7 @@ constexpr int kOldestFormat = 90;
 constexpr int kFormats = kSaveFormatVersion - kOldestFormat + 1;
 
 fuzz::Seed Seed(int format, const std::vector<uint8_t>& part, bool valid = true) {
-    fuzz::Bytes bytes{static_cast<uint8_t>(format - kOldestFormat)};
-    bytes.insert(bytes.end(), part.begin(), part.end());
-    return fuzz::Seed(bytes, valid);
+    return fuzz::SavePartSeed(kOldestFormat, format, part, valid);
 }
 
 std::vector<fuzz::Seed> Seeds() {
@@ -37,25 +35,16 @@ std::vector<fuzz::Seed> Seeds() {
     return seeds;
 }
 
-fuzz::Bytes Written(const ScreenState& screen) {
-    fuzz::Bytes bytes = testsupport::WriteSavePasses([&] { screen.WriteSave(); });
-    if (bytes.empty()) std::abort();
-    return bytes;
-}
-
 }  // namespace
 
 FUZZ_TARGET(screen_state_save, Seeds) {
-    if (size < 1) return false;
-    SaveFormatVersion = kOldestFormat + data[0] % kFormats;
-    SaveDataCursor.LoadForReading(fuzz::Bytes(data + 1, data + size));
+    if (!fuzz::StartSavePartInput(data, size, kOldestFormat, kFormats)) return false;
     ScreenState screen;
     if (!screen.ReadSave() || SaveDataCursor.overrun) return false;
 
-    const fuzz::Bytes first = Written(screen);
-    testsupport::StartSaveReading(first, kSaveFormatVersion);
     ScreenState again;
-    if (!again.ReadSave() || SaveDataCursor.Remaining() != 0) std::abort();
-    if (Written(again) != first) std::abort();
+    fuzz::ExpectSameRewrite(
+        fuzz::WrittenSavePart([&] { screen.WriteSave(); }), kSaveFormatVersion, [&] { return again.ReadSave(); },
+        [&] { return fuzz::WrittenSavePart([&] { again.WriteSave(); }); });
     return true;
 }

@@ -9,7 +9,6 @@
 //           bits 6-7 the zoom;
 //   byte 1: bit 0 screen scale 2, bit 1 soft mode, bit 2 double-size text, bits 3-4 frames less
 //           one, bit 5 two frames' time per frame.
-#include <sanitizer/lsan_interface.h>
 
 #include <algorithm>
 #include <string>
@@ -32,6 +31,7 @@
 #include "support/compiled_text_writer.h"
 #include "support/fresh_graphics.h"
 #include "support/interpreter_world.h"
+#include "support/leak_check_pause.h"
 #include "support/screen_globals_scope.h"
 #include "text/font_manager.h"
 #include "text/text_renderer.h"
@@ -172,7 +172,7 @@ void WarmUp() {
     static bool done = false;
     if (done) return;
     done = true;
-    __lsan::ScopedDisabler processCaches;
+    testsupport::LeakCheckPause processCaches;
     for (const fuzz::Seed& seed : Seeds()) RunText(seed.bytes.data(), seed.bytes.size());
 }
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "data/data_cursor.h"
-#include "fuzz/fuzz_target.h"
+#include "fuzz/save_part_fuzz.h"
 #include "interpreter/variable_store.h"
 #include "pictures/screen_state.h"
 #include "save/save_snapshot.h"
@@ -20,9 +20,7 @@ constexpr int kFormats = kSaveFormatVersion - kOldestFormat + 1;
 constexpr int kLongStringsFormat = 111;
 
 fuzz::Seed Seed(int format, const std::vector<uint8_t>& part, bool valid = true) {
-    fuzz::Bytes bytes{static_cast<uint8_t>(format - kOldestFormat)};
-    bytes.insert(bytes.end(), part.begin(), part.end());
-    return fuzz::Seed(bytes, valid);
+    return fuzz::SavePartSeed(kOldestFormat, format, part, valid);
 }
 
 std::vector<fuzz::Seed> Seeds() {
@@ -46,29 +44,20 @@ std::vector<fuzz::Seed> Seeds() {
     return seeds;
 }
 
-fuzz::Bytes Written(const VariableStore& store) {
-    fuzz::Bytes bytes = testsupport::WriteSavePasses([&] { store.WriteSave(); });
-    if (bytes.empty()) std::abort();
-    return bytes;
-}
-
 }  // namespace
 
 FUZZ_TARGET(variable_store_save, Seeds) {
-    if (size < 1) return false;
-    SaveFormatVersion = kOldestFormat + data[0] % kFormats;
-    SaveDataCursor.LoadForReading(fuzz::Bytes(data + 1, data + size));
+    if (!fuzz::StartSavePartInput(data, size, kOldestFormat, kFormats)) return false;
     // As in a snapshot: the store's system variables are those of its own screen state.
     ScreenState screen;
     VariableStore store;
     store.state = &screen;
     if (!store.ReadSave(false) || SaveDataCursor.overrun) return false;
 
-    const fuzz::Bytes first = Written(store);
-    testsupport::StartSaveReading(first, kSaveFormatVersion);
     VariableStore again;
     again.state = &screen;
-    if (!again.ReadSave(false) || SaveDataCursor.Remaining() != 0) std::abort();
-    if (Written(again) != first) std::abort();
+    fuzz::ExpectSameRewrite(
+        fuzz::WrittenSavePart([&] { store.WriteSave(); }), kSaveFormatVersion, [&] { return again.ReadSave(false); },
+        [&] { return fuzz::WrittenSavePart([&] { again.WriteSave(); }); });
     return true;
 }
