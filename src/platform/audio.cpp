@@ -313,11 +313,11 @@ void ShutdownAudio() {
 }
 
 bool IsAudioOpen() {
-    return Locked([] { return DeviceOpen(); });
+    return Locked([] { return DeviceReady(); });
 }
 
 int AudioSampleRate() {
-    return Locked([] { return DeviceRate(); });
+    return Locked([] { return DeviceReady() ? DeviceRate() : 0; });
 }
 
 bool RenderAudio(float* out, int frames) { return RenderLoopback(out, frames); }

@@ -27,16 +27,17 @@ namespace platform {
 
 // --- Device ---------------------------------------------------------------------------------
 
-// Opens the default sound output; on a machine without one, a null output that plays silently
-// with the right timing. Unless ALSOFT_DRIVERS chooses the output, a short-lived child process
-// first tries the default one: call this early, before other threads start. True when sounds
-// can play.
+// Starts opening the default sound output; on a machine without one, a null output that plays
+// silently with the right timing. The output opens on a thread of its own while the program goes
+// on; the first sound (and IsAudioOpen, AudioSampleRate) waits for it. Unless ALSOFT_DRIVERS
+// chooses the output, this may set that variable: call it early, before other threads start.
+// True once the opening has started.
 bool InitAudio();
 // Opens an output that mixes only when RenderAudio asks (tests and tools); stereo at sampleRate.
 bool InitAudioLoopback(int sampleRate);
 // Deletes every sound, stops the pump and closes the output.
 void ShutdownAudio();
-// Whether an output is open.
+// Whether an output is open (once one that InitAudio started has opened).
 bool IsAudioOpen();
 // The output's mixing rate in Hz (0 when closed).
 int AudioSampleRate();

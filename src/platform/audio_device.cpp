@@ -3,22 +3,28 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
-#include <signal.h>
-#include <sys/wait.h>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
 
 namespace platform::audio_detail {
 namespace {
 
-// How long the probe of the default device may take before we settle for the null device.
-constexpr int kProbeTimeoutMs = 3000;
-constexpr int kProbePollMs = 5;
+// How long a user of the playback device waits for it to open; after that the game goes on
+// without sound (a sound server that does not answer must not stop it).
+constexpr int kOpenTimeoutMs = 3000;
+// The rate of the silent output that stands in for a device that does not open.
+constexpr int kSilentRate = 44100;
+// The most the silent output mixes in one pump pass: after a stall the rest is skipped.
+constexpr int64_t kMaxSilentFramesPerPass = kSilentRate / 4;
+constexpr int64_t kMicrosPerSecond = 1000000;
 
 struct Channel {
     ALuint source = 0;
@@ -29,19 +35,26 @@ struct Channel {
 struct Device {
     // Taking the lock first makes it outlive the device at exit.
     Device() { (void)AudioLock(); }
-    // A program that ends without closing the device still stops the pump thread cleanly.
+    // A program that ends without closing the device still stops the pump thread cleanly; one
+    // whose device never finished opening leaves that thread behind.
     ~Device() {
         {
             std::lock_guard<std::mutex> lock(AudioLock());
             stopPump = true;
         }
         wake.notify_all();
-        if (pump.joinable()) pump.join();
+        if (pump.joinable()) {
+            if (opening)
+                pump.detach();
+            else
+                pump.join();
+        }
     }
 
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
-    bool loopback = false;
+    bool loopback = false;  // opened by OpenLoopbackDevice: mixes only when RenderLoopback asks
+    bool silent = false;    // a loopback device that the pump mixes in real time, heard by nobody
     int rate = 0;
     LPALCRENDERSAMPLESSOFT render = nullptr;
     std::vector<Channel> channels;
@@ -49,6 +62,11 @@ struct Device {
     std::thread pump;
     std::condition_variable wake;
     bool stopPump = false;
+    // The playback device opens on the pump thread; until it has, `opening` is set and users of
+    // the device wait for `opened` (DeviceReady).
+    bool opening = false;
+    bool gaveUp = false;  // a user waited kOpenTimeoutMs in vain; nobody waits any more
+    std::condition_variable_any opened;
 };
 
 Device& TheDevice() {
@@ -56,61 +74,138 @@ Device& TheDevice() {
     return device;
 }
 
-// OpenAL picks its output backend once per process, on the first call, and keeps it even when
-// that backend then opens no device. So before that first call we ask a child process whether
-// the default device opens; when it does not (no sound card, no sound server), the null device
-// is chosen instead and the game runs silently with the same timing.
-bool DefaultDeviceAnswers() {
-    pid_t child = fork();
-    if (child < 0) return true;
-    if (child == 0) {
-        ALCdevice* device = alcOpenDevice(nullptr);
-        _exit(device != nullptr ? 0 : 1);
+// Whether the machine shows any sign of a sound output: a sound card, a sound server's socket,
+// or a configuration that may lead to one.
+bool MayHaveSoundOutput() {
+    for (const char* variable : {"PULSE_SERVER", "JACK_DEFAULT_SERVER", "AUDIODEVICE", "ALSA_CONFIG_PATH"}) {
+        if (std::getenv(variable) != nullptr) return true;
     }
-    for (int waited = 0;; waited += kProbePollMs) {
-        int status = 0;
-        pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (done < 0) return true;
-        if (waited >= kProbeTimeoutMs) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(kProbePollMs));
+    std::vector<std::string> paths = {"/dev/snd",          "/dev/dsp",          "/etc/asound.conf",
+                                      "/run/pulse/native", "/tmp/sndio",        "/run/user/" + std::to_string(getuid())};
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+        paths.push_back(std::string(runtime) + "/pulse/native");
+        paths.push_back(std::string(runtime) + "/pipewire-0");
     }
+    if (const char* home = std::getenv("HOME")) paths.push_back(std::string(home) + "/.asoundrc");
+    for (const std::string& path : paths) {
+        if (access(path.c_str(), F_OK) == 0) return true;
+    }
+    // A JACK server keeps its shared memory there.
+    if (DIR* shm = opendir("/dev/shm")) {
+        bool jack = false;
+        while (dirent* entry = readdir(shm)) jack = jack || std::strncmp(entry->d_name, "jack", 4) == 0;
+        closedir(shm);
+        if (jack) return true;
+    }
+    return false;
 }
 
+// OpenAL picks its output backend once per process, on its first call, and keeps it even when
+// that backend then opens no device (ALSA's loads on any machine, card or none). So on a machine
+// without any sign of a sound output we choose the null device before that first call, while the
+// program still runs one thread. Elsewhere the default device is tried, and when it does not
+// open, a silent loopback device mixed in real time stands in for the null device (RunPump).
 void ChooseBackendOnce() {
     static bool chosen = false;
     if (chosen) return;
     chosen = true;
     if (std::getenv("ALSOFT_DRIVERS") != nullptr) return;  // the user (or a test) decided
-    if (!DefaultDeviceAnswers()) setenv("ALSOFT_DRIVERS", "null", 1);
+    if (!MayHaveSoundOutput()) setenv("ALSOFT_DRIVERS", "null", 1);
 }
 
-void PumpThread() {
-    Device& dev = TheDevice();
-    std::unique_lock<std::mutex> lock(AudioLock());
-    while (!dev.stopPump) {
+// A context made current on `device`; nullptr when it cannot be made.
+ALCcontext* MakeContext(ALCdevice* device, const ALCint* attributes) {
+    ALCcontext* context = alcCreateContext(device, attributes);
+    if (context != nullptr && alcMakeContextCurrent(context) != ALC_TRUE) {
+        alcDestroyContext(context);
+        context = nullptr;
+    }
+    return context;
+}
+
+int RateOf(ALCdevice* device) {
+    ALCint rate = 0;
+    alcGetIntegerv(device, ALC_FREQUENCY, 1, &rate);
+    return rate > 0 ? rate : kSilentRate;
+}
+
+// We play every sound straight to the output, through no effect: OpenAL's sources need no sends,
+// which saves memory on each of the 256 voices it sets up with a context (0.7 MB of its 8 MB).
+constexpr ALCint kPlaybackAttributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+
+// Float output without limiter or dither at `rate`: what we render is what the mixer computed.
+std::vector<ALCint> LoopbackAttributes(int rate) {
+    return {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,    ALC_FLOAT_SOFT,
+            ALC_FREQUENCY,            rate,            ALC_HRTF_SOFT,           ALC_FALSE,
+            ALC_OUTPUT_LIMITER_SOFT,  ALC_FALSE,       ALC_MAX_AUXILIARY_SENDS, 0,
+            0};
+}
+
+// Mixes `frames` frames of a loopback device into `out`, or with a null `out` into a slice that
+// nobody hears, pumping every client between slices. Lock held.
+void MixSlices(Device& dev, float* out, int64_t frames) {
+    std::vector<float> unheard(out != nullptr ? 0 : 2 * kLoopbackSliceFrames);
+    while (frames > 0) {
+        const int slice = static_cast<int>(std::min<int64_t>(frames, kLoopbackSliceFrames));
         PumpAll();
+        dev.render(dev.device, out != nullptr ? out : unheard.data(), slice);
+        if (out != nullptr) out += 2 * slice;
+        frames -= slice;
+    }
+}
+
+// The pump thread: opens the playback device, which may take a while (a sound server to ask,
+// a mixer to set up), so that the program's start goes on meanwhile; then refills the streams
+// every kPumpIntervalMs until told to stop.
+void RunPump() {
+    Device& dev = TheDevice();
+    ALCdevice* device = alcOpenDevice(nullptr);
+    ALCcontext* context = device != nullptr ? MakeContext(device, kPlaybackAttributes) : nullptr;
+    if (device != nullptr && context == nullptr) {
+        alcCloseDevice(device);
+        device = nullptr;
+    }
+    LPALCRENDERSAMPLESSOFT render = nullptr;
+    const bool silent = device == nullptr;
+    if (silent) {
+        auto open =
+            reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        device = open != nullptr && render != nullptr ? open(nullptr) : nullptr;
+        context = device != nullptr ? MakeContext(device, LoopbackAttributes(kSilentRate).data()) : nullptr;
+        if (device != nullptr && context == nullptr) {
+            alcCloseDevice(device);
+            device = nullptr;
+        }
+    }
+    std::unique_lock<std::mutex> lock(AudioLock());
+    dev.device = device;
+    dev.context = context;
+    dev.rate = device != nullptr ? RateOf(device) : 0;
+    dev.silent = silent && device != nullptr;
+    dev.render = dev.silent ? render : nullptr;
+    dev.opening = false;
+    dev.opened.notify_all();
+    const auto start = std::chrono::steady_clock::now();
+    int64_t mixed = 0;  // frames the silent output has mixed
+    while (device != nullptr && !dev.stopPump) {
+        if (dev.silent) {
+            // As a sound card would, play what the time since the last pass asks for.
+            const int64_t micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                                       std::chrono::steady_clock::now() - start)
+                                       .count();
+            int64_t due = micros * dev.rate / kMicrosPerSecond - mixed;
+            if (due > kMaxSilentFramesPerPass) {
+                mixed += due - kMaxSilentFramesPerPass;
+                due = kMaxSilentFramesPerPass;
+            }
+            MixSlices(dev, nullptr, due);
+            mixed += due;
+        } else {
+            PumpAll();
+        }
         dev.wake.wait_for(lock, std::chrono::milliseconds(kPumpIntervalMs), [&] { return dev.stopPump; });
     }
-}
-
-bool MakeContext(Device& dev, const ALCint* attributes) {
-    dev.context = alcCreateContext(dev.device, attributes);
-    if (dev.context == nullptr || alcMakeContextCurrent(dev.context) != ALC_TRUE) {
-        if (dev.context != nullptr) alcDestroyContext(dev.context);
-        alcCloseDevice(dev.device);
-        dev.context = nullptr;
-        dev.device = nullptr;
-        return false;
-    }
-    ALCint rate = 0;
-    alcGetIntegerv(dev.device, ALC_FREQUENCY, 1, &rate);
-    dev.rate = rate > 0 ? rate : 44100;
-    return true;
 }
 
 int TakeChannel() {
@@ -152,40 +247,54 @@ std::mutex& AudioLock() {
 bool OpenPlaybackDevice() {
     std::lock_guard<std::mutex> lock(AudioLock());
     Device& dev = TheDevice();
-    if (dev.device != nullptr) return true;
+    if (dev.device != nullptr || dev.opening) return true;
+    // An earlier pump thread that opened nothing has ended.
+    if (dev.pump.joinable()) dev.pump.join();
     ChooseBackendOnce();
-    dev.device = alcOpenDevice(nullptr);
-    if (dev.device == nullptr) return false;
-    if (!MakeContext(dev, nullptr)) return false;
     dev.loopback = false;
     dev.stopPump = false;
-    dev.pump = std::thread(PumpThread);
+    dev.opening = true;
+    dev.gaveUp = false;
+    dev.pump = std::thread(RunPump);
     return true;
 }
 
 bool OpenLoopbackDevice(int sampleRate) {
     std::lock_guard<std::mutex> lock(AudioLock());
     Device& dev = TheDevice();
-    if (dev.device != nullptr) return false;
+    if (dev.device != nullptr || dev.opening) return false;
     auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-    dev.render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-    if (open == nullptr || dev.render == nullptr) return false;
-    dev.device = open(nullptr);
-    if (dev.device == nullptr) return false;
-    // Float output without limiter or dither: what we render is what the mixer computed.
-    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                 ALC_FREQUENCY,            sampleRate,      ALC_HRTF_SOFT,        ALC_FALSE,
-                                 ALC_OUTPUT_LIMITER_SOFT,  ALC_FALSE,       0};
-    if (!MakeContext(dev, attributes)) return false;
+    auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    if (open == nullptr || render == nullptr) return false;
+    ALCdevice* device = open(nullptr);
+    if (device == nullptr) return false;
+    ALCcontext* context = MakeContext(device, LoopbackAttributes(sampleRate).data());
+    if (context == nullptr) {
+        alcCloseDevice(device);
+        return false;
+    }
+    dev.device = device;
+    dev.context = context;
+    dev.rate = RateOf(device);
+    dev.render = render;
     dev.loopback = true;
+    dev.silent = false;
     return true;
 }
 
 void CloseDevice() {
     Device& dev = TheDevice();
     {
-        std::lock_guard<std::mutex> lock(AudioLock());
-        if (dev.device == nullptr) return;
+        std::unique_lock<std::mutex> lock(AudioLock());
+        // A device still opening is waited for, unless a user already gave up on it: its pump
+        // thread then closes nothing and is left to end with the program.
+        if (dev.opening && !dev.gaveUp) dev.opened.wait(lock, [&] { return !dev.opening; });
+        if (dev.opening) return;
+        if (dev.device == nullptr) {
+            lock.unlock();
+            if (dev.pump.joinable()) dev.pump.join();  // a pump thread that opened nothing
+            return;
+        }
         for (PumpClient* client : dev.clients) client->DeviceClosing();
         dev.stopPump = true;
     }
@@ -205,11 +314,21 @@ void CloseDevice() {
     dev.context = nullptr;
     dev.device = nullptr;
     dev.loopback = false;
+    dev.silent = false;
     dev.render = nullptr;
     dev.rate = 0;
 }
 
 bool DeviceOpen() { return TheDevice().device != nullptr; }
+
+bool DeviceReady() {
+    Device& dev = TheDevice();
+    if (dev.opening && !dev.gaveUp) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kOpenTimeoutMs);
+        if (!dev.opened.wait_until(AudioLock(), deadline, [&] { return !dev.opening; })) dev.gaveUp = true;
+    }
+    return dev.device != nullptr;
+}
 bool DeviceIsLoopback() { return TheDevice().loopback; }
 int DeviceRate() { return TheDevice().rate; }
 
@@ -217,13 +336,7 @@ bool RenderLoopback(float* out, int frames) {
     std::lock_guard<std::mutex> lock(AudioLock());
     Device& dev = TheDevice();
     if (dev.device == nullptr || !dev.loopback || frames < 0) return false;
-    while (frames > 0) {
-        int slice = std::min(frames, kLoopbackSliceFrames);
-        PumpAll();
-        dev.render(dev.device, out, slice);
-        out += 2 * slice;
-        frames -= slice;
-    }
+    MixSlices(dev, out, frames);
     return true;
 }
 
@@ -246,7 +359,7 @@ void PumpAll() {
 
 bool AudioStream::Open(int dataRate, int bufferFrames) {
     if (channel_ >= 0) return true;
-    if (!DeviceOpen() || dataRate <= 0 || bufferFrames <= 0) return false;
+    if (!DeviceReady() || dataRate <= 0 || bufferFrames <= 0) return false;
     channel_ = TakeChannel();
     if (channel_ < 0) return false;
     rate_ = dataRate;

@@ -39,8 +39,9 @@ constexpr int kMaxChannels = 248;
 
 std::mutex& AudioLock();
 
-// Opens the system's default device, or OpenAL's null device when the machine has no sound
-// output; starts the pump thread. False when not even the null device opens.
+// Starts opening the system's default device on the pump thread, which then pumps (DeviceReady
+// waits for it): OpenAL's null device where the machine shows no sign of a sound output, and a
+// silent device that keeps time where the default one does not open. True once started.
 bool OpenPlaybackDevice();
 // Opens a loopback device (stereo, 32-bit float) at `sampleRate`; nothing plays until
 // RenderLoopback is called.
@@ -50,6 +51,9 @@ bool OpenLoopbackDevice(int sampleRate);
 void CloseDevice();
 // Whether a device is open, whether it is the loopback one, and its mixing rate.
 bool DeviceOpen();
+// Whether a device is open, once a playback device that is still opening has opened: waits for
+// it (the lock is released meanwhile), for up to a few seconds.
+bool DeviceReady();
 bool DeviceIsLoopback();
 int DeviceRate();
 // Mixes `frames` stereo frames into `out` (interleaved floats), refilling every stream between

@@ -97,19 +97,23 @@ void Loop(uint32_t* dst, const uint32_t* src, const uint8_t* allow, int n, const
 // Mul4 on eight pixels at once. Each product of an 8-bit channel and a factor up to 255, plus
 // the rounding, fits in 16 bits, so the two channels of a 32-bit lane never carry into each other
 // and 16-bit multiplies give Mul4's results exactly (the compiler, not knowing the ranges, would
-// use the slow 32-bit multiply). `factor` holds each pixel's factor in both 16-bit halves of its lane.
-[[gnu::target("avx2")]] inline __m256i Mul4Avx2(__m256i p, __m256i factor) {
+// use the slow 32-bit multiply). `factor` holds each pixel's factor in both 16-bit halves of its lane;
+// with `agFactor`, `factor` scales blue (low half) and red (high half) and `agFactor` green and alpha.
+[[gnu::target("avx2")]] inline __m256i Mul4Avx2(__m256i p, __m256i factor, __m256i agFactor) {
     const __m256i low = _mm256_set1_epi32(0x00FF00FF), high = _mm256_set1_epi32(static_cast<int>(0xFF00FF00u));
     const __m256i round = _mm256_set1_epi16(0x80);
     __m256i rb = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(p, low), factor), round);
     rb = _mm256_srli_epi16(_mm256_add_epi16(rb, _mm256_srli_epi16(rb, 8)), 8);
-    __m256i ag = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(p, 8), factor), round);
+    __m256i ag = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(p, 8), agFactor), round);
     ag = _mm256_and_si256(_mm256_add_epi16(ag, _mm256_srli_epi16(ag, 8)), high);
     return _mm256_or_si256(rb, ag);
 }
 
-// The plain and uniformly faded alpha draws without a mask, the commonest of all, eight pixels
-// at a time; the rest of a span goes through LoopBody. Same results as LoopBody bit for bit.
+[[gnu::target("avx2")]] inline __m256i Mul4Avx2(__m256i p, __m256i factor) { return Mul4Avx2(p, factor, factor); }
+
+// The alpha draws without a mask (plain, faded, or in a draw brightness: the map under a darkened
+// screen tone), the commonest of all, eight pixels at a time; the rest of a span goes through
+// LoopBody. Same results as LoopBody bit for bit.
 // Images of the map and of characters are mostly wholly transparent or wholly opaque in runs:
 // eight transparent source pixels (all zero, premultiplied) leave the target as it is, and eight
 // opaque ones drawn unfaded replace it, so those blocks skip the arithmetic.
@@ -117,6 +121,9 @@ template <Scale S>
 [[gnu::target("avx2")]] int OverAvx2(uint32_t* dst, const uint32_t* src, int n, const Setup& setup) {
     const __m256i force = _mm256_set1_epi32(setup.opaqueSource ? static_cast<int>(0xFF000000u) : 0);
     const __m256i fade = _mm256_set1_epi16(static_cast<short>(setup.mulA));
+    // Per channel: blue and red, green and alpha, as the halves of a lane hold them.
+    const __m256i fadeRB = _mm256_set1_epi32(static_cast<int>(setup.mulR << 16 | setup.mulB));
+    const __m256i fadeAG = _mm256_set1_epi32(static_cast<int>(setup.mulA << 16 | setup.mulG));
     const __m256i full = _mm256_set1_epi32(0x00FF00FF);
     const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     int i = 0;
@@ -131,6 +138,7 @@ template <Scale S>
             }
         }
         if constexpr (S == Scale::Uniform) s = Mul4Avx2(s, fade);
+        if constexpr (S == Scale::PerChannel) s = Mul4Avx2(s, fadeRB, fadeAG);
         // 255 - s.a in both halves of each lane.
         const __m256i alpha = _mm256_srli_epi32(s, 24);
         const __m256i keep = _mm256_sub_epi16(full, _mm256_or_si256(alpha, _mm256_slli_epi32(alpha, 16)));
@@ -143,7 +151,7 @@ template <Scale S>
 template <Combine C, Scale S, bool Masked>
 [[gnu::target("avx2")]] void LoopAvx2(uint32_t* dst, const uint32_t* src, const uint8_t* allow, int n,
                                       const Setup& setup) {
-    if constexpr (C == Combine::Over && S != Scale::PerChannel && !Masked) {
+    if constexpr (C == Combine::Over && !Masked) {
         const int done = OverAvx2<S>(dst, src, n, setup);
         dst += done;
         src += done;

@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <SDL.h>
+#include <sys/prctl.h>
 
 #include <thread>
 
@@ -18,7 +19,12 @@ int64_t SystemClock::Micros() {
 }
 
 void SystemClock::Sleep(int64_t micros) {
-    if (micros > 0) std::this_thread::sleep_for(std::chrono::microseconds(micros));
+    if (micros <= 0) return;
+    // The kernel may let a sleep run on by the thread's timer slack (50 us by default) to
+    // gather wake-ups; the frame pacing wants its sleeps to end on time.
+    thread_local bool exactSleeps = [] { return prctl(PR_SET_TIMERSLACK, 1UL) == 0; }();
+    (void)exactSleeps;
+    std::this_thread::sleep_for(std::chrono::microseconds(micros));
 }
 
 int64_t VirtualClock::Micros() { return now_.fetch_add(microsPerRead_.load()); }
@@ -53,6 +59,21 @@ bool WaitMs(int ms) {
     for (int64_t now = clock.Micros(); running && now < end; now = clock.Micros()) {
         clock.Sleep(std::min(end - now, kPumpInterval));
         running = PumpMessages();
+    }
+    return running;
+}
+
+bool PumpUntilMicros(int64_t deadline) {
+    Clock& clock = CurrentClock();
+    constexpr int64_t kPumpInterval = 4000;
+    const int64_t tail = deadline - kSpinTailMicros;
+    bool running = PumpMessages();
+    for (int64_t now = clock.Micros(); running && now < tail; now = clock.Micros()) {
+        clock.Sleep(std::min(tail - now, kPumpInterval));
+        running = PumpMessages();
+    }
+    // The tail reads the counter alone: the next pump comes a moment later, with the next pass.
+    while (running && clock.Micros() < deadline) {
     }
     return running;
 }

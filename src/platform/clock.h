@@ -60,4 +60,15 @@ int64_t GetMicros();
 // asked to close during the wait.
 bool WaitMs(int ms);
 
+// The last part of a PumpUntilMicros wait, which it spins on the counter rather than sleeps: a
+// sleeping thread wakes a little late, a spinning one at once.
+inline constexpr int64_t kSpinTailMicros = 250;
+
+// Pumps window messages until the microsecond counter is at `deadline` or past it, as a busy
+// wait that pumps between readings would, but sleeps through all of the wait except its last
+// kSpinTailMicros, which it spins on the counter alone: it ends as exactly and leaves the core
+// free. It pumps at least once and then at least every few milliseconds until the tail. Returns
+// false as soon as a pump reports that the window was asked to close.
+bool PumpUntilMicros(int64_t deadline);
+
 }  // namespace platform

@@ -5,8 +5,35 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/dynamic_library.h"
+
 namespace platform {
 namespace {
+
+// The libcurl functions a transfer calls. The library (with its TLS and name-service libraries)
+// is opened by the first download, not at program start.
+#define CURL_FUNCTIONS(F)                                                                           \
+    F(curl_global_init) F(curl_easy_init) F(curl_easy_cleanup) F(curl_easy_setopt) F(curl_easy_getinfo) \
+    F(curl_easy_strerror) F(curl_multi_init) F(curl_multi_cleanup) F(curl_multi_add_handle)          \
+    F(curl_multi_remove_handle) F(curl_multi_perform) F(curl_multi_poll) F(curl_multi_info_read)     \
+    F(curl_slist_append) F(curl_slist_free_all)
+
+struct CurlApi {
+    CURL_FUNCTIONS(GAME_LIBRARY_FUNCTION)
+};
+
+// The table, with the library set up once; nullptr when libcurl is missing.
+const CurlApi* Curl() {
+    static const CurlApi* const api = [] {
+        const CurlApi* loaded = LoadLibraryApi<CurlApi>([](CurlApi& a) {
+            void* library = OpenDynamicLibrary({"libcurl.so.4", "libcurl-gnutls.so.4"});
+            return library != nullptr CURL_FUNCTIONS(GAME_LIBRARY_BIND);
+        });
+        if (loaded != nullptr) loaded->curl_global_init(CURL_GLOBAL_DEFAULT);
+        return loaded;
+    }();
+    return api;
+}
 
 // How often a transfer that waits for the network looks at its stop flag.
 constexpr int kStopCheckIntervalMs = 20;
@@ -28,19 +55,14 @@ std::string& TestAuthorityFile() {
     return path;
 }
 
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    void operator()(CURL* easy) const { Curl()->curl_easy_cleanup(easy); }
 };
 struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+    void operator()(CURLM* multi) const { Curl()->curl_multi_cleanup(multi); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { Curl()->curl_slist_free_all(list); }
 };
 
 struct Transfer {
@@ -52,7 +74,7 @@ struct Transfer {
 
     int Status() const {
         long code = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+        Curl()->curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
         return code > 0 ? static_cast<int>(code) : -1;
     }
 
@@ -61,7 +83,7 @@ struct Transfer {
         if (responded) return !refused;
         responded = true;
         curl_off_t length = -1;
-        curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        Curl()->curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         refused = !receiver->OnResponse(Status(), length < 0 ? -1 : static_cast<int64_t>(length));
         return !refused;
     }
@@ -94,44 +116,48 @@ void SetHttpCertificateAuthorityFileForTests(const std::string& path) {
 
 HttpResult HttpTransfer(const HttpRequest& request, HttpReceiver& receiver, const std::atomic<bool>* stop) {
     HttpResult result;
-    InitCurlOnce();
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    const CurlApi* curl = Curl();
+    if (curl == nullptr) {
+        result.outcome = HttpOutcome::NoSession;
+        return result;
+    }
+    std::unique_ptr<CURL, EasyDeleter> easy(curl->curl_easy_init());
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl->curl_multi_init());
     if (!easy || !multi) {
         result.outcome = HttpOutcome::NoSession;
         return result;
     }
     Transfer transfer{easy.get(), &receiver, stop};
     CURL* e = easy.get();
-    curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, kAllowedSchemes);
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedSchemes);
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_USERAGENT, request.userAgent.c_str());
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl->curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+    curl->curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, kAllowedSchemes);
+    curl->curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedSchemes);
+    curl->curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl->curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl->curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl->curl_easy_setopt(e, CURLOPT_USERAGENT, request.userAgent.c_str());
+    curl->curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl->curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl->curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    curl->curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl->curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     {
         std::lock_guard lock(TestAuthorityMutex());
         if (!TestAuthorityFile().empty()) {
-            curl_easy_setopt(e, CURLOPT_CAINFO, TestAuthorityFile().c_str());
-            curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+            curl->curl_easy_setopt(e, CURLOPT_CAINFO, TestAuthorityFile().c_str());
+            curl->curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
         }
     }
     switch (request.proxyMode) {
         case HttpProxyMode::System: break;
         // An empty proxy name turns every proxy off, also the one the environment names.
-        case HttpProxyMode::Direct: curl_easy_setopt(e, CURLOPT_PROXY, ""); break;
-        case HttpProxyMode::Explicit: curl_easy_setopt(e, CURLOPT_PROXY, request.proxy.c_str()); break;
+        case HttpProxyMode::Direct: curl->curl_easy_setopt(e, CURLOPT_PROXY, ""); break;
+        case HttpProxyMode::Explicit: curl->curl_easy_setopt(e, CURLOPT_PROXY, request.proxy.c_str()); break;
     }
 
     std::unique_ptr<curl_slist, ListDeleter> headers;
-    auto addHeader = [&headers](const std::string& line) {
-        if (curl_slist* list = curl_slist_append(headers.get(), line.c_str())) {
+    auto addHeader = [&headers, curl](const std::string& line) {
+        if (curl_slist* list = curl->curl_slist_append(headers.get(), line.c_str())) {
             headers.release();
             headers.reset(list);
         }
@@ -140,20 +166,20 @@ HttpResult HttpTransfer(const HttpRequest& request, HttpReceiver& receiver, cons
         addHeader("Content-Type: " + request.contentType);
         // The body goes out at once; no wait for "100 Continue".
         addHeader("Expect:");
-        curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body.data());
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl->curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl->curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body.data());
+        curl->curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     } else {
         addHeader("Accept: */*");
     }
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, CheckStop);
-    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &transfer);
+    curl->curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+    curl->curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, WriteBody);
+    curl->curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
+    curl->curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl->curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, CheckStop);
+    curl->curl_easy_setopt(e, CURLOPT_XFERINFODATA, &transfer);
 
-    curl_multi_add_handle(multi.get(), e);
+    curl->curl_multi_add_handle(multi.get(), e);
     bool stopped = false;
     CURLcode code = CURLE_OK;
     int running = 1;
@@ -162,18 +188,18 @@ HttpResult HttpTransfer(const HttpRequest& request, HttpReceiver& receiver, cons
             stopped = true;
             break;
         }
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+        if (curl->curl_multi_perform(multi.get(), &running) != CURLM_OK) {
             code = CURLE_FAILED_INIT;
             break;
         }
-        if (running != 0) curl_multi_poll(multi.get(), nullptr, 0, kStopCheckIntervalMs, nullptr);
+        if (running != 0) curl->curl_multi_poll(multi.get(), nullptr, 0, kStopCheckIntervalMs, nullptr);
     }
     int pending = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &pending)) {
+    while (CURLMsg* message = curl->curl_multi_info_read(multi.get(), &pending)) {
         if (message->msg == CURLMSG_DONE && message->easy_handle == e) code = message->data.result;
     }
     result.status = transfer.Status();
-    curl_multi_remove_handle(multi.get(), e);
+    curl->curl_multi_remove_handle(multi.get(), e);
 
     if (stopped || code == CURLE_ABORTED_BY_CALLBACK) {
         result.outcome = HttpOutcome::Stopped;
@@ -183,7 +209,7 @@ HttpResult HttpTransfer(const HttpRequest& request, HttpReceiver& receiver, cons
         // A response without a body has not been announced yet.
         result.outcome = transfer.Respond() ? HttpOutcome::Complete : HttpOutcome::Refused;
     } else {
-        result.error = curl_easy_strerror(code);
+        result.error = curl->curl_easy_strerror(code);
         result.outcome = result.status > 0 ? HttpOutcome::Broken : HttpOutcome::NoResponse;
     }
     return result;

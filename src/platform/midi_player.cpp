@@ -1,10 +1,12 @@
 #include "platform/midi_player.h"
 
+#include <dlfcn.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "platform/audio_device.h"
+#include "platform/dynamic_library.h"
 #include "platform/files.h"
 #include "platform/midi_file.h"
 
@@ -42,11 +45,51 @@ const char* const kSoundFontCandidates[] = {
     "/usr/share/soundfonts/default.sf2",
 };
 
+// The FluidSynth functions the player calls. The library (with the OpenMP runtime it brings) is
+// opened when the first piece plays, not at program start.
+#define FLUIDSYNTH_FUNCTIONS(F)                                                                            \
+    F(new_fluid_settings) F(delete_fluid_settings) F(fluid_settings_setint) F(fluid_settings_setnum)       \
+    F(new_fluid_synth) F(delete_fluid_synth) F(fluid_synth_sfload) F(fluid_set_log_function)               \
+    F(fluid_synth_noteon) F(fluid_synth_noteoff) F(fluid_synth_key_pressure) F(fluid_synth_cc)             \
+    F(fluid_synth_program_change) F(fluid_synth_channel_pressure) F(fluid_synth_pitch_bend)                \
+    F(fluid_synth_sysex) F(fluid_synth_system_reset) F(fluid_synth_all_notes_off)                          \
+    F(fluid_synth_all_sounds_off) F(fluid_synth_write_float)
+
+struct FluidSynthApi {
+    FLUIDSYNTH_FUNCTIONS(GAME_LIBRARY_FUNCTION)
+};
+
+// The OpenMP runtime's call that sets the threads of the calling thread's parallel regions.
+using SetThreadCount = void (*)(int);
+
+// FluidSynth of the 2.2 and 2.3 series (library version 3), whose headers we build against.
+const FluidSynthApi* FluidSynth() {
+    return LoadLibraryApi<FluidSynthApi>([](FluidSynthApi& a) {
+        void* library = OpenDynamicLibrary({"libfluidsynth.so.3"});
+        return library != nullptr FLUIDSYNTH_FUNCTIONS(GAME_LIBRARY_BIND);
+    });
+}
+
+// The loaded table; only called where a synthesizer exists, so the library is there.
+const FluidSynthApi& Fluid() { return *FluidSynth(); }
+
+// FluidSynth loads a soundfont's samples in an OpenMP parallel region of as many threads as
+// the machine has cores; the idle ones spin, by OpenMP's default, and the work is a few
+// milliseconds of reading. Loading on the calling thread alone keeps the other cores free and
+// starts no threads that outlive the load.
+void LoadSamplesOnThisThread() {
+    void* openMp = dlopen("libgomp.so.1", RTLD_NOW | RTLD_NOLOAD);
+    if (openMp == nullptr) return;  // a FluidSynth built without OpenMP
+    SetThreadCount setThreads = nullptr;
+    if (BindDynamicFunction(openMp, "omp_set_num_threads", setThreads)) setThreads(1);
+    dlclose(openMp);  // drops only the reference that RTLD_NOLOAD took
+}
+
 struct SettingsDeleter {
-    void operator()(fluid_settings_t* settings) const { delete_fluid_settings(settings); }
+    void operator()(fluid_settings_t* settings) const { Fluid().delete_fluid_settings(settings); }
 };
 struct SynthDeleter {
-    void operator()(fluid_synth_t* synth) const { delete_fluid_synth(synth); }
+    void operator()(fluid_synth_t* synth) const { Fluid().delete_fluid_synth(synth); }
 };
 
 bool IsNoteEvent(const MidiEvent& e) {
@@ -64,10 +107,20 @@ void QuietLibraryLog() {
     static std::once_flag once;
     std::call_once(once, [] {
         // Warnings about soundfont details are not ours to show; errors still reach stderr.
-        fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
-        fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
-        fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+        Fluid().fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+        Fluid().fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+        Fluid().fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
     });
+}
+
+// Whether the file at `path` is a SoundFont 2 file: a RIFF form of type "sfbk".
+bool IsSoundFontFile(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    char header[12] = {};
+    bool read = std::fread(header, 1, sizeof header, file) == sizeof header;
+    std::fclose(file);
+    return read && std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "sfbk", 4) == 0;
 }
 
 }  // namespace
@@ -81,6 +134,9 @@ std::string FindSoundFont() {
 }
 
 struct MidiPlayer::Impl final : audio_detail::PumpClient {
+    std::string soundFont;  // the soundfont that LoadSoundFont accepted
+    bool synthFailed = false;
+    // Made by StartSynth (on the game thread) with the first piece; set and read under the lock.
     std::unique_ptr<fluid_settings_t, SettingsDeleter> settings;
     std::unique_ptr<fluid_synth_t, SynthDeleter> synth;  // after settings: deleted first
     bool deviceOpen = false;
@@ -98,6 +154,32 @@ struct MidiPlayer::Impl final : audio_detail::PumpClient {
     int attenuation = 0;
     audio_detail::AudioStream stream;
     std::vector<float> scratch = std::vector<float>(2 * kMidiDispatchFrames);
+
+    // Starts the synthesizer with the soundfont when the first piece plays: most games that may
+    // play MIDI music never do, and the soundfont's samples take a good part of a start and of
+    // the memory. Like a file load, the first piece waits for it. False when the library or the
+    // soundfont does not load; it is not tried again.
+    bool StartSynth() {
+        if (synth) return true;
+        if (synthFailed || soundFont.empty()) return false;
+        synthFailed = true;
+        if (FluidSynth() == nullptr) return false;
+        QuietLibraryLog();
+        LoadSamplesOnThisThread();
+        std::unique_ptr<fluid_settings_t, SettingsDeleter> newSettings(Fluid().new_fluid_settings());
+        if (!newSettings) return false;
+        Fluid().fluid_settings_setnum(newSettings.get(), "synth.sample-rate", kSynthRate);
+        Fluid().fluid_settings_setnum(newSettings.get(), "synth.gain", kSynthGain);
+        // Every call after this one happens under the audio lock.
+        Fluid().fluid_settings_setint(newSettings.get(), "synth.threadsafe-api", 0);
+        std::unique_ptr<fluid_synth_t, SynthDeleter> newSynth(Fluid().new_fluid_synth(newSettings.get()));
+        if (!newSynth || Fluid().fluid_synth_sfload(newSynth.get(), soundFont.c_str(), 1) == FLUID_FAILED) return false;
+        std::lock_guard<std::mutex> lock(audio_detail::AudioLock());
+        settings = std::move(newSettings);
+        synth = std::move(newSynth);
+        synthFailed = false;
+        return true;
+    }
 
     void Pump() override {
         if (state != MidiPlayerState::Playing) return;
@@ -126,21 +208,21 @@ struct MidiPlayer::Impl final : audio_detail::PumpClient {
             if (key < 0 || key > 127) return;  // shifted off the keyboard: not played
         }
         switch (e.status & 0xF0) {
-            case 0x80: fluid_synth_noteoff(s, channel, key); break;
+            case 0x80: Fluid().fluid_synth_noteoff(s, channel, key); break;
             case 0x90:
                 if (e.data2 == 0)
-                    fluid_synth_noteoff(s, channel, key);
+                    Fluid().fluid_synth_noteoff(s, channel, key);
                 else
-                    fluid_synth_noteon(s, channel, key, e.data2);
+                    Fluid().fluid_synth_noteon(s, channel, key, e.data2);
                 break;
-            case 0xA0: fluid_synth_key_pressure(s, channel, key, e.data2); break;
-            case 0xB0: fluid_synth_cc(s, channel, e.data1, e.data2); break;
-            case 0xC0: fluid_synth_program_change(s, channel, e.data1); break;
-            case 0xD0: fluid_synth_channel_pressure(s, channel, e.data1); break;
-            case 0xE0: fluid_synth_pitch_bend(s, channel, e.data1 | (e.data2 << 7)); break;
+            case 0xA0: Fluid().fluid_synth_key_pressure(s, channel, key, e.data2); break;
+            case 0xB0: Fluid().fluid_synth_cc(s, channel, e.data1, e.data2); break;
+            case 0xC0: Fluid().fluid_synth_program_change(s, channel, e.data1); break;
+            case 0xD0: Fluid().fluid_synth_channel_pressure(s, channel, e.data1); break;
+            case 0xE0: Fluid().fluid_synth_pitch_bend(s, channel, e.data1 | (e.data2 << 7)); break;
             case 0xF0:
                 if (e.sysexLength > 0)
-                    fluid_synth_sysex(s, reinterpret_cast<const char*>(song->sysex.data() + e.sysexOffset),
+                    Fluid().fluid_synth_sysex(s, reinterpret_cast<const char*>(song->sysex.data() + e.sysexOffset),
                                       static_cast<int>(e.sysexLength), nullptr, nullptr, nullptr, 0);
                 break;
             default: break;
@@ -151,7 +233,7 @@ struct MidiPlayer::Impl final : audio_detail::PumpClient {
     // programs, controllers and pitch bends as they stand there, and the notes still held there
     // struck again, so that a long chord heard across the seek point is not lost.
     void SeekTo(double micros) {
-        fluid_synth_system_reset(synth.get());
+        Fluid().fluid_synth_system_reset(synth.get());
         std::array<std::array<uint8_t, 128>, 16> held{};  // velocity by channel and key
         next = 0;
         while (next < song->events.size() && song->events[next].micros < micros) {
@@ -182,13 +264,13 @@ struct MidiPlayer::Impl final : audio_detail::PumpClient {
                 if (!canLoop) break;
                 songMicros = std::fmod(songMicros, piece.lengthMicros);
                 next = 0;
-                fluid_synth_all_notes_off(synth.get(), -1);
+                Fluid().fluid_synth_all_notes_off(synth.get(), -1);
                 ++loopCount;
                 segments.push_back({written, songMicros, step});
             }
             while (next < piece.events.size() && piece.events[next].micros <= songMicros) Dispatch(piece.events[next++]);
             int n = std::min(kMidiDispatchFrames, frames - written);
-            fluid_synth_write_float(synth.get(), n, scratch.data(), 0, 2, scratch.data(), 1, 2);
+            Fluid().fluid_synth_write_float(synth.get(), n, scratch.data(), 0, 2, scratch.data(), 1, 2);
             for (int i = 0; i < 2 * n; ++i) {
                 float v = std::clamp(scratch[static_cast<size_t>(i)] * 32768.0f, -32768.0f, 32767.0f);
                 out[2 * written + i] = static_cast<int16_t>(std::lrint(v));
@@ -207,7 +289,7 @@ struct MidiPlayer::Impl final : audio_detail::PumpClient {
 
     void Stop() {
         stream.Close();
-        if (synth) fluid_synth_all_sounds_off(synth.get(), -1);
+        if (synth) Fluid().fluid_synth_all_sounds_off(synth.get(), -1);
         state = MidiPlayerState::Stopped;
         song.reset();
         listId = 0;
@@ -227,34 +309,30 @@ MidiPlayer::~MidiPlayer() {
 
 bool MidiPlayer::LoadSoundFont(const std::string& path) {
     std::lock_guard<std::mutex> lock(audio_detail::AudioLock());
-    if (impl_->synth) return true;
-    if (path.empty()) return false;
-    QuietLibraryLog();
-    std::unique_ptr<fluid_settings_t, SettingsDeleter> settings(new_fluid_settings());
-    if (!settings) return false;
-    fluid_settings_setnum(settings.get(), "synth.sample-rate", kSynthRate);
-    fluid_settings_setnum(settings.get(), "synth.gain", kSynthGain);
-    // Every call already happens under the audio lock.
-    fluid_settings_setint(settings.get(), "synth.threadsafe-api", 0);
-    std::unique_ptr<fluid_synth_t, SynthDeleter> synth(new_fluid_synth(settings.get()));
-    if (!synth || fluid_synth_sfload(synth.get(), path.c_str(), 1) == FLUID_FAILED) return false;
-    impl_->settings = std::move(settings);
-    impl_->synth = std::move(synth);
+    if (!impl_->soundFont.empty()) return true;
+    if (path.empty() || !IsSoundFontFile(path)) return false;
+    impl_->soundFont = path;
     return true;
 }
 
 int MidiPlayer::OpenDevice(int) {
     std::lock_guard<std::mutex> lock(audio_detail::AudioLock());
-    if (!impl_->synth) return kMidiErrorNoSoundFont;
+    if (impl_->soundFont.empty()) return kMidiErrorNoSoundFont;
     impl_->deviceOpen = true;
     return kMidiOk;
 }
 
 int MidiPlayer::Play(int options, int listId, int seekMs, int keyShift) {
-    std::lock_guard<std::mutex> lock(audio_detail::AudioLock());
     Impl& p = *impl_;
-    if (!p.synth) return kMidiErrorNoSoundFont;
-    if (!p.deviceOpen) return kMidiErrorDeviceClosed;
+    {
+        std::lock_guard<std::mutex> lock(audio_detail::AudioLock());
+        if (p.soundFont.empty()) return kMidiErrorNoSoundFont;
+        if (!p.deviceOpen) return kMidiErrorDeviceClosed;
+        if (p.list.find(listId) == p.list.end()) return kMidiErrorNoItem;
+    }
+    // Outside the lock: the sound that is playing stays fed while the soundfont loads.
+    if (!p.StartSynth()) return kMidiErrorNoSoundFont;
+    std::lock_guard<std::mutex> lock(audio_detail::AudioLock());
     auto item = p.list.find(listId);
     if (item == p.list.end()) return kMidiErrorNoItem;
     p.Stop();

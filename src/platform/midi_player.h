@@ -15,7 +15,7 @@
 namespace platform {
 
 constexpr int kMidiOk = 0;
-constexpr int kMidiErrorNoSoundFont = 1;   // LoadSoundFont has not succeeded
+constexpr int kMidiErrorNoSoundFont = 1;   // no soundfont, or the synthesizer did not start with it
 constexpr int kMidiErrorDeviceClosed = 2;  // OpenDevice has not been called
 constexpr int kMidiErrorNoItem = 3;        // no list item under that id
 constexpr int kMidiErrorBadData = 4;       // the bytes are no Standard MIDI File
@@ -65,7 +65,10 @@ public:
     MidiPlayer(const MidiPlayer&) = delete;
     MidiPlayer& operator=(const MidiPlayer&) = delete;
 
-    // Starts the synthesizer with the soundfont at `path`; false when it does not load.
+    // Takes the soundfont at `path` for the synthesizer, which starts with it (and the FluidSynth
+    // library is opened) when the first piece plays; false when `path` is no SoundFont 2 file.
+    // A soundfont or library that then fails to load makes every Play fail with
+    // kMidiErrorNoSoundFont.
     bool LoadSoundFont(const std::string& path);
     // Readies the player for playing. Any device number opens the one synthesizer we have.
     int OpenDevice(int device);

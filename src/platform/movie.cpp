@@ -131,7 +131,7 @@ Movie* Find(int image) {
 
 int OutputRate() {
     std::lock_guard<std::mutex> lock(audio_detail::AudioLock());
-    return audio_detail::DeviceOpen() ? audio_detail::DeviceRate() : 0;
+    return audio_detail::DeviceReady() ? audio_detail::DeviceRate() : 0;
 }
 
 // The movie's length for seeking: as the file tells it, else the end of its last frame once

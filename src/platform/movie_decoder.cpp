@@ -18,10 +18,61 @@ extern "C" {
 #include <string>
 
 #include "platform/audio_decoder.h"
+#include "platform/dynamic_library.h"
 #include "platform/graphics_internal.h"
 
 namespace platform::movie_detail {
 namespace {
+
+// The FFmpeg functions the decoder calls, one list per library. The libraries (with the many
+// codec libraries they bring) are opened by the first movie, not at program start.
+#define AVUTIL_FUNCTIONS(F)                                                                              \
+    F(av_malloc) F(av_free) F(av_freep) F(av_strdup) F(av_log_set_level) F(av_dict_set_int) F(av_dict_free) \
+    F(av_frame_alloc) F(av_frame_free) F(av_rescale) F(av_rescale_q) F(av_rescale_q_rnd)                  \
+    F(av_get_bytes_per_sample) F(av_sample_fmt_is_planar) F(av_channel_layout_compare)                     \
+    F(av_channel_layout_copy) F(av_channel_layout_default) F(av_channel_layout_uninit)
+#define AVCODEC_FUNCTIONS(F)                                                                                \
+    F(av_packet_alloc) F(av_packet_free) F(av_packet_move_ref) F(av_packet_unref) F(avcodec_alloc_context3) \
+    F(avcodec_free_context) F(avcodec_parameters_to_context) F(avcodec_open2) F(avcodec_send_packet)       \
+    F(avcodec_receive_frame) F(avcodec_flush_buffers)
+#define AVFORMAT_FUNCTIONS(F)                                                                             \
+    F(avio_alloc_context) F(avio_context_free) F(avformat_alloc_context) F(avformat_open_input)            \
+    F(avformat_find_stream_info) F(avformat_close_input) F(avformat_seek_file) F(av_find_best_stream)      \
+    F(av_read_frame)
+#define SWSCALE_FUNCTIONS(F) \
+    F(sws_getCachedContext) F(sws_freeContext) F(sws_scale) F(sws_setColorspaceDetails) F(sws_getCoefficients)
+#define SWRESAMPLE_FUNCTIONS(F) \
+    F(swr_alloc_set_opts2) F(swr_set_matrix) F(swr_init) F(swr_free) F(swr_convert) F(swr_get_out_samples)
+
+struct FfmpegApi {
+    AVUTIL_FUNCTIONS(GAME_LIBRARY_FUNCTION)
+    AVCODEC_FUNCTIONS(GAME_LIBRARY_FUNCTION)
+    AVFORMAT_FUNCTIONS(GAME_LIBRARY_FUNCTION)
+    SWSCALE_FUNCTIONS(GAME_LIBRARY_FUNCTION)
+    SWRESAMPLE_FUNCTIONS(GAME_LIBRARY_FUNCTION)
+};
+
+// The library file of the major version whose headers we build against (libavutil.so.57, ...).
+#define FFMPEG_LIBRARY(name, major) "lib" #name ".so." AV_STRINGIFY(major)
+
+// The table; nullptr when a library or a function is missing (then no movie opens).
+const FfmpegApi* Ffmpeg() {
+    return LoadLibraryApi<FfmpegApi>([](FfmpegApi& a) {
+        void* library = OpenDynamicLibrary({FFMPEG_LIBRARY(avutil, LIBAVUTIL_VERSION_MAJOR)});
+        if (!(library != nullptr AVUTIL_FUNCTIONS(GAME_LIBRARY_BIND))) return false;
+        library = OpenDynamicLibrary({FFMPEG_LIBRARY(avcodec, LIBAVCODEC_VERSION_MAJOR)});
+        if (!(library != nullptr AVCODEC_FUNCTIONS(GAME_LIBRARY_BIND))) return false;
+        library = OpenDynamicLibrary({FFMPEG_LIBRARY(avformat, LIBAVFORMAT_VERSION_MAJOR)});
+        if (!(library != nullptr AVFORMAT_FUNCTIONS(GAME_LIBRARY_BIND))) return false;
+        library = OpenDynamicLibrary({FFMPEG_LIBRARY(swscale, LIBSWSCALE_VERSION_MAJOR)});
+        if (!(library != nullptr SWSCALE_FUNCTIONS(GAME_LIBRARY_BIND))) return false;
+        library = OpenDynamicLibrary({FFMPEG_LIBRARY(swresample, LIBSWRESAMPLE_VERSION_MAJOR)});
+        return library != nullptr SWRESAMPLE_FUNCTIONS(GAME_LIBRARY_BIND);
+    });
+}
+
+// The loaded table: everything below runs for a decoder that Open made, after Ffmpeg() succeeded.
+const FfmpegApi& Av() { return *Ffmpeg(); }
 
 // Bytes the demuxer reads from the source at a time.
 constexpr int kIoBufferSize = 32 * 1024;
@@ -67,22 +118,22 @@ int64_t ClampTime(int64_t t) { return std::clamp(t, -kMaxTime, kMaxTime); }
 void QuietLibraryLog() {
     static std::once_flag once;
     // Damaged files make the decoders talk; what they say is not for the player.
-    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+    std::call_once(once, [] { Av().av_log_set_level(AV_LOG_FATAL); });
 }
 
 struct PacketDeleter {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
+    void operator()(AVPacket* p) const { Av().av_packet_free(&p); }
 };
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 
 struct FrameDeleter {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
+    void operator()(AVFrame* f) const { Av().av_frame_free(&f); }
 };
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 
 // Memory from av_malloc, aligned for the scaler's vector stores.
 struct AvFreeDeleter {
-    void operator()(uint32_t* p) const { av_free(p); }
+    void operator()(uint32_t* p) const { Av().av_free(p); }
 };
 using ScratchPtr = std::unique_ptr<uint32_t, AvFreeDeleter>;
 
@@ -97,9 +148,9 @@ public:
     // Takes the packet's data (leaving `packet` blank); drops it when the queue is full.
     void Push(AVPacket* packet) {
         if (bytes_ + static_cast<size_t>(std::max(packet->size, 0)) > kMaxQueuedBytes) return;
-        PacketPtr copy(av_packet_alloc());
+        PacketPtr copy(Av().av_packet_alloc());
         if (!copy) return;
-        av_packet_move_ref(copy.get(), packet);
+        Av().av_packet_move_ref(copy.get(), packet);
         bytes_ += static_cast<size_t>(std::max(copy->size, 0));
         packets_.push_back(std::move(copy));
     }
@@ -137,12 +188,12 @@ struct MovieDecoder::Impl {
     std::unique_ptr<MovieSource> source;
     AVIOContext* io = nullptr;
     AVFormatContext* format = nullptr;
-    PacketPtr packet{av_packet_alloc()};
+    PacketPtr packet{Av().av_packet_alloc()};
     bool demuxEnded = false;
     int64_t originUs = 0;  // the file's time of the movie's time 0
 
     Stream video;
-    FramePtr current{av_frame_alloc()}, next{av_frame_alloc()};
+    FramePtr current{Av().av_frame_alloc()}, next{Av().av_frame_alloc()};
     bool hasCurrent = false, hasNext = false, videoEnded = false;
     int64_t currentUs = 0, nextUs = 0, previousUs = 0;
     int width = 0, height = 0;
@@ -154,7 +205,7 @@ struct MovieDecoder::Impl {
     int scratchStride = 0;
 
     Stream sound;
-    FramePtr soundFrame{av_frame_alloc()};
+    FramePtr soundFrame{Av().av_frame_alloc()};
     bool soundFramePending = false;  // soundFrame is being converted, from soundFrameDone on
     int soundFrameDone = 0;
     int64_t soundFrameStartUs = 0;
@@ -168,9 +219,9 @@ struct MovieDecoder::Impl {
 
     ~Impl() {
         CloseContexts();
-        sws_freeContext(scaler);
-        swr_free(&resampler);
-        av_channel_layout_uninit(&resamplerLayout);
+        Av().sws_freeContext(scaler);
+        Av().swr_free(&resampler);
+        Av().av_channel_layout_uninit(&resamplerLayout);
     }
 
     // --- The source, as the demuxer reads it ---------------------------------------------
@@ -203,24 +254,24 @@ struct MovieDecoder::Impl {
     // --- Opening ---------------------------------------------------------------------------
 
     bool OpenContexts() {
-        auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
+        auto* buffer = static_cast<unsigned char*>(Av().av_malloc(kIoBufferSize));
         if (!buffer) return false;
-        io = avio_alloc_context(buffer, kIoBufferSize, 0, this, &ReadSource, nullptr, &SeekSource);
+        io = Av().avio_alloc_context(buffer, kIoBufferSize, 0, this, &ReadSource, nullptr, &SeekSource);
         if (!io) {
-            av_free(buffer);
+            Av().av_free(buffer);
             return false;
         }
-        format = avformat_alloc_context();
+        format = Av().avformat_alloc_context();
         if (!format) return false;
         format->pb = io;
         format->flags |= AVFMT_FLAG_CUSTOM_IO;
-        format->format_whitelist = av_strdup(kContainers);
-        format->protocol_whitelist = av_strdup(kNoProtocols);
-        if (avformat_open_input(&format, nullptr, nullptr, nullptr) < 0) return false;  // it freed `format`
+        format->format_whitelist = Av().av_strdup(kContainers);
+        format->protocol_whitelist = Av().av_strdup(kNoProtocols);
+        if (Av().avformat_open_input(&format, nullptr, nullptr, nullptr) < 0) return false;  // it freed `format`
         if (!FindStreamInfo()) return false;
 
         const AVCodec* videoCodec = nullptr;
-        video.index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &videoCodec, 0);
+        video.index = Av().av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &videoCodec, 0);
         if (video.index < 0 || !videoCodec) return false;
         AVStream* videoStream = format->streams[video.index];
         if (videoStream->disposition & AV_DISPOSITION_ATTACHED_PIC) return false;  // a cover picture, no movie
@@ -229,7 +280,7 @@ struct MovieDecoder::Impl {
         if (!OpenStream(video, videoStream, videoCodec)) return false;
 
         const AVCodec* soundCodec = nullptr;
-        const int soundIndex = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, video.index, &soundCodec, 0);
+        const int soundIndex = Av().av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, video.index, &soundCodec, 0);
         if (soundIndex >= 0 && soundCodec) {
             const AVCodecParameters* soundPar = format->streams[soundIndex]->codecpar;
             if (PlayableSound(soundPar->sample_rate, soundPar->ch_layout.nb_channels))
@@ -249,20 +300,20 @@ struct MovieDecoder::Impl {
         const unsigned count = format->nb_streams;
         std::vector<AVDictionary*> options(count, nullptr);
         for (AVDictionary*& o : options) {
-            av_dict_set_int(&o, "max_pixels", gfx::kMaxImagePixels, 0);
-            av_dict_set_int(&o, "max_samples", kMaxSoundFrameSamples, 0);
+            Av().av_dict_set_int(&o, "max_pixels", gfx::kMaxImagePixels, 0);
+            Av().av_dict_set_int(&o, "max_samples", kMaxSoundFrameSamples, 0);
         }
-        const int result = avformat_find_stream_info(format, count ? options.data() : nullptr);
-        for (AVDictionary*& o : options) av_dict_free(&o);
+        const int result = Av().avformat_find_stream_info(format, count ? options.data() : nullptr);
+        for (AVDictionary*& o : options) Av().av_dict_free(&o);
         return result >= 0;
     }
 
     bool OpenStream(Stream& stream, const AVStream* from, const AVCodec* codec) {
         if (from->time_base.num <= 0 || from->time_base.den <= 0) return false;
-        AVCodecContext* c = avcodec_alloc_context3(codec);
+        AVCodecContext* c = Av().avcodec_alloc_context3(codec);
         if (!c) return false;
-        if (avcodec_parameters_to_context(c, from->codecpar) < 0) {
-            avcodec_free_context(&c);
+        if (Av().avcodec_parameters_to_context(c, from->codecpar) < 0) {
+            Av().avcodec_free_context(&c);
             return false;
         }
         c->pkt_timebase = from->time_base;
@@ -274,8 +325,8 @@ struct MovieDecoder::Impl {
         } else {
             c->thread_count = 1;
         }
-        if (avcodec_open2(c, codec, nullptr) < 0) {
-            avcodec_free_context(&c);
+        if (Av().avcodec_open2(c, codec, nullptr) < 0) {
+            Av().avcodec_free_context(&c);
             return false;
         }
         stream.codec = c;
@@ -288,15 +339,15 @@ struct MovieDecoder::Impl {
 
     void ReadTiming(const AVStream* stream) {
         if (stream->start_time != AV_NOPTS_VALUE)
-            originUs = av_rescale_q(ClampTime(stream->start_time), stream->time_base, kMicros);
+            originUs = Av().av_rescale_q(ClampTime(stream->start_time), stream->time_base, kMicros);
         else if (format->start_time != AV_NOPTS_VALUE)
             originUs = ClampTime(format->start_time);
         originUs = ClampTime(originUs);
         AVRational rate = stream->avg_frame_rate;
         if (rate.num <= 0 || rate.den <= 0) rate = stream->r_frame_rate;
-        frameDurationUs = rate.num > 0 && rate.den > 0 ? av_rescale(kMicrosPerSecond, rate.den, rate.num) : 0;
+        frameDurationUs = rate.num > 0 && rate.den > 0 ? Av().av_rescale(kMicrosPerSecond, rate.den, rate.num) : 0;
         if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-            lengthUs = av_rescale_q(ClampTime(stream->duration), stream->time_base, kMicros);
+            lengthUs = Av().av_rescale_q(ClampTime(stream->duration), stream->time_base, kMicros);
         else if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
             lengthUs = format->duration;
         lengthUs = std::clamp<int64_t>(lengthUs, 0, kMaxTime);
@@ -310,15 +361,15 @@ struct MovieDecoder::Impl {
     }
 
     void CloseContexts() {
-        avcodec_free_context(&video.codec);
-        avcodec_free_context(&sound.codec);
+        Av().avcodec_free_context(&video.codec);
+        Av().avcodec_free_context(&sound.codec);
         video.queue.Clear();
         sound.queue.Clear();
         video.index = sound.index = -1;
-        avformat_close_input(&format);
+        Av().avformat_close_input(&format);
         if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
+            Av().av_freep(&io->buffer);
+            Av().avio_context_free(&io);
         }
         demuxEnded = false;
     }
@@ -334,7 +385,7 @@ struct MovieDecoder::Impl {
     // Reads one packet into its stream's queue; false at the end of the file.
     bool ReadPacket() {
         if (demuxEnded || !format) return false;
-        if (av_read_frame(format, packet.get()) < 0) {
+        if (Av().av_read_frame(format, packet.get()) < 0) {
             demuxEnded = true;
             return false;
         }
@@ -342,7 +393,7 @@ struct MovieDecoder::Impl {
             video.queue.Push(packet.get());
         else if (packet->stream_index == sound.index && soundRate > 0)
             sound.queue.Push(packet.get());
-        av_packet_unref(packet.get());
+        Av().av_packet_unref(packet.get());
         return true;
     }
 
@@ -357,7 +408,7 @@ struct MovieDecoder::Impl {
     bool Receive(Stream& stream, AVFrame* frame) {
         if (!stream.codec) return false;
         for (;;) {
-            const int received = avcodec_receive_frame(stream.codec, frame);
+            const int received = Av().avcodec_receive_frame(stream.codec, frame);
             if (received == 0) {
                 stream.errors = 0;
                 return true;
@@ -370,11 +421,11 @@ struct MovieDecoder::Impl {
             if (stream.flushed) return false;
             PacketPtr p = TakePacket(stream);
             if (!p) {
-                avcodec_send_packet(stream.codec, nullptr);
+                Av().avcodec_send_packet(stream.codec, nullptr);
                 stream.flushed = true;
                 continue;
             }
-            const int sent = avcodec_send_packet(stream.codec, p.get());
+            const int sent = Av().avcodec_send_packet(stream.codec, p.get());
             if (sent < 0 && sent != AVERROR(EAGAIN) && ++stream.errors > kMaxDecodeErrors) return false;
         }
     }
@@ -384,7 +435,7 @@ struct MovieDecoder::Impl {
     int64_t TimeOf(const AVFrame* frame, AVRational base, int64_t fallback) const {
         const int64_t ts = frame->best_effort_timestamp;
         if (ts == AV_NOPTS_VALUE) return ClampTime(fallback);
-        return ClampTime(ClampTime(av_rescale_q(ClampTime(ts), base, kMicros)) - originUs);
+        return ClampTime(ClampTime(Av().av_rescale_q(ClampTime(ts), base, kMicros)) - originUs);
     }
 
     // --- Video -------------------------------------------------------------------------------
@@ -419,14 +470,14 @@ struct MovieDecoder::Impl {
     bool ConvertFrame(uint32_t* pixels, int stride) {
         const AVFrame* f = current.get();
         if (!hasCurrent || f->width <= 0 || f->height <= 0 || f->format < 0) return false;
-        scaler = sws_getCachedContext(scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format), width, height,
+        scaler = Av().sws_getCachedContext(scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format), width, height,
                                       AV_PIX_FMT_BGRA, kScaleFlags, nullptr, nullptr, nullptr);
         if (!scaler) return false;
         // YUV frames tell their matrix and range; RGB ones have none to set (the call then fails).
         const int space = f->colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : f->colorspace;
         const int fullRange = f->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
         if (detailsSetFor != scaler || detailsSpace != space || detailsRange != fullRange) {
-            sws_setColorspaceDetails(scaler, sws_getCoefficients(space), fullRange, sws_getCoefficients(SWS_CS_DEFAULT),
+            Av().sws_setColorspaceDetails(scaler, Av().sws_getCoefficients(space), fullRange, Av().sws_getCoefficients(SWS_CS_DEFAULT),
                                      1, 0, 1 << 16, 1 << 16);
             detailsSetFor = scaler;
             detailsSpace = space;
@@ -435,12 +486,12 @@ struct MovieDecoder::Impl {
         if (!scratch) {
             scratchStride = (width + kScratchRowAlign - 1) / kScratchRowAlign * kScratchRowAlign;
             scratch.reset(static_cast<uint32_t*>(
-                av_malloc(static_cast<size_t>(scratchStride) * (static_cast<size_t>(height) + 1) * sizeof(uint32_t))));
+                Av().av_malloc(static_cast<size_t>(scratchStride) * (static_cast<size_t>(height) + 1) * sizeof(uint32_t))));
             if (!scratch) return false;
         }
         uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(scratch.get()), nullptr, nullptr, nullptr};
         const int strides[4] = {scratchStride * 4, 0, 0, 0};
-        if (sws_scale(scaler, f->data, f->linesize, 0, f->height, planes, strides) <= 0) return false;
+        if (Av().sws_scale(scaler, f->data, f->linesize, 0, f->height, planes, strides) <= 0) return false;
         // Movies are opaque (BGRA bytes are the 0xAARRGGBB words of our pixels).
         for (int y = 0; y < height; ++y) {
             const uint32_t* from = scratch.get() + static_cast<size_t>(y) * scratchStride;
@@ -454,71 +505,71 @@ struct MovieDecoder::Impl {
 
     bool MatchesResampler(const AVFrame* f) const {
         return resampler && f->format == resamplerFormat && f->sample_rate == resamplerRate &&
-               av_channel_layout_compare(&f->ch_layout, &resamplerLayout) == 0;
+               Av().av_channel_layout_compare(&f->ch_layout, &resamplerLayout) == 0;
     }
 
     bool MakeResampler(const AVFrame* f) {
-        swr_free(&resampler);
-        av_channel_layout_uninit(&resamplerLayout);
+        Av().swr_free(&resampler);
+        Av().av_channel_layout_uninit(&resamplerLayout);
         const int channels = f->ch_layout.nb_channels;
         if (!PlayableSound(f->sample_rate, channels)) return false;
         AVChannelLayout in{};
         if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&in, channels);
-        else if (av_channel_layout_copy(&in, &f->ch_layout) < 0)
+            Av().av_channel_layout_default(&in, channels);
+        else if (Av().av_channel_layout_copy(&in, &f->ch_layout) < 0)
             return false;
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        bool ok = swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, soundRate, &in,
+        bool ok = Av().swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, soundRate, &in,
                                       static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr) >= 0;
         // A mono track sounds at its full level on both sides, as mono sounds do (audio.h).
         const double bothSides[2] = {1.0, 1.0};
-        if (ok && channels == 1) ok = swr_set_matrix(resampler, bothSides, 1) >= 0;
-        ok = ok && swr_init(resampler) >= 0;
-        av_channel_layout_uninit(&in);
+        if (ok && channels == 1) ok = Av().swr_set_matrix(resampler, bothSides, 1) >= 0;
+        ok = ok && Av().swr_init(resampler) >= 0;
+        Av().av_channel_layout_uninit(&in);
         if (!ok) {
-            swr_free(&resampler);
+            Av().swr_free(&resampler);
             return false;
         }
         resamplerFormat = f->format;
         resamplerRate = f->sample_rate;
-        av_channel_layout_copy(&resamplerLayout, &f->ch_layout);
+        Av().av_channel_layout_copy(&resamplerLayout, &f->ch_layout);
         return true;
     }
 
     // Converts `count` of the frame's samples from `skip` on and appends them.
     void Resample(const AVFrame* f, int skip, int count, std::vector<int16_t>& out) {
         const auto sampleFormat = static_cast<AVSampleFormat>(f->format);
-        const int bytes = av_get_bytes_per_sample(sampleFormat);
+        const int bytes = Av().av_get_bytes_per_sample(sampleFormat);
         const int channels = f->ch_layout.nb_channels;
-        const bool planar = av_sample_fmt_is_planar(sampleFormat);
+        const bool planar = Av().av_sample_fmt_is_planar(sampleFormat);
         std::vector<const uint8_t*> in(planar ? static_cast<size_t>(channels) : 1);
         for (size_t c = 0; c < in.size(); ++c)
             in[c] = f->extended_data[c] + static_cast<size_t>(skip) * bytes * (planar ? 1 : channels);
-        const int room = swr_get_out_samples(resampler, count);
+        const int room = Av().swr_get_out_samples(resampler, count);
         if (room <= 0) return;
         const size_t at = out.size();
         out.resize(at + static_cast<size_t>(room) * 2);
         auto* target = reinterpret_cast<uint8_t*>(out.data() + at);
-        const int got = swr_convert(resampler, &target, room, in.data(), count);
+        const int got = Av().swr_convert(resampler, &target, room, in.data(), count);
         out.resize(at + static_cast<size_t>(std::max(got, 0)) * 2);
     }
 
     // Gives what the resampler still holds at the end of the sound.
     void DrainResampler(std::vector<int16_t>& out) {
         if (!resampler) return;
-        const int room = swr_get_out_samples(resampler, 0);
+        const int room = Av().swr_get_out_samples(resampler, 0);
         if (room <= 0) return;
         const size_t at = out.size();
         out.resize(at + static_cast<size_t>(room) * 2);
         auto* target = reinterpret_cast<uint8_t*>(out.data() + at);
-        const int got = swr_convert(resampler, &target, room, nullptr, 0);
+        const int got = Av().swr_convert(resampler, &target, room, nullptr, 0);
         out.resize(at + static_cast<size_t>(std::max(got, 0)) * 2);
     }
 
     void DecodeSound(int64_t untilUs, std::vector<int16_t>& out) {
         if (!sound.codec || soundRate <= 0) return;
         const size_t limit =
-            out.size() + static_cast<size_t>(av_rescale(kMaxSoundPerCallUs, soundRate, kMicrosPerSecond)) * 2;
+            out.size() + static_cast<size_t>(Av().av_rescale(kMaxSoundPerCallUs, soundRate, kMicrosPerSecond)) * 2;
         while (!soundEnded && soundUs < untilUs && out.size() < limit) {
             AVFrame* f = soundFrame.get();
             if (!soundFramePending && !TakeSoundFrame(out)) continue;
@@ -528,11 +579,11 @@ struct MovieDecoder::Impl {
                 break;
             }
             const int slice = static_cast<int>(
-                std::clamp<int64_t>(av_rescale(kSoundSliceUs, f->sample_rate, kMicrosPerSecond), 1, f->nb_samples));
+                std::clamp<int64_t>(Av().av_rescale(kSoundSliceUs, f->sample_rate, kMicrosPerSecond), 1, f->nb_samples));
             const int count = std::min(slice, f->nb_samples - soundFrameDone);
             Resample(f, soundFrameDone, count, out);
             soundFrameDone += count;
-            soundUs = soundFrameStartUs + av_rescale(soundFrameDone, kMicrosPerSecond, f->sample_rate);
+            soundUs = soundFrameStartUs + Av().av_rescale(soundFrameDone, kMicrosPerSecond, f->sample_rate);
             if (soundFrameDone >= f->nb_samples) soundFramePending = false;
         }
     }
@@ -548,10 +599,10 @@ struct MovieDecoder::Impl {
             return false;
         }
         const int samples = f->nb_samples;
-        if (samples <= 0 || f->sample_rate <= 0 || av_get_bytes_per_sample(static_cast<AVSampleFormat>(f->format)) <= 0)
+        if (samples <= 0 || f->sample_rate <= 0 || Av().av_get_bytes_per_sample(static_cast<AVSampleFormat>(f->format)) <= 0)
             return false;
         const int64_t start = TimeOf(f, sound.base, soundUs);
-        const int64_t end = start + av_rescale(samples, kMicrosPerSecond, f->sample_rate);
+        const int64_t end = start + Av().av_rescale(samples, kMicrosPerSecond, f->sample_rate);
         int skip = 0;
         if (start < soundSkipUntilUs) {
             if (end <= soundSkipUntilUs) {
@@ -559,7 +610,7 @@ struct MovieDecoder::Impl {
                 return false;
             }
             skip = static_cast<int>(std::min<int64_t>(
-                av_rescale(soundSkipUntilUs - start, f->sample_rate, kMicrosPerSecond), samples));
+                Av().av_rescale(soundSkipUntilUs - start, f->sample_rate, kMicrosPerSecond), samples));
         }
         if (skip >= samples) {
             soundUs = end;
@@ -575,7 +626,7 @@ struct MovieDecoder::Impl {
 
     void ForgetDecoded() {
         for (Stream* s : {&video, &sound}) {
-            if (s->codec) avcodec_flush_buffers(s->codec);
+            if (s->codec) Av().avcodec_flush_buffers(s->codec);
             s->queue.Clear();
             s->flushed = false;
             s->errors = 0;
@@ -584,7 +635,7 @@ struct MovieDecoder::Impl {
         hasCurrent = hasNext = videoEnded = false;
         soundEnded = sound.codec == nullptr;
         soundFramePending = false;
-        swr_free(&resampler);
+        Av().swr_free(&resampler);
     }
 
     bool Seek(int64_t timeUs) {
@@ -592,9 +643,9 @@ struct MovieDecoder::Impl {
         bool placed = false;
         if (format) {
             // Rounded down: the seek must land on a frame at or before the time, never after.
-            const int64_t target = av_rescale_q_rnd(timeUs + originUs, kMicros, video.base,
+            const int64_t target = Av().av_rescale_q_rnd(timeUs + originUs, kMicros, video.base,
                                                     static_cast<AVRounding>(AV_ROUND_DOWN | AV_ROUND_PASS_MINMAX));
-            placed = avformat_seek_file(format, video.index, INT64_MIN, target, target, 0) >= 0;
+            placed = Av().avformat_seek_file(format, video.index, INT64_MIN, target, target, 0) >= 0;
         }
         if (!placed && !Reopen()) {
             CloseContexts();
@@ -614,7 +665,8 @@ MovieDecoder::MovieDecoder(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) 
 MovieDecoder::~MovieDecoder() = default;
 
 std::unique_ptr<MovieDecoder> MovieDecoder::Open(std::unique_ptr<MovieSource> source, int soundRate) {
-    if (!source) return nullptr;
+    // Without the libraries no movie can be decoded, as with a file that is no movie.
+    if (!source || Ffmpeg() == nullptr) return nullptr;
     QuietLibraryLog();
     auto impl = std::make_unique<Impl>();
     if (!impl->packet || !impl->current || !impl->next || !impl->soundFrame) return nullptr;
@@ -645,7 +697,7 @@ void MovieDecoder::SetSoundRate(int rate) {
     rate = std::max(rate, 0);
     if (rate == impl_->soundRate) return;
     impl_->soundRate = rate;
-    swr_free(&impl_->resampler);
+    Av().swr_free(&impl_->resampler);
     if (rate == 0) {
         impl_->sound.queue.Clear();
         impl_->soundFramePending = false;

@@ -30,7 +30,7 @@ MovieSound::~MovieSound() {
 bool MovieSound::Open() {
     std::lock_guard<std::mutex> lock(AudioLock());
     if (stream_.IsOpen()) return true;
-    if (!audio_detail::DeviceOpen()) return false;
+    if (!audio_detail::DeviceReady()) return false;
     const int rate = audio_detail::DeviceRate();
     if (!stream_.Open(rate, kBufferFrames)) return false;
     rate_ = rate;

@@ -23,6 +23,7 @@ struct WindowState {
     bool linear = false;
     int pumpsUntilQuit = 0;
     std::vector<SdlEventHandler> handlers;
+    void (*presentObserver)() = nullptr;
 };
 
 WindowState& State() {
@@ -169,7 +170,10 @@ void PresentBackBuffer() {
     SDL_RenderClear(s.renderer);
     SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
     SDL_RenderPresent(s.renderer);
+    if (s.presentObserver) s.presentObserver();
 }
+
+void SetPresentObserver(void (*observer)()) { State().presentObserver = observer; }
 
 PixelBuffer ReadPresentedFrame() {
     WindowState& s = State();

@@ -40,6 +40,9 @@ PixelBuffer& BackBuffer();
 void SetPresentSmoothing(bool linear);
 // Shows the back buffer in the window, scaled to the client area.
 void PresentBackBuffer();
+// Called right after every PresentBackBuffer that reached the window (nullptr: none). The
+// program's start-up marks use it to tell when the first picture is on screen.
+void SetPresentObserver(void (*observer)());
 // Reads back what the last PresentBackBuffer put into the window, at window size
 // (tests compare it with what was drawn). Empty when no window is open.
 PixelBuffer ReadPresentedFrame();

@@ -122,8 +122,9 @@ void GameScene::RunLoop() {
             ShiftIn(recentFrameMs, TickSince(frameStartMs));
             debt = 0;
             PacingWait(std::max(0, extraWait - recentFrameMs[0] + kCoarseWaitMs));
-            while (platform::PumpMessages() && platform::GetMicros() - frameStartUs <= kSpinFrameMicros) {
-            }
+            // Pumps until the counter is more than 16,650 us past the start of the previous pass
+            // (or the window closes), sleeping through all but the end of it.
+            platform::PumpUntilMicros(frameStartUs + kSpinFrameMicros + 1);
             extraWait = 0;
             if (speedAccumulator >= 1.0f) drawThisFrame = 1;
         } else {

@@ -1,9 +1,10 @@
 // Pacing of the frame loop, the frame-skip setting and the frame counter.
 //
 // The loop runs one pass per game frame. While the measured rate is at least 54 frames per second
-// a pass waits in milliseconds until 16 ms after the previous pass began and then spins on the
-// microsecond counter to 16,650 us; below that it paces in milliseconds against a target of
-// FrameTimeFactor x 16.6 ms and may skip the drawing of a late frame, never of two in a row.
+// a pass waits in milliseconds until 16 ms after the previous pass began and then waits on the
+// microsecond counter to 16,650 us (sleeping, and spinning only at the very end); below that it
+// paces in milliseconds against a target of FrameTimeFactor x 16.6 ms and may skip the drawing of
+// a late frame, never of two in a row.
 #pragma once
 
 #include <functional>

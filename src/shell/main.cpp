@@ -7,13 +7,16 @@
 #include "platform/process.h"
 #include "shell/outer_loop.h"
 #include "shell/startup.h"
+#include "shell/startup_marks.h"
 
 int main(int argc, char** argv) {
+    InstallStartupMarks();
     platform::SetProgramPath(argc > 0 ? argv[0] : "");
     // A restart starts the program again with these.
     platform::SetProgramArguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
-    // The sound output opens first, before any other thread runs (it may probe the default
-    // device in a child process). Without one the game runs silently on the null output.
+    // The sound output starts opening first, before any other thread runs (it may choose the
+    // null output through the environment), and opens beside the start-up. Without one the game
+    // runs silently on the null output.
     platform::InitAudio();
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {

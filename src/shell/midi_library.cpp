@@ -22,8 +22,9 @@ constexpr int kSmfInformationBytes = 36;
 }  // namespace
 
 MidiLibrary& MidiLibrary::Instance() {
-    // Touching the sound output first makes its globals outlive the binding at exit.
-    (void)platform::IsAudioOpen();
+    // Touching the sound output first makes its globals outlive the binding at exit (a call that
+    // does not wait for the output to open).
+    (void)platform::GetSoundVolumeCurve();
     static MidiLibrary library;
     return library;
 }

@@ -149,6 +149,9 @@ bool RebuildGameState(GameScene& scene, bool& titleFirstPass, bool& databasesFir
     LoadIconList();
     ShellState.MakeScreenGraphs();
     DrawLoadingScreen(67);
+    // The fresh record holds no capture images: the ones made just now would otherwise stay in
+    // memory, unreachable, until the next return to the title deletes every image.
+    ShellState.ReleaseScreenGraphs();
     ShellState = decltype(ShellState)();
     ActiveDownload.lastHttpStatus = 0;
     ShellState.ResetTempSoundEntries();

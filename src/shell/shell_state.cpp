@@ -83,6 +83,13 @@ void ShellState::MakeScreenGraphs() {
     DeleteHeldImage(frozen);
 }
 
+void ShellState::ReleaseScreenGraphs() {
+    DeleteHeldImage(screenCapture);
+    DeleteHeldImage(frozenCapture);
+    screenCapture = 0;
+    frozenCapture = 0;
+}
+
 void ShellState::ConfineMouse(int mode) {
     if (mode != -1) mouseConfineMode = std::clamp(mode, 0, 1);
     if (WindowModeFlag != 0 && mouseConfineMode != 0 && mouseConfineAllowed != 0) {

@@ -154,6 +154,8 @@ struct ShellState {
     void Reset();
     // Makes the screen-sized capture images (transition source and frozen screen) again.
     void MakeScreenGraphs();
+    // Deletes the capture images (before the record is replaced by a fresh one, which holds none).
+    void ReleaseScreenGraphs();
     // Mode -1 keeps the confinement mode, 0 or 1 sets it; then confines or frees the mouse.
     void ConfineMouse(int mode);
     void SetMessageWaiter(int state, EventInterpreter* waiter);

@@ -443,4 +443,29 @@ TEST(AudioDevice, OpensSomeOutputWhenNoneIsChosen) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A default device that does not open (here OpenAL has no output it knows at all) is replaced by
+// a silent output that keeps time, as the null device does: a sound still ends when it would
+// have been heard to end. OpenAL fixes its output once per process, so this runs in a child.
+TEST(AudioDevice, ADefaultDeviceThatDoesNotOpenGivesWayToASilentOneThatKeepsTime) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("ALSOFT_DRIVERS", "no-such-output", 1);
+        bool ok = platform::InitAudio() && platform::IsAudioOpen() && platform::AudioSampleRate() > 0;
+        std::string wav = testsupport::WavFile(SineTone(kRate / 10, 441, kRate, 0.5), 1, kRate);
+        int sound = platform::LoadSoundFromMemory(wav.data(), wav.size(), SoundLoadMode::Stream);
+        ok = ok && platform::PlaySound(sound, SoundPlayMode::Once) && platform::IsSoundPlaying(sound);
+        const auto start = std::chrono::steady_clock::now();
+        ok = ok && testsupport::WaitUntil([&] { return !platform::IsSoundPlaying(sound); });
+        // A tenth of a second of sound cannot end sooner than that (with room for rounding).
+        ok = ok && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(60);
+        platform::ShutdownAudio();
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 }  // namespace

@@ -65,4 +65,35 @@ TEST_F(ClockTest, WaitStopsEarlyWhenTheWindowIsAskedToClose) {
     platform::CloseWindow();
 }
 
+// The frame loop's wait on the microsecond counter: it ends at the deadline as a busy wait
+// would, sleeping through all of it but the last kSpinTailMicros, and pumps the window's
+// messages at least every 4 ms meanwhile.
+TEST_F(ClockTest, PumpUntilMicrosSleepsToTheTailAndEndsAtTheDeadline) {
+    // Each read moves the clock by 1 us, so that the spin at the end finishes.
+    auto clock = std::make_shared<platform::VirtualClock>(1000, 1);
+    platform::SetClock(clock);
+    ASSERT_TRUE(platform::OpenWindow(8, 8, 32));
+    EXPECT_TRUE(platform::PumpUntilMicros(17650));
+    EXPECT_GE(clock->Peek(), 17650);
+    EXPECT_LT(clock->Peek(), 17650 + 10);
+    // A deadline already passed still pumps once, and a quit is seen at once.
+    platform::QuitAfterPumps(1);
+    EXPECT_FALSE(platform::PumpUntilMicros(0));
+    ASSERT_TRUE(platform::OpenWindow(8, 8, 32));  // clears the quit for the tests after this one
+    platform::CloseWindow();
+}
+
+TEST_F(ClockTest, PumpUntilMicrosPumpsWhileItSleepsAndStopsOnAQuit) {
+    auto clock = std::make_shared<platform::VirtualClock>(0, 1);
+    platform::SetClock(clock);
+    ASSERT_TRUE(platform::OpenWindow(8, 8, 32));
+    // The third pump reports the quit: after the first two sleeps of 4 ms, not at the deadline.
+    platform::QuitAfterPumps(3);
+    EXPECT_FALSE(platform::PumpUntilMicros(10000000));
+    EXPECT_GE(clock->Peek(), 8000);
+    EXPECT_LT(clock->Peek(), 8000 + 10);
+    ASSERT_TRUE(platform::OpenWindow(8, 8, 32));
+    platform::CloseWindow();
+}
+
 }  // namespace

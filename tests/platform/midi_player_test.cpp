@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/audio.h"
 #include "support/sound_writers.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -224,6 +227,64 @@ TEST(MidiPlayerSetUp, NeedsASoundFontAndAnOpenDevice) {
         EXPECT_EQ(player.Play(kMidiPlayLoop, 1, 0, 0), platform::kMidiErrorDeviceClosed);
         EXPECT_EQ(player.OpenDevice(-1100), kMidiOk);
         EXPECT_EQ(player.Play(kMidiPlayLoop, 1, 0, 0), kMidiOk);
+    }
+    platform::ShutdownAudio();
+}
+
+// The soundfont is only looked at when the player takes it; the synthesizer starts with it when
+// the first piece plays. A soundfont that turns out damaged then fails that piece (and every
+// later one) the way a missing soundfont does, and the player stays usable.
+TEST(MidiPlayerSetUp, TheSynthesizerStartsWithTheFirstPiece) {
+    ASSERT_TRUE(platform::InitAudioLoopback(kMidiRate));
+    {
+        testsupport::TempFolder folder;
+        std::string piece = TwoSecondPiece();
+        platform::MidiPlayer player;
+        EXPECT_FALSE(player.LoadSoundFont(folder.Write("piece.sf2", piece)));  // a MIDI file, no soundfont
+        std::string damaged = std::string("RIFF\x10\0\0\0sfbk", 12) + std::string(4, '\0');
+        ASSERT_TRUE(player.LoadSoundFont(folder.Write("damaged.sf2", damaged)));
+        ASSERT_EQ(player.OpenDevice(-1), kMidiOk);
+        ASSERT_EQ(player.AddListFromMemory(piece.data(), static_cast<int>(piece.size()), 1, 1), kMidiOk);
+        EXPECT_EQ(player.Play(kMidiPlayLoop, 2, 0, 0), platform::kMidiErrorNoItem);
+        EXPECT_EQ(player.Play(kMidiPlayLoop, 1, 0, 0), platform::kMidiErrorNoSoundFont);
+        EXPECT_EQ(player.Play(kMidiPlayLoop, 1, 0, 0), platform::kMidiErrorNoSoundFont);
+        platform::MidiPlayerStatus status;
+        ASSERT_EQ(player.GetPlayerStatus(&status, sizeof status), kMidiOk);
+        EXPECT_EQ(status.state, 0);
+        std::vector<float> out(2 * 1024);
+        EXPECT_TRUE(platform::RenderAudio(out.data(), 1024));
+    }
+    platform::ShutdownAudio();
+}
+
+// The synthesizer loads its soundfont on the thread that plays the first piece: the OpenMP
+// runtime that FluidSynth loads with would otherwise leave a team of threads per core behind
+// that thread, spinning after each load. The piece plays on a fresh thread, whose team (if the
+// runtime made one) lives as long as that thread does.
+TEST(MidiPlayerSetUp, TheFirstPieceLeavesNoThreadsBehind) {
+    ASSERT_TRUE(platform::InitAudioLoopback(kMidiRate));
+    {
+        platform::MidiPlayer player;
+        ASSERT_TRUE(player.LoadSoundFont(platform::FindSoundFont()));
+        ASSERT_EQ(player.OpenDevice(-1), kMidiOk);
+        std::string piece = TwoSecondPiece();
+        ASSERT_EQ(player.AddListFromMemory(piece.data(), static_cast<int>(piece.size()), 1, 1), kMidiOk);
+        auto threads = [] {
+            int count = 0;
+            for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) count += entry.exists();
+            return count;
+        };
+        int before = 0;
+        int after = 0;
+        int played = -1;
+        std::thread player_thread([&] {
+            before = threads();
+            played = player.Play(kMidiPlayLoop, 1, 0, 0);
+            after = threads();
+        });
+        player_thread.join();
+        EXPECT_EQ(played, kMidiOk);
+        EXPECT_EQ(after, before);
     }
     platform::ShutdownAudio();
 }

@@ -209,6 +209,29 @@ TEST(ShellState, RemakingTheScreenImagesKeepsTheFrozenScreenAndTheReservedEvent)
     ShellState = decltype(ShellState)();
 }
 
+// The outer loop replaces the record by a fresh one right after making the images again: they
+// are deleted first, so that no screen-sized image is left behind that nothing can reach.
+TEST(ShellState, ReleasingTheScreenImagesDeletesBoth) {
+    testsupport::FreshGraphics graphics;
+    ShellState = decltype(ShellState)();
+    ScreenWidth = 64;
+    ScreenHeight = 48;
+    ShellState.MakeScreenGraphs();
+    const int capture = ShellState.screenCapture, frozen = ShellState.frozenCapture;
+    ASSERT_TRUE(platform::IsImage(capture));
+    ASSERT_TRUE(platform::IsImage(frozen));
+    const int images = platform::CountImages();
+    ShellState.ReleaseScreenGraphs();
+    EXPECT_FALSE(platform::IsImage(capture));
+    EXPECT_FALSE(platform::IsImage(frozen));
+    EXPECT_EQ(platform::CountImages(), images - 2);
+    EXPECT_EQ(ShellState.screenCapture, 0);
+    EXPECT_EQ(ShellState.frozenCapture, 0);
+    ScreenWidth = 640;
+    ScreenHeight = 480;
+    ShellState = decltype(ShellState)();
+}
+
 TEST(ShellState, TemporarySoundEntriesAreTheLastTenOfEachType) {
     SystemDatabase = Database();
     SystemDatabase.tables.resize(4);
