@@ -23,7 +23,7 @@
 
 #include "data/compiled_text.h"
 #include "data/data_cursor.h"
-#include "data/save_snapshot.h"
+#include "data/save_file.h"
 #include "pictures/frame_change.h"
 #include "pictures/picture.h"
 #include "state/screen_state.h"

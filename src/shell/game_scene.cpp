@@ -1,5 +1,6 @@
 #include "shell/game_scene.h"
 
+#include "pictures/picture_list.h"
 #include "platform/graphics.h"
 #include "services/mask_screen.h"
 #include "state/screen_state.h"
@@ -16,7 +17,7 @@ GameScene::~GameScene() {
 }
 
 void GameScene::ConstructParts() {
-    mapView.emplace();
+    mapView.emplace([](int band) { DrawPictures(band); });
     messageWindow.emplace();
     choiceWindow.emplace();
     drawThisFrame = 0;

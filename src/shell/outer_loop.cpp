@@ -13,7 +13,6 @@
 #include "data/database_loading.h"
 #include "data/game_files.h"
 #include "data/paths.h"
-#include "data/save_manager.h"
 #include "interpreter/commands/flow.h"
 #include "interpreter/variable_store.h"
 #include "map/game_map_state.h"
@@ -26,6 +25,7 @@
 #include "platform/process.h"
 #include "platform/window.h"
 #include "platform/window_modes.h"
+#include "save/save_manager.h"
 #include "services/debug_log_window.h"
 #include "services/game_ini.h"
 #include "services/image_cache.h"
@@ -145,6 +145,7 @@ bool RebuildGameState(GameScene& scene, bool& titleFirstPass, bool& databasesFir
     // memory, unreachable, until the next return to the title deletes every image.
     ShellState.ReleaseScreenGraphs();
     ShellState = decltype(ShellState)();
+    ActiveDownload.lastHttpStatus = 0;
     ShellState.ResetTempSoundEntries();
     DrawLoadingScreen(71);
 

@@ -16,7 +16,6 @@
 #include "data/game_files.h"
 #include "data/game_movie_source.h"
 #include "data/paths.h"
-#include "data/save_manager.h"
 #include "platform/audio.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -28,6 +27,7 @@
 #include "platform/movie.h"
 #include "platform/window.h"
 #include "platform/window_modes.h"
+#include "save/save_manager.h"
 #include "services/debug_log_window.h"
 #include "services/game_ini.h"
 #include "services/kit_text.h"
@@ -36,6 +36,7 @@
 #include "shell/game_scene.h"
 #include "shell/outer_loop.h"
 #include "shell/runtime_hooks.h"
+#include "shell/sound_record.h"
 #include "state/screen_state.h"
 
 std::string CommandLine;
@@ -322,6 +323,8 @@ std::string QuerySystemLanguageName() {
 
 int RunGame(const std::string& commandLine) {
     InstallRuntimeHooks();
+    // The sound manager plays from the live screen state's sound record.
+    BindSoundRecord(CurrentScreenState);
     // 1-2: command line and version.
     CommandLine = commandLine;
     TestPlay = 0;

@@ -14,6 +14,8 @@
 #include "platform/files.h"
 #include "services/debug_log_window.h"
 #include "shell/runtime_hooks.h"
+#include "shell/sound_record.h"
+#include "state/screen_state.h"
 
 namespace fuzz {
 namespace {
@@ -57,6 +59,8 @@ void Initialize() {
     done = true;
     // The error display and the interpreter's position, as the program's start registers them.
     InstallRuntimeHooks();
+    // The live records the services work on, bound as the program's start binds them.
+    BindSoundRecord(CurrentScreenState);
     // Message boxes and popups write to the C library's standard error without a display. A run
     // of millions of inputs would fill its log with them: the C stream goes to /dev/null (the
     // sanitizers and libFuzzer write their reports through their own channels and stay seen).

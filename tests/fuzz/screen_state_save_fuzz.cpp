@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "data/data_cursor.h"
-#include "data/save_snapshot.h"
 #include "fuzz/save_part_fuzz.h"
+#include "save/save_snapshot.h"
 #include "state/screen_state.h"
 #include "support/map_save_writer.h"
 #include "support/screen_part_writer.h"

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "data/data_cursor.h"
-#include "data/save_manager.h"
 #include "pictures/picture.h"
 #include "pictures/picture_image_cache.h"
 #include "pictures/picture_list.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/movie.h"
+#include "save/save_manager.h"
 #include "state/screen_state.h"
 #include "support/cell_image_writer.h"
 #include "support/fresh_graphics.h"

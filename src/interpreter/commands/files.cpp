@@ -19,12 +19,12 @@
 #include "data/basic_settings.h"
 #include "data/compiled_text.h"
 #include "data/paths.h"
-#include "data/save_manager.h"
 #include "interpreter/command_arguments.h"
 #include "pictures/picture_list.h"
 #include "platform/crt.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
+#include "save/save_manager.h"
 #include "state/screen_state.h"
 #include "state/shell_state.h"
 

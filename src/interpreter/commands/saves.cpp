@@ -8,10 +8,10 @@
 #include "core/running_position.h"
 #include "data/compiled_text.h"
 #include "data/paths.h"
-#include "data/save_manager.h"
 #include "data/text_encoding.h"
 #include "interpreter/command_arguments.h"
 #include "interpreter/variable_store.h"
+#include "save/save_manager.h"
 #include "state/screen_state.h"
 
 namespace {

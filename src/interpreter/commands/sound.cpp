@@ -9,6 +9,7 @@
 #include "data/compiled_text.h"
 #include "interpreter/character_access.h"
 #include "interpreter/command_arguments.h"
+#include "interpreter/escape_sources.h"
 #include "shell/sound_manager.h"
 #include "text/escape_compiler.h"
 
@@ -59,7 +60,8 @@ bool CmdSound(EventInterpreter& self, const EventCommand& command) {
     } else if (source == kIdFromFile) {
         const std::string file =
             CompiledTextToSource(CompileMessageText(self.mapEventId, self.commonEventId, CurrentMapId(), true, false,
-                                                    nullptr, nullptr, false, StringArg(command, kStringFile)));
+                                                    nullptr, nullptr, false, StringArg(command, kStringFile),
+                                                    GameEscapeSources()));
         const int fade = self.ResolveNumberArg(IntArg(command, kArgFadeOrDelay));
         int volume = self.ResolveNumberArg(IntArg(command, kArgVolume));
         int pitch = self.ResolveNumberArg(IntArg(command, kArgPitch));
