@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "services/sound_record.h"
 #include "shell/runtime_hooks.h"
-#include "shell/sound_record.h"
 #include "state/screen_state.h"
 #include "support/run_wide_values.h"
 #include "support/temp_folder.h"

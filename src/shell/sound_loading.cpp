@@ -19,8 +19,8 @@
 #include "platform/crt.h"
 #include "services/midi_library.h"
 #include "services/sound_kit.h"
+#include "services/sound_record.h"
 #include "shell/sound_manager.h"
-#include "shell/sound_record.h"
 #include "state/screen_state.h"
 #include "state/shell_state.h"
 

@@ -10,8 +10,8 @@
 #include "services/game_ini.h"
 #include "services/midi_library.h"
 #include "services/sound_kit.h"
+#include "services/sound_record.h"
 #include "shell/sound_loading.h"
-#include "shell/sound_record.h"
 #include "state/screen_state.h"
 #include "state/shell_state.h"
 

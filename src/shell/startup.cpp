@@ -33,10 +33,10 @@
 #include "services/kit_text.h"
 #include "services/loading_screen.h"
 #include "services/midi_library.h"
+#include "services/sound_record.h"
 #include "shell/game_scene.h"
 #include "shell/outer_loop.h"
 #include "shell/runtime_hooks.h"
-#include "shell/sound_record.h"
 #include "state/screen_state.h"
 
 std::string CommandLine;

@@ -24,7 +24,7 @@
 #include "interpreter/event_interpreter.h"
 #include "platform/graphics.h"
 #include "services/key_config.h"
-#include "shell/sound_record.h"
+#include "services/sound_record.h"
 #include "state/party.h"
 
 // A kit handle with one owner: a copy starts without a handle (-1), a move hands the handle

@@ -13,8 +13,8 @@
 #include "fuzz/fuzz_target.h"
 #include "platform/files.h"
 #include "services/debug_log_window.h"
+#include "services/sound_record.h"
 #include "shell/runtime_hooks.h"
-#include "shell/sound_record.h"
 #include "state/screen_state.h"
 
 namespace fuzz {

@@ -1,4 +1,4 @@
-#include "shell/sound_record.h"
+#include "services/sound_record.h"
 
 namespace {
 
