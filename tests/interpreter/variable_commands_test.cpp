@@ -301,7 +301,6 @@ TEST_F(SetVariableCommand, PreResolvedFormsWrapWithoutClampsOrMessages) {
 // does. The range bit with a count of 0 sets the one target through the general path, so each
 // command runs both ways from the same start.
 TEST_F(SetVariableCommand, TheFrequentShapeEndsAsTheGeneralPath) {
-    const int kNormal = kNormalVariable0;
     const int kSpare = 2100000;
     const std::vector<int32_t> operands = {5,          -7,           0,       999999,      kNormalVariable0 + 2,
                                            kSpare + 1, kNormalVariable0 + 50, 2300000, kNormalVariable0 + 1, 1600001};
