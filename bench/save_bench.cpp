@@ -11,9 +11,9 @@
 #include <string>
 
 #include "data/database.h"
-#include "data/save_manager.h"
 #include "interpreter/variable_store.h"
 #include "map/game_map_state.h"
+#include "save/save_manager.h"
 #include "support/game_folder_writer.h"
 #include "support/map_image_writer.h"
 #include "support/records_writer.h"

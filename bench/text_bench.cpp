@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "interpreter/escape_sources.h"
 #include "text/compiled_text.h"
 #include "text/escape_compiler.h"
 
@@ -21,7 +22,7 @@ std::string LongDownloadedText() {
 
 void BM_CompileMessage(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(CompileMessageText(1, -1, 1, false, false, nullptr, nullptr, false, kMessage));
+        benchmark::DoNotOptimize(CompileMessageText(1, -1, 1, false, false, nullptr, nullptr, false, kMessage, GameEscapeSources()));
     }
 }
 BENCHMARK(BM_CompileMessage);
@@ -29,14 +30,15 @@ BENCHMARK(BM_CompileMessage);
 void BM_CompileMegabyteText(benchmark::State& state) {
     const std::string text = LongDownloadedText();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(CompileMessageText(1, -1, 1, false, false, nullptr, nullptr, false, text));
+        benchmark::DoNotOptimize(CompileMessageText(1, -1, 1, false, false, nullptr, nullptr, false, text, GameEscapeSources()));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_CompileMegabyteText)->Unit(benchmark::kMillisecond);
 
 void BM_MegabyteTextToSource(benchmark::State& state) {
-    const std::string compiled = CompileMessageText(1, -1, 1, false, false, nullptr, nullptr, false, LongDownloadedText());
+    const std::string compiled = CompileMessageText(1, -1, 1, false, false, nullptr, nullptr, false, LongDownloadedText(),
+                                                     GameEscapeSources());
     for (auto _ : state) benchmark::DoNotOptimize(CompiledTextToSource(compiled));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(compiled.size()));
 }

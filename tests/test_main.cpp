@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "pictures/screen_state.h"
+#include "shell/sound_record.h"
 #include "support/run_wide_values.h"
 #include "support/temp_folder.h"
 
@@ -59,6 +61,8 @@ int main(int argc, char** argv) {
     // The listener list owns what it is given; appended after the printer, whose end events
     // come later.
     testing::UnitTest::GetInstance()->listeners().Append(new IsolationCheck(scratch.Path()));
+    // The live records the services work on, bound as the program's start binds them.
+    BindSoundRecord(CurrentScreenState);
     const int result = RUN_ALL_TESTS();
     // Leave the scratch folder before it is removed.
     if (chdir("/") != 0) std::perror("cannot leave the scratch folder");

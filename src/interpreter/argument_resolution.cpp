@@ -7,6 +7,7 @@
 #include "data/text_encoding.h"
 #include "interpreter/character_access.h"
 #include "interpreter/command_arguments.h"
+#include "interpreter/escape_sources.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/execution_position.h"
 #include "interpreter/variable_number.h"
@@ -97,7 +98,8 @@ int EventInterpreter::ResolveNumberArg(int number) {
 }
 
 std::string EventInterpreter::CompileText(const std::string& text, bool substitutionOnly) const {
-    return CompileMessageText(mapEventId, commonEventId, mapId, substitutionOnly, false, nullptr, nullptr, false, text);
+    return CompileMessageText(mapEventId, commonEventId, mapId, substitutionOnly, false, nullptr, nullptr, false, text,
+                              GameEscapeSources());
 }
 
 std::string EventInterpreter::ResolveStringArg(int number) {

@@ -44,6 +44,11 @@ Game_Character* FindFollower(int index) {
 
 int FollowerCount() { return static_cast<int>(Player.followers.size()); }
 
+Game_Character* PartyMember(int index) {
+    if (index == 0) return &Player;
+    return index <= FollowerCount() ? FindFollower(index - 1) : nullptr;
+}
+
 int CharacterEventId(const Game_Character& character) {
     return character.characterId >= 0 ? character.characterId : -1;
 }

@@ -20,6 +20,8 @@ Game_Event* FindMapEvent(int id);
 Game_Character* FindFollower(int index);
 // The number of followers walking with the player.
 int FollowerCount();
+// Party member `index`: 0 the player, 1..5 the followers; null beyond the party.
+Game_Character* PartyMember(int index);
 // The map-event id of a character; -1 for the player and the followers.
 int CharacterEventId(const Game_Character& character);
 

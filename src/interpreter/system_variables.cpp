@@ -9,6 +9,7 @@
 #include "data/basic_settings.h"
 #include "data/paths.h"
 #include "data/text_encoding.h"
+#include "interpreter/character_access.h"
 #include "interpreter/variable_store.h"
 #include "map/backdrop_layer.h"
 #include "map/game_map_state.h"
@@ -444,7 +445,7 @@ bool ReadSpecial(const ScreenState& s, int n, int& out) {
             out = DownloadProgressItem(ActiveDownload.snapshot, n - 43);
             return true;
         case 51:
-            out = ShellState.lastHttpStatus;
+            out = ActiveDownload.lastHttpStatus;
             return true;
         case 52:
         case 53:
@@ -726,13 +727,6 @@ void WriteSpecial(ScreenState& s, int n, int value) {
 int FontSlotOf(int n) {
     if (n >= 62 && n <= 65) return n - 62;
     return n == 67 ? kFontSlotCount - 1 : -1;
-}
-
-// The graphic file of the player (0) or a follower (1..5); null when there is no such character.
-Game_Character* PartyMember(int index) {
-    if (index == 0) return &Player;
-    const size_t i = static_cast<size_t>(index - 1);
-    return i < Player.followers.size() ? &Player.followers[i] : nullptr;
 }
 
 // A graphic file name written as compiled text: a compiled backslash becomes "/", and doubled

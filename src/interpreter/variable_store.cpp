@@ -211,12 +211,6 @@ int32_t* CommonSelfSlot(VariableStore& store, int event, int n) {
 
 // ---- Character properties ----
 
-// Party member m: 0 the player, 1..5 the followers; null beyond the party.
-Game_Character* PartyMember(int m) {
-    if (m == 0) return &Player;
-    return m <= FollowerCount() ? FindFollower(m - 1) : nullptr;
-}
-
 int ReadProperty(const Game_Character& c, int p) {
     switch (p) {
         case kTileX: return CharacterHalfTileX(c) / 2;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "map/game_map_state.h"
 #include "map/game_player.h"
-#include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/graphics.h"
 #include "shell/frame_update.h"
@@ -16,10 +16,6 @@
 namespace {
 
 constexpr int kFullBrightness = 255;
-// The picture bands the map draws: numbers -100,000 and below behind the tiles, -99,999 to -1
-// between the lower tiles and the characters.
-constexpr int kPicturesBehindMap = -2;
-constexpr int kPicturesOverLowerTiles = -1;
 
 platform::SamplingMode MapSampling(platform::SamplingMode smoothed) {
     return CurrentScreenState.smoothZoom == 1 ? smoothed : platform::SamplingMode::Nearest;
@@ -35,7 +31,7 @@ void ForgetSprites(Game_Character& character, const std::vector<CharacterSprite>
 
 }  // namespace
 
-MapView::MapView() {
+MapView::MapView(MapPicturePainter paintPictures) : paintPictures_(std::move(paintPictures)) {
     Reset();
 }
 
@@ -110,14 +106,14 @@ void MapView::Draw() {
     ScreenState& screen = CurrentScreenState;
     screen.ApplyTone(false, false);
     panorama.Draw();
-    DrawPictures(kPicturesBehindMap);
+    if (paintPictures_) paintPictures_(kMapPicturesBehindMap);
     screen.ApplyTone(false, false);
 
     platform::SetDrawSampling(MapSampling(platform::SamplingMode::Anisotropic));
     ShellState.MapVisibleRange[kRangeFirstColumn] = kDrawCacheUnset;
     tileRenderer.Draw(kPassBelow, -1);
     platform::SetDrawSampling(static_cast<platform::SamplingMode>(DrawSamplingMode));
-    DrawPictures(kPicturesOverLowerTiles);
+    if (paintPictures_) paintPictures_(kMapPicturesOverLowerTiles);
     platform::SetDrawSampling(MapSampling(platform::SamplingMode::Bilinear));
     screen.ApplyTone(false, false);
 

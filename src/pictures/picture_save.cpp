@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "data/data_cursor.h"
-#include "data/save_snapshot.h"
+#include "data/save_file.h"
 #include "pictures/frame_change.h"
 #include "pictures/picture.h"
 #include "pictures/picture_image_cache.h"

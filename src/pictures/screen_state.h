@@ -25,6 +25,7 @@
 #include "map/game_character.h"
 #include "platform/graphics.h"
 #include "shell/key_config.h"
+#include "shell/sound_record.h"
 
 // A kit handle with one owner: a copy starts without a handle (-1), a move hands the handle
 // over, and the owner deletes it through `Delete` when it takes another or goes. Reads as the
@@ -72,10 +73,6 @@ inline constexpr int kDeviceEnableBytes = 2;
 // Games from this data version on have choice-window margins (system variables 26, 27); older
 // ones keep -999 (none).
 inline constexpr int kChoiceMarginDataVersion = 230;
-// Index of the numeric settings of the sound entry in bgmSettings and bgsSettings.
-inline constexpr size_t kSoundSettingVolume = 0;
-inline constexpr size_t kSoundSettingPitch = 1;
-inline constexpr size_t kSoundSettingLoopStart = 2;
 // Screen-filter stages as ApplyFilters takes them.
 inline constexpr int kFilterStageTarget = 0;
 inline constexpr int kFilterStageMap = 1;
@@ -96,9 +93,10 @@ inline constexpr int kCaptureMap = 1;
 inline constexpr int kCaptureFull = 2;
 inline constexpr int kCaptureRebuild = 99;
 
-// The key configuration is part of the screen state and travels with saved games (its fields,
-// from directionRepeatFirstWait to directInputLayout, carry the record's own names).
-struct ScreenState : KeyConfig {
+// The key configuration and the sound record are part of the screen state and travel with saved
+// games (the key configuration's fields, from directionRepeatFirstWait to directInputLayout, carry
+// the record's own names). The save form orders every field by itself, bases included.
+struct ScreenState : KeyConfig, SoundRecord {
     // Game speed factor added to the frame accumulator each frame: 1.0, 0.5 or 0.25. Written to
     // saves, never read back.
     float speedFactor = 1.0f;
@@ -111,10 +109,6 @@ struct ScreenState : KeyConfig {
     int32_t playTimeSeconds = 0;
     int32_t reservedInt = 0;
     int32_t playTimeMilliseconds = 0;
-    // Entry of system database type 1 / 2 of the BGM / BGS playing; -1 none, -3 a temporary entry
-    // (saved form).
-    int32_t currentBgm = -1;
-    int32_t currentBgs = -1;
     // Update and drawn frames counted over the last second (31, 32; not saved).
     int32_t programFps = 0;
     int32_t drawFps = 0;
@@ -207,16 +201,6 @@ struct ScreenState : KeyConfig {
     // Texts put before and after every message shown (system strings 26, 27).
     std::string messagePrefix;
     std::string messageSuffix;
-    // Volume corrections of BGM, BGS and SE in percent (100-102).
-    int32_t bgmVolumeCorrection = 100;
-    int32_t bgsVolumeCorrection = 100;
-    int32_t seVolumeCorrection = 100;
-    // File and numeric settings 1-3 (volume, pitch, loop start) of the sound entry that started
-    // the BGM / BGS playing (system strings 33, 34; 95 and 97 are the volumes).
-    std::string bgmFileName;
-    std::string bgsFileName;
-    std::array<int32_t, 3> bgmSettings{0, 0, 0};
-    std::array<int32_t, 3> bgsSettings{0, 0, 0};
     // Image files of the panorama and the fog (system strings 30, 31).
     std::string panoramaImageName;
     std::string fogImageName;

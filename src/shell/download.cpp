@@ -16,7 +16,6 @@
 #include "data/paths.h"
 #include "data/text_encoding.h"
 #include "interpreter/execution_position.h"
-#include "interpreter/variable_store.h"
 #include "pictures/screen_state.h"
 #include "platform/associated_program.h"
 #include "platform/clock.h"
@@ -25,10 +24,8 @@
 #include "platform/http.h"
 #include "shell/error_popup.h"
 #include "shell/game_ini.h"
-#include "shell/shell_state.h"
 #include "shell/startup_globals.h"
 #include "shell/zip_extract.h"
-#include "text/escape_compiler.h"
 
 Download ActiveDownload;
 
@@ -408,6 +405,7 @@ void Download::CopySnapshot() {
 void Download::Finish(const std::string& message, const std::string& detail, const std::string& location) {
     // The record goes with its worker; a staged file it left is already removed.
     job.reset();
+    completion = nullptr;
     lastProgress.total = kDownloadFailed;
     lastProgress.received = kDownloadFailed;
     lastProgress.status = kDownloadFailed;
@@ -422,13 +420,9 @@ bool Download::Start(const DownloadRequest& request) {
     // One worker at a time: one that was told to stop must have ended first.
     if (!ReapStoppedWorker(static_cast<int>(kWorkerStopWait.count()))) return false;
     busy = 1;
-    resultText.clear();
     waitFlag = request.waitFlag;
     if (waitFlag != nullptr) *waitFlag = 1;
-    resultVariable = request.resultVariable;
-    mapId = request.mapId;
-    mapEventId = request.mapEventId;
-    commonEventId = request.commonEventId;
+    completion = request.completion;
     const std::string localeName = CurrentLocaleName();
     const std::string& url = request.url;
     const std::string urlLine = platform::FormatText("URL : %s", ShownText(url, localeName).c_str());
@@ -521,7 +515,7 @@ void Download::Poll() {
     ReapStoppedWorker(0);
     CopySnapshot();
     if (busy == 0 || !job) return;
-    ShellState.lastHttpStatus = job->httpStatus.load();
+    lastHttpStatus = job->httpStatus.load();
     if (!job->Ended()) return;
     worker.join();
     platform::ForgetGamePathCache();
@@ -531,10 +525,11 @@ void Download::Poll() {
         Finish(message, detail, "");
         return;
     }
-    // The text is compiled here, on the main thread, as any value command compiles its text: the
-    // compiler reads and writes the variable store and shows error popups, which take no locks.
-    resultText = CompileMessageText(mapEventId, commonEventId, mapId, false, false, nullptr, nullptr, false, job->text);
-    if (resultVariable > 0) SetStringVariable(resultVariable, resultText);
+    // The completion runs here, on the main thread: what it does with the text (the command
+    // compiles it into a variable) may use everything the main thread owns.
+    std::function<void(const std::string&)> done = std::move(completion);
+    completion = nullptr;
+    if (done) done(job->text);
     busy = 0;
     ClearWaitFlag();
 }

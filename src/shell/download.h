@@ -1,11 +1,11 @@
 // The download service: one HTTP or HTTPS request at a time for the download command, GET or
 // POST, the response saved as a file in a folder of the game, unpacked there as a zip archive,
-// or handed to a string variable.
+// or handed as text to the completion the command gave.
 //
 // The request runs on a worker thread, the only thread besides the main one. The main thread
 // starts it (Start), looks at it once per frame (Poll) and can stop it (WaitForWorker); it reads
-// the progress only through the snapshot that Poll copies, and acts on the result (the string
-// variable, the error popup, the caller's wait flag) only after the worker has ended. Each request
+// the progress only through the snapshot that Poll copies, and acts on the result (the
+// completion, the error popup, the caller's wait flag) only after the worker has ended. Each request
 // has a record of its own that the worker holds, so a worker that is slow to stop never touches
 // a later request; and a new request is refused while such a worker still runs.
 //
@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -64,8 +65,8 @@ struct DownloadRequest {
     std::string targetFolder;
     // The command's "into a string variable" option.
     bool toStringVariable = false;
-    // A VariableNumber: above 0 it receives the response text; kDownloadResultUnzip or
-    // kDownloadResultUnzipToo unpack the file as a zip archive into the target folder.
+    // A VariableNumber: above 0 the response text is kept for `completion`; kDownloadResultUnzip
+    // or kDownloadResultUnzipToo unpack the file as a zip archive into the target folder.
     int resultVariable = 0;
     // Set to 1 at the start and to 0 when the request ends (null: the caller does not wait). It
     // is only ever touched on the main thread; an owner that goes away while it waits must call
@@ -76,10 +77,9 @@ struct DownloadRequest {
     std::string postData;
     // The response text is in the game's code page (converted to UTF-8 before it is stored).
     bool convertFromCodePage = false;
-    // The calling command's context, for compiling the response text.
-    int mapId = -1;
-    int mapEventId = -1;
-    int commonEventId = -1;
+    // Called by Poll, on the main thread, once the request has ended well, with the response text
+    // (empty unless `resultVariable` is above 0); null: nothing more to do.
+    std::function<void(const std::string& text)> completion;
 };
 
 class Download {
@@ -94,8 +94,9 @@ public:
     // ended yet): nothing else happens then. True otherwise, also when the request was refused
     // and reported (the caller's wait flag is then clear again).
     bool Start(const DownloadRequest& request);
-    // Every frame: copies the progress snapshot; once the worker has ended, stores the result
-    // text or shows the failure's report, and clears the caller's wait flag.
+    // Every frame: copies the progress snapshot and the HTTP status; once the worker has ended,
+    // hands the result text to the request's completion or shows the failure's report, and clears
+    // the caller's wait flag.
     void Poll();
     // Stops a request in progress (the reset hotkey, system variable 48 set to -1, shut-down):
     // waits a moment for the worker, drops the request without a result and sets the snapshot's
@@ -110,9 +111,8 @@ public:
 
     // The progress as of the last Poll (read by the system variables).
     DownloadProgress snapshot;
-    // The compiled response text of the request that finished last (empty unless its result
-    // variable was above 0; emptied by Start); Poll stores it into that variable.
-    std::string resultText;
+    // The HTTP status of the last request (-1 while a request has no response; system variable).
+    int lastHttpStatus = 0;
     // Play-time seconds of the latest request starts, newest first (the politeness waits).
     std::array<int32_t, 6> startHistory;
     // What a response text may hold at most (tests use a small limit).
@@ -129,10 +129,7 @@ private:
 
     uint8_t busy = 0;
     int* waitFlag = nullptr;
-    int resultVariable = 0;
-    int mapId = -1;
-    int mapEventId = -1;
-    int commonEventId = -1;
+    std::function<void(const std::string& text)> completion;
     // The record of the request in progress or of the last one, shared with its worker.
     std::shared_ptr<DownloadJob> job;
     std::thread worker;

@@ -4,7 +4,6 @@
 
 #include "catalogue/message_catalogue.h"
 #include "data/paths.h"
-#include "data/save_manager.h"
 #include "data/text_encoding.h"
 #include "interpreter/event_interpreter.h"
 #include "pictures/mask_screen.h"
@@ -14,6 +13,7 @@
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "save/save_manager.h"
 #include "shell/debug_log_window.h"
 #include "shell/input_state.h"
 #include "shell/kit_text.h"

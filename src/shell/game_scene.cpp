@@ -1,6 +1,7 @@
 #include "shell/game_scene.h"
 
 #include "pictures/mask_screen.h"
+#include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/graphics.h"
 #include "shell/shell_state.h"
@@ -16,7 +17,7 @@ GameScene::~GameScene() {
 }
 
 void GameScene::ConstructParts() {
-    mapView.emplace();
+    mapView.emplace([](int band) { DrawPictures(band); });
     messageWindow.emplace();
     choiceWindow.emplace();
     drawThisFrame = 0;

@@ -12,7 +12,6 @@
 #include "data/database_loading.h"
 #include "data/game_files.h"
 #include "data/paths.h"
-#include "data/save_manager.h"
 #include "interpreter/commands/flow.h"
 #include "interpreter/variable_store.h"
 #include "map/game_map_state.h"
@@ -28,6 +27,7 @@
 #include "platform/process.h"
 #include "platform/window.h"
 #include "platform/window_modes.h"
+#include "save/save_manager.h"
 #include "shell/debug_log_window.h"
 #include "shell/frame_loop.h"
 #include "shell/frame_update.h"
@@ -153,6 +153,7 @@ bool RebuildGameState(GameScene& scene, bool& titleFirstPass, bool& databasesFir
     // memory, unreachable, until the next return to the title deletes every image.
     ShellState.ReleaseScreenGraphs();
     ShellState = decltype(ShellState)();
+    ActiveDownload.lastHttpStatus = 0;
     ShellState.ResetTempSoundEntries();
     DrawLoadingScreen(71);
 

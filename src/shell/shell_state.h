@@ -125,8 +125,6 @@ struct ShellState {
     // 0 or 1: confine the mouse to the game screen; allowed by F9 and a system variable.
     int mouseConfineMode = 1;
     int mouseConfineAllowed = 0;
-    // HTTP status of the last download (-1 while a request has no response).
-    int lastHttpStatus = 0;
     uint8_t tilesOmitted = 0;
     // The last error popup's lines (system string 54).
     std::string lastErrorText;

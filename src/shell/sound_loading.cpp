@@ -15,13 +15,13 @@
 #include "data/game_files.h"
 #include "data/paths.h"
 #include "interpreter/execution_position.h"
-#include "pictures/screen_state.h"
 #include "platform/crt.h"
 #include "shell/error_popup.h"
 #include "shell/midi_library.h"
 #include "shell/shell_state.h"
 #include "shell/sound_kit.h"
 #include "shell/sound_manager.h"
+#include "shell/sound_record.h"
 
 namespace {
 
@@ -286,10 +286,10 @@ int SoundManager::PlayFile(int kind, int fade, int loopStart, int volume, int pi
     const auto cached = FileCache(kind).find(key);
     const int handle = cached == FileCache(kind).end() ? 0 : cached->second;
 
-    ScreenState& screen = CurrentScreenState;
+    SoundRecord& record = LiveSoundRecord();
     const SoundKit& kit = ActiveSoundKit;
     const bool sameAsCurrent =
-        kind == kSoundBgm ? (currentIsMidi ? name == screen.bgmFileName : handle != 0 && handle == currentBgm)
+        kind == kSoundBgm ? (currentIsMidi ? name == record.bgmFileName : handle != 0 && handle == currentBgm)
                           : kind == kSoundBgs && handle != 0 && handle == currentBgs;
     if (sameAsCurrent) {
         const int steps = std::max(1, std::min(fade, INT_MAX - 1) + 1);
@@ -297,7 +297,7 @@ int SoundManager::PlayFile(int kind, int fade, int loopStart, int volume, int pi
             bgmFadeLeft = bgmFadeTotal = steps;
             bgmStartVolume = bgmOutgoingVolume = bgmVolume;
             bgmPitch = pitch;
-            bgmVolume = ScalePercent(volume, screen.bgmVolumeCorrection);
+            bgmVolume = ScalePercent(volume, record.bgmVolumeCorrection);
             if (currentIsMidi) {
                 kit.midiSetTempo(static_cast<float>(pitch * 0.01));
                 if (startPosition != 0) {
@@ -312,16 +312,16 @@ int SoundManager::PlayFile(int kind, int fade, int loopStart, int volume, int pi
                 }
                 kit.setFrequency(handle, ScalePercent(LoadFrequencyOf(handle), pitch));
             }
-            screen.bgmSettings[kSoundSettingVolume] = bgmVolume;
-            screen.bgmSettings[kSoundSettingPitch] = pitch;
+            record.bgmSettings[kSoundSettingVolume] = bgmVolume;
+            record.bgmSettings[kSoundSettingPitch] = pitch;
         } else {
             bgsFadeLeft = bgsFadeTotal = steps;
             bgsStartVolume = bgsOutgoingVolume = bgsVolume;
             bgsPitch = pitch;
-            bgsVolume = ScalePercent(volume, screen.bgsVolumeCorrection);
+            bgsVolume = ScalePercent(volume, record.bgsVolumeCorrection);
             kit.setFrequency(handle, ScalePercent(LoadFrequencyOf(handle), pitch));
-            screen.bgsSettings[kSoundSettingVolume] = bgsVolume;
-            screen.bgsSettings[kSoundSettingPitch] = pitch;
+            record.bgsSettings[kSoundSettingVolume] = bgsVolume;
+            record.bgsSettings[kSoundSettingPitch] = pitch;
         }
         return kPlayFileDone;
     }
@@ -365,15 +365,15 @@ int SoundManager::RestoreFilePlayed(int kind, int id, std::string file, int32_t 
 }
 
 void SoundManager::RestoreMusicAfterLoad(int fade) {
-    ScreenState& screen = CurrentScreenState;
-    int bgmId = screen.currentBgm;
-    int bgsId = screen.currentBgs;
-    screen.currentBgm = kMusicIdRestoring;
-    screen.currentBgs = kMusicIdRestoring;
-    bgmId = RestoreFilePlayed(kSoundBgm, bgmId, screen.bgmFileName, screen.bgmSettings[kSoundSettingVolume],
-                              screen.bgmSettings[kSoundSettingPitch], screen.bgmSettings[kSoundSettingLoopStart]);
-    bgsId = RestoreFilePlayed(kSoundBgs, bgsId, screen.bgsFileName, screen.bgsSettings[kSoundSettingVolume],
-                              screen.bgsSettings[kSoundSettingPitch], screen.bgsSettings[kSoundSettingLoopStart]);
+    SoundRecord& record = LiveSoundRecord();
+    int bgmId = record.currentBgm;
+    int bgsId = record.currentBgs;
+    record.currentBgm = kMusicIdRestoring;
+    record.currentBgs = kMusicIdRestoring;
+    bgmId = RestoreFilePlayed(kSoundBgm, bgmId, record.bgmFileName, record.bgmSettings[kSoundSettingVolume],
+                              record.bgmSettings[kSoundSettingPitch], record.bgmSettings[kSoundSettingLoopStart]);
+    bgsId = RestoreFilePlayed(kSoundBgs, bgsId, record.bgsFileName, record.bgsSettings[kSoundSettingVolume],
+                              record.bgsSettings[kSoundSettingPitch], record.bgsSettings[kSoundSettingLoopStart]);
     Play(kSoundBgm, bgmId, fade, 0, -1);
     Play(kSoundBgs, bgsId, fade, 0, -1);
 }

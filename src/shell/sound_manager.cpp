@@ -5,13 +5,13 @@
 
 #include "catalogue/message_catalogue.h"
 #include "data/basic_settings.h"
-#include "pictures/screen_state.h"
 #include "platform/audio.h"
 #include "shell/game_ini.h"
 #include "shell/midi_library.h"
 #include "shell/shell_state.h"
 #include "shell/sound_kit.h"
 #include "shell/sound_loading.h"
+#include "shell/sound_record.h"
 #include "shell/startup_globals.h"
 
 namespace {
@@ -69,11 +69,11 @@ void SoundManager::Play(int kind, int id, int fadeOrDelay, int startPosition, in
     if (id == kSoundIdStop16) id = -1;
     if (!KindAllowed(kind)) {
         // A save still records what would play.
-        if (kind == kSoundBgm && id >= -1) CurrentScreenState.currentBgm = id;
-        if (kind == kSoundBgs && id >= -1) CurrentScreenState.currentBgs = id;
+        if (kind == kSoundBgm && id >= -1) LiveSoundRecord().currentBgm = id;
+        if (kind == kSoundBgs && id >= -1) LiveSoundRecord().currentBgs = id;
         return;
     }
-    if (kind == kSoundSe && CurrentScreenState.seVolumeCorrection <= 0) return;
+    if (kind == kSoundSe && LiveSoundRecord().seVolumeCorrection <= 0) return;
     if (!preloaded) Preload();
     const int frames = ClampFrames(fadeOrDelay);
     switch (kind) {
@@ -105,10 +105,10 @@ void SoundManager::DropStoppedEntry(int kind, int id) {
 
 void SoundManager::PlayBgm(int id, int fade, int startPosition) {
     const SoundKit& kit = ActiveSoundKit;
-    ScreenState& screen = CurrentScreenState;
+    SoundRecord& record = LiveSoundRecord();
 
     // The music that plays already goes on; a start position seeks.
-    if (id == screen.currentBgm) {
+    if (id == record.currentBgm) {
         if (id >= 0 && startPosition != 0) {
             if (currentIsMidi) {
                 kit.midiStop();
@@ -142,15 +142,15 @@ void SoundManager::PlayBgm(int id, int fade, int startPosition) {
         bgmOutgoingVolume = bgmVolume;
         bgmVolume = 0;
         currentIsMidi = 0;
-        if (fade == 0) DropStoppedEntry(kSoundBgm, screen.currentBgm);
-        screen.currentBgm = -1;
+        if (fade == 0) DropStoppedEntry(kSoundBgm, record.currentBgm);
+        record.currentBgm = -1;
         currentBgm = 0;
         bgmFadeTotal = bgmFadeLeft = fade + 1;
         bgmStartVolume = 0;
-        screen.bgmFileName.clear();
+        record.bgmFileName.clear();
         return;
     }
-    screen.currentBgm = id;
+    record.currentBgm = id;
     if (id < -1) return;
 
     const int midiFlag = BgmMidiFlag(id);
@@ -162,7 +162,7 @@ void SoundManager::PlayBgm(int id, int fade, int startPosition) {
         bgmPitch = SoundEntryPercent(kSoundBgm, id, kSoundFieldPitch);
         kit.midiSetTempo(static_cast<float>(bgmPitch * 0.01));
         ShellState.bgmEntryVolume = SoundEntryPercent(kSoundBgm, id, kSoundFieldVolume);
-        bgmVolume = ScalePercent(ShellState.bgmEntryVolume, screen.bgmVolumeCorrection);
+        bgmVolume = ScalePercent(ShellState.bgmEntryVolume, record.bgmVolumeCorrection);
         bgmFadeTotal = bgmFadeLeft = fade + 1;
         bgmStartVolume = 0;
         const int transpose =
@@ -175,10 +175,10 @@ void SoundManager::PlayBgm(int id, int fade, int startPosition) {
         } else {
             ShellState.midiPaused = 0;
         }
-        screen.bgmFileName = SoundEntryFile(kSoundBgm, id);
-        screen.bgmSettings[kSoundSettingVolume] = ShellState.bgmEntryVolume;
-        screen.bgmSettings[kSoundSettingPitch] = bgmPitch;
-        screen.bgmSettings[kSoundSettingLoopStart] = 0;
+        record.bgmFileName = SoundEntryFile(kSoundBgm, id);
+        record.bgmSettings[kSoundSettingVolume] = ShellState.bgmEntryVolume;
+        record.bgmSettings[kSoundSettingPitch] = bgmPitch;
+        record.bgmSettings[kSoundSettingLoopStart] = 0;
         return;
     }
     // A MIDI entry without the player, or one whose file was missing at preload.
@@ -189,9 +189,9 @@ void SoundManager::PlayBgm(int id, int fade, int startPosition) {
     if (!LoadDbSound(kSoundBgm, id)) {
         bgmFadeTotal = bgmFadeLeft = fade + 1;
         const int32_t volume = SoundEntryInt(kSoundBgm, id, kSoundFieldVolume);
-        screen.bgmSettings[kSoundSettingVolume] = volume;
-        screen.bgmSettings[kSoundSettingPitch] = bgmPitch;
-        screen.bgmSettings[kSoundSettingLoopStart] = SoundEntryInt(kSoundBgm, id, kSoundFieldLoopStart);
+        record.bgmSettings[kSoundSettingVolume] = volume;
+        record.bgmSettings[kSoundSettingPitch] = bgmPitch;
+        record.bgmSettings[kSoundSettingLoopStart] = SoundEntryInt(kSoundBgm, id, kSoundFieldLoopStart);
         bgmVolume = volume;
         return;
     }
@@ -200,14 +200,14 @@ void SoundManager::PlayBgm(int id, int fade, int startPosition) {
         // A temporary entry whose file did not load.
         ReportSoundError(GetLocalizedText(u"サウンドデータを正常に読み込めませんでした"),
                          SoundEntryFile(kSoundBgm, id));
-        screen.currentBgm = -1;
+        record.currentBgm = -1;
         bgmOutgoingVolume = bgmVolume;
         bgmVolume = 0;
         currentBgm = 0;
         currentIsMidi = 0;
         bgmStartVolume = 0;
         ShellState.bgmEntryVolume = 0;
-        screen.bgmFileName.clear();
+        record.bgmFileName.clear();
         return;
     }
 
@@ -215,7 +215,7 @@ void SoundManager::PlayBgm(int id, int fade, int startPosition) {
     currentIsMidi = 0;
     bgmOutgoingVolume = bgmVolume;
     ShellState.bgmEntryVolume = SoundEntryPercent(kSoundBgm, id, kSoundFieldVolume);
-    bgmVolume = ScalePercent(ShellState.bgmEntryVolume, screen.bgmVolumeCorrection);
+    bgmVolume = ScalePercent(ShellState.bgmEntryVolume, record.bgmVolumeCorrection);
     bgmStartVolume = 0;
     bgmFadeTotal = bgmFadeLeft = fade + 1;
     const int32_t loopStartMs = SoundEntryInt(kSoundBgm, id, kSoundFieldLoopStart);
@@ -229,16 +229,16 @@ void SoundManager::PlayBgm(int id, int fade, int startPosition) {
     } else if (handle != outgoingBgm) {
         kit.playSound(handle, platform::SoundPlayMode::Loop, true);
     }
-    screen.bgmFileName = SoundEntryFile(kSoundBgm, id);
-    screen.bgmSettings[kSoundSettingVolume] = ShellState.bgmEntryVolume;
-    screen.bgmSettings[kSoundSettingPitch] = bgmPitch;
-    screen.bgmSettings[kSoundSettingLoopStart] = loopStartMs;
+    record.bgmFileName = SoundEntryFile(kSoundBgm, id);
+    record.bgmSettings[kSoundSettingVolume] = ShellState.bgmEntryVolume;
+    record.bgmSettings[kSoundSettingPitch] = bgmPitch;
+    record.bgmSettings[kSoundSettingLoopStart] = loopStartMs;
 }
 
 void SoundManager::PlayBgs(int id, int fade, int startPosition) {
     const SoundKit& kit = ActiveSoundKit;
-    ScreenState& screen = CurrentScreenState;
-    if (id == screen.currentBgs) return;
+    SoundRecord& record = LiveSoundRecord();
+    if (id == record.currentBgs) return;
 
     if (outgoingBgs != 0 && (id == -1 || outgoingBgs != EntryHandle(kSoundBgs, id))) {
         const int dropped = outgoingBgs;
@@ -251,39 +251,39 @@ void SoundManager::PlayBgs(int id, int fade, int startPosition) {
     if (id == -1) {
         bgsOutgoingVolume = bgsVolume;
         bgsVolume = 0;
-        if (fade == 0) DropStoppedEntry(kSoundBgs, screen.currentBgs);
-        screen.currentBgs = -1;
+        if (fade == 0) DropStoppedEntry(kSoundBgs, record.currentBgs);
+        record.currentBgs = -1;
         currentBgs = 0;
         bgsFadeTotal = bgsFadeLeft = fade + 1;
         bgsStartVolume = 0;
-        screen.bgsFileName.clear();
+        record.bgsFileName.clear();
         return;
     }
     // An id below -1, or an entry that ends up without a handle, leaves no BGS.
     auto clearSilently = [&] {
-        screen.currentBgs = -1;
+        record.currentBgs = -1;
         bgsOutgoingVolume = bgsVolume;
         bgsVolume = 0;
         currentBgs = 0;
         bgsFadeTotal = bgsFadeLeft = fade + 1;
         bgsStartVolume = 0;
-        ShellState.bgsEntryVolume = screen.bgsSettings[kSoundSettingVolume];
-        screen.bgsFileName.clear();
+        ShellState.bgsEntryVolume = record.bgsSettings[kSoundSettingVolume];
+        record.bgsFileName.clear();
     };
     if (id < -1) {
         clearSilently();
         return;
     }
-    screen.currentBgs = id;
+    record.currentBgs = id;
 
     // The outgoing sound leaves the name cache only: it keeps sounding while it fades out.
     ReleaseEntryHandle(kSoundBgm, outgoingBgs);
     if (!LoadDbSound(kSoundBgs, id)) {
         bgsFadeTotal = bgsFadeLeft = fade + 1;
         const int32_t volume = SoundEntryInt(kSoundBgs, id, kSoundFieldVolume);
-        screen.bgsSettings[kSoundSettingVolume] = volume;
-        screen.bgsSettings[kSoundSettingPitch] = bgsPitch;
-        screen.bgsSettings[kSoundSettingLoopStart] = SoundEntryInt(kSoundBgs, id, kSoundFieldLoopStart);
+        record.bgsSettings[kSoundSettingVolume] = volume;
+        record.bgsSettings[kSoundSettingPitch] = bgsPitch;
+        record.bgsSettings[kSoundSettingLoopStart] = SoundEntryInt(kSoundBgs, id, kSoundFieldLoopStart);
         bgsVolume = volume;
         return;
     }
@@ -296,7 +296,7 @@ void SoundManager::PlayBgs(int id, int fade, int startPosition) {
     currentBgs = handle;
     bgsOutgoingVolume = bgsVolume;
     ShellState.bgsEntryVolume = SoundEntryPercent(kSoundBgs, id, kSoundFieldVolume);
-    bgsVolume = std::max(1, ScalePercent(ShellState.bgsEntryVolume, screen.bgsVolumeCorrection));
+    bgsVolume = std::max(1, ScalePercent(ShellState.bgsEntryVolume, record.bgsVolumeCorrection));
     bgsStartVolume = 0;
     bgsFadeTotal = bgsFadeLeft = fade + 1;
     const int32_t loopStartMs = SoundEntryInt(kSoundBgs, id, kSoundFieldLoopStart);
@@ -310,10 +310,10 @@ void SoundManager::PlayBgs(int id, int fade, int startPosition) {
         kit.playSound(handle, platform::SoundPlayMode::Loop, true);
     }
     kit.setVolume(handle, 0);
-    screen.bgsFileName = SoundEntryFile(kSoundBgs, id);
-    screen.bgsSettings[kSoundSettingVolume] = SoundEntryInt(kSoundBgs, id, kSoundFieldVolume);
-    screen.bgsSettings[kSoundSettingPitch] = bgsPitch;
-    screen.bgsSettings[kSoundSettingLoopStart] = loopStartMs;
+    record.bgsFileName = SoundEntryFile(kSoundBgs, id);
+    record.bgsSettings[kSoundSettingVolume] = SoundEntryInt(kSoundBgs, id, kSoundFieldVolume);
+    record.bgsSettings[kSoundSettingPitch] = bgsPitch;
+    record.bgsSettings[kSoundSettingLoopStart] = loopStartMs;
 }
 
 void SoundManager::ApplyLoop(int handle, int32_t loopStartMs, bool withEnd) {
@@ -369,7 +369,7 @@ void SoundManager::PlaySe(int id, int delay, int tag) {
         if (handle <= 0) return;
     }
     const int32_t fieldVolume = SoundEntryInt(kSoundSe, id, kSoundFieldVolume);
-    const int32_t master = CurrentScreenState.seVolumeCorrection;
+    const int32_t master = LiveSoundRecord().seVolumeCorrection;
     const int32_t percent = fieldVolume == 0 ? master : std::max(1, ScalePercent(fieldVolume, master));
     kit.setVolume(handle, SaturateToInt(percent * volumeFactor));
     const int32_t pitch = SoundEntryInt(kSoundSe, id, kSoundFieldPitch);
@@ -389,7 +389,7 @@ void SoundManager::Update() {
 
 void SoundManager::UpdateBgmFade() {
     const SoundKit& kit = ActiveSoundKit;
-    const ScreenState& screen = CurrentScreenState;
+    const SoundRecord& record = LiveSoundRecord();
     const int left = bgmFadeLeft;
     // Other writers (the volume system variables) set the fade fields too; never divide by 0.
     const int total = std::max(1, bgmFadeTotal);
@@ -401,18 +401,18 @@ void SoundManager::UpdateBgmFade() {
     if (outgoingBgm != 0 && outgoingBgm == currentBgm) outgoingBgm = 0;
     if (outgoingBgm != 0) {
         kit.setVolume(outgoingBgm, SaturateToInt(SaturateToInt(l / t * bgmOutgoingVolume) * f));
-        if (screen.currentBgm == -1 && left == 0) kit.stopSound(outgoingBgm);
+        if (record.currentBgm == -1 && left == 0) kit.stopSound(outgoingBgm);
     }
     if (outgoingIsMidi && !currentIsMidi) {
         const double level = (bgmOutgoingVolume - kMidiLevelOffset) * kMidiLevelScale - (t - l) * kMidiFadeRange / t;
         kit.midiSetVolume(MidiVolumeCurve(SaturateToInt(level)));
         if (left == 0) kit.midiStop();
     }
-    if (screen.currentBgm != -1) {
+    if (record.currentBgm != -1) {
         // Whole-number division, as the fade-in from the start volume has always been computed.
         const int64_t fromStart = static_cast<int64_t>(left) * bgmStartVolume / total;
         if (currentIsMidi) {
-            if ((bgmVolume == 0 || screen.bgmVolumeCorrection == 0) && left == 0) {
+            if ((bgmVolume == 0 || record.bgmVolumeCorrection == 0) && left == 0) {
                 if (ShellState.midiPaused == 0) {
                     kit.midiPause();
                     ShellState.midiPaused = 1;
@@ -449,7 +449,7 @@ void SoundManager::UpdateBgsFade() {
 
     if (outgoingBgs != 0 && outgoingBgs == currentBgs) outgoingBgs = 0;
     if (outgoingBgs != 0) kit.setVolume(outgoingBgs, SaturateToInt(SaturateToInt(l / t * bgsOutgoingVolume) * f));
-    if (CurrentScreenState.currentBgs != -1 && currentBgs != 0) {
+    if (LiveSoundRecord().currentBgs != -1 && currentBgs != 0) {
         const int64_t fromStart = static_cast<int64_t>(left) * bgsStartVolume / total;
         const double volume = static_cast<double>(SaturateToInt((t - l) / t * bgsVolume)) + fromStart;
         kit.setVolume(currentBgs, SaturateToInt(volume * f));

@@ -10,8 +10,9 @@
 // them. The loading side (files, loop tags, the temporary entries, releasing handles) is in
 // sound_loading.cpp.
 //
-// State kept elsewhere: the saved screen state holds the current BGM and BGS ids, file names and
-// entry settings and the three master volumes; the shell state holds the temporary-entry ring,
+// State kept elsewhere: the live sound record (sound_record.h, a part of the saved screen state)
+// holds the current BGM and BGS ids, file names and entry settings and the three master volumes;
+// the shell state holds the temporary-entry ring,
 // the entry volumes of the playing BGM and BGS, the MIDI pause flag and the last file-play
 // volume. Errors go to the error popup with the running command's position; the game goes on.
 //

@@ -15,7 +15,6 @@
 #include "data/game_files.h"
 #include "data/game_movie_source.h"
 #include "data/paths.h"
-#include "data/save_manager.h"
 #include "pictures/screen_state.h"
 #include "platform/audio.h"
 #include "platform/clipboard.h"
@@ -24,10 +23,11 @@
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/log_file.h"
-#include "platform/movie.h"
 #include "platform/message_box.h"
+#include "platform/movie.h"
 #include "platform/window.h"
 #include "platform/window_modes.h"
+#include "save/save_manager.h"
 #include "shell/debug_log_window.h"
 #include "shell/game_ini.h"
 #include "shell/game_scene.h"
@@ -35,6 +35,7 @@
 #include "shell/loading_screen.h"
 #include "shell/midi_library.h"
 #include "shell/outer_loop.h"
+#include "shell/sound_record.h"
 #include "shell/startup_globals.h"
 
 std::string CommandLine;
@@ -324,6 +325,8 @@ std::string QuerySystemLanguageName() {
 }
 
 int RunGame(const std::string& commandLine) {
+    // The sound manager plays from the live screen state's sound record.
+    BindSoundRecord(CurrentScreenState);
     // 1-2: command line and version.
     CommandLine = commandLine;
     TestPlay = 0;

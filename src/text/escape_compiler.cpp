@@ -9,13 +9,8 @@
 #include <thread>
 
 #include "catalogue/message_catalogue.h"
-#include "data/database.h"
-#include "interpreter/execution_position.h"
-#include "interpreter/variable_store.h"
-#include "pictures/picture_image_cache.h"
 #include "platform/crt.h"
 #include "platform/font.h"
-#include "shell/error_popup.h"
 #include "shell/startup_globals.h"
 #include "text/compiled_text.h"
 
@@ -403,35 +398,10 @@ void ReadLeadingNumber(std::string& text, const Compilation& c) {
     text.erase(0, lineFeed + 1);
 }
 
-Database& DatabaseOf(EscapeDatabase database) {
-    switch (database) {
-        case EscapeDatabase::User: return UserDatabase;
-        case EscapeDatabase::Variable: return VariableDatabase;
-        default: return SystemDatabase;
-    }
-}
-
 // The thread that initialises the program's globals is the main thread.
 const std::thread::id kMainThread = std::this_thread::get_id();
 
 }  // namespace
-
-const EscapeSources& GameEscapeSources() {
-    static const EscapeSources sources{
-        [](int number) { return GetNumberVariable(number); },
-        [](int number) { return GetStringVariable(number); },
-        [](int number, int value) { SetNumberVariable(number, value); },
-        [](int mapId) { Variables.selfVariableMap = mapId; },
-        [](EscapeDatabase database, int type) { return DatabaseOf(database).TypeName(type); },
-        [](EscapeDatabase database, int type, int data) { return DatabaseOf(database).DataName(type, data, 0); },
-        [](int picture) { return PictureFileName(picture); },
-        [] { return ExecutionPositionText(); },
-        [](std::string line1, std::string line2, std::string line3) {
-            ShowErrorPopup(true, std::move(line1), std::move(line2), std::move(line3));
-        },
-    };
-    return sources;
-}
 
 void TokenizeMessageText(const std::string& text, std::vector<MessageTokenKind>& kinds,
                          std::vector<int32_t>& positions, bool substitutionOnly) {

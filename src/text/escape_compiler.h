@@ -74,8 +74,8 @@ enum class MessageTokenKind : int32_t {
 // The three databases as the database escapes name them.
 enum class EscapeDatabase { User, Variable, System };
 
-// Everything the compiler reads or changes outside the text. GameEscapeSources() reaches the live
-// game; tests pass their own.
+// Everything the compiler reads or changes outside the text. The interpreter's GameEscapeSources()
+// (interpreter/escape_sources.h) reaches the live game; tests pass their own.
 struct EscapeSources {
     // The number and the text a variable number addresses.
     std::function<int(int number)> readNumber;
@@ -94,9 +94,6 @@ struct EscapeSources {
     // Shows one error (three lines) and lets compilation go on.
     std::function<void(std::string line1, std::string line2, std::string line3)> showError;
 };
-
-// The live game's variable store, databases, pictures and error popup.
-const EscapeSources& GameEscapeSources();
 
 // Appends one kind and one position (the byte offset of its backslash, "<" or carriage return) per
 // escape of `text`, in text order. With `substitutionOnly` only the substitution kinds 10 to 52
@@ -118,4 +115,4 @@ inline constexpr size_t kMaxCompiledTextBytes = size_t{64} << 20;
 // that inserts a name or a text lets the whole text be compiled once more, at most twice in all.
 std::string CompileMessageText(int mapEventId, int commonEventId, int mapId, bool substitutionOnly, bool wrap,
                                const std::string* prefix, const std::string* suffix, bool readLeadingNumber,
-                               std::string text, const EscapeSources& sources = GameEscapeSources());
+                               std::string text, const EscapeSources& sources);

@@ -5,7 +5,6 @@
 #include "data/basic_settings.h"
 #include "data/database.h"
 #include "data/database_access.h"
-#include "interpreter/event_interpreter.h"
 #include "pictures/screen_state.h"
 #include "platform/font.h"
 #include "platform/pixel_buffer.h"

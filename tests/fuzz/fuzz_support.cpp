@@ -10,9 +10,11 @@
 #include "data/database.h"
 #include "data/paths.h"
 #include "fuzz/fuzz_target.h"
+#include "pictures/screen_state.h"
 #include "platform/files.h"
 #include "shell/debug_log_window.h"
 #include "shell/error_popup.h"
+#include "shell/sound_record.h"
 
 namespace fuzz {
 namespace {
@@ -54,6 +56,8 @@ void Initialize() {
         return;
     }
     done = true;
+    // The live records the services work on, bound as the program's start binds them.
+    BindSoundRecord(CurrentScreenState);
     // Message boxes and popups write to the C library's standard error without a display. A run
     // of millions of inputs would fill its log with them: the C stream goes to /dev/null (the
     // sanitizers and libFuzzer write their reports through their own channels and stay seen).

@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "data/data_cursor.h"
-#include "data/save_snapshot.h"
 #include "fuzz/save_part_fuzz.h"
 #include "map/game_player.h"
+#include "save/save_snapshot.h"
 #include "support/map_save_writer.h"
 #include "support/records_writer.h"
 

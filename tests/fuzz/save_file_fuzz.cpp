@@ -2,8 +2,8 @@
 // cache as the saved-variable commands read them and, when that succeeds, loaded into the live game
 // as the load command loads them, followed by the frame that completes the load.
 
-#include "data/save_manager.h"
 #include "fuzz/fuzz_target.h"
+#include "save/save_manager.h"
 #include "support/leak_check_pause.h"
 #include "support/map_save_writer.h"
 #include "support/save_file_writer.h"

@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "data/data_cursor.h"
-#include "data/save_snapshot.h"
 #include "fuzz/save_part_fuzz.h"
 #include "pictures/screen_state.h"
+#include "save/save_snapshot.h"
 #include "support/map_save_writer.h"
 #include "support/screen_part_writer.h"
 

@@ -11,7 +11,6 @@
 
 #include "data/basic_settings.h"
 #include "data/paths.h"
-#include "data/save_manager.h"
 #include "interpreter/command_codes.h"
 #include "interpreter/commands/files.h"
 #include "interpreter/variable_store.h"
@@ -20,6 +19,7 @@
 #include "platform/graphics.h"
 #include "platform/process.h"
 #include "platform/window.h"
+#include "save/save_manager.h"
 #include "shell/game_ini.h"
 #include "shell/shell_state.h"
 #include "support/data_path_scope.h"

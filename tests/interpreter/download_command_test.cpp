@@ -81,6 +81,7 @@ protected:
         ActiveDownload.WaitForWorker();
         // The service lives on: later tests of this program read the progress of one that never ran.
         ActiveDownload.snapshot = DownloadProgress{};
+        ActiveDownload.lastHttpStatus = 0;
         Proxy = savedProxy;
         TestPlay = 0;
     }

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "catalogue/message_catalogue.h"
-#include "data/save_manager.h"
 #include "interpreter/commands/saves.h"
 #include "interpreter/variable_store.h"
 #include "platform/files.h"
+#include "save/save_manager.h"
 #include "shell/frame_update.h"
 #include "support/records_writer.h"
 #include "support/save_file_writer.h"

@@ -55,6 +55,7 @@ protected:
         // No request in progress and no progress left by an earlier test of this process.
         ActiveDownload.WaitForWorker();
         ActiveDownload.snapshot = DownloadProgress();
+        ActiveDownload.lastHttpStatus = 0;
         CurrentScreenState = ScreenState();
         CurrentMap = Game_MapState();
         Player = Game_Player();

@@ -302,12 +302,12 @@ TEST_F(SetVariableCommand, PreResolvedFormsWrapWithoutClampsOrMessages) {
 // command runs both ways from the same start.
 TEST_F(SetVariableCommand, TheFrequentShapeEndsAsTheGeneralPath) {
     const int kSpare = 2100000;
-    const std::vector<int32_t> operands = {5,          -7,           0,       999999,      kNormal + 2,
-                                           kSpare + 1, kNormal + 50, 2300000, kNormal + 1, 1600001};
+    const std::vector<int32_t> operands = {5,          -7,           0,       999999,      kNormalVariable0 + 2,
+                                           kSpare + 1, kNormalVariable0 + 50, 2300000, kNormalVariable0 + 1, 1600001};
     // Targets of the frequent shape; then those the general path reports (beyond the stored
     // variables, this event's self variable without a map event), far slower to run.
-    const std::vector<int32_t> targets = {kNormal + 1, kSpare + 2};
-    const std::vector<int32_t> reportedTargets = {kNormal + 50, 1100001};
+    const std::vector<int32_t> targets = {kNormalVariable0 + 1, kSpare + 2};
+    const std::vector<int32_t> reportedTargets = {kNormalVariable0 + 50, 1100001};
     const std::vector<int> flags = {0, kSixDigits, kPlainLeft, kPlainRight | kSixDigits};
     const int keptWindow = DebugWindowOpen;
     const std::vector<int32_t> keptWatches = WatchedVariables;
@@ -335,7 +335,7 @@ TEST_F(SetVariableCommand, TheFrequentShapeEndsAsTheGeneralPath) {
     for (int n = 0; n < 2040; ++n) {
         // Now and then the debug log window is open and the target watched.
         DebugWindowOpen = n % 5 == 0 ? 1 : 0;
-        WatchedVariables = {kNormal + 1, kSpare + 2};
+        WatchedVariables = {kNormalVariable0 + 1, kSpare + 2};
         const int32_t target = n < 2000 ? pick(targets) : pick(reportedTargets);
         const int32_t left = pick(operands), right = pick(operands);
         const int options = Options(static_cast<int>(random() % 16), static_cast<int>(random() % 8), pick(flags));

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "data/data_cursor.h"
-#include "data/save_manager.h"
 #include "pictures/picture.h"
 #include "pictures/picture_image_cache.h"
 #include "pictures/picture_list.h"
@@ -18,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/movie.h"
+#include "save/save_manager.h"
 #include "support/cell_image_writer.h"
 #include "support/fresh_graphics.h"
 #include "support/movie_writer.h"

@@ -14,6 +14,7 @@
 
 #include "data/basic_settings.h"
 #include "data/paths.h"
+#include "interpreter/commands/downloads.h"
 #include "pictures/screen_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -75,6 +76,8 @@ protected:
         request.url = url;
         request.targetFolder = target;
         request.waitFlag = &waitFlag;
+        // What the download command does with the text, less the store into its variable.
+        request.completion = [this](const std::string& text) { resultText = CompileDownloadedText(text, -1, -1, -1); };
         return request;
     }
 
@@ -91,6 +94,8 @@ protected:
     std::shared_ptr<platform::VirtualClock> clock;
     std::optional<Download> download;
     int waitFlag = 0;
+    // The compiled text of the request that finished last.
+    std::string resultText;
 
 private:
     std::string oldBasePath;
@@ -135,7 +140,7 @@ TEST_F(DownloadTest, SavesTheResponseWhereTheTargetSays) {
         EXPECT_EQ(download->snapshot.status, kDownloadFinished);
         EXPECT_EQ(download->snapshot.received, static_cast<int32_t>(body.size()));
         EXPECT_EQ(download->snapshot.total, c.length == Length::Announced ? static_cast<int32_t>(body.size()) : -1);
-        EXPECT_EQ(ShellState.lastHttpStatus, 200);
+        EXPECT_EQ(download->lastHttpStatus, 200);
         EXPECT_EQ(ReadFileText(game / c.file), body);
         expectedFiles.push_back(c.file);
     }
@@ -184,7 +189,7 @@ TEST_F(DownloadTest, HandsTheResponseTextOverAsUtf8UpToItsFirstNul) {
         ASSERT_TRUE(download->Start(request));
         RunToEnd();
         EXPECT_EQ(download->snapshot.status, kDownloadFinished);
-        EXPECT_EQ(download->resultText, "Hello あ");
+        EXPECT_EQ(resultText, "Hello あ");
     }
     EXPECT_TRUE(GameFiles().empty());
 }
@@ -198,7 +203,7 @@ TEST_F(DownloadTest, CompilesTheResponseTextWhenThePollStoresIt) {
     ASSERT_TRUE(download->Start(request));
     RunToEnd();
     EXPECT_EQ(download->snapshot.status, kDownloadFinished);
-    EXPECT_EQ(download->resultText, "\x01\x02\x14" "Hi\x01\x02\x05");
+    EXPECT_EQ(resultText, "\x01\x02\x14" "Hi\x01\x02\x05");
 }
 
 TEST_F(DownloadTest, SendsTheMethodHeadersAndBodyAsked) {
@@ -285,7 +290,7 @@ TEST_F(DownloadTest, AFailedRequestLeavesTheOldFileAndReportsOnlyWhatItShould) {
         EXPECT_EQ(download->snapshot.status, kDownloadFailed);
         EXPECT_EQ(download->snapshot.total, -1);
         EXPECT_EQ(waitFlag, 0);
-        EXPECT_EQ(ShellState.lastHttpStatus, c.httpStatus);
+        EXPECT_EQ(download->lastHttpStatus, c.httpStatus);
         if (*c.report == '\0') {
             EXPECT_TRUE(ErrorPopupHistory().empty());
         } else {
@@ -308,7 +313,7 @@ TEST_F(DownloadTest, ATextLongerThanTheLimitFailsTheRequest) {
     ASSERT_TRUE(download->Start(request));
     RunToEnd();
     EXPECT_EQ(download->snapshot.status, kDownloadFailed);
-    EXPECT_EQ(download->resultText, "");
+    EXPECT_EQ(resultText, "");
     ASSERT_EQ(ErrorPopupHistory().size(), 1u);
 }
 

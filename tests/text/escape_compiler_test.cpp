@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "catalogue/message_catalogue.h"
+#include "interpreter/escape_sources.h"
 #include "interpreter/variable_store.h"
 #include "shell/startup_globals.h"
 #include "support/compiled_bytes.h"
@@ -389,13 +390,13 @@ TEST_F(EscapeCompiler, WrappingAddsPrefixAndSuffixBeforeCompiling) {
 
 TEST_F(EscapeCompiler, TheGameSourcesReachTheStoreAndAnswerForMissingPictures) {
     // The picture list cannot answer yet: every picture reads as missing.
-    EXPECT_EQ(CompileMessageText(0, 0, 0, false, false, nullptr, nullptr, false, "\\pic[1]"), "<<NotFound>>");
+    EXPECT_EQ(CompileMessageText(0, 0, 0, false, false, nullptr, nullptr, false, "\\pic[1]", GameEscapeSources()), "<<NotFound>>");
     Variables = VariableStore();
     // Self variable 0 of map event 1 on map 44, not on the current map.
     Variables.selfVariableMap = 44;
     SetNumberVariable(1000010, 7);
-    EXPECT_EQ(CompileMessageText(1, -1, 44, false, false, nullptr, nullptr, false, "\\self[0]"), "7");
-    EXPECT_EQ(CompileMessageText(1, -1, 45, false, false, nullptr, nullptr, false, "\\self[0]"), "0");
+    EXPECT_EQ(CompileMessageText(1, -1, 44, false, false, nullptr, nullptr, false, "\\self[0]", GameEscapeSources()), "7");
+    EXPECT_EQ(CompileMessageText(1, -1, 45, false, false, nullptr, nullptr, false, "\\self[0]", GameEscapeSources()), "0");
     Variables = VariableStore();
 }
 

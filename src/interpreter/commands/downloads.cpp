@@ -8,8 +8,10 @@
 #include "data/paths.h"
 #include "data/text_encoding.h"
 #include "interpreter/command_arguments.h"
+#include "interpreter/escape_sources.h"
 #include "interpreter/execution_position.h"
 #include "interpreter/variable_number.h"
+#include "interpreter/variable_store.h"
 #include "shell/download.h"
 #include "shell/error_popup.h"
 #include "text/compiled_text.h"
@@ -65,6 +67,11 @@ void ReportWithPosition(const char16_t* message) {
 
 }  // namespace
 
+std::string CompileDownloadedText(const std::string& text, int mapEventId, int commonEventId, int mapId) {
+    return CompileMessageText(mapEventId, commonEventId, mapId, false, false, nullptr, nullptr, false, text,
+                              GameEscapeSources());
+}
+
 bool CmdDownload(EventInterpreter& self, const EventCommand& command) {
     const uint32_t options = static_cast<uint32_t>(IntArg(command, kArgOptions));
     const uint32_t encodings = IntArgumentCount(command) >= kEncodingsFromIntArguments
@@ -103,9 +110,12 @@ bool CmdDownload(EventInterpreter& self, const EventCommand& command) {
         request.postData = (encodings & kPostDataEncoded) != 0 ? UrlEncode(data) : data;
     }
     request.convertFromCodePage = !((encodings & kResponseUtf8) != 0 && utf8Game);
-    request.mapId = self.mapId;
-    request.mapEventId = self.mapEventId;
-    request.commonEventId = self.commonEventId;
+    // Called on the main thread when the request has ended well.
+    request.completion = [resultVariable, mapEventId = self.mapEventId, commonEventId = self.commonEventId,
+                          mapId = self.mapId](const std::string& text) {
+        const std::string compiled = CompileDownloadedText(text, mapEventId, commonEventId, mapId);
+        if (resultVariable > 0) SetStringVariable(resultVariable, compiled);
+    };
     if (!ActiveDownload.Start(request)) {
         ShowErrorPopup(false, GetLocalizedText(u"前のインターネット接続が未終了です、以下のURLに接続できませんでした"),
                        StringArg(command, kStringUrl), "");

@@ -4,6 +4,7 @@
 
 #include "data/text_encoding.h"
 #include "interpreter/command_codes.h"
+#include "interpreter/escape_sources.h"
 #include "pictures/screen_state.h"
 #include "shell/game_ini.h"
 #include "shell/shell_state.h"
@@ -29,7 +30,7 @@ std::string CompileText(const EventInterpreter& self, const std::string& text, b
     const ScreenState& screen = CurrentScreenState;
     return CompileMessageText(self.mapEventId, self.commonEventId, self.mapId, false, messageForm,
                               messageForm ? &screen.messagePrefix : nullptr,
-                              messageForm ? &screen.messageSuffix : nullptr, messageForm, text);
+                              messageForm ? &screen.messageSuffix : nullptr, messageForm, text, GameEscapeSources());
 }
 
 // A window still holds a text: a new message or choice waits until it closed.

@@ -4,12 +4,12 @@
 
 #include "catalogue/message_catalogue.h"
 #include "data/paths.h"
-#include "data/save_manager.h"
 #include "data/text_encoding.h"
 #include "interpreter/command_arguments.h"
 #include "interpreter/execution_position.h"
 #include "interpreter/variable_store.h"
 #include "pictures/screen_state.h"
+#include "save/save_manager.h"
 #include "shell/error_popup.h"
 #include "shell/frame_update.h"
 #include "text/compiled_text.h"

@@ -6,6 +6,7 @@
 #include "catalogue/message_catalogue.h"
 #include "interpreter/character_access.h"
 #include "interpreter/command_arguments.h"
+#include "interpreter/escape_sources.h"
 #include "interpreter/execution_position.h"
 #include "shell/error_popup.h"
 #include "shell/sound_manager.h"
@@ -59,7 +60,8 @@ bool CmdSound(EventInterpreter& self, const EventCommand& command) {
     } else if (source == kIdFromFile) {
         const std::string file =
             CompiledTextToSource(CompileMessageText(self.mapEventId, self.commonEventId, CurrentMapId(), true, false,
-                                                    nullptr, nullptr, false, StringArg(command, kStringFile)));
+                                                    nullptr, nullptr, false, StringArg(command, kStringFile),
+                                                    GameEscapeSources()));
         const int fade = self.ResolveNumberArg(IntArg(command, kArgFadeOrDelay));
         int volume = self.ResolveNumberArg(IntArg(command, kArgVolume));
         int pitch = self.ResolveNumberArg(IntArg(command, kArgPitch));

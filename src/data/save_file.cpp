@@ -1,4 +1,4 @@
-#include "data/save_snapshot.h"
+#include "data/save_file.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,24 +7,11 @@
 
 #include "catalogue/message_catalogue.h"
 #include "data/basic_settings.h"
-#include "data/common_event.h"
 #include "data/data_cursor.h"
 #include "data/data_file_header.h"
-#include "data/database_loading.h"
 #include "data/paths.h"
-#include "pictures/image_cache.h"
 #include "platform/crt.h"
-#include "platform/graphics.h"
 #include "shell/error_popup.h"
-#include "shell/frame_loop.h"
-#include "shell/game_ini.h"
-#include "shell/outer_loop.h"
-#include "shell/shell_state.h"
-#include "shell/sound_manager.h"
-#include "shell/startup_globals.h"
-#include "shell/test_play_tools.h"
-#include "text/font_manager.h"
-#include "text/icon_list.h"
 
 namespace {
 
@@ -38,41 +25,13 @@ constexpr uint8_t kUtf8Mark = 'U';
 constexpr int kSeedShift = 4;
 constexpr int kHeaderFillShift = 8;
 
-// Part A keeps the tile layers out of a save when the screen state of that save says so. The map
-// writer asks the live screen state; a snapshot is written with its own part B's choice in place.
-class TilesChoiceOfSnapshot {
-public:
-    explicit TilesChoiceOfSnapshot(const ScreenState& screen) : saved_(CurrentScreenState.mapTilesNotSaved) {
-        CurrentScreenState.mapTilesNotSaved = screen.mapTilesNotSaved;
-    }
-    ~TilesChoiceOfSnapshot() { CurrentScreenState.mapTilesNotSaved = saved_; }
-    TilesChoiceOfSnapshot(const TilesChoiceOfSnapshot&) = delete;
-    TilesChoiceOfSnapshot& operator=(const TilesChoiceOfSnapshot&) = delete;
-
-private:
-    int32_t saved_;
-};
-
-// Part A's reader notes omitted tiles in the shell state for the reset pass after an applied load;
-// a read into a snapshot leaves the live note as it was.
-class ShellNotesKept {
-public:
-    ShellNotesKept() : tilesOmitted_(ShellState.tilesOmitted) {}
-    ~ShellNotesKept() { ShellState.tilesOmitted = tilesOmitted_; }
-    ShellNotesKept(const ShellNotesKept&) = delete;
-    ShellNotesKept& operator=(const ShellNotesKept&) = delete;
-
-private:
-    uint8_t tilesOmitted_;
-};
-
 // One writer pass over the whole body behind the header; false when a part refused to be written.
-bool WriteBodyPass(SaveSnapshot& snapshot) {
+bool WriteBodyPass(SaveFileParts& parts) {
     SaveCursor& c = SaveDataCursor;
     for (int32_t i = 0; i < kSaveHeaderSize; ++i) c.WriteUint8(0);
     c.WriteUint8(kSaveBodyMark);
     WriteSaveTitleAndVersion();
-    if (!snapshot.Write()) return false;
+    if (!parts.WriteParts()) return false;
     c.WriteUint8(kSaveBodyMark);
     return true;
 }
@@ -90,10 +49,10 @@ uint8_t DrawSeed() {
 
 // A save read from a place the game may not write (the data folder, its archive, beyond a link):
 // a file there may be one of the game's own, read by a load that named it, so it is never set
-// aside; the load stops with a message that says only that.
-bool ReportUnsetAsideSave(const std::string& path, SaveSnapshot& snapshot) {
+// aside; the parts (when given) are emptied and the load stops with a message that says only that.
+bool ReportUnsetAsideSave(const std::string& path, SaveFileParts* parts) {
     if (MayWriteGamePath(path)) return false;
-    snapshot = SaveSnapshot();
+    if (parts != nullptr) parts->ClearParts();
     ShowErrorPopup(false,
                    platform::FormatText(GetLocalizedText(u"ファイル %s が改竄されたか、破損している可能性があります。\n"
                                                          u"ロードを中止します。"),
@@ -104,8 +63,7 @@ bool ReportUnsetAsideSave(const std::string& path, SaveSnapshot& snapshot) {
 
 // A save that this game cannot read at all: moved aside so that it is not offered again.
 void SetAsideForeignSave(const std::string& path, const std::string& reason) {
-    SaveSnapshot unused;
-    if (ReportUnsetAsideSave(path, unused)) return;
+    if (ReportUnsetAsideSave(path, nullptr)) return;
     const std::string renamed = RenameDamagedFile(AbsoluteGamePath(path), kAnotherGameSaveSuffix);
     ShowErrorPopup(false, GetLocalizedText(u"【セーブエラー】"), reason,
                    platform::FormatText(GetLocalizedText(u"ファイル 「%s」 を削除して下さい"),
@@ -137,10 +95,10 @@ bool CheckSaveTitleAndVersion(const std::string& path) {
     return true;
 }
 
-// A damaged save: renamed, reported, and the snapshot left empty. The game goes on.
-bool ReportDamagedSave(const std::string& path, SaveSnapshot& snapshot) {
-    if (ReportUnsetAsideSave(path, snapshot)) return false;
-    snapshot = SaveSnapshot();
+// A damaged save: renamed, reported, and the parts left empty. The game goes on.
+bool ReportDamagedSave(const std::string& path, SaveFileParts& parts) {
+    if (ReportUnsetAsideSave(path, &parts)) return false;
+    parts.ClearParts();
     RenameDamagedFile(AbsoluteGamePath(path), kBrokenSaveSuffix);
     ShowErrorPopup(false, path, GetLocalizedText(u"セーブデータが破損しています、.brokenファイルに置き換えました"), "");
     return false;
@@ -149,9 +107,9 @@ bool ReportDamagedSave(const std::string& path, SaveSnapshot& snapshot) {
 // A save whose body is whole but whose check sum fails: damaged or tampered with. It is renamed
 // as a damaged save and reported as a damaged data file is; nothing of it reached the live game,
 // so the game goes on.
-bool ReportFailedChecksum(const std::string& path, SaveSnapshot& snapshot) {
-    if (ReportUnsetAsideSave(path, snapshot)) return false;
-    snapshot = SaveSnapshot();
+bool ReportFailedChecksum(const std::string& path, SaveFileParts& parts) {
+    if (ReportUnsetAsideSave(path, &parts)) return false;
+    parts.ClearParts();
     RenameDamagedFile(AbsoluteGamePath(path), kBrokenSaveSuffix);
     ShowErrorPopup(false,
                    platform::FormatText(GetLocalizedText(u"ファイル %s が改竄されたか、破損している可能性があります。\n"
@@ -163,72 +121,24 @@ bool ReportFailedChecksum(const std::string& path, SaveSnapshot& snapshot) {
 
 }  // namespace
 
-// ---- SaveSnapshot ----
-
-void SaveSnapshot::TakeLiveGame() {
-    variables = Variables;
-    screen = CurrentScreenState;
-    map = CurrentMap;
-    player = Player;
-    pictures = ActivePictures;
-    variableDatabase = VariableDatabase;
-    AimVariablesAtScreen();
-}
-
-bool SaveSnapshot::Write() {
-    {
-        TilesChoiceOfSnapshot tilesChoice(screen);
-        map.WriteSave();
-    }
-    screen.WriteSave();
-    variables.WriteSave();
-    player.WriteSave();
-    // A part that cannot be stored in its form has said why; nothing after it is written.
-    if (!pictures.WriteSave()) return false;
-    variableDatabase.WriteSave();
-    replay.WriteSave();
-    hasData = 1;
-    return true;
-}
-
-bool SaveSnapshot::Read() {
-    map.Reset();
-    pictures.Clear(false);
-    bool good;
-    {
-        ShellNotesKept notes;
-        good = map.ReadSave(false);
-    }
-    good = good && screen.ReadSave();
-    good = good && variables.ReadSave(false);
-    AimVariablesAtScreen();
-    good = good && player.ReadSave();
-    good = good && pictures.ReadSave(false);
-    good = good && variableDatabase.ReadSave();
-    good = good && replay.ReadSave();
-    return good && !SaveDataCursor.overrun;
-}
-
-// ---- The file ----
-
 void WriteSaveTitleAndVersion() {
     SaveDataCursor.WriteString16(TheBasicSettings.GameTitle());
     SaveDataCursor.WriteUint16(static_cast<uint16_t>(kSaveFormatVersion));
     SaveFormatVersion = kSaveFormatVersion;
 }
 
-std::vector<uint8_t> EncodeSaveFile(SaveSnapshot& snapshot) {
+std::vector<uint8_t> EncodeSaveFileParts(SaveFileParts& parts) {
     SaveCursor& c = SaveDataCursor;
     c.StartWriting(true);
     // The measuring pass meets every part first: a part that cannot be stored stops the save
     // before anything is written.
-    if (!WriteBodyPass(snapshot)) {
+    if (!WriteBodyPass(parts)) {
         c.StartWriting(true);
         return {};
     }
     const size_t measured = static_cast<size_t>(c.position);
     c.StartWriting(false, measured);
-    WriteBodyPass(snapshot);
+    WriteBodyPass(parts);
     std::vector<uint8_t> bytes = std::move(c.buffer);
     bytes.resize(static_cast<size_t>(c.position));
     c.StartWriting(true);
@@ -249,7 +159,8 @@ std::vector<uint8_t> EncodeSaveFile(SaveSnapshot& snapshot) {
     return bytes;
 }
 
-bool ReadSaveFile(std::vector<uint8_t> bytes, const std::string& path, SaveSnapshot& snapshot, VerifiedSave* verified) {
+bool DecodeSaveFileParts(std::vector<uint8_t> bytes, const std::string& path, SaveFileParts& parts,
+                         VerifiedSave* verified) {
     SaveCursor& c = SaveDataCursor;
     // A file that ends inside its header holds no save at all, such as the empty file of a slot
     // that is still to be written: the load fails, and the file is neither renamed nor reported.
@@ -261,7 +172,7 @@ bool ReadSaveFile(std::vector<uint8_t> bytes, const std::string& path, SaveSnaps
     if (bytes.size() > static_cast<uint64_t>(kMaxSaveFileBytes)) {
         c.LoadForReading({});
         c.overrun = true;
-        return ReportDamagedSave(path, snapshot);
+        return ReportDamagedSave(path, parts);
     }
     const uint8_t seeds[3] = {bytes[kSeedAt[0]], bytes[kSeedAt[1]], bytes[kSeedAt[2]]};
     const bool hasSeeds = seeds[0] != 0 || seeds[1] != 0 || seeds[2] != 0;
@@ -272,23 +183,22 @@ bool ReadSaveFile(std::vector<uint8_t> bytes, const std::string& path, SaveSnaps
     c.position = kSaveHeaderSize;
 
     uint8_t mark = 0;
-    if (!c.ReadUint8(mark) || mark != kSaveBodyMark) return ReportDamagedSave(path, snapshot);
+    if (!c.ReadUint8(mark) || mark != kSaveBodyMark) return ReportDamagedSave(path, parts);
     if (!CheckSaveTitleAndVersion(path)) {
-        if (c.overrun) return ReportDamagedSave(path, snapshot);
-        snapshot = SaveSnapshot();
+        if (c.overrun) return ReportDamagedSave(path, parts);
+        parts.ClearParts();
         return false;
     }
     const int32_t partsStart = c.position;
-    if (!snapshot.Read()) return ReportDamagedSave(path, snapshot);
+    if (!parts.ReadParts() || c.overrun) return ReportDamagedSave(path, parts);
 
     // The end mark must follow the parts, with no more than 200 bytes after it, end mark included.
-    if (c.Remaining() > static_cast<size_t>(kSaveMaxLeftoverBytes)) return ReportDamagedSave(path, snapshot);
-    if (!c.ReadUint8(mark) || mark != kSaveBodyMark) return ReportDamagedSave(path, snapshot);
+    if (c.Remaining() > static_cast<size_t>(kSaveMaxLeftoverBytes)) return ReportDamagedSave(path, parts);
+    if (!c.ReadUint8(mark) || mark != kSaveBodyMark) return ReportDamagedSave(path, parts);
     // The sum covers exactly the bytes of the body that were read.
     if (hasSeeds && DataFileSum(c.buffer, kSaveHeaderSize, c.position) != checksum)
-        return ReportFailedChecksum(path, snapshot);
+        return ReportFailedChecksum(path, parts);
 
-    snapshot.hasData = 1;
     if (verified != nullptr) {
         verified->bytes = c.buffer;
         verified->partsStart = partsStart;
@@ -298,7 +208,8 @@ bool ReadSaveFile(std::vector<uint8_t> bytes, const std::string& path, SaveSnaps
     return true;
 }
 
-bool ReadSaveFile(GameFileStream& file, const std::string& path, SaveSnapshot& snapshot, VerifiedSave* verified) {
+bool DecodeSaveFileParts(GameFileStream& file, const std::string& path, SaveFileParts& parts,
+                         VerifiedSave* verified) {
     const int64_t size = file.Size();
     if (size > kMaxSaveFileBytes) {
         // Set aside without reading it: a file of gigabytes would take as much memory and most of
@@ -306,7 +217,7 @@ bool ReadSaveFile(GameFileStream& file, const std::string& path, SaveSnapshot& s
         file.Close();
         SaveDataCursor.LoadForReading({});
         SaveDataCursor.overrun = true;
-        return ReportDamagedSave(path, snapshot);
+        return ReportDamagedSave(path, parts);
     }
     std::vector<uint8_t> bytes;
     try {
@@ -323,76 +234,5 @@ bool ReadSaveFile(GameFileStream& file, const std::string& path, SaveSnapshot& s
         SaveDataCursor.overrun = true;
         return false;
     }
-    return ReadSaveFile(std::move(bytes), path, snapshot, verified);
-}
-
-void ApplyVerifiedSave(const VerifiedSave& save) {
-    SaveCursor& c = SaveDataCursor;
-
-    // Music stops; images, fonts and icons start over; the state is about to be replaced.
-    const int bgm = CurrentScreenState.currentBgm;
-    const int bgs = CurrentScreenState.currentBgs;
-    SoundManager.Play(kSoundBgm, -1, 0, 0, -1);
-    SoundManager.Play(kSoundBgs, -1, 0, 0, -1);
-    ReleaseCachedImages();
-    ShellState.MakeScreenGraphs();
-    ShellState.StateReloadPending = 1;
-    ShellState.CurrentInterpreter = nullptr;
-    CurrentMap.Reset();
-    GameFonts.ChooseDefaultFont();
-    GameFonts.ClearCache();
-    LoadIconList();
-
-    CurrentScreenState = ScreenState();
-    Variables = VariableStore();
-    Player = Game_Player();
-    ActivePictures.Clear(true);
-    VariableDatabase = Database();
-
-    // In test play the author may have edited the events since the start.
-    if (TestPlay != 0 && LoadCommonEvents(kCommonEventFile)) {
-        RebuildCommonEventNameIndex();
-        Variables.CompileCommonEventLists();
-    }
-    CurrentScreenState.frameSkipLevel = FrameSkipSetting;
-    ApplyFrameSkip(FrameSkipSetting);
-
-    SoundManager.ReleaseSound(kSoundBgm, bgm);
-    SoundManager.ReleaseSound(kSoundBgs, bgs);
-    SoundManager.ClearSeLists();
-    LoadAllDatabases(false);
-    BuildDatabaseNameIndexes();
-    // Data names may come from another database: the freshly loaded ones point at each other.
-    for (Database* database : {&SystemDatabase, &UserDatabase, &VariableDatabase}) {
-        database->systemDatabase = &SystemDatabase;
-        database->userDatabase = &UserDatabase;
-        database->variableDatabase = &VariableDatabase;
-    }
-
-    c.LoadForReading(save.bytes);
-    c.isUtf8 = save.isUtf8;
-    c.position = save.partsStart;
-    SaveFormatVersion = save.format;
-    CurrentMap.ReadSave(true);
-    CurrentScreenState.ReadSave();
-    CurrentScreenState.ApplyLoadedState();
-    Variables.ReadSave(true);
-    Variables.state = &CurrentScreenState;
-    Player.ReadSave();
-    ActivePictures.ReadSave(true);
-    VariableDatabase.ReadSave();
-
-    CurrentScreenState.RestoreKeyEnables();
-    CurrentMap.refreshRequested = 1;
-    Player.pageOptions.resize(std::max<size_t>(Player.pageOptions.size(), 1));
-    Player.pageOptions[0] = static_cast<uint8_t>(CurrentScreenState.heroShadow);
-    ShellState.SetTransitionRule(CurrentScreenState.transitionKind, CurrentScreenState.transitionFrames,
-                                 CurrentScreenState.transitionFlag);
-    for (int slot = 0; slot < kFontSlotCount && static_cast<size_t>(slot) < CurrentScreenState.fontSlotNames.size();
-         ++slot)
-        GameFonts.SetSlotFontName(slot, CurrentScreenState.fontSlotNames[static_cast<size_t>(slot)]);
-    if (TestPlay == 0) ShellState.InfoDisplayMode = kInfoRestoreTitle;
-
-    ActiveInputReplay.ReadSave();
-    c.StartWriting(true);
+    return DecodeSaveFileParts(std::move(bytes), path, parts, verified);
 }

@@ -1,4 +1,4 @@
-#include "data/save_snapshot.h"
+#include "save/save_snapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "data/data_cursor.h"
 #include "data/database_access.h"
 #include "platform/files.h"
+#include "shell/game_random.h"
 #include "support/data_file_writer.h"
 #include "support/map_save_writer.h"
 #include "support/save_file_writer.h"
@@ -20,6 +21,10 @@
 namespace {
 
 using namespace testsupport;
+
+// The size and body hash of the save that AFixedGameIsWrittenToTheSameBytesAsEver writes.
+constexpr size_t kSaveSnapshotTestFixedSize = 2940;
+constexpr uint64_t kSaveSnapshotTestFixedHash = 0xd0c76c96eab89cf2ull;
 
 const std::string kBrokenMessage = GetLocalizedText(u"セーブデータが破損しています、.brokenファイルに置き換えました");
 
@@ -256,6 +261,46 @@ TEST(SaveSnapshot, WritingTwiceDiffersInTheHeaderAloneAndReadsBackToTheSameParts
     ASSERT_TRUE(reading.Read("twice.sav", second));
     EXPECT_EQ(reading.snapshot.variables.series[0][3], 1234);
     EXPECT_EQ(WriteSavePasses([&] { reading.snapshot.Write(); }), WriteSavePasses([&] { snapshot.Write(); }));
+}
+
+// FNV-1a over a save body: the reference below was taken from the bytes this program wrote when
+// the save container and the save file were one file, so that moving code between them cannot
+// change a byte unnoticed.
+uint64_t SaveSnapshotTestBodyHash(const std::vector<uint8_t>& bytes) {
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (uint8_t byte : bytes) {
+        hash ^= byte;
+        hash *= 0x100000001B3ull;
+    }
+    return hash;
+}
+
+TEST(SaveSnapshot, AFixedGameIsWrittenToTheSameBytesAsEver) {
+    // A save read from the test writers' bytes, then changed in every part the writers leave plain.
+    SaveGameWorld world;
+    SaveReading reading(world);
+    ASSERT_TRUE(reading.Read("fixed.sav", SaveFileBytes(DefaultSaveContent(142))));
+    SaveSnapshot& snapshot = reading.snapshot;
+    snapshot.variables.series[0][3] = -123456;
+    snapshot.variables.strings[0] = "fixed 固定";
+    snapshot.screen.messageSpeed = 3;
+    snapshot.screen.playTimeSeconds = 7201;
+    snapshot.player.x = 14;
+    snapshot.map.mapId = 2;
+    // Part C starts with the state of the game's random generator.
+    const uint32_t random = GameRandom(kRandomRead);
+    GameRandom(kRandomSet, 0x5EED1234u);
+    const std::vector<uint8_t> file = EncodeSaveFile(snapshot);
+    GameRandom(kRandomSet, random);
+    ASSERT_GT(file.size(), 20u);
+    const std::vector<uint8_t> body = SaveFileBody(file);
+    uint8_t sum = 0;
+    for (uint8_t byte : body) sum = static_cast<uint8_t>(sum + byte);
+    EXPECT_EQ(file[2], sum);
+    EXPECT_EQ(file[6], 'U');
+    EXPECT_EQ(file[8], 0);
+    EXPECT_EQ(file.size(), kSaveSnapshotTestFixedSize);
+    EXPECT_EQ(SaveSnapshotTestBodyHash(body), kSaveSnapshotTestFixedHash) << std::hex << SaveSnapshotTestBodyHash(body);
 }
 
 TEST(SaveSnapshot, CopiesAimTheirVariablesAtTheirOwnScreenState) {

@@ -1,4 +1,4 @@
-#include "data/save_manager.h"
+#include "save/save_manager.h"
 
 #include <cerrno>
 #include <utility>

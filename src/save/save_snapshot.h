@@ -1,56 +1,26 @@
-// The saved game state and the save-file format.
-//
-// A SaveSnapshot is one copy of the changeable game state in seven parts, in this order (in memory
-// and in the file): A the map state, B the screen state, C the variable store, D the player, E the
-// pictures, F the variable database, G the input-replay record. Each part is written and read by
-// the subsystem that owns it; this file only orders them and checks the whole.
-//
-// A save file (integers little-endian):
-//   0      seed 1            1      random            2   check sum: 8-bit sum of the plain body
-//   3      seed 2            4, 5   random            6   'U': the text is UTF-8
-//   7      random            8      0                 9   seed 3
-//   10-19  random
-//   20...  the body, scrambled with the three seeds (data_file_header.h; all three 0: stored plain)
-// The body: the start mark 0x19; the game title (uint16 length with the NUL, the bytes, the NUL);
-// the uint16 format version (142); parts A to G; the end mark 0x19.
+// The saved game state: a SaveSnapshot is one copy of the changeable game state in seven parts, in
+// this order (in memory and in the file): A the map state, B the screen state, C the variable
+// store, D the player, E the pictures, F the variable database, G the input-replay record. Each
+// part is written and read by the subsystem that owns it; this file only orders them, and the save
+// file around them (header, marks, check sum, setting aside) is data/save_file.h.
 //
 // Reading never touches the live game: the parts are read into a snapshot and the whole file is
-// checked (start and end marks, nothing read past the end, no more than 200 bytes left over, the
-// check sum) before anything is applied. A damaged file is renamed with ".broken", a save of
-// another game or of a newer program with ".anotherGame"; the message says so and the game goes on.
-// A file no longer than its header holds no save at all (an empty slot): its load fails quietly.
+// checked before anything is applied.
 #pragma once
 
-#include <climits>
-#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "data/database.h"
 #include "data/game_files.h"
+#include "data/save_file.h"
 #include "interpreter/variable_store.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "shell/input_replay.h"
-
-// The save format this program writes.
-inline constexpr int32_t kSaveFormatVersion = 142;
-// The header in front of the scrambled body.
-inline constexpr int32_t kSaveHeaderSize = 20;
-// The byte that starts and ends the body.
-inline constexpr uint8_t kSaveBodyMark = 0x19;
-// A body may leave at most this many bytes unread after its parts, the end mark included.
-inline constexpr int32_t kSaveMaxLeftoverBytes = 200;
-// The largest save file that is read: the reach of the save cursor's 32-bit size. A larger file is
-// no save this game wrote.
-inline constexpr int64_t kMaxSaveFileBytes = INT32_MAX;
-// The suffixes of a save that cannot be read, and of one that belongs to another game or a newer
-// program.
-inline constexpr const char* kBrokenSaveSuffix = ".broken";
-inline constexpr const char* kAnotherGameSaveSuffix = ".anotherGame";
 
 // The seven parts, copied and moved member by member.
 struct SaveSnapshotParts {
@@ -97,27 +67,14 @@ private:
     void AimVariablesAtScreen() { variables.state = &screen; }
 };
 
-// The title and format-version fields of the body; sets SaveFormatVersion to 142.
-void WriteSaveTitleAndVersion();
-
-// A save file whose body has been checked whole, kept so that it can be applied to the live game.
-struct VerifiedSave {
-    // The file, descrambled.
-    std::vector<uint8_t> bytes;
-    // Where part A starts, the format of the parts and their text form.
-    int32_t partsStart = 0;
-    int32_t format = kSaveFormatVersion;
-    int isUtf8 = 1;
-};
-
 // The bytes of a save file holding `snapshot` (two writer passes, fresh seeds, the header); empty
 // when a part cannot be stored (reported by that part).
 std::vector<uint8_t> EncodeSaveFile(SaveSnapshot& snapshot);
 
 // Reads the save file `bytes` into `snapshot`, which the caller has emptied. `path` is the file
 // as the game named it: a damaged file is renamed and reported under it, and so is a save of
-// another game or of a newer program (see the top of this file); the snapshot is then emptied
-// and the result is false. With `verified`, a good file is kept there for ApplyVerifiedSave.
+// another game or of a newer program (data/save_file.h); the snapshot is then emptied and the
+// result is false. With `verified`, a good file is kept there for ApplyVerifiedSave.
 bool ReadSaveFile(std::vector<uint8_t> bytes, const std::string& path, SaveSnapshot& snapshot,
                   VerifiedSave* verified = nullptr);
 // The same for the save file open in `file`, whose size is checked before a byte of it is read: a

@@ -20,7 +20,7 @@
 #include <optional>
 #include <string>
 
-#include "data/save_snapshot.h"
+#include "save/save_snapshot.h"
 
 // Message modes of SaveManager::WriteFile.
 inline constexpr int kSaveMessagesSilent = 0;
