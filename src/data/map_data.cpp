@@ -175,7 +175,7 @@ bool ReadMapEvent(MapEventData& event) {
     if (event.pages.empty()) event.pages.emplace_back();
     // The first page goes into the record's own page, each further one into a new page. Without
     // stored pages the default page stays, ended like every other command list.
-    if (count == 0) TerminateCommandList(event.pages.front().commands);
+    if (count == 0) TerminateCommandList(event.pages.front().commands.Edit());
     for (int32_t i = 0; i < count; ++i) {
         if (i > 0) event.pages.emplace_back();
         if (!ReadEventPage(event.pages[static_cast<size_t>(i)])) return false;
@@ -206,7 +206,7 @@ bool ReadEventPageHead(EventPage& page) {
 bool ReadEventPage(EventPage& page) {
     if (!ReadEventPageHead(page)) return false;
     page.commandCount = DataFileCursor.ReadInt32();
-    if (DataFileCursor.overrun || !ReadEventCommandList(page.commands, page.commandCount)) return false;
+    if (DataFileCursor.overrun || !ReadEventCommandList(page.commands.Edit(), page.commandCount)) return false;
     if (!ReadByteVector(page.pageBytes)) return false;
     DataFileCursor.Skip(1);
     return !DataFileCursor.overrun;

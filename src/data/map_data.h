@@ -9,6 +9,7 @@
 
 #include "data/event_command.h"
 #include "data/move_route.h"
+#include "data/shared_command_list.h"
 
 // The value of a cell without a tile: the empty autotile slot.
 constexpr int32_t kEmptyTileId = 100000;
@@ -63,7 +64,8 @@ struct EventPage {
     MoveRoute route;
     // The stored command count.
     int32_t commandCount = 0;
-    std::vector<EventCommand> commands{EventCommand()};
+    // Shared with the copies of the page that the map's live events hold.
+    SharedCommandList commands{EventCommand()};
     // Further byte settings: [0] shadow, [1] and [2] the hit size.
     std::vector<uint8_t> pageBytes{0, 0, 0};
 };

@@ -90,7 +90,7 @@ void Game_Event::AimInterpretersAtOwnCommands(const Game_Event& from) {
     if (first == nullptr || first == commands.data()) return;
     const size_t count = commands.size();
     for (EventInterpreter& interpreter : interpreters) {
-        if (interpreter.commands.data() == first) interpreter.commands = std::span<const EventCommand>(commands);
+        if (interpreter.commands.data() == first) interpreter.commands = std::span<const EventCommand>(commands.List());
         if (interpreter.currentCommand >= first && interpreter.currentCommand < first + count)
             interpreter.currentCommand = commands.data() + (interpreter.currentCommand - first);
     }

@@ -14,6 +14,7 @@
 
 #include "data/event_command.h"
 #include "data/map_data.h"
+#include "data/shared_command_list.h"
 #include "interpreter/event_interpreter.h"
 #include "map/game_character.h"
 
@@ -41,8 +42,9 @@ struct GameEventFields {
     // The event asks the main interpreter to run it.
     uint8_t starting = 0;
     MapEventData record;
-    // The command list of the active page; the parallel interpreter runs it in place.
-    std::vector<EventCommand> commands;
+    // The command list of the active page, shared with the page; the parallel interpreter runs it
+    // in place.
+    SharedCommandList commands;
     // Frames x FrameTimeFactor left of an erase over time and its length (-1: none runs), and the
     // opacity it fades from.
     int32_t eraseFramesLeft = -1;

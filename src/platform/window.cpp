@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -155,6 +157,36 @@ void SetPresentSmoothing(bool linear) {
     if (s.texture) SDL_SetTextureScaleMode(s.texture, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
 }
 
+namespace {
+// Copies the frame into the streaming texture; true when every pixel of it is opaque.
+bool UploadFrame(SDL_Texture* texture, const PixelBuffer& frame) {
+    void* target = nullptr;
+    int pitch = 0;
+    const size_t width = static_cast<size_t>(frame.width);
+    uint32_t alphas = 0xFF000000u;
+    if (SDL_LockTexture(texture, nullptr, &target, &pitch) != 0) {
+        SDL_UpdateTexture(texture, nullptr, frame.pixels.data(), frame.width * 4);
+        return false;
+    }
+    for (int y = 0; y < frame.height; ++y) {
+        const uint32_t* from = frame.pixels.data() + static_cast<size_t>(y) * width;
+        uint32_t* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) + static_cast<ptrdiff_t>(y) * pitch);
+        std::memcpy(to, from, width * 4);
+        // The AND of the row's pixels, in blocks of a fixed length that the compiler vectorises.
+        constexpr size_t kBlock = 16;
+        size_t x = 0;
+        for (; x + kBlock <= width; x += kBlock) {
+            uint32_t block = 0xFFFFFFFFu;
+            for (size_t k = 0; k < kBlock; ++k) block &= from[x + k];
+            alphas &= block;
+        }
+        for (; x < width; ++x) alphas &= from[x];
+    }
+    SDL_UnlockTexture(texture);
+    return (alphas & 0xFF000000u) == 0xFF000000u;
+}
+}  // namespace
+
 void PresentBackBuffer() {
     WindowState& s = State();
     if (!s.texture) return;
@@ -166,8 +198,17 @@ void PresentBackBuffer() {
     if (back.width != textureWidth || back.height != textureHeight ||
         back.pixels.size() != static_cast<size_t>(textureWidth) * static_cast<size_t>(textureHeight))
         return;
-    SDL_UpdateTexture(s.texture, nullptr, s.backBuffer.pixels.data(), s.backBuffer.width * 4);
-    SDL_RenderClear(s.renderer);
+    const bool opaque = UploadFrame(s.texture, back);
+    // A frame whose every pixel is opaque, shown at its own size, covers the whole window with
+    // exactly its own colours whether it is blended over the cleared window or copied: it is
+    // copied, without the clear (SDL's per-pixel blend and the fill cost more than the frame's
+    // own drawing at a still screen). Any other frame is blended over black, as it always was.
+    int outputWidth = 0, outputHeight = 0;
+    const bool sameSize = SDL_GetRendererOutputSize(s.renderer, &outputWidth, &outputHeight) == 0 &&
+                          outputWidth == textureWidth && outputHeight == textureHeight;
+    const bool copy = opaque && sameSize;
+    SDL_SetTextureBlendMode(s.texture, copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    if (!copy) SDL_RenderClear(s.renderer);
     SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
     SDL_RenderPresent(s.renderer);
     if (s.presentObserver) s.presentObserver();

@@ -81,6 +81,33 @@ TEST_F(MapEvents, TheLastPageWhoseConditionsHoldIsActive) {
     EXPECT_TRUE(e.commands.empty());
 }
 
+TEST_F(MapEvents, EventsShareThePageListsOfTheMapAndAChangeStaysWithItsHolder) {
+    const MapEventData record = Event(1, 5, 5, {PageWhen(0, 0, {LockScroll()})});
+    Game_Event& first = Add(record);
+    Game_Event& second = Add(record);
+    const SharedCommandList& mapList = CurrentMap.mapData.events[0].pages[0].commands;
+    const size_t size = mapList.size();
+    EXPECT_TRUE(first.commands.SharesWith(mapList));
+    EXPECT_TRUE(second.commands.SharesWith(mapList));
+    EXPECT_TRUE(second.record.pages[0].commands.SharesWith(mapList));
+
+    // A list changed through one event's record becomes that record's own.
+    first.record.pages[0].commands.push_back(WaitingTransfer());
+    EXPECT_EQ(first.record.pages[0].commands.size(), size + 1);
+    EXPECT_EQ(first.record.pages[0].commands.back().Code(), WaitingTransfer().Code());
+    EXPECT_EQ(mapList.size(), size);
+    EXPECT_EQ(second.record.pages[0].commands.size(), size);
+    EXPECT_EQ(first.commands.size(), size);
+    EXPECT_EQ(CurrentMap.mapData.events[1].pages[0].commands.size(), size);
+
+    // So does the running list of an event; the page it came from keeps its commands.
+    second.commands.Edit().front().arguments[1] = 9;
+    EXPECT_EQ(second.commands[0].arguments[1], 9);
+    EXPECT_EQ(mapList[0].arguments[1], 2);
+    EXPECT_EQ(second.record.pages[0].commands[0].arguments[1], 2);
+    EXPECT_EQ(first.commands[0].arguments[1], 2);
+}
+
 TEST_F(MapEvents, RefreshWithFlagOneAppliesTheLookButKeepsThePage) {
     MapEventData record = Event(1, 5, 5, {PageWhen(0, 0), PageWhen(1, 3, {LockScroll()})});
     record.pages[1].graphicFile = "touch.png";

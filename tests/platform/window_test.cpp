@@ -34,6 +34,33 @@ TEST(Window, PresentsTheExactPixelsOfTheBackBuffer) {
     platform::CloseWindow();
 }
 
+// An opaque frame is copied into the window; a frame with translucent pixels is still shown over
+// black, never over the frame presented before it.
+TEST(Window, PresentsTranslucentPixelsOverBlackAfterAnOpaqueFrame) {
+    ASSERT_TRUE(platform::OpenWindow(4, 2, 32));
+    platform::PixelBuffer& back = platform::BackBuffer();
+    back.Fill(0xFFFFFFFFu);
+    platform::PresentBackBuffer();
+    EXPECT_EQ(platform::ReadPresentedFrame().At(1, 1) & 0xFFFFFFu, 0xFFFFFFu);
+    back.At(1, 1) = 0x00FFFFFFu;
+    back.At(2, 1) = 0x80204060u;
+    platform::PresentBackBuffer();
+    platform::PixelBuffer shown = platform::ReadPresentedFrame();
+    ASSERT_EQ(shown.width, 4);
+    EXPECT_EQ(shown.At(0, 0) & 0xFFFFFFu, 0xFFFFFFu);
+    EXPECT_EQ(shown.At(1, 1) & 0xFFFFFFu, 0x000000u);
+    // Half of each channel, give or take SDL's rounding.
+    const uint32_t half = shown.At(2, 1);
+    EXPECT_NEAR(static_cast<int>((half >> 16) & 0xFF), 0x10, 1);
+    EXPECT_NEAR(static_cast<int>((half >> 8) & 0xFF), 0x20, 1);
+    EXPECT_NEAR(static_cast<int>(half & 0xFF), 0x30, 1);
+    // Opaque again: copied exactly.
+    back.Fill(0xFF123456u);
+    platform::PresentBackBuffer();
+    EXPECT_EQ(platform::ReadPresentedFrame().At(1, 1) & 0xFFFFFFu, 0x123456u);
+    platform::CloseWindow();
+}
+
 TEST(Window, ScalesTheBackBufferToTheWindowNearestOrLinear) {
     platform::SetWindowSizeRate(4.0);
     ASSERT_TRUE(platform::OpenWindow(2, 1, 32));

@@ -1,12 +1,15 @@
 // build_demo_game: writes the demo game into a folder, ready to play with the runtime.
 //
-//   build_demo_game FOLDER
+//   build_demo_game [--still] FOLDER
 //
 // The game starts as the one the tests use (tests/support/game_folder_writer.h): "Game.dat", the
 // three databases with the start map and position, "CommonEvent.dat", "TileSetData.dat", one map
 // and the images it draws itself (loading picture, gauge, tile set). The parts in this folder
 // (demo_parts.h) add what each capability of the runtime shows. A map whose events share an id
 // is refused: the runtime keeps one event per id, and parts choose their ids on their own.
+//
+// --still writes the game without the parts: its start map, which nothing moves on, shown at
+// once. tools/startup_probe measures the CPU use of a still game screen on it.
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -35,15 +38,16 @@ bool EventIdsAreOwn(const char* map, const std::vector<MapEventData>& events) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: build_demo_game FOLDER\n");
+    bool still = argc == 3 && std::string(argv[1]) == "--still";
+    if (argc != 2 && !still) {
+        std::fprintf(stderr, "usage: build_demo_game [--still] FOLDER\n");
         return 2;
     }
-    std::string folder = argv[1];
+    std::string folder = argv[argc - 1];
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     testsupport::GameFolderContent content = testsupport::DemoGameContent();
-    demo::AddAllParts(content);
+    if (!still) demo::AddAllParts(content);
     std::vector<MapEventData> startEvents;
     if (content.startMapContent) startEvents = content.startMapContent->events;
     startEvents.insert(startEvents.end(), content.mapEvents.begin(), content.mapEvents.end());
