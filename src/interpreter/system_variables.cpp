@@ -315,7 +315,7 @@ void SetMusicVolume(bool bgs, int value) {
     if (fadeLeft < 0) fadeLeft = fadeTotal = kVolumeChangeSteps;
     (bgs ? sound.bgsStartVolume : sound.bgmStartVolume) = volume;
     (bgs ? CurrentScreenState.bgsSettings : CurrentScreenState.bgmSettings)[kSoundSettingVolume] = value;
-    (bgs ? ShellState.bgsEntryVolume : ShellState.bgmEntryVolume) = value;
+    (bgs ? SoundManager::pass.bgsEntryVolume : SoundManager::pass.bgmEntryVolume) = value;
     volume = ScalePercent(value, bgs ? CurrentScreenState.bgsVolumeCorrection : CurrentScreenState.bgmVolumeCorrection);
 }
 
@@ -345,7 +345,7 @@ void RetargetMusicCorrection(bool bgs, int value) {
         fadeLeft = 0;
     }
     (bgs ? sound.bgsStartVolume : sound.bgmStartVolume) = volume;
-    volume = ScalePercent(bgs ? ShellState.bgsEntryVolume : ShellState.bgmEntryVolume, value);
+    volume = ScalePercent(bgs ? SoundManager::pass.bgsEntryVolume : SoundManager::pass.bgmEntryVolume, value);
 }
 
 // The window's size in percent of the game screen (137).

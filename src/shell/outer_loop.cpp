@@ -146,7 +146,8 @@ bool RebuildGameState(GameScene& scene, bool& titleFirstPass, bool& databasesFir
     ShellState.ReleaseScreenGraphs();
     ShellState = decltype(ShellState)();
     ActiveDownload.lastHttpStatus = 0;
-    ShellState.ResetTempSoundEntries();
+    SoundManager::ResetPassState();
+    SoundManager::ResetTempSoundEntries();
     DrawLoadingScreen(71);
 
     VariableDatabase = Database();

@@ -21,8 +21,6 @@
 #include "services/sound_kit.h"
 #include "services/sound_record.h"
 #include "shell/sound_manager.h"
-#include "state/screen_state.h"
-#include "state/shell_state.h"
 
 namespace {
 
@@ -123,7 +121,7 @@ void ReportSoundError(const std::string& message, const std::string& detail) {
 
 int SoundManager::FirstTemporaryEntry(int kind) const {
     // A type with fewer than ten entries is all temporary entries, never a negative index.
-    return std::max(0, ShellState.tempSoundFirst[static_cast<size_t>(kind)]);
+    return std::max(0, pass.tempSoundFirst[static_cast<size_t>(kind)]);
 }
 
 int SoundManager::EntryHandle(int kind, int id) const {
@@ -253,11 +251,11 @@ int SoundManager::PlayFile(int kind, int fade, int loopStart, int volume, int pi
         Reset();
         return kPlayFileDone;
     }
-    ShellState.lastFilePlayVolume = volume;
+    pass.lastFilePlayVolume = volume;
     const size_t k = static_cast<size_t>(kind);
     const int type = SoundType(kind);
     const int first = FirstTemporaryEntry(kind);
-    const int ringPos = ShellState.tempSoundRingPos[k];
+    const int ringPos = pass.tempSoundRingPos[k];
     const int slot = first + ringPos;
     if (slot >= SystemDatabase.DataCount(type)) SystemDatabase.SetDataCount(type, slot + 1);
 
@@ -277,7 +275,7 @@ int SoundManager::PlayFile(int kind, int fade, int loopStart, int volume, int pi
             if (end > at) *target = platform::CrtAtoi(text.substr(at, end - at));
             at = end + 1;
         }
-        ShellState.lastFilePlayVolume = volume;
+        pass.lastFilePlayVolume = volume;
     }
 
     const std::string key = DataFolder + name;
@@ -340,7 +338,7 @@ int SoundManager::PlayFile(int kind, int fade, int loopStart, int volume, int pi
     if (kind != kSoundSe) SetDatabaseInt(SystemDatabase, type, slot, kSoundFieldLoopStart, loopStart);
     const int previous = first + (ringPos + kTemporarySoundEntries - 1) % kTemporarySoundEntries;
     SetDatabaseString(SystemDatabase, type, previous, kSoundFieldFile, "");
-    ShellState.tempSoundRingPos[k] = (ringPos + 1) % kTemporarySoundEntries;
+    pass.tempSoundRingPos[k] = (ringPos + 1) % kTemporarySoundEntries;
     return slot;
 }
 
@@ -361,7 +359,7 @@ int SoundManager::RestoreFilePlayed(int kind, int id, std::string file, int32_t 
     const auto& cache = FileCache(kind);
     const auto cached = cache.find(DataFolder + file);
     handles[static_cast<size_t>(kind)][first] = cached == cache.end() ? 0 : cached->second;
-    ShellState.tempSoundRingPos[static_cast<size_t>(kind)] += 1;
+    pass.tempSoundRingPos[static_cast<size_t>(kind)] += 1;
     return first;
 }
 
@@ -497,6 +495,17 @@ void SoundManager::SetupTables() {
     bgmIsMidi.assign(
         static_cast<size_t>(std::max(0, SystemDatabase.DataCount(SoundType(kSoundBgm)))) + kBgmMidiTableSpare, 0);
     volumeFactor = kVolumeFactorCurrent;
+}
+
+void SoundManager::ResetPassState() {
+    pass = SoundPassState();
+}
+
+void SoundManager::ResetTempSoundEntries() {
+    for (int kind = 1; kind <= 3; ++kind) {
+        pass.tempSoundFirst[kind - 1] = std::max(0, SystemDatabase.DataCount(kind)) - kTemporarySoundEntries;
+        pass.tempSoundRingPos[kind - 1] = 0;
+    }
 }
 
 void SoundManager::Reset() {

@@ -12,8 +12,6 @@
 #include "services/sound_kit.h"
 #include "services/sound_record.h"
 #include "shell/sound_loading.h"
-#include "state/screen_state.h"
-#include "state/shell_state.h"
 
 namespace {
 
@@ -47,6 +45,7 @@ int ClampFrames(int frames) {
 }  // namespace
 
 struct SoundManager SoundManager;
+SoundPassState SoundManager::pass;
 
 int MidiVolumeCurve(int value) {
     if (TheBasicSettings.DataVersion() > kOlderVolumeDataVersion)
@@ -120,7 +119,7 @@ void SoundManager::PlayBgm(int id, int fade, int startPosition) {
                 kit.playSound(currentBgm, platform::SoundPlayMode::Loop, false);
             }
         }
-        ShellState.bgmEntryVolume = id >= 0 ? SoundEntryPercent(kSoundBgm, id, kSoundFieldVolume) : 100;
+        pass.bgmEntryVolume = id >= 0 ? SoundEntryPercent(kSoundBgm, id, kSoundFieldVolume) : 100;
         return;
     }
 
@@ -162,8 +161,8 @@ void SoundManager::PlayBgm(int id, int fade, int startPosition) {
         kit.midiSetVolume(kMidiSilent);
         bgmPitch = SoundEntryPercent(kSoundBgm, id, kSoundFieldPitch);
         kit.midiSetTempo(static_cast<float>(bgmPitch * 0.01));
-        ShellState.bgmEntryVolume = SoundEntryPercent(kSoundBgm, id, kSoundFieldVolume);
-        bgmVolume = ScalePercent(ShellState.bgmEntryVolume, record.bgmVolumeCorrection);
+        pass.bgmEntryVolume = SoundEntryPercent(kSoundBgm, id, kSoundFieldVolume);
+        bgmVolume = ScalePercent(pass.bgmEntryVolume, record.bgmVolumeCorrection);
         bgmFadeTotal = bgmFadeLeft = fade + 1;
         bgmStartVolume = 0;
         const int transpose =
@@ -172,12 +171,12 @@ void SoundManager::PlayBgm(int id, int fade, int startPosition) {
         midiListId = id + 1;
         if (bgmVolume == 0) {
             kit.midiPause();
-            ShellState.midiPaused = 1;
+            pass.midiPaused = 1;
         } else {
-            ShellState.midiPaused = 0;
+            pass.midiPaused = 0;
         }
         record.bgmFileName = SoundEntryFile(kSoundBgm, id);
-        record.bgmSettings[kSoundSettingVolume] = ShellState.bgmEntryVolume;
+        record.bgmSettings[kSoundSettingVolume] = pass.bgmEntryVolume;
         record.bgmSettings[kSoundSettingPitch] = bgmPitch;
         record.bgmSettings[kSoundSettingLoopStart] = 0;
         return;
@@ -207,7 +206,7 @@ void SoundManager::PlayBgm(int id, int fade, int startPosition) {
         currentBgm = 0;
         currentIsMidi = 0;
         bgmStartVolume = 0;
-        ShellState.bgmEntryVolume = 0;
+        pass.bgmEntryVolume = 0;
         record.bgmFileName.clear();
         return;
     }
@@ -215,8 +214,8 @@ void SoundManager::PlayBgm(int id, int fade, int startPosition) {
     currentBgm = handle;
     currentIsMidi = 0;
     bgmOutgoingVolume = bgmVolume;
-    ShellState.bgmEntryVolume = SoundEntryPercent(kSoundBgm, id, kSoundFieldVolume);
-    bgmVolume = ScalePercent(ShellState.bgmEntryVolume, record.bgmVolumeCorrection);
+    pass.bgmEntryVolume = SoundEntryPercent(kSoundBgm, id, kSoundFieldVolume);
+    bgmVolume = ScalePercent(pass.bgmEntryVolume, record.bgmVolumeCorrection);
     bgmStartVolume = 0;
     bgmFadeTotal = bgmFadeLeft = fade + 1;
     const int32_t loopStartMs = SoundEntryInt(kSoundBgm, id, kSoundFieldLoopStart);
@@ -231,7 +230,7 @@ void SoundManager::PlayBgm(int id, int fade, int startPosition) {
         kit.playSound(handle, platform::SoundPlayMode::Loop, true);
     }
     record.bgmFileName = SoundEntryFile(kSoundBgm, id);
-    record.bgmSettings[kSoundSettingVolume] = ShellState.bgmEntryVolume;
+    record.bgmSettings[kSoundSettingVolume] = pass.bgmEntryVolume;
     record.bgmSettings[kSoundSettingPitch] = bgmPitch;
     record.bgmSettings[kSoundSettingLoopStart] = loopStartMs;
 }
@@ -268,7 +267,7 @@ void SoundManager::PlayBgs(int id, int fade, int startPosition) {
         currentBgs = 0;
         bgsFadeTotal = bgsFadeLeft = fade + 1;
         bgsStartVolume = 0;
-        ShellState.bgsEntryVolume = record.bgsSettings[kSoundSettingVolume];
+        pass.bgsEntryVolume = record.bgsSettings[kSoundSettingVolume];
         record.bgsFileName.clear();
     };
     if (id < -1) {
@@ -296,8 +295,8 @@ void SoundManager::PlayBgs(int id, int fade, int startPosition) {
 
     currentBgs = handle;
     bgsOutgoingVolume = bgsVolume;
-    ShellState.bgsEntryVolume = SoundEntryPercent(kSoundBgs, id, kSoundFieldVolume);
-    bgsVolume = std::max(1, ScalePercent(ShellState.bgsEntryVolume, record.bgsVolumeCorrection));
+    pass.bgsEntryVolume = SoundEntryPercent(kSoundBgs, id, kSoundFieldVolume);
+    bgsVolume = std::max(1, ScalePercent(pass.bgsEntryVolume, record.bgsVolumeCorrection));
     bgsStartVolume = 0;
     bgsFadeTotal = bgsFadeLeft = fade + 1;
     const int32_t loopStartMs = SoundEntryInt(kSoundBgs, id, kSoundFieldLoopStart);
@@ -414,14 +413,14 @@ void SoundManager::UpdateBgmFade() {
         const int64_t fromStart = static_cast<int64_t>(left) * bgmStartVolume / total;
         if (currentIsMidi) {
             if ((bgmVolume == 0 || record.bgmVolumeCorrection == 0) && left == 0) {
-                if (ShellState.midiPaused == 0) {
+                if (pass.midiPaused == 0) {
                     kit.midiPause();
-                    ShellState.midiPaused = 1;
+                    pass.midiPaused = 1;
                 }
             } else {
-                if (ShellState.midiPaused != 0 && bgmVolume != 0) {
+                if (pass.midiPaused != 0 && bgmVolume != 0) {
                     kit.midiRestart();
-                    ShellState.midiPaused = 0;
+                    pass.midiPaused = 0;
                 }
                 const double level =
                     ((t - l) / t * bgmVolume + static_cast<double>(fromStart) - kMidiLevelOffset) * kMidiLevelScale;

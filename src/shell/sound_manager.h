@@ -12,9 +12,9 @@
 //
 // State kept elsewhere: the live sound record (sound_record.h, a part of the saved screen state)
 // holds the current BGM and BGS ids, file names and entry settings and the three master volumes;
-// the shell state holds the temporary-entry ring,
-// the entry volumes of the playing BGM and BGS, the MIDI pause flag and the last file-play
-// volume. Errors go to the error popup with the running command's position; the game goes on.
+// the pass state (SoundPassState, below) holds the temporary-entry ring, the entry volumes of the
+// playing BGM and BGS, the MIDI pause flag and the last file-play volume. Errors go to the error
+// popup with the running command's position; the game goes on.
 //
 // The one instance has the record's own name, SoundManager; where the type is needed after the
 // instance is declared, write `struct SoundManager`. Each pass of the outer loop assigns a
@@ -73,7 +73,26 @@ inline constexpr int kSeStarted = -1;
 // below -110, older ones halve every level at or below 0 (truncating toward zero).
 int MidiVolumeCurve(int value);
 
+// What the sounds keep for one pass of the outer loop. It lives beside the record, not in it: a
+// fresh record or Reset keeps it; the outer loop renews it (ResetPassState, then
+// ResetTempSoundEntries) once the pass's databases are loaded.
+struct SoundPassState {
+    // 1 while the MIDI player is paused because the BGM's volume is 0.
+    uint8_t midiPaused = 0;
+    // Per sound kind the first temporary entry and the ring position 0..9.
+    std::array<int, kSoundKinds> tempSoundFirst{0, 0, 0};
+    std::array<int, kSoundKinds> tempSoundRingPos{0, 0, 0};
+    // The volume percent of the entry of the playing BGM and BGS.
+    int bgmEntryVolume = 0;
+    int bgsEntryVolume = 0;
+    // The volume of the last sound played by file name.
+    int lastFilePlayVolume = 0;
+};
+
 struct SoundManager {
+    // The pass state (see SoundPassState).
+    static SoundPassState pass;
+
     // --- The record ------------------------------------------------------------------------
     // Per kind (BGM, BGS, SE): entry id to kit sound handle (0: none).
     std::array<std::map<int, int>, kSoundKinds> handles;
@@ -177,8 +196,12 @@ struct SoundManager {
     void Preload();
     // Sizes the BGM MIDI table by the system database.
     void SetupTables();
-    // Releases everything and starts over with the initial values.
+    // Releases everything and starts over with the initial values (the pass state stays).
     void Reset();
+    // Renews the pass state.
+    static void ResetPassState();
+    // Points the temporary sound entries at the last ten entries of each sound type.
+    static void ResetTempSoundEntries();
     // The music step of the reset pass after a load: a BGM or BGS that was played by file name
     // becomes the first temporary entry again; then both start with a fade of `fade` frames.
     void RestoreMusicAfterLoad(int fade = kRestoredMusicFade);

@@ -169,7 +169,7 @@ std::vector<std::string> LoadedSoundNames() {
     std::vector<std::string> names;
     for (int kind = 0; kind < kSoundKinds; ++kind) {
         for (const auto& [id, handle] : SoundManager.handles[kind]) {
-            if (handle != 0 && id < ShellState.tempSoundFirst[kind])
+            if (handle != 0 && id < SoundManager::pass.tempSoundFirst[kind])
                 names.push_back(GetDatabaseString(SystemDatabase, kFirstSoundType + kind, id, 0));
         }
     }

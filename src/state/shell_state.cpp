@@ -53,8 +53,6 @@ void ShellState::Reset() {
     choiceKeyOptions = 0;
     choiceWithMessage = 0;
     choiceWithMessageDone = 0;
-    bgmEntryVolume = 0;
-    bgsEntryVolume = 0;
     windowOpen = 0;
     ReservedCommonEvent = -1;
     messageWaiter = nullptr;
@@ -205,13 +203,6 @@ void ShellState::StopTransition() {
 void ShellState::DrawFrozenScreen() {
     platform::SetDrawBlendMode(platform::BlendMode::None, 255);
     platform::DrawImage(frozenCapture, 0, 0, false);
-}
-
-void ShellState::ResetTempSoundEntries() {
-    for (int kind = 1; kind <= 3; ++kind) {
-        tempSoundFirst[kind - 1] = std::max(0, SystemDatabase.DataCount(kind)) - kTemporarySoundEntries;
-        tempSoundRingPos[kind - 1] = 0;
-    }
 }
 
 void ShellState::Update() {

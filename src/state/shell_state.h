@@ -108,20 +108,13 @@ struct ShellState {
     std::array<std::string, 10> choiceTexts;
     int keyEntryOpen = 0;
     int soundValue1 = -1;
-    uint8_t midiPaused = 0;
     std::array<int, 2> systemValues{0, 0};
-    // Per sound kind the first temporary entry and the ring position 0..9.
-    std::array<int, 3> tempSoundFirst{0, 0, 0};
-    std::array<int, 3> tempSoundRingPos{0, 0, 0};
     uint8_t PanoramaFilePending = 0;
     uint8_t FogFilePending = 0;
-    int bgmEntryVolume = 0;
-    int bgsEntryVolume = 0;
     // Commands run in this frame by all interpreters together.
     int FrameCommandCount = 0;
     // Behaviour switches of the text renderer for old games (1, -1 up to data version 202).
     std::array<int, 2> olderBehaviour{0, 0};
-    int lastFilePlayVolume = 0;
     // 0 or 1: confine the mouse to the game screen; allowed by F9 and a system variable.
     int mouseConfineMode = 1;
     int mouseConfineAllowed = 0;
@@ -180,8 +173,6 @@ struct ShellState {
     void StopTransition();
     // Draws the frozen screen image in place of the map.
     void DrawFrozenScreen();
-    // Points the temporary sound entries at the last ten entries of each sound type.
-    void ResetTempSoundEntries();
     // Once per frame: the transition counters and the mouse confinement.
     void Update();
 

@@ -20,6 +20,7 @@
 #include "platform/graphics.h"
 #include "platform/png_file.h"
 #include "platform/window.h"
+#include "shell/sound_manager.h"
 #include "state/screen_state.h"
 #include "state/shell_state.h"
 #include "support/fresh_graphics.h"
@@ -58,6 +59,7 @@ protected:
     // A fresh shell state in a running game.
     static void FreshShellState() {
         ShellState = decltype(ShellState)();
+        SoundManager::ResetPassState();
         ShellState.SceneState = kSceneRunning;
     }
     std::array<int, 3> ToneTarget() const {

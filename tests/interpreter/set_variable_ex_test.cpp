@@ -344,7 +344,7 @@ TEST_F(OtherSource, ValuesOfTheGame) {
     CurrentMap.displayX = 4 * 32;
     CurrentScreenState.currentBgm = 3;
     CurrentScreenState.currentBgs = 12;
-    ShellState.tempSoundFirst = {10, 10, 10};
+    SoundManager::pass.tempSoundFirst = {10, 10, 10};
     TheBasicSettings.byteSettings[BasicSettings::kByteCodePage] = 105;
     platform::SetMemoryReader([] { return platform::MemoryReading{(3LL << 20) + 5, 4096LL << 20}; });
 

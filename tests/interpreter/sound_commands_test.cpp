@@ -125,7 +125,7 @@ TEST_F(SoundCommand, PlaysFilesByNameWithFullVolumeAndPitchForZero) {
     EXPECT_EQ(GetDatabaseString(SystemDatabase, kSoundSe + 1, first, 0), "SE/hit2.wav");
     EXPECT_EQ(GetDatabaseInt(SystemDatabase, kSoundSe + 1, first, 1), 100);
     EXPECT_EQ(GetDatabaseInt(SystemDatabase, kSoundSe + 1, first, 2), 100);
-    EXPECT_EQ(ShellState.lastFilePlayVolume, 100);
+    EXPECT_EQ(SoundManager::pass.lastFilePlayVolume, 100);
     testsupport::SoundTestGame::Update();
     EXPECT_EQ(Calls("play").size(), 1u);
 

@@ -52,6 +52,7 @@ protected:
         TheBasicSettings.byteSettings[BasicSettings::kByteTileSize] = 32;
         TheBasicSettings.byteSettings[BasicSettings::kByteMessageLanguage] = 0;
         ShellState = decltype(ShellState)();
+        SoundManager::ResetPassState();
         // No request in progress and no progress left by an earlier test of this process.
         ActiveDownload.WaitForWorker();
         ActiveDownload.snapshot = DownloadProgress();
@@ -68,6 +69,7 @@ protected:
     void TearDown() override {
         TheBasicSettings = BasicSettings();
         ShellState = decltype(ShellState)();
+        SoundManager::ResetPassState();
         CurrentScreenState = ScreenState();
         CurrentMap = Game_MapState();
         Player = Game_Player();

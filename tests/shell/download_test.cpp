@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "services/game_ini.h"
+#include "shell/sound_manager.h"
 #include "state/screen_state.h"
 #include "state/shell_state.h"
 #include "support/data_path_scope.h"
@@ -49,6 +50,7 @@ protected:
         ProxyPort = "";
         TestPlay = 0;
         ShellState = decltype(ShellState)();
+        SoundManager::ResetPassState();
         CurrentScreenState = ScreenState();
         CurrentScreenState.playTimeSeconds = 1000;
         ErrorPopupHistory().clear();

@@ -13,6 +13,7 @@
 #include "platform/window.h"
 #include "services/debug_log_window.h"
 #include "services/input_state.h"
+#include "shell/sound_manager.h"
 #include "shell/system_keys.h"
 #include "state/shell_state.h"
 #include "support/golden.h"
@@ -27,6 +28,7 @@ public:
         savedBase_ = BasePath;
         BasePath = folder.Path() + "/";
         ShellState = decltype(ShellState)();
+        SoundManager::ResetPassState();
         ShellState.SceneState = kSceneRunning;
         DebugLogText.clear();
         ErrorPopupHistory().clear();
@@ -34,6 +36,7 @@ public:
     ~PopupGame() {
         BasePath = savedBase_;
         ShellState = decltype(ShellState)();
+        SoundManager::ResetPassState();
         ErrorPopupHistory().clear();
     }
     std::string Log() const { return testsupport::ReadFileText(folder / "Game_ErrorLog.txt"); }

@@ -14,6 +14,7 @@
 #include "services/game_ini.h"
 #include "services/input_replay.h"
 #include "shell/game_scene.h"
+#include "shell/sound_manager.h"
 #include "state/screen_state.h"
 #include "state/shell_state.h"
 #include "support/run_wide_values.h"
@@ -39,6 +40,7 @@ public:
         FrameTimeFactor = frameTimeFactor;
         CurrentScreenState = ScreenState();
         ShellState = decltype(ShellState)();
+        SoundManager::ResetPassState();
         CurrentMap = Game_MapState();
         // Counted as entered, so that the first frame loads no map file: the pacing needs none.
         CurrentMap.mapId = 1;

@@ -9,6 +9,7 @@
 #include "data/basic_settings.h"
 #include "map/game_map_state.h"
 #include "shell/game_scene.h"
+#include "shell/sound_manager.h"
 #include "state/screen_state.h"
 #include "state/shell_state.h"
 #include "support/run_wide_values.h"
@@ -22,6 +23,7 @@ public:
         TheBasicSettings = BasicSettings();
         TheBasicSettings.wordSettings[BasicSettings::kWordDataVersion] = static_cast<int16_t>(dataVersion);
         ShellState = decltype(ShellState)();
+        SoundManager::ResetPassState();
         ShellState.SceneState = kSceneRunning;
         CurrentScreenState = ScreenState();
         CurrentMap = Game_MapState();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,7 +16,6 @@
 #include "services/sound_kit.h"
 #include "shell/sound_manager.h"
 #include "state/screen_state.h"
-#include "state/shell_state.h"
 #include "support/sound_test_game.h"
 #include "support/sound_writers.h"
 
@@ -205,7 +205,7 @@ TEST(SoundLoading, FilePlaysGoRoundTheRingOfTemporaryEntries) {
         EXPECT_EQ(EntryFile(kSoundSe, first + (i + 9) % 10), "");
         EXPECT_NE(SoundManager.EntryHandle(kSoundSe, id), 0);
     }
-    EXPECT_EQ(ShellState.tempSoundRingPos[kSoundSe], 1);
+    EXPECT_EQ(SoundManager::pass.tempSoundRingPos[kSoundSe], 1);
     EXPECT_EQ(SystemDatabase.DataCount(kSoundSe + 1), first + 10);
 }
 
@@ -238,7 +238,7 @@ TEST(SoundLoading, FileNameLinesOverrideVolumePitchAndLoopStart) {
         EXPECT_EQ(EntryInt(kSoundBgm, id, 1), c.volume);
         EXPECT_EQ(EntryInt(kSoundBgm, id, 2), c.pitch);
         EXPECT_EQ(EntryInt(kSoundBgm, id, 3), c.loopStart);
-        EXPECT_EQ(ShellState.lastFilePlayVolume, c.volume);
+        EXPECT_EQ(SoundManager::pass.lastFilePlayVolume, c.volume);
         SoundManager.Play(kSoundBgm, id, 0, 0, 0);
         SoundTestGame::Update(2);
         EXPECT_EQ(game.kit.Volume(1), c.volume * 5 / 2);
@@ -262,7 +262,7 @@ TEST(SoundLoading, TheFileThatPlaysAlreadyIsOnlyAdjusted) {
     SoundTestGame::Update(6);
     EXPECT_EQ(game.kit.Volume(1), 150);
     // The ring did not move.
-    EXPECT_EQ(ShellState.tempSoundRingPos[kSoundBgm], 1);
+    EXPECT_EQ(SoundManager::pass.tempSoundRingPos[kSoundBgm], 1);
 
     // A start position reads the file afresh and plays it as a new entry.
     const int again = SoundManager.PlayFile(kSoundBgm, 0, 0, 100, 100, 2500, "a.ogg");
@@ -292,11 +292,33 @@ TEST(SoundLoading, InitializeStopsTheMusicTheMidiPlayerIncludedAndStartsOver) {
     EXPECT_EQ(SoundManager.bgmIsMidi.size(), static_cast<size_t>(SystemDatabase.DataCount(1) + 20));
 }
 
+TEST(SoundLoading, TemporarySoundEntriesAreTheLastTenOfEachTypeAndOutliveAReset) {
+    SoundTestGame game;
+    SystemDatabase.SetDataCount(1, 40);
+    SystemDatabase.SetDataCount(2, 15);
+    SystemDatabase.SetDataCount(3, 10);
+    SoundManager::pass.tempSoundRingPos = {4, 5, 6};
+    SoundManager::ResetTempSoundEntries();
+    EXPECT_EQ(SoundManager::pass.tempSoundFirst, (std::array<int, 3>{30, 5, 0}));
+    EXPECT_EQ(SoundManager::pass.tempSoundRingPos, (std::array<int, 3>{0, 0, 0}));
+    // The pass state belongs to the outer loop's pass: a reset or a fresh record keeps it.
+    SoundManager::pass.tempSoundRingPos = {1, 2, 3};
+    SoundManager::pass.bgmEntryVolume = 70;
+    SoundManager.Reset();
+    SoundManager = decltype(SoundManager)();
+    EXPECT_EQ(SoundManager::pass.tempSoundFirst, (std::array<int, 3>{30, 5, 0}));
+    EXPECT_EQ(SoundManager::pass.tempSoundRingPos, (std::array<int, 3>{1, 2, 3}));
+    EXPECT_EQ(SoundManager::pass.bgmEntryVolume, 70);
+    SoundManager::ResetPassState();
+    EXPECT_EQ(SoundManager::pass.tempSoundFirst, (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(SoundManager::pass.bgmEntryVolume, 0);
+}
+
 // A sound type with fewer than ten entries is all temporary entries, from entry 0.
 TEST(SoundLoading, ATypeWithFewerThanTenEntriesStartsItsTemporaryEntriesAtZero) {
     SoundTestGame game;
     SystemDatabase.SetDataCount(kSoundSe + 1, 4);
-    ShellState.ResetTempSoundEntries();
+    SoundManager::ResetTempSoundEntries();
     EXPECT_EQ(SoundManager.FirstTemporaryEntry(kSoundSe), 0);
     game.WriteData("a.wav", "a");
     for (int i = 0; i < 6; ++i) EXPECT_EQ(SoundManager.PlayFile(kSoundSe, 0, 0, 100, 100, 0, "a.wav"), i);

@@ -16,7 +16,6 @@
 #include "services/midi_library.h"
 #include "services/sound_kit.h"
 #include "state/screen_state.h"
-#include "state/shell_state.h"
 #include "support/sound_test_game.h"
 #include "support/sound_writers.h"
 
@@ -122,7 +121,7 @@ TEST(SoundManager, BgmChangeFadesTheOldMusicOutAndTheNewOneIn) {
         EXPECT_TRUE(game.kit.calls.empty());
         EXPECT_EQ(CurrentScreenState.currentBgm, 2);
         EXPECT_EQ(CurrentScreenState.bgmFileName, "BGM/b.ogg");
-        EXPECT_EQ(ShellState.bgmEntryVolume, 80);
+        EXPECT_EQ(SoundManager::pass.bgmEntryVolume, 80);
     }
 }
 
@@ -150,11 +149,11 @@ TEST(SoundManager, PlayingTheCurrentBgmAgainGoesOnAndAStartPositionSeeks) {
     SoundTestGame::Update(2);
     const int a = SoundManager.currentBgm;
     game.kit.calls.clear();
-    ShellState.bgmEntryVolume = 0;
+    SoundManager::pass.bgmEntryVolume = 0;
     SoundManager.Play(kSoundBgm, 1, 10, 0, 0);
     EXPECT_TRUE(game.kit.calls.empty());
     EXPECT_EQ(SoundManager.bgmFadeLeft, kNoFade);
-    EXPECT_EQ(ShellState.bgmEntryVolume, 60);
+    EXPECT_EQ(SoundManager::pass.bgmEntryVolume, 60);
 
     SoundManager.Play(kSoundBgm, 1, 10, 1500, 0);
     const std::string h = std::to_string(a);
@@ -468,7 +467,7 @@ TEST(SoundManager, RestoringMusicAfterALoadRegistersFilePlayedMusicUnderItsOwnKi
     // Fewer BGS entries than BGM entries: the BGS's first temporary entry (3) is a BGM entry
     // that holds a MIDI file.
     SystemDatabase.SetDataCount(kSoundBgs + 1, 3 + 10);
-    ShellState.ResetTempSoundEntries();
+    SoundManager::ResetTempSoundEntries();
     ASSERT_EQ(SoundManager.FirstTemporaryEntry(kSoundBgs), 3);
     game.AddSound(kSoundBgm, 3, "BGM/theme.mid", "MThd");
     game.WriteData("BGM/town.ogg", "town");
@@ -492,8 +491,8 @@ TEST(SoundManager, RestoringMusicAfterALoadRegistersFilePlayedMusicUnderItsOwnKi
     EXPECT_EQ(saved.currentBgs, 3);
     EXPECT_EQ(SystemDatabase.tables[1].entries[static_cast<size_t>(bgmSlot)].strings[0], "BGM/town.ogg");
     EXPECT_EQ(SystemDatabase.tables[2].entries[3].strings[0], "BGS/rain.ogg");
-    EXPECT_EQ(ShellState.tempSoundRingPos[kSoundBgm], 1);
-    EXPECT_EQ(ShellState.tempSoundRingPos[kSoundBgs], 1);
+    EXPECT_EQ(SoundManager::pass.tempSoundRingPos[kSoundBgm], 1);
+    EXPECT_EQ(SoundManager::pass.tempSoundRingPos[kSoundBgs], 1);
     // The BGM entry 3 keeps its MIDI file.
     EXPECT_EQ(SoundManager.BgmMidiFlag(3), 1);
     EXPECT_TRUE(game.kit.CallsStartingWith("midiDelete 4").empty());

@@ -232,19 +232,4 @@ TEST(ShellState, ReleasingTheScreenImagesDeletesBoth) {
     ShellState = decltype(ShellState)();
 }
 
-TEST(ShellState, TemporarySoundEntriesAreTheLastTenOfEachType) {
-    SystemDatabase = Database();
-    SystemDatabase.tables.resize(4);
-    SystemDatabase.typeDefs.resize(4);
-    SystemDatabase.SetDataCount(1, 40);
-    SystemDatabase.SetDataCount(2, 15);
-    SystemDatabase.SetDataCount(3, 10);
-    ShellState = decltype(ShellState)();
-    ShellState.tempSoundRingPos = {4, 5, 6};
-    ShellState.ResetTempSoundEntries();
-    EXPECT_EQ(ShellState.tempSoundFirst, (std::array<int, 3>{30, 5, 0}));
-    EXPECT_EQ(ShellState.tempSoundRingPos, (std::array<int, 3>{0, 0, 0}));
-    SystemDatabase = Database();
-}
-
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/input.h"
 #include "platform/window.h"
 #include "shell/frame_loop.h"
+#include "shell/sound_manager.h"
 #include "shell/startup.h"
 #include "state/shell_state.h"
 
@@ -34,6 +35,7 @@ InProcessGame::~InProcessGame() {
     platform::CloseWindow();
     TheBasicSettings = BasicSettings();
     ShellState = decltype(ShellState)();
+    SoundManager::ResetPassState();
 }
 
 int InProcessGame::Run(const std::function<void(int)>& onPass, const std::string& commandLine) {

@@ -18,6 +18,7 @@
 #include "services/debug_log_window.h"
 #include "services/input_state.h"
 #include "shell/frame_update.h"
+#include "shell/sound_manager.h"
 #include "state/screen_state.h"
 #include "state/shell_state.h"
 
@@ -46,6 +47,7 @@ std::vector<TestDbType> SystemTypes() {
 
 void FreshState() {
     ShellState = decltype(ShellState)();
+    SoundManager::ResetPassState();
     ShellState.SceneState = kSceneRunning;
     TheBasicSettings = BasicSettings();
     TheBasicSettings.wordSettings[BasicSettings::kWordDataVersion] = kWorldDataVersion;

@@ -20,6 +20,7 @@ MapGlobals::MapGlobals()
       player_(Player),
       screen_(CurrentScreenState),
       shell_(ShellState),
+      soundPass_(SoundManager::pass),
       animation_(CharacterAnimation) {
     TileSize = 32;
     ScreenWidth = 640;
@@ -31,6 +32,7 @@ MapGlobals::MapGlobals()
     CharacterAnimation = CharacterAnimationTable();
     CurrentScreenState = ScreenState();
     ShellState = decltype(ShellState)();
+    SoundManager::ResetPassState();
     CurrentMap = Game_MapState();
     Player = Game_Player();
 }
@@ -48,6 +50,7 @@ MapGlobals::~MapGlobals() {
     Player = player_;
     CurrentScreenState = screen_;
     ShellState = shell_;
+    SoundManager::pass = soundPass_;
     CharacterAnimation = animation_;
 }
 

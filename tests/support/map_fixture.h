@@ -1,7 +1,7 @@
 // Small maps in memory for the map-scene tests, and a scope that keeps the globals the map scene
 // reads (screen and tile size, frame factor, basic settings, the current map, the player, the
-// screen and shell states, the animation table, the random generator and the save cursor) and
-// gives them back when the test ends.
+// screen and shell states, the sounds' pass state, the animation table, the random generator and
+// the save cursor) and gives them back when the test ends.
 //
 //   MapGlobals globals;                         // 640 x 480, tiles of 32, FrameTimeFactor 1
 //   TestMap map(4, 3);                          // 4 x 3 tiles, every cell an empty autotile slot
@@ -18,6 +18,7 @@
 #include "map/game_character.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
+#include "shell/sound_manager.h"
 #include "state/screen_state.h"
 #include "state/shell_state.h"
 
@@ -38,6 +39,7 @@ private:
     Game_Player player_;
     ScreenState screen_;
     struct ShellState shell_;
+    SoundPassState soundPass_;
     CharacterAnimationTable animation_;
 };
 

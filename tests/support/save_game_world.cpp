@@ -20,6 +20,7 @@
 #include "shell/frame_update.h"
 #include "shell/game_scene.h"
 #include "shell/outer_loop.h"
+#include "shell/sound_manager.h"
 #include "state/screen_state.h"
 #include "state/shell_state.h"
 #include "support/map_save_writer.h"
@@ -43,6 +44,7 @@ void LinkAllDatabases() {
 // The live records of a game that has not run a frame yet.
 void FreshLiveGame() {
     ShellState = decltype(ShellState)();
+    SoundManager::ResetPassState();
     ShellState.SceneState = kSceneRunning;
     AbortFrameUpdate = 0;
     DatabaseAccessError = 0;
@@ -89,7 +91,7 @@ SaveGameWorld::SaveGameWorld(GameFolderContent content)
     LinkAllDatabases();
 
     FreshLiveGame();
-    ShellState.ResetTempSoundEntries();
+    SoundManager::ResetTempSoundEntries();
     LoadTilesets(CurrentMap.tilesets);
     Variables.CompileCommonEventLists();
     CurrentScreenState.mainInterpreter.Reset(true);

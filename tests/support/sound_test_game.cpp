@@ -55,7 +55,8 @@ SoundTestGame::SoundTestGame(int entries, int dataVersion)
     TheBasicSettings.wordSettings[BasicSettings::kWordDataVersion] = static_cast<int16_t>(dataVersion);
     SystemDatabase = SoundDatabase(entries);
     ShellState = decltype(ShellState)();
-    ShellState.ResetTempSoundEntries();
+    SoundManager::ResetPassState();
+    SoundManager::ResetTempSoundEntries();
     CurrentScreenState = ScreenState();
     SoundManager = decltype(SoundManager)();
     SoundManager.SetupTables();
@@ -67,6 +68,7 @@ SoundTestGame::SoundTestGame(int entries, int dataVersion)
 SoundTestGame::~SoundTestGame() {
     SoundManager = decltype(SoundManager)();
     ShellState = decltype(ShellState)();
+    SoundManager::ResetPassState();
     CurrentScreenState = ScreenState();
     SystemDatabase = Database();
     ErrorPopupHistory().clear();

@@ -82,7 +82,7 @@ WindowWorld::WindowWorld(bool exactWidths) : savedDataPath_(DataPath), savedSoun
     DataPath = world.folder.Path() + "/";
     SystemDatabase = WorldSystemDatabase();
     SEandBGM = 3;
-    ShellState.ResetTempSoundEntries();
+    SoundManager::ResetTempSoundEntries();
     SoundManager = decltype(SoundManager)();
     SoundManager.SetupTables();
     for (int se = 0; se < 3; ++se) world.folder.Write(kSoundFiles[se], kSoundFiles[se]);
