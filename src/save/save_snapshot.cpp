@@ -10,7 +10,6 @@
 #include "services/game_ini.h"
 #include "services/image_cache.h"
 #include "shell/sound_manager.h"
-#include "shell/test_play_tools.h"
 #include "state/screen_state.h"
 #include "state/shell_state.h"
 #include "text/font_manager.h"

@@ -25,7 +25,6 @@
 #include "platform/http.h"
 #include "services/game_ini.h"
 #include "services/zip_extract.h"
-#include "state/screen_state.h"
 
 Download ActiveDownload;
 
@@ -492,7 +491,7 @@ bool Download::Start(const DownloadRequest& request) {
 
     // Politeness: the more requests started within the last half minute of play, the longer
     // this one waits before it connects and after its last byte.
-    const int32_t now = CurrentScreenState.playTimeSeconds;
+    const int32_t now = request.playTimeSeconds;
     std::copy_backward(startHistory.begin(), startHistory.end() - 1, startHistory.end());
     startHistory[0] = now;
     int startWaitMs = 0;

@@ -77,6 +77,8 @@ struct DownloadRequest {
     std::string postData;
     // The response text is in the game's code page (converted to UTF-8 before it is stored).
     bool convertFromCodePage = false;
+    // The play time (seconds) at the request: the politeness waits count the recent starts by it.
+    int32_t playTimeSeconds = 0;
     // Called by Poll, on the main thread, once the request has ended well, with the response text
     // (empty unless `resultVariable` is above 0); null: nothing more to do.
     std::function<void(const std::string& text)> completion;

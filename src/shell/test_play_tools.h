@@ -10,13 +10,7 @@
 #include <string>
 #include <vector>
 
-// Title modes of ShellState.InfoDisplayMode.
-inline constexpr int kInfoPlainTitle = 0;
-inline constexpr int kInfoFpsTitle = 1;
-// The frame-rate title after a screenshot notice was confirmed in test play.
-inline constexpr int kInfoFpsTitleAfterShot = -11;
-// The plain title is built again at the next drawn frame.
-inline constexpr int kInfoRestoreTitle = -10;
+#include "state/shell_state.h"
 
 // What the tools read of one picture.
 struct PictureView {

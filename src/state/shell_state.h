@@ -11,6 +11,14 @@
 #include <cstdint>
 #include <string>
 
+// Title modes of ShellState.InfoDisplayMode.
+inline constexpr int kInfoPlainTitle = 0;
+inline constexpr int kInfoFpsTitle = 1;
+// The frame-rate title after a screenshot notice was confirmed in test play.
+inline constexpr int kInfoFpsTitleAfterShot = -11;
+// The plain title is built again at the next drawn frame.
+inline constexpr int kInfoRestoreTitle = -10;
+
 struct EventInterpreter;
 class TileLayerRenderer;
 
@@ -87,7 +95,7 @@ struct ShellState {
     int messageShown = 0;
     uint8_t messageComplete = 0;
     uint8_t choiceCounterFlag = 0;
-    // Information overlay mode.
+    // Information overlay mode (kInfoPlainTitle and the other title modes above).
     int InfoDisplayMode = 0;
     // The line under the choice cursor while a choice is open, else -1 (system variable 20).
     int lastChoice = -1;

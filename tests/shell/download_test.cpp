@@ -52,7 +52,7 @@ protected:
         ShellState = decltype(ShellState)();
         SoundManager::ResetPassState();
         CurrentScreenState = ScreenState();
-        CurrentScreenState.playTimeSeconds = 1000;
+        playTime = 1000;
         ErrorPopupHistory().clear();
         clock = std::make_shared<platform::VirtualClock>();
         platform::SetClock(clock);
@@ -78,6 +78,7 @@ protected:
         request.url = url;
         request.targetFolder = target;
         request.waitFlag = &waitFlag;
+        request.playTimeSeconds = playTime;
         // What the download command does with the text, less the store into its variable.
         request.completion = [this](const std::string& text) { resultText = CompileDownloadedText(text, -1, -1, -1); };
         return request;
@@ -96,6 +97,8 @@ protected:
     std::shared_ptr<platform::VirtualClock> clock;
     std::optional<Download> download;
     int waitFlag = 0;
+    // The play time that FileRequest gives its request.
+    int32_t playTime = 1000;
     // The compiled text of the request that finished last.
     std::string resultText;
 
@@ -413,7 +416,7 @@ TEST_F(DownloadTest, WaitsTheLongerTheMoreRequestsStartedInTheLastHalfMinuteOfPl
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.playTime);
-        CurrentScreenState.playTimeSeconds = c.playTime;
+        playTime = c.playTime;
         const std::string url = c.localhost ? "http://localhost:" + std::to_string(server.Port()) + "/x.txt"
                                             : server.Url("/x.txt");
         const int64_t before = clock->Peek();

@@ -14,6 +14,7 @@
 #include "interpreter/escape_sources.h"
 #include "interpreter/variable_number.h"
 #include "interpreter/variable_store.h"
+#include "state/screen_state.h"
 #include "shell/download.h"
 
 namespace VN = VariableNumber;
@@ -109,6 +110,7 @@ bool CmdDownload(EventInterpreter& self, const EventCommand& command) {
         request.postData = (encodings & kPostDataEncoded) != 0 ? UrlEncode(data) : data;
     }
     request.convertFromCodePage = !((encodings & kResponseUtf8) != 0 && utf8Game);
+    request.playTimeSeconds = CurrentScreenState.playTimeSeconds;
     // Called on the main thread when the request has ended well.
     request.completion = [resultVariable, mapEventId = self.mapEventId, commonEventId = self.commonEventId,
                           mapId = self.mapId](const std::string& text) {
