@@ -22,7 +22,7 @@
 #include "map/game_event.h"
 #include "map/game_map_state.h"
 #include "map/map_arithmetic.h"
-#include "shell/sound_manager.h"
+#include "services/sound_manager.h"
 #include "state/screen_state.h"
 
 bool FollowerSpeedNoticePending = true;

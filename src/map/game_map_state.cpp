@@ -9,7 +9,7 @@
 #include "data/database_loading.h"
 #include "interpreter/variable_store.h"
 #include "platform/crt.h"
-#include "shell/sound_manager.h"
+#include "services/sound_manager.h"
 #include "state/screen_state.h"
 #include "state/shell_state.h"
 

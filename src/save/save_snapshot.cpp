@@ -9,7 +9,7 @@
 #include "data/database_loading.h"
 #include "services/game_ini.h"
 #include "services/image_cache.h"
-#include "shell/sound_manager.h"
+#include "services/sound_manager.h"
 #include "state/screen_state.h"
 #include "state/shell_state.h"
 #include "text/font_manager.h"

@@ -1,4 +1,3 @@
-#include "shell/download.h"
 #include "shell/frame_update.h"
 
 #include "core/run_values.h"
@@ -16,10 +15,11 @@
 #include "platform/window.h"
 #include "save/save_manager.h"
 #include "services/debug_log_window.h"
+#include "services/download.h"
 #include "services/image_cache.h"
+#include "services/sound_manager.h"
 #include "shell/game_scene.h"
 #include "shell/outer_loop.h"
-#include "shell/sound_manager.h"
 #include "shell/test_play_tools.h"
 #include "state/screen_state.h"
 #include "state/shell_state.h"

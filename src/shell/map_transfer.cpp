@@ -4,8 +4,8 @@
 #include "map/game_map_state.h"
 #include "map/game_player.h"
 #include "services/image_cache.h"
+#include "services/sound_manager.h"
 #include "shell/game_scene.h"
-#include "shell/sound_manager.h"
 #include "state/shell_state.h"
 
 void GameScene::TransferMap() {

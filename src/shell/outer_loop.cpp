@@ -1,4 +1,3 @@
-#include "shell/download.h"
 #include "shell/outer_loop.h"
 
 #include <cstdlib>
@@ -27,6 +26,7 @@
 #include "platform/window_modes.h"
 #include "save/save_manager.h"
 #include "services/debug_log_window.h"
+#include "services/download.h"
 #include "services/game_ini.h"
 #include "services/image_cache.h"
 #include "services/input_replay.h"
@@ -35,10 +35,10 @@
 #include "services/loading_screen.h"
 #include "services/mask_screen.h"
 #include "services/midi_library.h"
+#include "services/sound_manager.h"
 #include "shell/frame_loop.h"
 #include "shell/frame_update.h"
 #include "shell/game_scene.h"
-#include "shell/sound_manager.h"
 #include "shell/startup.h"
 #include "state/screen_state.h"
 #include "state/shell_state.h"

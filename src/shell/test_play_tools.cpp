@@ -27,7 +27,7 @@
 #include "services/input_replay.h"
 #include "services/input_state.h"
 #include "services/loading_screen.h"
-#include "shell/sound_manager.h"
+#include "services/sound_manager.h"
 #include "shell/system_keys.h"
 #include "state/screen_state.h"
 #include "state/shell_state.h"

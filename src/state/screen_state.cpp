@@ -13,7 +13,7 @@
 #include "data/database_loading.h"
 #include "platform/input.h"
 #include "services/game_ini.h"
-#include "shell/sound_manager.h"
+#include "services/sound_manager.h"
 
 ScreenState& CurrentScreenState = *new ScreenState(ScreenState::BeforeStartUp{});
 

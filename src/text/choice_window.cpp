@@ -10,7 +10,7 @@
 #include "platform/graphics.h"
 #include "services/image_cache.h"
 #include "services/input_state.h"
-#include "shell/sound_manager.h"
+#include "services/sound_manager.h"
 #include "state/screen_state.h"
 #include "state/shell_state.h"
 #include "text/window_images.h"

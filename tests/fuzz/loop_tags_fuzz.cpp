@@ -1,6 +1,6 @@
 // The loop tags of music files ("LOOPSTART=" and "LOOPLENGTH=" near the start of the file).
 #include "fuzz/fuzz_target.h"
-#include "shell/sound_loading.h"
+#include "services/sound_loading.h"
 #include "support/sound_writers.h"
 
 namespace {

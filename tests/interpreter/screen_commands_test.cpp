@@ -20,7 +20,7 @@
 #include "platform/graphics.h"
 #include "platform/png_file.h"
 #include "platform/window.h"
-#include "shell/sound_manager.h"
+#include "services/sound_manager.h"
 #include "state/screen_state.h"
 #include "state/shell_state.h"
 #include "support/fresh_graphics.h"

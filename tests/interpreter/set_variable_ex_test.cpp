@@ -17,7 +17,7 @@
 #include "platform/memory_info.h"
 #include "services/input_state.h"
 #include "services/sound_kit.h"
-#include "shell/sound_manager.h"
+#include "services/sound_manager.h"
 #include "shell/startup.h"
 #include "state/screen_state.h"
 #include "state/shell_state.h"

@@ -6,7 +6,7 @@
 #include "data/database_access.h"
 #include "interpreter/commands/sound.h"
 #include "interpreter/variable_store.h"
-#include "shell/sound_manager.h"
+#include "services/sound_manager.h"
 #include "state/screen_state.h"
 #include "state/shell_state.h"
 #include "support/interpreter_world.h"

@@ -13,7 +13,7 @@
 #include "platform/window.h"
 #include "services/debug_log_window.h"
 #include "services/input_state.h"
-#include "shell/sound_manager.h"
+#include "services/sound_manager.h"
 #include "shell/system_keys.h"
 #include "state/shell_state.h"
 #include "support/golden.h"

@@ -8,8 +8,8 @@
 
 #include "data/basic_settings.h"
 #include "map/game_map_state.h"
+#include "services/sound_manager.h"
 #include "shell/game_scene.h"
-#include "shell/sound_manager.h"
 #include "state/screen_state.h"
 #include "state/shell_state.h"
 #include "support/run_wide_values.h"

@@ -12,7 +12,7 @@
 #include "services/game_ini.h"
 #include "services/image_cache.h"
 #include "services/input_state.h"
-#include "shell/sound_manager.h"
+#include "services/sound_manager.h"
 #include "shell/system_keys.h"
 #include "shell/test_play_lists.h"
 #include "shell/test_play_tools.h"

@@ -9,8 +9,8 @@
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "services/sound_manager.h"
 #include "shell/frame_loop.h"
-#include "shell/sound_manager.h"
 #include "shell/startup.h"
 #include "state/shell_state.h"
 

@@ -17,8 +17,8 @@
 #include "platform/clock.h"
 #include "services/debug_log_window.h"
 #include "services/input_state.h"
+#include "services/sound_manager.h"
 #include "shell/frame_update.h"
-#include "shell/sound_manager.h"
 #include "state/screen_state.h"
 #include "state/shell_state.h"
 

@@ -18,7 +18,7 @@
 #include "map/game_character.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
-#include "shell/sound_manager.h"
+#include "services/sound_manager.h"
 #include "state/screen_state.h"
 #include "state/shell_state.h"
 

@@ -10,7 +10,7 @@
 #include "data/paths.h"
 #include "services/game_ini.h"
 #include "services/midi_library.h"
-#include "shell/sound_manager.h"
+#include "services/sound_manager.h"
 #include "state/screen_state.h"
 #include "state/shell_state.h"
 

@@ -19,7 +19,7 @@
 #include "services/image_cache.h"
 #include "services/input_state.h"
 #include "services/key_config.h"
-#include "shell/sound_manager.h"
+#include "services/sound_manager.h"
 #include "shell/startup.h"
 #include "state/screen_state.h"
 #include "state/shell_state.h"

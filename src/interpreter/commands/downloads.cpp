@@ -14,8 +14,8 @@
 #include "interpreter/escape_sources.h"
 #include "interpreter/variable_number.h"
 #include "interpreter/variable_store.h"
+#include "services/download.h"
 #include "state/screen_state.h"
-#include "shell/download.h"
 
 namespace VN = VariableNumber;
 

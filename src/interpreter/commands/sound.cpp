@@ -10,7 +10,7 @@
 #include "interpreter/character_access.h"
 #include "interpreter/command_arguments.h"
 #include "interpreter/escape_sources.h"
-#include "shell/sound_manager.h"
+#include "services/sound_manager.h"
 #include "text/escape_compiler.h"
 
 namespace {

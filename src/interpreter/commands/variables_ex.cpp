@@ -23,7 +23,7 @@
 #include "platform/input.h"
 #include "platform/memory_info.h"
 #include "services/input_state.h"
-#include "shell/sound_manager.h"
+#include "services/sound_manager.h"
 #include "state/screen_state.h"
 
 bool OutsidePositionNoticePending = true;

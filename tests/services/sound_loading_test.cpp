@@ -1,4 +1,4 @@
-#include "shell/sound_loading.h"
+#include "services/sound_loading.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "services/game_ini.h"
 #include "services/midi_library.h"
 #include "services/sound_kit.h"
-#include "shell/sound_manager.h"
+#include "services/sound_manager.h"
 #include "state/screen_state.h"
 #include "support/sound_test_game.h"
 #include "support/sound_writers.h"

@@ -1,4 +1,4 @@
-#include "shell/download.h"
+#include "services/download.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "shell/sound_manager.h"
+#include "services/sound_manager.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,8 +10,8 @@
 #include "services/game_ini.h"
 #include "services/midi_library.h"
 #include "services/sound_kit.h"
+#include "services/sound_loading.h"
 #include "services/sound_record.h"
-#include "shell/sound_loading.h"
 
 namespace {
 

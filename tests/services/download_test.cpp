@@ -1,4 +1,4 @@
-#include "shell/download.h"
+#include "services/download.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -20,7 +20,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "services/game_ini.h"
-#include "shell/sound_manager.h"
+#include "services/sound_manager.h"
 #include "state/screen_state.h"
 #include "state/shell_state.h"
 #include "support/data_path_scope.h"

@@ -1,4 +1,4 @@
-#include "shell/sound_loading.h"
+#include "services/sound_loading.h"
 
 #include <algorithm>
 #include <climits>
@@ -19,8 +19,8 @@
 #include "platform/crt.h"
 #include "services/midi_library.h"
 #include "services/sound_kit.h"
+#include "services/sound_manager.h"
 #include "services/sound_record.h"
-#include "shell/sound_manager.h"
 
 namespace {
 
