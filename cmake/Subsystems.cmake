@@ -23,3 +23,10 @@ function(game_add_probe name)
   add_executable(probe_${name} ${CMAKE_SOURCE_DIR}/cmake/probe_main.cpp)
   target_link_libraries(probe_${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,game_${name}>")
 endfunction()
+
+# game_add_to_world()
+# Adds every .cpp of the calling folder to game_world, the one library of the game's own folders.
+function(game_add_to_world)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  target_sources(game_world PRIVATE ${sources})
+endfunction()
