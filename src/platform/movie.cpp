@@ -270,6 +270,10 @@ int LoadMovie(const std::string& gamePath) {
 
 int LoadMovieFromBytes(std::vector<uint8_t> bytes) { return AddMovie(std::make_unique<MemorySource>(std::move(bytes))); }
 
+std::unique_ptr<MovieSource> MakeMemoryMovieSource(std::vector<uint8_t> bytes) {
+    return std::make_unique<MemorySource>(std::move(bytes));
+}
+
 bool IsMovie(int image) { return Find(image) != nullptr; }
 
 bool PlayMovie(int image, MovieEnd end) {

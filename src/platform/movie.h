@@ -45,6 +45,9 @@ public:
 };
 
 // Opens a game path for a movie; null when there is no such file.
+// A movie source over a file's bytes held in memory.
+std::unique_ptr<MovieSource> MakeMemoryMovieSource(std::vector<uint8_t> bytes);
+
 using MovieFileOpener = std::function<std::unique_ptr<MovieSource>(const std::string& gamePath)>;
 // Installs the opener that LoadMovie uses (the data layer's archive-aware one). With none
 // installed, a movie is read whole through the game file reader of graphics.h when one is

@@ -351,30 +351,8 @@ TEST_F(Movie, DamagedFilesFailCleanly) {
 
 using platform::movie_detail::MovieDecoder;
 
-// The decoder's input: a file's bytes in memory.
-class MovieTestBytes final : public platform::MovieSource {
-public:
-    explicit MovieTestBytes(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
-    int64_t Read(void* destination, size_t size) override {
-        const size_t n = std::min(size, bytes_.size() - position_);
-        std::copy_n(bytes_.data() + position_, n, static_cast<uint8_t*>(destination));
-        position_ += n;
-        return static_cast<int64_t>(n);
-    }
-    bool Seek(int64_t offset) override {
-        if (offset < 0 || static_cast<uint64_t>(offset) > bytes_.size()) return false;
-        position_ = static_cast<size_t>(offset);
-        return true;
-    }
-    int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
-
-private:
-    std::vector<uint8_t> bytes_;
-    size_t position_ = 0;
-};
-
 std::unique_ptr<MovieDecoder> MovieTestOpen(const std::vector<uint8_t>& bytes, int soundRate = 0) {
-    return MovieDecoder::Open(std::make_unique<MovieTestBytes>(bytes), soundRate);
+    return MovieDecoder::Open(platform::MakeMemoryMovieSource(bytes), soundRate);
 }
 
 // The frame is written to exactly its pixels, whatever its width: nothing after the last one
