@@ -83,8 +83,8 @@ inline bool Arithmetic(int a, int c, int32_t& target, int32_t left, int32_t righ
 
 // Runs a handler. An allocation that fails inside it (a file or text too large for the memory
 // left) ends that command only: it is reported, and the command counts as done, so that the list
-// and the game go on.
-bool RunHandler(CommandHandler handler, EventInterpreter& self, const EventCommand& command) {
+// and the game go on. Inline: the try costs nothing until something throws.
+[[gnu::always_inline]] inline bool RunHandler(CommandHandler handler, EventInterpreter& self, const EventCommand& command) {
     try {
         return handler(self, command);
     } catch (const std::bad_alloc&) {
