@@ -174,7 +174,7 @@ bool EventInterpreter::ExecuteCommands() {
     };
     while (count < FrameCommandLimit && ShellState.StateReloadPending == 0) {
         ++at;
-        if (at < 0 || static_cast<size_t>(at) >= commands.size()) {
+        if (at < 0 || static_cast<size_t>(at) >= commands.size()) [[unlikely]] {
             // Lists end with their end command; a jump outside the list ends it here.
             publish();
             EndEvent();
@@ -260,9 +260,10 @@ bool EventInterpreter::ExecuteCommands() {
             // The handler may have jumped, and anything it called may have changed the count.
             at = pc;
             count = ShellState.FrameCommandCount;
-            if (!IsRunning()) return true;
+            if (!IsRunning()) [[unlikely]]
+                return true;
         }
-        if (++count >= FrameCommandLimit) {
+        if (++count >= FrameCommandLimit) [[unlikely]] {
             publish();
             currentCommand = &command;
             return true;
