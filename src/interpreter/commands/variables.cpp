@@ -441,7 +441,7 @@ void AssignWrapped(int assignment, int32_t& target, int32_t value, int32_t x, in
 
 // Runs the command's pre-resolved form: no clamps, no refresh request, no messages. False when
 // the command has none (or an incomplete one): the general path runs.
-[[gnu::noinline]] bool RunPreResolvedForm(const EventCommand& command) {
+bool RunPreResolvedForm(const EventCommand& command) {
     const std::vector<int32_t>& data = command.compiledData;
     const std::vector<int32_t*>& slots = command.operandPointers;
     if (data.size() < kFormEntries) return false;
@@ -519,6 +519,11 @@ bool PlainOperand(int32_t argument, bool plain, int32_t& value) {
     return true;
 }
 
+// A command of a compiled list: its pre-resolved form, or else the plain form or the general path.
+[[gnu::noinline]] bool RunCompiledForm(EventInterpreter& self, const EventCommand& command) {
+    return RunPreResolvedForm(command) || RunPlainForm(self, command);
+}
+
 }  // namespace
 
 int32_t ClampToVariableRange(int64_t value) {
@@ -554,9 +559,8 @@ int32_t ClampToSixDigits(bool clamp, int32_t value) {
 }
 
 bool CmdSetVariable(EventInterpreter& self, const EventCommand& command) {
-    // Only compiled lists hold pre-resolved forms; the test first keeps the call off the others.
-    if (!command.compiledData.empty() && RunPreResolvedForm(command)) return true;
-    return RunPlainForm(self, command);
+    // Only compiled lists hold pre-resolved forms; both ways are tail calls, with no frame here.
+    return command.compiledData.empty() ? RunPlainForm(self, command) : RunCompiledForm(self, command);
 }
 
 int32_t AssignClamped(int assignment, int32_t current, int32_t value) {
