@@ -1,5 +1,7 @@
 #include "data/database_loading.h"
 
+#include "catalogue/message_catalogue.h"
+
 
 uint8_t UserProtectionByte = 0;
 ProjectFileForm VariableProjectForm;
@@ -59,6 +61,7 @@ void BuildDatabaseNameIndexes() {
         db->userDatabase = &UserDatabase;
         db->variableDatabase = &VariableDatabase;
     }
+    const std::string noData = GetLocalizedText(u"×NoData");
     for (int index = 0; index < 3; ++index) {
         const Database& db = *all[index];
         const size_t types = static_cast<size_t>(db.TypeCount());
@@ -68,7 +71,18 @@ void BuildDatabaseNameIndexes() {
         // Walking downwards lets the lowest number of a repeated name win.
         for (int n = db.TypeCount() - 1; n >= 0; --n) {
             DatabaseTypeIndexByName[index][db.TypeName(n)] = n;
-            for (int d = db.DataCount(n) - 1; d >= 0; --d) DatabaseDataIndexByName[index][n][db.DataName(n, d, 0)] = d;
+            auto& dataIndex = DatabaseDataIndexByName[index][static_cast<size_t>(n)];
+            // Entries past the definition's names (the temporary sound entries, for one) all read
+            // the no-data text: its lowest number is the one that stands.
+            const int named = static_cast<size_t>(n) < db.typeDefs.size()
+                                  ? static_cast<int>(db.typeDefs[static_cast<size_t>(n)].dataNames.size())
+                                  : 0;
+            int d = db.DataCount(n) - 1;
+            if (d >= named) {
+                dataIndex[noData] = named;
+                d = named - 1;
+            }
+            for (; d >= 0; --d) dataIndex[db.DataName(n, d, 0)] = d;
             for (int f = db.FieldCount(n) - 1; f >= 0; --f) DatabaseFieldIndexByName[index][n][db.FieldName(n, f)] = f;
         }
     }

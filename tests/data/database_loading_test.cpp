@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/message_catalogue.h"
 #include "data/database_access.h"
 #include "support/data_path_scope.h"
 #include "support/database_writer.h"
@@ -29,8 +30,12 @@ TEST(DatabaseLoading, LoadsAllThreeAddsSoundEntriesAndIndexesNames) {
     DbFileSpec spec;
     spec.types = {type, type, type, type};
     write("SysDataBase", spec);
-    write("DataBase", spec);
     write("CDataBase", spec);
+    // Entries past the definition's names (variables stored in a type, say) have none.
+    DbTypeSpec fewerNames = type;
+    fewerNames.dataNames = {"x"};
+    spec.types.push_back(fewerNames);
+    write("DataBase", spec);
 
     LoadAllDatabases(false);
     BuildDatabaseNameIndexes();
@@ -46,6 +51,12 @@ TEST(DatabaseLoading, LoadsAllThreeAddsSoundEntriesAndIndexesNames) {
     EXPECT_EQ(DatabaseDataIndexByName[0][1]["x"], 0);
     EXPECT_EQ(DatabaseDataIndexByName[0][1]["y"], 1);
     EXPECT_EQ(DatabaseFieldIndexByName[1][3]["Value"], 0);
+    // Entries without a name share the no-data text, and the first of them stands for it.
+    const auto& unnamed = DatabaseDataIndexByName[2][4];
+    EXPECT_EQ(unnamed.size(), 2u);
+    EXPECT_EQ(unnamed.count("x"), 1u);
+    ASSERT_EQ(unnamed.count(GetLocalizedText(u"×NoData")), 1u);
+    EXPECT_EQ(unnamed.at(GetLocalizedText(u"×NoData")), 1);
 
     // Skipping the variable database keeps it and its recorded layout.
     VariableDatabase.tables.pop_back();
