@@ -134,7 +134,9 @@ extern Database SystemDatabase;
 
 // Loads stem + ".dat" and stem + ".project" (stem such as "BasicData/DataBase") from the data
 // folder. A missing file ends the program after a message box; a damaged one gives false.
-bool LoadDatabase(Database& database, const std::string& stem);
+// `database` is new; with `spare` (the database it replaces), its tables and definitions are
+// read over the spare's, keeping their storage, with the same result.
+bool LoadDatabase(Database& database, const std::string& stem, Database* spare = nullptr);
 // Record readers of the two files; false when the data is cut short or its counts impossible.
 bool ReadDatabaseTypeData(DbDataTable& table);
 bool ReadDatabaseEntry(DbDataEntry& entry, int intCount, int stringCount);

@@ -1,5 +1,7 @@
 #include "data/database_loading.h"
 
+#include <utility>
+
 #include "catalogue/message_catalogue.h"
 
 
@@ -17,22 +19,26 @@ namespace {
 constexpr int kSoundTypes[] = {1, 2, 3};
 }  // namespace
 
-void LoadAllDatabases(bool skipVariable) {
+void LoadAllDatabases(bool skipVariable, Database* spareVariable) {
+    // The databases replaced lend their storage to the new ones.
+    Database spareSystem = std::move(SystemDatabase);
+    Database spareUser = std::move(UserDatabase);
     SystemDatabase = Database();
     UserDatabase = Database();
     UserDatabase.kind = 0;
     SystemDatabase.kind = 2;
-    LoadDatabase(SystemDatabase, "BasicData/SysDataBase");
-    LoadDatabase(UserDatabase, "BasicData/DataBase");
+    LoadDatabase(SystemDatabase, "BasicData/SysDataBase", &spareSystem);
+    LoadDatabase(UserDatabase, "BasicData/DataBase", &spareUser);
     UserProtectionByte = UserDatabase.protectionByte;
     for (int t : kSoundTypes)
         if (t < SystemDatabase.TypeCount())
             SystemDatabase.SetDataCount(t, SystemDatabase.DataCount(t) + kTemporarySoundEntries);
     if (skipVariable) return;
 
+    Database spare = std::move(VariableDatabase);
     VariableDatabase = Database();
     VariableDatabase.kind = 1;
-    LoadDatabase(VariableDatabase, "BasicData/CDataBase");
+    LoadDatabase(VariableDatabase, "BasicData/CDataBase", spareVariable ? spareVariable : &spare);
     VariableProjectForm = VariableDatabase.projectForm;
     VariableDbFieldKinds.clear();
     VariableDbFieldDefaults.clear();
