@@ -107,9 +107,10 @@ struct Database {
     // The name of this database in error messages.
     std::string DisplayName() const;
 
-    // The save's part F: the tables of the variable database.
+    // The save's part F: the tables of the variable database. The tables the read adds are read
+    // over the storage of `spare`'s, with the same result.
     void WriteSave();
-    bool ReadSave();
+    bool ReadSave(Database* spare = nullptr);
 };
 
 // How large a database may grow. Events never make a type hold more than kMaxDatabaseEntries

@@ -213,22 +213,28 @@ bool ReadDatabaseTypeData(DbDataTable& table) {
 
 namespace {
 
-// Reads table t of a ".dat" from DataFileCursor into `table` (a new one), over the storage of
-// the spare database's table t when there is one. A table read over comes out as a new one would;
-// should it be damaged, it is read again as a new one from the same place, so that what is left
-// is as before.
+// Reads table t (of a ".dat", or of a save's part F while DatabaseViaSaveCursor) into `table` (a
+// new one), over the storage of the spare database's table t when there is one. A table read over
+// comes out as a new one would; should it be damaged, it is read again as a new one from the same
+// place (the reads do not depend on what the table held), so that what is left is as before.
 bool ReadTableOverSpare(DbDataTable& table, Database* spare, size_t t) {
     if (!spare || t >= spare->tables.size()) return ReadDatabaseTypeData(table);
-    const int32_t position = DataFileCursor.position;
-    const bool overrun = DataFileCursor.overrun;
+    const bool viaSave = DatabaseViaSaveCursor;
+    const int32_t position = viaSave ? SaveDataCursor.position : DataFileCursor.position;
+    const bool overrun = viaSave ? SaveDataCursor.overrun : DataFileCursor.overrun;
     table = std::move(spare->tables[t]);
     const DbDataTable fresh{};
     table.layoutMarker = fresh.layoutMarker;
     table.dataNameSource = fresh.dataNameSource;
     if (ReadDatabaseTypeData(table)) return true;
     table = DbDataTable{};
-    DataFileCursor.position = position;
-    DataFileCursor.overrun = overrun;
+    if (viaSave) {
+        SaveDataCursor.position = position;
+        SaveDataCursor.overrun = overrun;
+    } else {
+        DataFileCursor.position = position;
+        DataFileCursor.overrun = overrun;
+    }
     return ReadDatabaseTypeData(table);
 }
 
@@ -369,7 +375,7 @@ bool LoadDatabase(Database& database, const std::string& stem, Database* spare) 
     return true;
 }
 
-bool Database::ReadSave() {
+bool Database::ReadSave(Database* spare) {
     DatabaseViaSaveCursor = true;
     DbReader reader;
     uint8_t marker = 0;
@@ -383,10 +389,13 @@ bool Database::ReadSave() {
     // A table in a save takes at least its marker, source, field count and entry count.
     if (typeCount > kMaxDatabaseTypes) reader.Refuse();
     if (SaveDataCursor.overrun || !reader.Fits(typeCount, 16)) return fail();
+    // The tables added are new ones: those are read over the spare's storage.
+    const size_t kept = tables.size();
     tables.resize(static_cast<size_t>(typeCount));
     EntryBudget budget;
-    for (DbDataTable& table : tables) {
-        if (!ReadDatabaseTypeData(table)) return fail();
+    for (size_t t = 0; t < tables.size(); ++t) {
+        DbDataTable& table = tables[t];
+        if (!(t < kept ? ReadDatabaseTypeData(table) : ReadTableOverSpare(table, spare, t))) return fail();
         if (!budget.Take(table)) {
             reader.Refuse();
             return fail();

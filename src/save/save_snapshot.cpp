@@ -183,7 +183,7 @@ void ApplyVerifiedSave(const VerifiedSave& save) {
     Variables.state = &CurrentScreenState;
     Player.ReadSave();
     ActivePictures.ReadSave(true);
-    VariableDatabase.ReadSave();
+    VariableDatabase.ReadSave(&spareVariableDatabase);
 
     CurrentScreenState.RestoreKeyEnables();
     CurrentMap.refreshRequested = 1;

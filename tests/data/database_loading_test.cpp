@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "catalogue/message_catalogue.h"
+#include "data/data_cursor.h"
 #include "data/database_access.h"
 #include "support/data_file_writer.h"
 #include "support/data_path_scope.h"
@@ -202,6 +203,8 @@ TEST(DatabaseLoading, ReadingOverTheOldDatabasesGivesWhatANewReadGives) {
         size_t cutDat = 0, cutProject = 0;
         // The ".dat" written after ends inside the head of its last table instead.
         bool endInLastTableHead = false;
+        // The save part read afterwards ends inside the head of its last table.
+        bool partEndsInLastTableHead = false;
     };
     const Case cases[] = {
         {"smaller", RichDatabase(4, 12, -2, 1), SmallDatabase(3)},
@@ -210,6 +213,7 @@ TEST(DatabaseLoading, ReadingOverTheOldDatabasesGivesWhatANewReadGives) {
         {"damaged table", RichDatabase(4, 12, -2, 1), RichDatabase(4, 12, -1, 0), 200, 0},
         {"damaged definitions", RichDatabase(4, 12, -2, 1), RichDatabase(3, 12, -2, 0), 0, 150},
         {"damaged table head", RichDatabase(4, 12, -2, 1), RichDatabase(4, 12, -2, 0), 0, 0, true},
+        {"damaged save part", RichDatabase(6, 12, -1, 2), SmallDatabase(3), 0, 0, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,6 +240,7 @@ TEST(DatabaseLoading, ReadingOverTheOldDatabasesGivesWhatANewReadGives) {
         };
         write(c.before, 0, 0);
         LoadAllDatabases(false);
+        const Database variableBefore = VariableDatabase;
         write(c.after, c.cutDat, c.cutProject, c.endInLastTableHead);
         Database spareVariable = std::move(VariableDatabase);
         VariableDatabase = Database();
@@ -249,7 +254,30 @@ TEST(DatabaseLoading, ReadingOverTheOldDatabasesGivesWhatANewReadGives) {
         ExpectSameDatabase(system, SystemDatabase);
         ExpectSameDatabase(user, UserDatabase);
         ExpectSameDatabase(variable, VariableDatabase);
+
+        // A save's part F then adds tables to the variable database, read over the old ones.
+        std::vector<uint8_t> part = testsupport::DatabaseSavePart(RichDatabase(5, 8, -2, 1));
+        part.resize(part.size() - std::min<size_t>(c.cutDat, 150));
+        if (c.partEndsInLastTableHead) {
+            // Its marker, name source and field count (12 bytes) stay.
+            const size_t lastTable = part.size() - testsupport::DatabaseSavePart(RichDatabase(4, 8, -2, 1)).size();
+            part.resize(part.size() - (lastTable - 12));
+        }
+        const Database loaded = VariableDatabase;
+        SaveDataCursor.LoadForReading(part);
+        Database spare = variableBefore;
+        const bool readOver = VariableDatabase.ReadSave(&spare);
+        const Database over = VariableDatabase;
+        const int32_t endOver = SaveDataCursor.position;
+        const bool overrunOver = SaveDataCursor.overrun;
+        VariableDatabase = loaded;
+        SaveDataCursor.LoadForReading(part);
+        EXPECT_EQ(VariableDatabase.ReadSave(), readOver);
+        EXPECT_EQ(SaveDataCursor.position, endOver);
+        EXPECT_EQ(SaveDataCursor.overrun, overrunOver);
+        ExpectSameDatabase(over, VariableDatabase);
     }
+    SaveDataCursor = SaveCursor();
     SystemDatabase = Database();
     UserDatabase = Database();
     VariableDatabase = Database();
