@@ -78,7 +78,7 @@ void BuildDatabaseNameIndexes() {
         for (int n = db.TypeCount() - 1; n >= 0; --n) {
             DatabaseTypeIndexByName[index][db.TypeName(n)] = n;
             auto& dataIndex = DatabaseDataIndexByName[index][static_cast<size_t>(n)];
-            // Entries past the definition's names (the temporary sound entries, for one) all read
+            // Entries past the definition's names (variables kept in a type, for one) all read
             // the no-data text: its lowest number is the one that stands.
             const int named = static_cast<size_t>(n) < db.typeDefs.size()
                                   ? static_cast<int>(db.typeDefs[static_cast<size_t>(n)].dataNames.size())
