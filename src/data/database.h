@@ -107,9 +107,10 @@ struct Database {
     // The name of this database in error messages.
     std::string DisplayName() const;
 
-    // The save's part F: the tables of the variable database.
+    // The save's part F: the tables of the variable database. The tables the read adds are read
+    // over the storage of `spare`'s, with the same result.
     void WriteSave();
-    bool ReadSave();
+    bool ReadSave(Database* spare = nullptr);
 };
 
 // How large a database may grow. Events never make a type hold more than kMaxDatabaseEntries
@@ -134,7 +135,9 @@ extern Database SystemDatabase;
 
 // Loads stem + ".dat" and stem + ".project" (stem such as "BasicData/DataBase") from the data
 // folder. A missing file ends the program after a message box; a damaged one gives false.
-bool LoadDatabase(Database& database, const std::string& stem);
+// `database` is new; with `spare` (the database it replaces), its tables and definitions are
+// read over the spare's, keeping their storage, with the same result.
+bool LoadDatabase(Database& database, const std::string& stem, Database* spare = nullptr);
 // Record readers of the two files; false when the data is cut short or its counts impossible.
 bool ReadDatabaseTypeData(DbDataTable& table);
 bool ReadDatabaseEntry(DbDataEntry& entry, int intCount, int stringCount);

@@ -159,8 +159,12 @@ bool ReadProjectFile(std::vector<DbTypeDef>& definitions, const std::string& ste
 
 bool ReadDatabaseEntry(DbDataEntry& entry, int intCount, int stringCount) {
     DbReader reader;
-    entry.ints.resize(static_cast<size_t>(intCount));
+    // Read over an entry that is used again, the values start as in a new one: what a read cut
+    // short leaves is the same either way, and the vectors keep their storage.
+    entry.ints.assign(static_cast<size_t>(intCount), 0);
     entry.strings.resize(static_cast<size_t>(stringCount));
+    for (std::string& text : entry.strings) text.clear();
+    entry.wideStrings.clear();
     for (int32_t& value : entry.ints)
         if (!reader.Int32(value)) return false;
     for (std::string& text : entry.strings)
@@ -194,11 +198,47 @@ bool ReadDatabaseTypeData(DbDataTable& table) {
     // bytes at all, so the fixed limit is what bounds their number.
     if (entryCount > kMaxDatabaseEntries) return reader.Refuse();
     if (!reader.Fits(entryCount, 4 * (int64_t{ints} + strings))) return false;
-    table.entries.assign(static_cast<size_t>(entryCount), DbDataEntry{});
-    for (DbDataEntry& entry : table.entries)
-        if (!ReadDatabaseEntry(entry, ints, strings)) return false;
+    // The entries already there are read over (ReadDatabaseEntry starts each as a new one).
+    table.entries.resize(static_cast<size_t>(entryCount));
+    for (size_t d = 0; d < table.entries.size(); ++d) {
+        if (!ReadDatabaseEntry(table.entries[d], ints, strings)) {
+            // The entries after the damage are left as new ones.
+            table.entries.resize(d + 1);
+            table.entries.resize(static_cast<size_t>(entryCount));
+            return false;
+        }
+    }
     return true;
 }
+
+namespace {
+
+// Reads table t (of a ".dat", or of a save's part F while DatabaseViaSaveCursor) into `table` (a
+// new one), over the storage of the spare database's table t when there is one. A table read over
+// comes out as a new one would; should it be damaged, it is read again as a new one from the same
+// place (the reads do not depend on what the table held), so that what is left is as before.
+bool ReadTableOverSpare(DbDataTable& table, Database* spare, size_t t) {
+    if (!spare || t >= spare->tables.size()) return ReadDatabaseTypeData(table);
+    const bool viaSave = DatabaseViaSaveCursor;
+    const int32_t position = viaSave ? SaveDataCursor.position : DataFileCursor.position;
+    const bool overrun = viaSave ? SaveDataCursor.overrun : DataFileCursor.overrun;
+    table = std::move(spare->tables[t]);
+    const DbDataTable fresh{};
+    table.layoutMarker = fresh.layoutMarker;
+    table.dataNameSource = fresh.dataNameSource;
+    if (ReadDatabaseTypeData(table)) return true;
+    table = DbDataTable{};
+    if (viaSave) {
+        SaveDataCursor.position = position;
+        SaveDataCursor.overrun = overrun;
+    } else {
+        DataFileCursor.position = position;
+        DataFileCursor.overrun = overrun;
+    }
+    return ReadDatabaseTypeData(table);
+}
+
+}  // namespace
 
 bool ReadDatabaseTypeDefinition(DbTypeDef& def) {
     return ReadDefinition(def, DatabaseFileVersion == kDatabaseVersionOldest ? DefinitionLayout::NoSettingBytes
@@ -264,7 +304,7 @@ bool ReadDefinition(DbTypeDef& def, DefinitionLayout layout) {
 
 }  // namespace
 
-bool LoadDatabase(Database& database, const std::string& stem) {
+bool LoadDatabase(Database& database, const std::string& stem, Database* spare) {
     const std::string path = DataPath + stem + ".dat";
     auto file = ReadGameFile(path);
     if (!file) EndForMissingFile(path);
@@ -300,8 +340,9 @@ bool LoadDatabase(Database& database, const std::string& stem) {
     }
     database.tables.resize(static_cast<size_t>(typeCount));
     EntryBudget budget;
-    for (DbDataTable& table : database.tables) {
-        if (!ReadDatabaseTypeData(table) || !budget.Take(table)) {
+    for (size_t t = 0; t < database.tables.size(); ++t) {
+        DbDataTable& table = database.tables[t];
+        if (!ReadTableOverSpare(table, spare, t) || !budget.Take(table)) {
             ReportDamaged(stem);
             return false;
         }
@@ -313,7 +354,17 @@ bool LoadDatabase(Database& database, const std::string& stem) {
     }
     CheckDataFileSum(DataFileCursor, header, path);
 
-    if (!ReadProjectFile(database.typeDefs, stem, form)) {
+    bool definitionsRead = false;
+    if (spare && form.datVersion != kDatabaseVersionOldest) {
+        // Definitions read over the spare ones come out as new ones (ReadDefinition sets every
+        // part but the setting bytes). Should the file be damaged, it is read again over new
+        // ones, so that what is left is as before.
+        database.typeDefs = std::move(spare->typeDefs);
+        for (DbTypeDef& def : database.typeDefs) def.fieldSettingBytes.assign(DbTypeDef::kMaxFieldSettings, 0);
+        definitionsRead = ReadProjectFile(database.typeDefs, stem, form);
+        if (!definitionsRead) database.typeDefs.clear();
+    }
+    if (!definitionsRead && !ReadProjectFile(database.typeDefs, stem, form)) {
         ReportDamaged(stem);
         return false;
     }
@@ -324,7 +375,7 @@ bool LoadDatabase(Database& database, const std::string& stem) {
     return true;
 }
 
-bool Database::ReadSave() {
+bool Database::ReadSave(Database* spare) {
     DatabaseViaSaveCursor = true;
     DbReader reader;
     uint8_t marker = 0;
@@ -338,10 +389,13 @@ bool Database::ReadSave() {
     // A table in a save takes at least its marker, source, field count and entry count.
     if (typeCount > kMaxDatabaseTypes) reader.Refuse();
     if (SaveDataCursor.overrun || !reader.Fits(typeCount, 16)) return fail();
+    // The tables added are new ones: those are read over the spare's storage.
+    const size_t kept = tables.size();
     tables.resize(static_cast<size_t>(typeCount));
     EntryBudget budget;
-    for (DbDataTable& table : tables) {
-        if (!ReadDatabaseTypeData(table)) return fail();
+    for (size_t t = 0; t < tables.size(); ++t) {
+        DbDataTable& table = tables[t];
+        if (!(t < kept ? ReadDatabaseTypeData(table) : ReadTableOverSpare(table, spare, t))) return fail();
         if (!budget.Take(table)) {
             reader.Refuse();
             return fail();

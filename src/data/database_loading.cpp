@@ -1,5 +1,9 @@
 #include "data/database_loading.h"
 
+#include <utility>
+
+#include "catalogue/message_catalogue.h"
+
 
 uint8_t UserProtectionByte = 0;
 ProjectFileForm VariableProjectForm;
@@ -15,22 +19,26 @@ namespace {
 constexpr int kSoundTypes[] = {1, 2, 3};
 }  // namespace
 
-void LoadAllDatabases(bool skipVariable) {
+void LoadAllDatabases(bool skipVariable, Database* spareVariable) {
+    // The databases replaced lend their storage to the new ones.
+    Database spareSystem = std::move(SystemDatabase);
+    Database spareUser = std::move(UserDatabase);
     SystemDatabase = Database();
     UserDatabase = Database();
     UserDatabase.kind = 0;
     SystemDatabase.kind = 2;
-    LoadDatabase(SystemDatabase, "BasicData/SysDataBase");
-    LoadDatabase(UserDatabase, "BasicData/DataBase");
+    LoadDatabase(SystemDatabase, "BasicData/SysDataBase", &spareSystem);
+    LoadDatabase(UserDatabase, "BasicData/DataBase", &spareUser);
     UserProtectionByte = UserDatabase.protectionByte;
     for (int t : kSoundTypes)
         if (t < SystemDatabase.TypeCount())
             SystemDatabase.SetDataCount(t, SystemDatabase.DataCount(t) + kTemporarySoundEntries);
     if (skipVariable) return;
 
+    Database spare = std::move(VariableDatabase);
     VariableDatabase = Database();
     VariableDatabase.kind = 1;
-    LoadDatabase(VariableDatabase, "BasicData/CDataBase");
+    LoadDatabase(VariableDatabase, "BasicData/CDataBase", spareVariable ? spareVariable : &spare);
     VariableProjectForm = VariableDatabase.projectForm;
     VariableDbFieldKinds.clear();
     VariableDbFieldDefaults.clear();
@@ -59,6 +67,7 @@ void BuildDatabaseNameIndexes() {
         db->userDatabase = &UserDatabase;
         db->variableDatabase = &VariableDatabase;
     }
+    const std::string noData = GetLocalizedText(u"×NoData");
     for (int index = 0; index < 3; ++index) {
         const Database& db = *all[index];
         const size_t types = static_cast<size_t>(db.TypeCount());
@@ -68,7 +77,18 @@ void BuildDatabaseNameIndexes() {
         // Walking downwards lets the lowest number of a repeated name win.
         for (int n = db.TypeCount() - 1; n >= 0; --n) {
             DatabaseTypeIndexByName[index][db.TypeName(n)] = n;
-            for (int d = db.DataCount(n) - 1; d >= 0; --d) DatabaseDataIndexByName[index][n][db.DataName(n, d, 0)] = d;
+            auto& dataIndex = DatabaseDataIndexByName[index][static_cast<size_t>(n)];
+            // Entries past the definition's names (variables kept in a type, for one) all read
+            // the no-data text: its lowest number is the one that stands.
+            const int named = static_cast<size_t>(n) < db.typeDefs.size()
+                                  ? static_cast<int>(db.typeDefs[static_cast<size_t>(n)].dataNames.size())
+                                  : 0;
+            int d = db.DataCount(n) - 1;
+            if (d >= named) {
+                dataIndex[noData] = named;
+                d = named - 1;
+            }
+            for (; d >= 0; --d) dataIndex[db.DataName(n, d, 0)] = d;
             for (int f = db.FieldCount(n) - 1; f >= 0; --f) DatabaseFieldIndexByName[index][n][db.FieldName(n, f)] = f;
         }
     }

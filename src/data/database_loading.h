@@ -28,8 +28,10 @@ extern std::vector<std::map<std::string, int>> DatabaseFieldIndexByName[3];
 // The system-database types whose last ten entries are the ring of temporary sound entries.
 constexpr int kTemporarySoundEntries = 10;
 
-// Loads the system and user databases and, unless skipVariable, the variable database.
-void LoadAllDatabases(bool skipVariable);
+// Loads the system and user databases and, unless skipVariable, the variable database. The
+// new databases are read over the storage of those they replace, or for the variable database
+// over `spareVariable` when given (one its caller has already replaced).
+void LoadAllDatabases(bool skipVariable, Database* spareVariable = nullptr);
 // Rebuilds the three name indexes (a repeated name maps to its lowest number).
 void BuildDatabaseNameIndexes();
 // Moves the data numbers of type t of database index db after `delta` entries were inserted

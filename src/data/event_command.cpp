@@ -44,7 +44,10 @@ bool ReadEventCommandList(std::vector<EventCommand>& list, int32_t count) {
         return false;
     }
     if (!DataFileCursor.FitsCount(count, kMinEventCommandBytes)) return false;
-    list.assign(static_cast<size_t>(count), EventCommand());
+    // Made in place rather than copied from a blank command: lists of thousands are read on
+    // every map set-up.
+    list.clear();
+    list.resize(static_cast<size_t>(count));
     for (EventCommand& command : list)
         if (!ReadEventCommand(command)) return false;
     TerminateCommandList(list);

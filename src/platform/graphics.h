@@ -93,6 +93,11 @@ bool ReplaceImagePixels(int image, const PixelBuffer& pixels);
 // Makes an off-screen image usable as a draw target, cleared to transparent (withAlpha) or to
 // opaque black; -1 for a size below 1 x 1 or too large.
 int MakeScreenImage(int width, int height, bool withAlpha);
+// Puts an image back into the state MakeScreenImage(width, height, withAlpha) gives a new one,
+// keeping its handle and pixel store: true when the image covers a store of its own of that size
+// and kind; false (and nothing changes) for any other. What deleting it would end ends too: a
+// movie shown in it stops and, were it the draw target, drawing goes back to the back buffer.
+bool RenewScreenImage(int image, int width, int height, bool withAlpha);
 // A new image that shows the rectangle (x, y, width, height) of `source` and shares its pixels:
 // drawing into or filtering either one shows in both. The rectangle is cut to the source; -1
 // when nothing of it is left or the source is not an image.

@@ -96,6 +96,18 @@ int MakeScreenImage(int width, int height, bool withAlpha) {
     return AddImage(PixelBuffer(width, height, withAlpha ? 0u : 0xFF000000u), withAlpha);
 }
 
+bool RenewScreenImage(int image, int width, int height, bool withAlpha) {
+    ImageRecord* record = State().images.Get(image);
+    if (!record || record->hasAlpha != withAlpha || record->x != 0 || record->y != 0 || record->width != width ||
+        record->height != height || !record->store || record->store.use_count() != 1 ||
+        record->store->width != width || record->store->height != height)
+        return false;
+    gfx::ForgetMovie(image);
+    if (State().target == image) State().target = kBackBufferTarget;
+    record->store->Fill(withAlpha ? 0u : 0xFF000000u);
+    return true;
+}
+
 int MakeDerivedImage(int source, int x, int y, int width, int height) {
     const ImageRecord* record = State().images.Get(source);
     if (!record) return -1;

@@ -1,6 +1,7 @@
 #include "save/save_snapshot.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/run_values.h"
 #include "data/basic_settings.h"
@@ -147,6 +148,8 @@ void ApplyVerifiedSave(const VerifiedSave& save) {
     Variables = VariableStore();
     Player = Game_Player();
     ActivePictures.Clear(true);
+    // Kept aside for its storage: the databases are read again over it.
+    Database spareVariableDatabase = std::move(VariableDatabase);
     VariableDatabase = Database();
 
     // In test play the author may have edited the events since the start.
@@ -160,7 +163,7 @@ void ApplyVerifiedSave(const VerifiedSave& save) {
     SoundManager.ReleaseSound(kSoundBgm, bgm);
     SoundManager.ReleaseSound(kSoundBgs, bgs);
     SoundManager.ClearSeLists();
-    LoadAllDatabases(false);
+    LoadAllDatabases(false, &spareVariableDatabase);
     BuildDatabaseNameIndexes();
     // Data names may come from another database: the freshly loaded ones point at each other.
     for (Database* database : {&SystemDatabase, &UserDatabase, &VariableDatabase}) {
@@ -180,7 +183,7 @@ void ApplyVerifiedSave(const VerifiedSave& save) {
     Variables.state = &CurrentScreenState;
     Player.ReadSave();
     ActivePictures.ReadSave(true);
-    VariableDatabase.ReadSave();
+    VariableDatabase.ReadSave(&spareVariableDatabase);
 
     CurrentScreenState.RestoreKeyEnables();
     CurrentMap.refreshRequested = 1;

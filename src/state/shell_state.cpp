@@ -70,11 +70,28 @@ void ShellState::MakeScreenGraphs() {
     // Also called after a window-mode change while the game runs: the frozen screen the player is
     // looking at is carried over into the new image, and the reserved common event stays (the
     // fresh record of each outer-loop pass clears it where a new game needs that).
-    DeleteHeldImage(screenCapture);
-    int frozen = frozenCapture;
     // Whole multiples of the scale, as the game screen is drawn.
     int width = ScreenWidth / std::max(1, ScreenScale) * std::max(1, ScreenScale);
     int height = ScreenHeight / std::max(1, ScreenScale) * std::max(1, ScreenScale);
+    // Images of the same size are used again (a load makes them anew each time): the capture's
+    // image, cleared, receives the frozen screen, and the frozen screen's image, cleared, becomes
+    // the capture. The pixels come out as those of two new images.
+    const platform::ImageSize frozenSize = platform::GetImageSize(frozenCapture);
+    if (screenCapture > 0 && frozenCapture > 0 && screenCapture != frozenCapture && frozenSize.width == width &&
+        frozenSize.height == height && platform::RenewScreenImage(screenCapture, width, height, false)) {
+        const int frozen = frozenCapture;
+        frozenCapture = screenCapture;
+        CopyImage(frozen, frozenCapture);
+        screenCapture = frozen;
+        if (!platform::RenewScreenImage(screenCapture, width, height, false)) {
+            // Shared with an image derived from it: that one keeps the pixels.
+            DeleteHeldImage(frozen);
+            screenCapture = platform::MakeScreenImage(width, height, false);
+        }
+        return;
+    }
+    DeleteHeldImage(screenCapture);
+    int frozen = frozenCapture;
     screenCapture = platform::MakeScreenImage(width, height, false);
     frozenCapture = platform::MakeScreenImage(width, height, false);
     CopyImage(frozen, frozenCapture);

@@ -209,6 +209,44 @@ TEST(ShellState, RemakingTheScreenImagesKeepsTheFrozenScreenAndTheReservedEvent)
     ShellState = decltype(ShellState)();
 }
 
+// A load makes the images again at the same size, which may use the old ones: whatever was drawn
+// into the capture, and the draw target aimed at it, must be gone as with new images, and an image
+// derived from the capture keeps the pixels it shows.
+TEST(ShellState, RemadeScreenImagesOfTheSameSizeAreAsNewOnes) {
+    testsupport::FreshGraphics graphics;
+    ShellState = decltype(ShellState)();
+    ScreenWidth = 64;
+    ScreenHeight = 48;
+    for (const bool derived : {false, true}) {
+        SCOPED_TRACE(derived ? "an image derived from the capture" : "plain");
+        ShellState.MakeScreenGraphs();
+        const platform::PixelBuffer drawn(64, 48, 0x80402010u);
+        const platform::PixelBuffer frozenScreen(64, 48, platform::RgbColour(10, 200, 30));
+        platform::ReplaceImagePixels(ShellState.screenCapture, drawn);
+        platform::ReplaceImagePixels(ShellState.frozenCapture, frozenScreen);
+        const int part = derived ? platform::MakeDerivedImage(ShellState.screenCapture, 0, 0, 64, 48) : 0;
+        const platform::PixelBuffer partBefore = platform::ReadImagePixels(part);
+        platform::SetDrawTarget(ShellState.screenCapture);
+        const int images = platform::CountImages();
+
+        ShellState.MakeScreenGraphs();
+        EXPECT_EQ(platform::CountImages(), images);
+        EXPECT_EQ(platform::DrawTarget(), platform::kBackBufferTarget);
+        EXPECT_NE(ShellState.screenCapture, ShellState.frozenCapture);
+        EXPECT_EQ(platform::ReadImagePixels(ShellState.screenCapture).pixels,
+                  platform::PixelBuffer(64, 48, 0xFF000000u).pixels);
+        EXPECT_EQ(platform::ReadImagePixels(ShellState.frozenCapture).pixels, frozenScreen.pixels);
+        if (derived) {
+            EXPECT_EQ(platform::ReadImagePixels(part).pixels, partBefore.pixels);
+            platform::DeleteImage(part);
+        }
+    }
+    ShellState.ReleaseScreenGraphs();
+    ScreenWidth = 640;
+    ScreenHeight = 480;
+    ShellState = decltype(ShellState)();
+}
+
 // The outer loop replaces the record by a fresh one right after making the images again: they
 // are deleted first, so that no screen-sized image is left behind that nothing can reach.
 TEST(ShellState, ReleasingTheScreenImagesDeletesBoth) {
