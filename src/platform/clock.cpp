@@ -54,10 +54,8 @@ bool WaitMs(int ms) {
     Clock& clock = CurrentClock();
     int64_t end = clock.Micros() + static_cast<int64_t>(ms) * 1000;
     bool running = PumpMessages();
-    // Pump at least every few milliseconds so that the window stays responsive during long waits.
-    constexpr int64_t kPumpInterval = 4000;
     for (int64_t now = clock.Micros(); running && now < end; now = clock.Micros()) {
-        clock.Sleep(std::min(end - now, kPumpInterval));
+        clock.Sleep(std::min(end - now, kPumpIntervalMicros));
         running = PumpMessages();
     }
     return running;
@@ -65,11 +63,10 @@ bool WaitMs(int ms) {
 
 bool PumpUntilMicros(int64_t deadline) {
     Clock& clock = CurrentClock();
-    constexpr int64_t kPumpInterval = 4000;
     const int64_t tail = deadline - kSpinTailMicros;
     bool running = PumpMessages();
     for (int64_t now = clock.Micros(); running && now < tail; now = clock.Micros()) {
-        clock.Sleep(std::min(tail - now, kPumpInterval));
+        clock.Sleep(std::min(tail - now, kPumpIntervalMicros));
         running = PumpMessages();
     }
     // The tail reads the counter alone: the next pump comes a moment later, with the next pass.

@@ -61,13 +61,18 @@ int64_t GetMicros();
 bool WaitMs(int ms);
 
 // The last part of a PumpUntilMicros wait, which it spins on the counter rather than sleeps: a
-// sleeping thread wakes a little late, a spinning one at once.
-inline constexpr int64_t kSpinTailMicros = 250;
+// sleeping thread wakes a little late (here 45-65 us, 110 us for one sleep in a hundred), a
+// spinning one at once.
+inline constexpr int64_t kSpinTailMicros = 150;
+// The longest sleep of WaitMs and PumpUntilMicros between two pumps of the window's messages:
+// input is read once a frame anyway, so the pumps inside a wait only keep the window answering
+// its system during long waits.
+inline constexpr int64_t kPumpIntervalMicros = 8000;
 
 // Pumps window messages until the microsecond counter is at `deadline` or past it, as a busy
 // wait that pumps between readings would, but sleeps through all of the wait except its last
 // kSpinTailMicros, which it spins on the counter alone: it ends as exactly and leaves the core
-// free. It pumps at least once and then at least every few milliseconds until the tail. Returns
+// free. It pumps at least once and then at least every kPumpIntervalMicros until the tail. Returns
 // false as soon as a pump reports that the window was asked to close.
 bool PumpUntilMicros(int64_t deadline);
 

@@ -67,7 +67,7 @@ TEST_F(ClockTest, WaitStopsEarlyWhenTheWindowIsAskedToClose) {
 
 // The frame loop's wait on the microsecond counter: it ends at the deadline as a busy wait
 // would, sleeping through all of it but the last kSpinTailMicros, and pumps the window's
-// messages at least every 4 ms meanwhile.
+// messages at least every kPumpIntervalMicros meanwhile.
 TEST_F(ClockTest, PumpUntilMicrosSleepsToTheTailAndEndsAtTheDeadline) {
     // Each read moves the clock by 1 us, so that the spin at the end finishes.
     auto clock = std::make_shared<platform::VirtualClock>(1000, 1);
@@ -87,11 +87,11 @@ TEST_F(ClockTest, PumpUntilMicrosPumpsWhileItSleepsAndStopsOnAQuit) {
     auto clock = std::make_shared<platform::VirtualClock>(0, 1);
     platform::SetClock(clock);
     ASSERT_TRUE(platform::OpenWindow(8, 8, 32));
-    // The third pump reports the quit: after the first two sleeps of 4 ms, not at the deadline.
+    // The third pump reports the quit: after the first two sleeps between pumps, not at the deadline.
     platform::QuitAfterPumps(3);
     EXPECT_FALSE(platform::PumpUntilMicros(10000000));
-    EXPECT_GE(clock->Peek(), 8000);
-    EXPECT_LT(clock->Peek(), 8000 + 10);
+    EXPECT_GE(clock->Peek(), 2 * platform::kPumpIntervalMicros);
+    EXPECT_LT(clock->Peek(), 2 * platform::kPumpIntervalMicros + 10);
     ASSERT_TRUE(platform::OpenWindow(8, 8, 32));
     platform::CloseWindow();
 }
