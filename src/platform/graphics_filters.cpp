@@ -570,22 +570,30 @@ void BoxDownBase(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstS
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The same with AVX-512, 32 bytes at a time.
+// The same with AVX-512, 64 bytes at a time as two vectors of 16-bit lanes: the unpack
+// instructions part each 128-bit lane's low and high eight bytes, and the pack instruction joins
+// them again in their order (whole steps cost less than widening and narrowing across lanes). The
+// bytes past the last whole step go through masked loads and stores, their missing lanes as zeros.
 [[gnu::target("avx512f,avx512bw,avx512dq,avx512vl")]] void BoxDownAvx512(const uint8_t* src, size_t srcStride,
                                                                          uint8_t* dst, size_t dstStride, int bytes,
                                                                          int rows, int radius) {
     auto row = [&](int y) { return src + static_cast<size_t>(std::clamp(y, 0, rows - 1)) * srcStride; };
-    const int wide = bytes / 32 * 32;
-    __m512i sums[kStripBytes / 32];
-    uint16_t tail[32] = {};
-    for (int i = 0; i < wide; i += 32) sums[i / 32] = _mm512_setzero_si512();
-    for (int k = -radius; k <= radius; ++k) {
-        const uint8_t* r = row(k);
-        for (int i = 0; i < wide; i += 32) {
-            const __m512i v = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + i)));
-            sums[i / 32] = _mm512_add_epi16(sums[i / 32], v);
+    const int steps = (bytes + 63) / 64;
+    const __mmask64 last = bytes % 64 == 0 ? ~__mmask64{0} : (__mmask64{1} << (bytes % 64)) - 1;
+    __mmask64 masks[kStripBytes / 64];
+    __m512i low[kStripBytes / 64], high[kStripBytes / 64];
+    const __m512i zero = _mm512_setzero_si512();
+    for (int k = 0; k < steps; ++k) {
+        masks[k] = k + 1 < steps ? ~__mmask64{0} : last;
+        low[k] = high[k] = zero;
+    }
+    for (int j = -radius; j <= radius; ++j) {
+        const uint8_t* r = row(j);
+        for (int k = 0; k < steps; ++k) {
+            const __m512i v = _mm512_maskz_loadu_epi8(masks[k], r + 64 * k);
+            low[k] = _mm512_add_epi16(low[k], _mm512_unpacklo_epi8(v, zero));
+            high[k] = _mm512_add_epi16(high[k], _mm512_unpackhi_epi8(v, zero));
         }
-        for (int i = wide; i < bytes; ++i) tail[i - wide] = static_cast<uint16_t>(tail[i - wide] + r[i]);
     }
     const BoxMean mean(radius);
     const __m512i magic = _mm512_set1_epi16(static_cast<int16_t>(mean.magic));
@@ -595,19 +603,17 @@ void BoxDownBase(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstS
         uint8_t* out = dst + static_cast<size_t>(y) * dstStride;
         const uint8_t* enter = row(y + radius + 1);
         const uint8_t* leave = row(y - radius);
-        for (int i = 0; i < wide; i += 32) {
-            const __m512i total = sums[i / 32];
-            const __m512i m = _mm512_srl_epi16(_mm512_mulhi_epu16(_mm512_add_epi16(total, half), magic), shift);
-            // All 32 lanes narrowed to bytes (the unmasked form draws a false warning from GCC's header).
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm512_maskz_cvtepi16_epi8(0xFFFFFFFFu, m));
-            const __m512i in = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(enter + i)));
-            const __m512i off = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(leave + i)));
-            sums[i / 32] = _mm512_sub_epi16(_mm512_add_epi16(total, in), off);
-        }
-        for (int i = wide; i < bytes; ++i) {
-            const uint32_t total = tail[i - wide];
-            out[i] = static_cast<uint8_t>(mean(total));
-            tail[i - wide] = static_cast<uint16_t>(total + enter[i] - leave[i]);
+        for (int k = 0; k < steps; ++k) {
+            const __m512i meanLow = _mm512_srl_epi16(_mm512_mulhi_epu16(_mm512_add_epi16(low[k], half), magic), shift);
+            const __m512i meanHigh =
+                _mm512_srl_epi16(_mm512_mulhi_epu16(_mm512_add_epi16(high[k], half), magic), shift);
+            _mm512_mask_storeu_epi8(out + 64 * k, masks[k], _mm512_packus_epi16(meanLow, meanHigh));
+            const __m512i in = _mm512_maskz_loadu_epi8(masks[k], enter + 64 * k);
+            const __m512i off = _mm512_maskz_loadu_epi8(masks[k], leave + 64 * k);
+            low[k] = _mm512_sub_epi16(_mm512_add_epi16(low[k], _mm512_unpacklo_epi8(in, zero)),
+                                      _mm512_unpacklo_epi8(off, zero));
+            high[k] = _mm512_sub_epi16(_mm512_add_epi16(high[k], _mm512_unpackhi_epi8(in, zero)),
+                                       _mm512_unpackhi_epi8(off, zero));
         }
     }
 }
