@@ -51,12 +51,15 @@ struct HsbSettings {
     bool turnHue = false;  // the hue changes (else only the saturation is scaled)
 };
 
-// HSB filtering runs over chunks of a row in one branch-free loop that the compiler vectorises:
-// each pixel is unpremultiplied into a straight colour as floats 0..1, the colour is adjusted, and
-// it is rounded back to bytes, brightened and premultiplied again, all in registers. A chunk whose
-// pixels are all opaque skips the unpremultiplying. A full screen is filtered every frame while a
-// screen filter is on.
+// HSB filtering runs over chunks of a row in three branch-free loops that the compiler vectorises:
+// the pixels are unpremultiplied into straight colours as floats 0..1, the colours are adjusted,
+// and they are rounded back to bytes, brightened and premultiplied again. A full screen is
+// filtered every frame while a screen filter is on.
 constexpr int kHsbChunk = 256;
+
+struct HsbChunk {
+    float r[kHsbChunk], g[kHsbChunk], b[kHsbChunk];
+};
 
 // The brightness change of a byte v, (v * scale + add) / 255: darkening scales toward 0, lightening
 // moves toward 255 by the same share of what is left (v + ((255 - v) b + 127) / 255).
@@ -118,8 +121,7 @@ constexpr bool ByteToUnitIsExact() {
 // rounding errors below 256, so its whole part is the integer quotient.
 constexpr uint32_t Unpremultiply(uint32_t c, uint32_t a, float reciprocal) {
     const float quotient = static_cast<float>(c * 255 + a / 2) + 0.5f;
-    // (Converted through a signed integer, a single instruction; the value is 0..255.)
-    return static_cast<uint32_t>(static_cast<int32_t>(MinF(quotient * reciprocal, 255.0f)));
+    return static_cast<uint32_t>(MinF(quotient * reciprocal, 255.0f));
 }
 
 constexpr bool UnpremultiplyIsExact() {
@@ -139,95 +141,105 @@ constexpr bool UnpremultiplyIsExact() {
 // An absolute hue is the same for every pixel, and so is its sector: it comes as Sector (0..5), so
 // that the choice of channels below is made when compiling; -1 with a relative hue.
 template <bool TurnHue, bool Absolute, int Sector>
-[[gnu::always_inline]] inline void AdjustColour(float& r, float& g, float& b, const HsbSettings& s) {
-    const float R = r, G = g, B = b;
+[[gnu::always_inline]] inline void AdjustChunk(HsbChunk& c, int n, const HsbSettings& s) {
+    float* __restrict r = c.r;
+    float* __restrict g = c.g;
+    float* __restrict b = c.b;
     const float saturation = s.saturation, shift = s.hueSixths;
-    const float high = MaxF(MaxF(R, G), B), low = MinF(MinF(R, G), B);
-    const float chroma = high - low, lightness2 = high + low;
-    const float widest = MinF(lightness2, 2 - lightness2);
-    const float newChroma = MinF(chroma * saturation, widest);
-    float newR, newG, newB;
-    if constexpr (!TurnHue) {
-        // Only the saturation: every channel moves toward or away from the lightness.
-        const float middle = lightness2 / 2, factor = newChroma / (chroma > 0 ? chroma : 1.0f);
-        newR = middle + (R - middle) * factor;
-        newG = middle + (G - middle) * factor;
-        newB = middle + (B - middle) * factor;
-    } else {
-        float sector, step;
-        if constexpr (Absolute) {
-            // As below: the hue lies in 0..6 here, and 6 is a whole turn.
-            const float hue = shift >= 6 ? shift - 6 : shift;
-            sector = static_cast<float>(Sector);
-            step = hue - sector;
+    for (int i = 0; i < n; ++i) {
+        const float R = r[i], G = g[i], B = b[i];
+        const float high = MaxF(MaxF(R, G), B), low = MinF(MinF(R, G), B);
+        const float chroma = high - low, lightness2 = high + low;
+        const float widest = MinF(lightness2, 2 - lightness2);
+        const float newChroma = MinF(chroma * saturation, widest);
+        float newR, newG, newB;
+        if constexpr (!TurnHue) {
+            // Only the saturation: every channel moves toward or away from the lightness.
+            const float middle = lightness2 / 2, factor = newChroma / (chroma > 0 ? chroma : 1.0f);
+            newR = middle + (R - middle) * factor;
+            newG = middle + (G - middle) * factor;
+            newB = middle + (B - middle) * factor;
         } else {
-            // The hue within the sector of the largest channel (red before green before blue).
-            // (Written as single choices made in turn, which the compiler turns into selects.)
-            const bool redHigh = high == R, greenHigh = high == G;
-            const float safeChroma = chroma > 0 ? chroma : 1.0f;
-            float across = R - G, start = 4.0f;
-            across = greenHigh ? B - R : across;
-            start = greenHigh ? 2.0f : start;
-            across = redHigh ? G - B : across;
-            const float redStart = G < B ? 6.0f : 0.0f;
-            start = redHigh ? redStart : start;
-            const float hue12 = (across / safeChroma + start) + shift;
-            // The hue lies in 0..12 here, so one turn at most comes off (as hue - 6 floor(hue / 6)).
-            const float wrapped = hue12 - 6;
-            const float hue = hue12 >= 6 ? wrapped : hue12;
-            const int wholeSector = static_cast<int>(hue);
-            sector = static_cast<float>(wholeSector < 5 ? wholeSector : 5);
-            step = hue - sector;
+            float sector, step;
+            if constexpr (Absolute) {
+                // As below: the hue lies in 0..6 here, and 6 is a whole turn.
+                const float hue = shift >= 6 ? shift - 6 : shift;
+                sector = static_cast<float>(Sector);
+                step = hue - sector;
+            } else {
+                // The hue within the sector of the largest channel (red before green before blue).
+                const bool redHigh = high == R, greenHigh = !redHigh && high == G;
+                const float safeChroma = chroma > 0 ? chroma : 1.0f;
+                const float across = redHigh ? G - B : (greenHigh ? B - R : R - G);
+                const float start = redHigh ? (G < B ? 6.0f : 0.0f) : (greenHigh ? 2.0f : 4.0f);
+                const float hue12 = (across / safeChroma + start) + shift;
+                // The hue lies in 0..12 here, so one turn at most comes off (as hue - 6 floor(hue / 6)).
+                const float wrapped = hue12 - 6;
+                const float hue = hue12 >= 6 ? wrapped : hue12;
+                const int wholeSector = static_cast<int>(hue);
+                sector = static_cast<float>(wholeSector < 5 ? wholeSector : 5);
+                step = hue - sector;
+            }
+            const float bottom = (lightness2 - newChroma) / 2, top = bottom + newChroma;
+            // Within each sector one channel is at the top, one at the bottom, and one rises
+            // toward the next primary or falls from the last.
+            const float rising = bottom + newChroma * step, falling = top - newChroma * step;
+            newR = bottom, newG = bottom, newB = bottom;
+            newR = sector == 4 ? rising : newR;
+            newR = sector == 1 ? falling : newR;
+            newR = sector == 0 ? top : newR;
+            newR = sector == 5 ? top : newR;
+            newG = sector == 0 ? rising : newG;
+            newG = sector == 3 ? falling : newG;
+            newG = sector == 1 ? top : newG;
+            newG = sector == 2 ? top : newG;
+            newB = sector == 2 ? rising : newB;
+            newB = sector == 5 ? falling : newB;
+            newB = sector == 3 ? top : newB;
+            newB = sector == 4 ? top : newB;
         }
-        const float bottom = (lightness2 - newChroma) / 2, top = bottom + newChroma;
-        // Within each sector one channel is at the top, one at the bottom, and one rises
-        // toward the next primary or falls from the last.
-        const float rising = bottom + newChroma * step, falling = top - newChroma * step;
-        newR = bottom, newG = bottom, newB = bottom;
-        newR = sector == 4 ? rising : newR;
-        newR = sector == 1 ? falling : newR;
-        newR = sector == 0 ? top : newR;
-        newR = sector == 5 ? top : newR;
-        newG = sector == 0 ? rising : newG;
-        newG = sector == 3 ? falling : newG;
-        newG = sector == 1 ? top : newG;
-        newG = sector == 2 ? top : newG;
-        newB = sector == 2 ? rising : newB;
-        newB = sector == 5 ? falling : newB;
-        newB = sector == 3 ? top : newB;
-        newB = sector == 4 ? top : newB;
+        r[i] = chroma > 0 ? newR : R;
+        g[i] = chroma > 0 ? newG : G;
+        b[i] = chroma > 0 ? newB : B;
     }
-    r = chroma > 0 ? newR : R;
-    g = chroma > 0 ? newG : G;
-    b = chroma > 0 ? newB : B;
 }
 
 // Filters n (up to a chunk of) pixels in place. Opaque: every pixel has alpha 255, so that there is
 // nothing to unpremultiply or premultiply.
 template <bool Opaque, bool ChangeColour, bool TurnHue, bool Absolute, int Sector>
 [[gnu::always_inline]] inline void HsbPixelsBody(uint32_t* pixels, int n, const HsbSettings& s, Brightness brightness) {
+    HsbChunk c;
+    {
+        const uint32_t* __restrict in = pixels;
+        float* __restrict r = c.r;
+        float* __restrict g = c.g;
+        float* __restrict b = c.b;
+        for (int i = 0; i < n; ++i) {
+            const uint32_t p = in[i], a = p >> 24;
+            uint32_t straight[3] = {(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF};
+            if constexpr (!Opaque) {
+                // Transparent pixels keep their value, whatever is computed for them here.
+                const float reciprocal = 1.0f / static_cast<float>(a == 0 ? 1 : a);
+                for (uint32_t& v : straight) v = Unpremultiply(v, a, reciprocal);
+            }
+            r[i] = ByteToUnit(straight[0]);
+            g[i] = ByteToUnit(straight[1]);
+            b[i] = ByteToUnit(straight[2]);
+        }
+    }
+    if constexpr (ChangeColour) AdjustChunk<TurnHue, Absolute, Sector>(c, n, s);
     // Back to bytes, rounded, brightened and premultiplied.
-    const auto toByte = [](float v) {
-        return static_cast<uint32_t>(static_cast<int32_t>(MinF(MaxF(v * 255 + 0.5f, 0.0f), 255.0f)));
-    };
+    const auto toByte = [](float v) { return static_cast<uint32_t>(MinF(MaxF(v * 255 + 0.5f, 0.0f), 255.0f)); };
     const uint32_t scale = brightness.scale, add = brightness.add;
     const auto finish = [&](float v, uint32_t a) {
         const uint32_t bright = Div255(toByte(v) * scale + add);
         return Opaque ? bright : blend::Mul255(bright, a);
     };
-    uint32_t* __restrict io = pixels;
+    uint32_t* __restrict out = pixels;
     for (int i = 0; i < n; ++i) {
-        const uint32_t p = io[i], a = p >> 24;
-        uint32_t straight[3] = {(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF};
-        if constexpr (!Opaque) {
-            // Transparent pixels keep their value, whatever is computed for them here.
-            const float reciprocal = 1.0f / static_cast<float>(a == 0 ? 1 : a);
-            for (uint32_t& v : straight) v = Unpremultiply(v, a, reciprocal);
-        }
-        float r = ByteToUnit(straight[0]), g = ByteToUnit(straight[1]), b = ByteToUnit(straight[2]);
-        if constexpr (ChangeColour) AdjustColour<TurnHue, Absolute, Sector>(r, g, b, s);
-        const uint32_t filtered = (a << 24) | (finish(r, a) << 16) | (finish(g, a) << 8) | finish(b, a);
-        io[i] = Opaque || a != 0 ? filtered : p;
+        const uint32_t p = out[i], a = p >> 24;
+        const uint32_t filtered = (a << 24) | (finish(c.r[i], a) << 16) | (finish(c.g[i], a) << 8) | finish(c.b[i], a);
+        out[i] = a == 0 ? p : filtered;
     }
 }
 
@@ -279,70 +291,75 @@ GAME_AVX512 inline __m512i HsbByte(__m512 c, const HsbVectors& v) {
     return _mm512_srli_epi32(_mm512_mullo_epi32(scaled, _mm512_set1_epi32(32897)), 23);
 }
 
+template <bool TurnHue, bool Absolute, int Sector>
+GAME_AVX512 inline void HsbAdjust16(__m512& r, __m512& g, __m512& b, const HsbVectors& v) {
+    const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1.0f), half = _mm512_set1_ps(0.5f);
+    const __m512 high = _mm512_max_ps(b, _mm512_max_ps(g, r)), low = _mm512_min_ps(b, _mm512_min_ps(g, r));
+    const __m512 chroma = _mm512_sub_ps(high, low), lightness2 = _mm512_add_ps(high, low);
+    const __m512 widest = _mm512_min_ps(_mm512_sub_ps(_mm512_set1_ps(2.0f), lightness2), lightness2);
+    const __m512 newChroma = _mm512_min_ps(widest, _mm512_mul_ps(chroma, v.saturation));
+    const __mmask16 coloured = _mm512_cmp_ps_mask(chroma, zero, _CMP_GT_OQ);
+    // Greys keep their colour; sixteen of them (black borders, dark screens) skip the rest.
+    if (coloured == 0) return;
+    const __m512 safeChroma = _mm512_mask_mov_ps(one, coloured, chroma);
+    __m512 newR, newG, newB;
+    if constexpr (!TurnHue) {
+        const __m512 middle = _mm512_mul_ps(lightness2, half), factor = _mm512_div_ps(newChroma, safeChroma);
+        newR = _mm512_add_ps(middle, _mm512_mul_ps(_mm512_sub_ps(r, middle), factor));
+        newG = _mm512_add_ps(middle, _mm512_mul_ps(_mm512_sub_ps(g, middle), factor));
+        newB = _mm512_add_ps(middle, _mm512_mul_ps(_mm512_sub_ps(b, middle), factor));
+    } else {
+        __m512 step;
+        __m512i sector;
+        if constexpr (Absolute) {
+            step = v.step;
+            sector = _mm512_set1_epi32(Sector);
+        } else {
+            const __mmask16 redHigh = _mm512_cmp_ps_mask(high, r, _CMP_EQ_OQ);
+            const __mmask16 greenHigh = _mm512_cmp_ps_mask(high, g, _CMP_EQ_OQ);
+            __m512 across = _mm512_sub_ps(r, g), start = _mm512_set1_ps(4.0f);
+            across = _mm512_mask_sub_ps(across, greenHigh, b, r);
+            start = _mm512_mask_mov_ps(start, greenHigh, _mm512_set1_ps(2.0f));
+            across = _mm512_mask_sub_ps(across, redHigh, g, b);
+            const __m512 redStart =
+                _mm512_mask_mov_ps(zero, _mm512_cmp_ps_mask(g, b, _CMP_LT_OQ), _mm512_set1_ps(6.0f));
+            start = _mm512_mask_mov_ps(start, redHigh, redStart);
+            const __m512 hue12 = _mm512_add_ps(_mm512_add_ps(_mm512_div_ps(across, safeChroma), start), v.shift);
+            const __m512 six = _mm512_set1_ps(6.0f);
+            const __m512 hue = _mm512_mask_sub_ps(hue12, _mm512_cmp_ps_mask(hue12, six, _CMP_GE_OQ), hue12, six);
+            sector = _mm512_min_epi32(_mm512_cvttps_epi32(hue), _mm512_set1_epi32(5));
+            step = _mm512_sub_ps(hue, _mm512_cvtepi32_ps(sector));
+        }
+        const __m512 bottom = _mm512_mul_ps(_mm512_sub_ps(lightness2, newChroma), half);
+        const __m512 top = _mm512_add_ps(bottom, newChroma);
+        const __m512 moved = _mm512_mul_ps(newChroma, step);
+        const __m512 rising = _mm512_add_ps(bottom, moved), falling = _mm512_sub_ps(top, moved);
+        __mmask16 in[6];
+        for (int k = 0; k < 6; ++k) in[k] = _mm512_cmpeq_epi32_mask(sector, _mm512_set1_epi32(k));
+        const __mmask16 s0 = in[0], s1 = in[1], s2 = in[2], s3 = in[3], s4 = in[4], s5 = in[5];
+        newR = _mm512_mask_mov_ps(_mm512_mask_mov_ps(_mm512_mask_mov_ps(bottom, s4, rising), s1, falling),
+                                  static_cast<__mmask16>(s0 | s5), top);
+        newG = _mm512_mask_mov_ps(_mm512_mask_mov_ps(_mm512_mask_mov_ps(bottom, s0, rising), s3, falling),
+                                  static_cast<__mmask16>(s1 | s2), top);
+        newB = _mm512_mask_mov_ps(_mm512_mask_mov_ps(_mm512_mask_mov_ps(bottom, s2, rising), s5, falling),
+                                  static_cast<__mmask16>(s3 | s4), top);
+    }
+    r = _mm512_mask_mov_ps(r, coloured, newR);
+    g = _mm512_mask_mov_ps(g, coloured, newG);
+    b = _mm512_mask_mov_ps(b, coloured, newB);
+}
+
 template <bool ChangeColour, bool TurnHue, bool Absolute, int Sector>
 GAME_AVX512 inline __m512i HsbOpaque16(__m512i p, const HsbVectors& v) {
     __m512 r = HsbUnit(p, 16), g = HsbUnit(p, 8), b = HsbUnit(p, 0);
-    if constexpr (ChangeColour) {
-        const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1.0f), half = _mm512_set1_ps(0.5f);
-        const __m512 high = _mm512_max_ps(b, _mm512_max_ps(g, r)), low = _mm512_min_ps(b, _mm512_min_ps(g, r));
-        const __m512 chroma = _mm512_sub_ps(high, low), lightness2 = _mm512_add_ps(high, low);
-        const __m512 widest = _mm512_min_ps(_mm512_sub_ps(_mm512_set1_ps(2.0f), lightness2), lightness2);
-        const __m512 newChroma = _mm512_min_ps(widest, _mm512_mul_ps(chroma, v.saturation));
-        const __mmask16 coloured = _mm512_cmp_ps_mask(chroma, zero, _CMP_GT_OQ);
-        const __m512 safeChroma = _mm512_mask_mov_ps(one, coloured, chroma);
-        __m512 newR, newG, newB;
-        if constexpr (!TurnHue) {
-            const __m512 middle = _mm512_mul_ps(lightness2, half), factor = _mm512_div_ps(newChroma, safeChroma);
-            newR = _mm512_add_ps(middle, _mm512_mul_ps(_mm512_sub_ps(r, middle), factor));
-            newG = _mm512_add_ps(middle, _mm512_mul_ps(_mm512_sub_ps(g, middle), factor));
-            newB = _mm512_add_ps(middle, _mm512_mul_ps(_mm512_sub_ps(b, middle), factor));
-        } else {
-            __m512 step;
-            __m512i sector;
-            if constexpr (Absolute) {
-                step = v.step;
-                sector = _mm512_set1_epi32(Sector);
-            } else {
-                const __mmask16 redHigh = _mm512_cmp_ps_mask(high, r, _CMP_EQ_OQ);
-                const __mmask16 greenHigh = _mm512_cmp_ps_mask(high, g, _CMP_EQ_OQ);
-                __m512 across = _mm512_sub_ps(r, g), start = _mm512_set1_ps(4.0f);
-                across = _mm512_mask_sub_ps(across, greenHigh, b, r);
-                start = _mm512_mask_mov_ps(start, greenHigh, _mm512_set1_ps(2.0f));
-                across = _mm512_mask_sub_ps(across, redHigh, g, b);
-                const __m512 redStart =
-                    _mm512_mask_mov_ps(zero, _mm512_cmp_ps_mask(g, b, _CMP_LT_OQ), _mm512_set1_ps(6.0f));
-                start = _mm512_mask_mov_ps(start, redHigh, redStart);
-                const __m512 hue12 = _mm512_add_ps(_mm512_add_ps(_mm512_div_ps(across, safeChroma), start), v.shift);
-                const __m512 six = _mm512_set1_ps(6.0f);
-                const __m512 hue = _mm512_mask_sub_ps(hue12, _mm512_cmp_ps_mask(hue12, six, _CMP_GE_OQ), hue12, six);
-                sector = _mm512_min_epi32(_mm512_cvttps_epi32(hue), _mm512_set1_epi32(5));
-                step = _mm512_sub_ps(hue, _mm512_cvtepi32_ps(sector));
-            }
-            const __m512 bottom = _mm512_mul_ps(_mm512_sub_ps(lightness2, newChroma), half);
-            const __m512 top = _mm512_add_ps(bottom, newChroma);
-            const __m512 moved = _mm512_mul_ps(newChroma, step);
-            const __m512 rising = _mm512_add_ps(bottom, moved), falling = _mm512_sub_ps(top, moved);
-            __mmask16 in[6];
-            for (int k = 0; k < 6; ++k) in[k] = _mm512_cmpeq_epi32_mask(sector, _mm512_set1_epi32(k));
-            const __mmask16 s0 = in[0], s1 = in[1], s2 = in[2], s3 = in[3], s4 = in[4], s5 = in[5];
-            newR = _mm512_mask_mov_ps(_mm512_mask_mov_ps(_mm512_mask_mov_ps(bottom, s4, rising), s1, falling),
-                                      static_cast<__mmask16>(s0 | s5), top);
-            newG = _mm512_mask_mov_ps(_mm512_mask_mov_ps(_mm512_mask_mov_ps(bottom, s0, rising), s3, falling),
-                                      static_cast<__mmask16>(s1 | s2), top);
-            newB = _mm512_mask_mov_ps(_mm512_mask_mov_ps(_mm512_mask_mov_ps(bottom, s2, rising), s5, falling),
-                                      static_cast<__mmask16>(s3 | s4), top);
-        }
-        r = _mm512_mask_mov_ps(r, coloured, newR);
-        g = _mm512_mask_mov_ps(g, coloured, newG);
-        b = _mm512_mask_mov_ps(b, coloured, newB);
-    }
+    if constexpr (ChangeColour) HsbAdjust16<TurnHue, Absolute, Sector>(r, g, b, v);
     const __m512i rgb = _mm512_or_si512(
         _mm512_or_si512(_mm512_slli_epi32(HsbByte(r, v), 16), _mm512_slli_epi32(HsbByte(g, v), 8)), HsbByte(b, v));
     return _mm512_or_si512(_mm512_and_si512(p, _mm512_set1_epi32(static_cast<int>(0xFF000000u))), rgb);
 }
 
 // A row with AVX-512: sixteen pixels at a time where all sixteen are opaque, the others through
-// HsbPixelsBody (same results for opaque pixels as the opaque path, only slower).
+// HsbPixelsBody (which gives opaque pixels the same results, only slower).
 template <bool ChangeColour, bool TurnHue, bool Absolute, int Sector>
 GAME_AVX512 void HsbRowAvx512(uint32_t* row, int width, const HsbSettings& s, Brightness brightness) {
     HsbVectors v;
@@ -356,16 +373,27 @@ GAME_AVX512 void HsbRowAvx512(uint32_t* row, int width, const HsbSettings& s, Br
     // No change of brightness leaves every byte as it is: (255 v + 127) / 255 = v.
     v.brighten = brightness.scale != 255 || brightness.add != 127;
     const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    // Blocks with transparency are gathered into runs, each filtered in one go.
+    int transparentFrom = -1;
+    const auto flush = [&](int end) {
+        if (transparentFrom < 0) return;
+        for (int from = transparentFrom; from < end; from += kHsbChunk)
+            HsbPixelsBody<false, ChangeColour, TurnHue, Absolute, Sector>(row + from, std::min(kHsbChunk, end - from),
+                                                                          s, brightness);
+        transparentFrom = -1;
+    };
     for (int i = 0; i < width; i += 16) {
         const __mmask16 lanes = width - i >= 16 ? 0xFFFF : static_cast<__mmask16>((1u << (width - i)) - 1);
         const __m512i p = _mm512_maskz_loadu_epi32(lanes, row + i);
         const __mmask16 solid = _mm512_mask_cmpeq_epi32_mask(lanes, _mm512_and_si512(p, opaque), opaque);
-        if (solid == lanes)
+        if (solid == lanes) {
+            flush(i);
             _mm512_mask_storeu_epi32(row + i, lanes, HsbOpaque16<ChangeColour, TurnHue, Absolute, Sector>(p, v));
-        else
-            HsbPixelsBody<false, ChangeColour, TurnHue, Absolute, Sector>(row + i, std::min(16, width - i), s,
-                                                                          brightness);
+        } else if (transparentFrom < 0) {
+            transparentFrom = i;
+        }
     }
+    flush(width);
 }
 
 #pragma GCC diagnostic pop
@@ -414,7 +442,7 @@ void HsbRow(uint32_t* row, int width, const HsbSettings& s, bool changeColour, B
     if (!changeColour) return HsbRowAs<false, false, false>(row, width, s, brightness);
     if (!s.turnHue) return HsbRowAs<true, false, false>(row, width, s, brightness);
     if (!s.absolute) return HsbRowAs<true, true, false>(row, width, s, brightness);
-    // The sector of an absolute hue, as AdjustColour finds it.
+    // The sector of an absolute hue, as AdjustChunk finds it.
     const float hue = s.hueSixths >= 6 ? s.hueSixths - 6 : s.hueSixths;
     switch (std::min(static_cast<int>(hue), 5)) {
         case 0:
