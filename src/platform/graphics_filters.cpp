@@ -270,7 +270,6 @@ template <bool Opaque, bool ChangeColour, bool TurnHue, bool Absolute, int Secto
 struct HsbVectors {
     __m512 saturation, shift, step;
     __m512i scale, add;
-    bool brighten;
 };
 
 // ByteToUnit of the byte at `shift` in each lane.
@@ -282,13 +281,17 @@ GAME_AVX512 inline __m512 HsbUnit(__m512i p, int shift) {
 }
 
 // A channel 0..1 back to a byte, rounded and brightened.
+template <bool Brighten>
 GAME_AVX512 inline __m512i HsbByte(__m512 c, const HsbVectors& v) {
     const __m512 t = _mm512_add_ps(_mm512_mul_ps(c, _mm512_set1_ps(255.0f)), _mm512_set1_ps(0.5f));
     const __m512i byte =
         _mm512_cvttps_epi32(_mm512_min_ps(_mm512_set1_ps(255.0f), _mm512_max_ps(_mm512_setzero_ps(), t)));
-    if (!v.brighten) return byte;
-    const __m512i scaled = _mm512_add_epi32(_mm512_mullo_epi32(byte, v.scale), v.add);
-    return _mm512_srli_epi32(_mm512_mullo_epi32(scaled, _mm512_set1_epi32(32897)), 23);
+    if constexpr (Brighten) {
+        const __m512i scaled = _mm512_add_epi32(_mm512_mullo_epi32(byte, v.scale), v.add);
+        return _mm512_srli_epi32(_mm512_mullo_epi32(scaled, _mm512_set1_epi32(32897)), 23);
+    } else {
+        return byte;
+    }
 }
 
 template <bool TurnHue, bool Absolute, int Sector>
@@ -349,19 +352,31 @@ GAME_AVX512 inline void HsbAdjust16(__m512& r, __m512& g, __m512& b, const HsbVe
     b = _mm512_mask_mov_ps(b, coloured, newB);
 }
 
-template <bool ChangeColour, bool TurnHue, bool Absolute, int Sector>
+template <bool ChangeColour, bool TurnHue, bool Absolute, int Sector, bool Brighten>
 GAME_AVX512 inline __m512i HsbOpaque16(__m512i p, const HsbVectors& v) {
     __m512 r = HsbUnit(p, 16), g = HsbUnit(p, 8), b = HsbUnit(p, 0);
     if constexpr (ChangeColour) HsbAdjust16<TurnHue, Absolute, Sector>(r, g, b, v);
     const __m512i rgb = _mm512_or_si512(
-        _mm512_or_si512(_mm512_slli_epi32(HsbByte(r, v), 16), _mm512_slli_epi32(HsbByte(g, v), 8)), HsbByte(b, v));
+        _mm512_or_si512(_mm512_slli_epi32(HsbByte<Brighten>(r, v), 16), _mm512_slli_epi32(HsbByte<Brighten>(g, v), 8)),
+        HsbByte<Brighten>(b, v));
     return _mm512_or_si512(_mm512_and_si512(p, _mm512_set1_epi32(static_cast<int>(0xFF000000u))), rgb);
 }
 
-// A row with AVX-512: sixteen pixels at a time where all sixteen are opaque, the others through
-// HsbPixelsBody (which gives opaque pixels the same results, only slower).
+// Pixels with transparency with AVX-512, through the three loops in chunks (out of line, so that
+// the opaque loop below keeps its values in registers).
 template <bool ChangeColour, bool TurnHue, bool Absolute, int Sector>
-GAME_AVX512 void HsbRowAvx512(uint32_t* row, int width, const HsbSettings& s, Brightness brightness) {
+GAME_AVX512 [[gnu::noinline]] void HsbTransparentAvx512(uint32_t* pixels, int n, const HsbSettings& s,
+                                                        Brightness brightness) {
+    for (int from = 0; from < n; from += kHsbChunk)
+        HsbPixelsBody<false, ChangeColour, TurnHue, Absolute, Sector>(pixels + from, std::min(kHsbChunk, n - from), s,
+                                                                      brightness);
+}
+
+// A row with AVX-512: sixteen pixels at a time where all sixteen are opaque; blocks with
+// transparency are gathered into runs for HsbTransparentAvx512 (which gives opaque pixels the same
+// results, only slower).
+template <bool ChangeColour, bool TurnHue, bool Absolute, int Sector, bool Brighten>
+GAME_AVX512 void HsbRowAvx512As(uint32_t* row, int width, const HsbSettings& s, Brightness brightness) {
     HsbVectors v;
     v.saturation = _mm512_set1_ps(s.saturation);
     v.shift = _mm512_set1_ps(s.hueSixths);
@@ -370,30 +385,35 @@ GAME_AVX512 void HsbRowAvx512(uint32_t* row, int width, const HsbSettings& s, Br
     v.step = _mm512_set1_ps(hue - static_cast<float>(Sector));
     v.scale = _mm512_set1_epi32(static_cast<int>(brightness.scale));
     v.add = _mm512_set1_epi32(static_cast<int>(brightness.add));
-    // No change of brightness leaves every byte as it is: (255 v + 127) / 255 = v.
-    v.brighten = brightness.scale != 255 || brightness.add != 127;
     const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
-    // Blocks with transparency are gathered into runs, each filtered in one go.
     int transparentFrom = -1;
-    const auto flush = [&](int end) {
-        if (transparentFrom < 0) return;
-        for (int from = transparentFrom; from < end; from += kHsbChunk)
-            HsbPixelsBody<false, ChangeColour, TurnHue, Absolute, Sector>(row + from, std::min(kHsbChunk, end - from),
-                                                                          s, brightness);
-        transparentFrom = -1;
-    };
     for (int i = 0; i < width; i += 16) {
         const __mmask16 lanes = width - i >= 16 ? 0xFFFF : static_cast<__mmask16>((1u << (width - i)) - 1);
         const __m512i p = _mm512_maskz_loadu_epi32(lanes, row + i);
         const __mmask16 solid = _mm512_mask_cmpeq_epi32_mask(lanes, _mm512_and_si512(p, opaque), opaque);
         if (solid == lanes) {
-            flush(i);
-            _mm512_mask_storeu_epi32(row + i, lanes, HsbOpaque16<ChangeColour, TurnHue, Absolute, Sector>(p, v));
+            if (transparentFrom >= 0) {
+                HsbTransparentAvx512<ChangeColour, TurnHue, Absolute, Sector>(row + transparentFrom,
+                                                                              i - transparentFrom, s, brightness);
+                transparentFrom = -1;
+            }
+            _mm512_mask_storeu_epi32(row + i, lanes,
+                                     HsbOpaque16<ChangeColour, TurnHue, Absolute, Sector, Brighten>(p, v));
         } else if (transparentFrom < 0) {
             transparentFrom = i;
         }
     }
-    flush(width);
+    if (transparentFrom >= 0)
+        HsbTransparentAvx512<ChangeColour, TurnHue, Absolute, Sector>(row + transparentFrom, width - transparentFrom, s,
+                                                                      brightness);
+}
+
+template <bool ChangeColour, bool TurnHue, bool Absolute, int Sector>
+void HsbRowAvx512(uint32_t* row, int width, const HsbSettings& s, Brightness brightness) {
+    // No change of brightness leaves every byte as it is: (255 v + 127) / 255 = v.
+    if (brightness.scale == 255 && brightness.add == 127)
+        return HsbRowAvx512As<ChangeColour, TurnHue, Absolute, Sector, false>(row, width, s, brightness);
+    HsbRowAvx512As<ChangeColour, TurnHue, Absolute, Sector, true>(row, width, s, brightness);
 }
 
 #pragma GCC diagnostic pop
