@@ -51,14 +51,6 @@ void LogWatchedStore(int32_t number, const std::string& valueText, bool isString
 
 }  // namespace
 
-// Checked before the value is formatted: stores are frequent, watches rare.
-bool IsWatchedStore(int32_t number) {
-    if (DebugWindowOpen == 0) return false;
-    for (int32_t watched : WatchedVariables)
-        if (watched == number) return true;
-    return false;
-}
-
 int32_t RebaseVariableNumber(int32_t number, int mapEvent, int commonEvent, bool thisEventBand) {
     // Ids are small, but computed in 64 bits so that no id can overflow the sum.
     if (thisEventBand && InThisEventBand(number))

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "services/debug_log_window.h"
+
 struct EventInterpreter;
 
 // Variable numbers whose writes are logged in the debug log while its window is open (filled by
@@ -14,8 +16,13 @@ struct EventInterpreter;
 extern std::vector<int32_t> WatchedVariables;
 
 // Whether a store to the (absolute) number is logged now: the debug log window is open and the
-// number is watched.
-bool IsWatchedStore(int32_t number);
+// number is watched. Inline: every store asks, and the window is nearly always closed.
+inline bool IsWatchedStore(int32_t number) {
+    if (DebugWindowOpen == 0) return false;
+    for (int32_t watched : WatchedVariables)
+        if (watched == number) return true;
+    return false;
+}
 
 // The rebasing of the three relative bands for an interpreter running map event `mapEvent` and
 // common event `commonEvent`: this event's self variables, this common event's self variables and

@@ -83,8 +83,8 @@ inline bool Arithmetic(int a, int c, int32_t& target, int32_t left, int32_t righ
 
 // Runs a handler. An allocation that fails inside it (a file or text too large for the memory
 // left) ends that command only: it is reported, and the command counts as done, so that the list
-// and the game go on.
-bool RunHandler(CommandHandler handler, EventInterpreter& self, const EventCommand& command) {
+// and the game go on. Inline: the try costs nothing until something throws.
+[[gnu::always_inline]] inline bool RunHandler(CommandHandler handler, EventInterpreter& self, const EventCommand& command) {
     try {
         return handler(self, command);
     } catch (const std::bad_alloc&) {
@@ -174,7 +174,7 @@ bool EventInterpreter::ExecuteCommands() {
     };
     while (count < FrameCommandLimit && ShellState.StateReloadPending == 0) {
         ++at;
-        if (at < 0 || static_cast<size_t>(at) >= commands.size()) {
+        if (at < 0 || static_cast<size_t>(at) >= commands.size()) [[unlikely]] {
             // Lists end with their end command; a jump outside the list ends it here.
             publish();
             EndEvent();
@@ -260,9 +260,10 @@ bool EventInterpreter::ExecuteCommands() {
             // The handler may have jumped, and anything it called may have changed the count.
             at = pc;
             count = ShellState.FrameCommandCount;
-            if (!IsRunning()) return true;
+            if (!IsRunning()) [[unlikely]]
+                return true;
         }
-        if (++count >= FrameCommandLimit) {
+        if (++count >= FrameCommandLimit) [[unlikely]] {
             publish();
             currentCommand = &command;
             return true;

@@ -108,10 +108,6 @@ constexpr CommandEntry kCommandTable[] = {
 
 constexpr size_t kEntryCount = std::size(kCommandTable);
 
-// Codes -1 .. kDirectCodes - 2 are found through an index built at compile time; the few codes
-// above are searched.
-constexpr int32_t kDirectCodes = 1100;
-
 constexpr bool CodesAreUnique() {
     for (size_t i = 0; i < kEntryCount; ++i)
         for (size_t j = i + 1; j < kEntryCount; ++j)
@@ -120,24 +116,19 @@ constexpr bool CodesAreUnique() {
 }
 static_assert(CodesAreUnique(), "every code has one line in the command table");
 
-constexpr auto kDirectIndex = [] {
-    std::array<int16_t, kDirectCodes> index{};
-    index.fill(-1);
-    for (size_t i = 0; i < kEntryCount; ++i) {
-        int32_t slot = static_cast<int32_t>(kCommandTable[i].code) + 1;
-        if (slot < kDirectCodes) index[static_cast<size_t>(slot)] = static_cast<int16_t>(i);
-    }
-    return index;
-}();
-
 }  // namespace
 
-const CommandEntry* FindCommand(int32_t code) {
-    uint32_t slot = static_cast<uint32_t>(code) + 1u;
-    if (slot < static_cast<uint32_t>(kDirectCodes)) {
-        int16_t i = kDirectIndex[slot];
-        return i < 0 ? nullptr : &kCommandTable[i];
-    }
+constinit const std::array<const CommandEntry*, command_table_detail::kDirectCodes>
+    command_table_detail::kDirectEntries = [] {
+        std::array<const CommandEntry*, kDirectCodes> index{};
+        for (const CommandEntry& entry : kCommandTable) {
+            const int32_t slot = static_cast<int32_t>(entry.code) + 1;
+            if (slot < kDirectCodes) index[static_cast<size_t>(slot)] = &entry;
+        }
+        return index;
+    }();
+
+const CommandEntry* command_table_detail::SearchCommand(int32_t code) {
     for (const CommandEntry& entry : kCommandTable)
         if (static_cast<int32_t>(entry.code) == code) return &entry;
     return nullptr;

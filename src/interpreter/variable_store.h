@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "interpreter/system_variables.h"
+#include "interpreter/variable_number.h"
 
 struct Database;
 struct ScreenState;
@@ -50,6 +51,25 @@ struct VariableStore {
     // event's numbers 1,600,000..1,600,099 that are not strings). Null for every other number and
     // outside the stored sizes.
     int32_t* Locate(int32_t number, int commonEvent);
+    // The slot of normal or spare variable `number` (VariableNumber::Normal up to SeriesEnd); null
+    // for any other number and beyond the stored ones. Inline: the frequent set-variable shape and
+    // every compiled operand of that band come here.
+    int32_t* SeriesVariable(int32_t number) {
+        // Unsigned, so that numbers below the band wrap to large offsets and one compare refuses both ends.
+        const uint32_t offset = static_cast<uint32_t>(number) - static_cast<uint32_t>(VariableNumber::Normal);
+        constexpr uint32_t kStride = VariableNumber::SeriesStride;
+        size_t s = 0, i = offset;
+        // The normal variables, by far the most used, without the division: the slot's address
+        // is then ready sooner.
+        if (offset >= kStride) {
+            if (offset >= static_cast<uint32_t>(VariableNumber::SeriesEnd - VariableNumber::Normal)) return nullptr;
+            s = offset / kStride;
+            i = offset % kStride;
+        }
+        if (s >= series.size()) return nullptr;
+        std::vector<int32_t>& values = series[s];
+        return i < values.size() ? &values[i] : nullptr;
+    }
     // Prepares the command lists of every common event for fast dispatch after loading.
     void CompileCommonEventLists();
 

@@ -101,8 +101,9 @@ int32_t Remainder(int32_t a, int32_t b) {
     return static_cast<int32_t>(int64_t{a} % (b == 0 ? 1 : b));
 }
 
-// A random number from min(a, b) to max(a, b), both included.
-int32_t RandomBetween(int32_t a, int32_t b) {
+// A random number from min(a, b) to max(a, b), both included. Kept out of line, as the sine and
+// the cosine are, so that the integer arithmetic below stays small enough to inline.
+[[gnu::noinline]] int32_t RandomBetween(int32_t a, int32_t b) {
     const uint64_t span = static_cast<uint64_t>(std::llabs(int64_t{a} - b)) + 1;
     const uint64_t draw = GameRandom(kRandomNext);
     return static_cast<int32_t>(std::min(a, b) + static_cast<int64_t>(draw % span));
@@ -135,17 +136,17 @@ int32_t AngleOf(double x, double y) {
     return static_cast<int32_t>((kFullTurnTenths - whole) % kFullTurnTenths);
 }
 
-double SineOf(double tenths) {
+[[gnu::noinline]] double SineOf(double tenths) {
     return std::sin(tenths * kCommandPi / kHalfTurnTenths) * kTrigScale;
 }
-double CosineOf(double tenths) {
+[[gnu::noinline]] double CosineOf(double tenths) {
     return std::cos(tenths * kCommandPi / kHalfTurnTenths) * kTrigScale;
 }
 
 // ---- The general path ----
 
 // Integer arithmetic: the value of left (calc) right. Codes without a meaning give 0.
-int32_t CalculateInt(int calculation, int32_t left, int32_t right) {
+[[gnu::always_inline]] inline int32_t CalculateInt(int calculation, int32_t left, int32_t right) {
     switch (calculation) {
         case kAdd:
             return ClampToVariableRange(int64_t{left} + right);
@@ -167,17 +168,22 @@ int32_t CalculateInt(int calculation, int32_t left, int32_t right) {
 }
 
 // Integer arithmetic: the target's new value (assignments other than the angle).
-int32_t AssignInt(int assignment, int32_t current, int32_t value) {
+[[gnu::always_inline]] inline int32_t AssignInt(int assignment, int32_t current, int32_t value) {
     switch (assignment) {
         case kAssign:
             return value;
+        // These compute as the calculations +, -, ×, ÷ and remainder do, in the same order (one
+        // case each, so that each inlines to its own calculation).
         case kAddTo:
+            return CalculateInt(kAdd, current, value);
         case kSubtractFrom:
+            return CalculateInt(kSubtract, current, value);
         case kMultiplyBy:
+            return CalculateInt(kMultiply, current, value);
         case kDivideBy:
+            return CalculateInt(kDivide, current, value);
         case kRemainderBy:
-            // These compute as the calculations +, -, ×, ÷ and remainder do, in the same order.
-            return CalculateInt(assignment - kAddTo + kAdd, current, value);
+            return CalculateInt(kRemainder, current, value);
         case kAtLeast:
             return std::max(current, value);
         case kAtMost:
@@ -352,6 +358,38 @@ bool SetTarget(EventInterpreter& self, const EventCommand& command, uint32_t opt
     return true;
 }
 
+// Every shape of the command: the variable-database form, or one target after the other. Out of
+// line, so that the forms above run without its frame.
+[[gnu::noinline]] bool RunGeneralForm(EventInterpreter& self, const EventCommand& command) {
+    const uint32_t options = static_cast<uint32_t>(IntArg(command, kArgOptions));
+    const int32_t first = IntArg(command, kArgTarget);
+    if (first == kVariableDatabaseForm) {
+        const int t = self.ResolveNumberArg(IntArg(command, kArgRangeOrType));
+        const int d = self.ResolveNumberArg(IntArg(command, kArgData));
+        const int f = self.ResolveNumberArg(IntArg(command, kArgField));
+        int32_t cell = 0;
+        if (!DatabaseCellNumber(VN::VariableDatabaseCell, t, d, f, &cell)) {
+            // A number that names no cell of its own: refused, and the run loop says so.
+            DatabaseAccessError = 1;
+            return true;
+        }
+        SetTarget(self, command, options, cell, false);
+        return true;
+    }
+    const bool rangeForm = (options & kOptionRange) != 0;
+    const int32_t rangeCount = IntArg(command, kArgRangeOrType);
+    const bool rangeUsed = rangeForm && rangeCount != 0;
+    const int64_t last = int64_t{first} + (rangeForm ? std::clamp(rangeCount, 0, kMaxRangeTargets - 1) : 0);
+    // The targets are read and written one by one: a target that is also an operand shows its new
+    // value to the targets after it.
+    for (int64_t target = first; target <= std::min<int64_t>(last, INT32_MAX); ++target) {
+        if (!SetTarget(self, command, options, static_cast<int32_t>(target), rangeUsed)) break;
+        // A popup closed with the window ends the game: the targets left are not set.
+        if (ShellState.SceneState == kSceneEnd) break;
+    }
+    return true;
+}
+
 // ---- The pre-resolved forms ----
 
 inline int32_t Wrap(int64_t value) {
@@ -424,10 +462,8 @@ bool RunPreResolvedForm(const EventCommand& command) {
 
 // ---- The plain form ----
 
-// The slot of a normal or spare variable; null for any other number and beyond the stored ones.
-int32_t* SeriesVariableSlot(int32_t number) {
-    return number >= VN::Normal && number < VN::SeriesEnd ? Variables.Locate(number, -1) : nullptr;
-}
+// The arguments the plain form reads: the code, target, left, right and options.
+constexpr size_t kPlainFormArguments = kArgOptions + 1;
 
 // An operand of the plain form: read as it stands, a literal, or a normal or spare variable (0
 // beyond the stored ones, as the general path reads it). False for any other operand.
@@ -437,40 +473,55 @@ bool PlainOperand(int32_t argument, bool plain, int32_t& value) {
         return true;
     }
     if (argument < VN::Normal || argument >= VN::SeriesEnd) return false;
-    const int32_t* slot = Variables.Locate(argument, -1);
+    const int32_t* slot = Variables.SeriesVariable(argument);
     value = slot != nullptr ? *slot : 0;
+    return true;
+}
+
+// The plain form's store to a watched variable: the refresh request, then the store with its
+// log line, as the general path does them.
+[[gnu::noinline]] bool StoreWatched(EventInterpreter& self, int32_t target, int32_t value) {
+    RequestMapRefresh();
+    self.StoreNumber(target, value);
     return true;
 }
 
 // The command's most frequent shape, run without the general path's lookups by variable band:
 // integer arithmetic with any assignment but the angle and the silent ones, into one normal or
 // spare variable that exists, from literals and such variables. Its reads, clamps, refresh request
-// and store (with the watch log) are those of the general path, in the same order. False, having
-// done nothing, for any other shape.
-bool RunPlainForm(EventInterpreter& self, const EventCommand& command) {
+// and store (with the watch log) are those of the general path, in the same order. Any other
+// shape goes to the general path, having done nothing, as does a command shorter than the editor
+// writes it (the general path reads its missing arguments as 0). Every way out is a tail call or
+// a plain return, so that the frequent shape runs without a frame of its own.
+[[gnu::noinline]] bool RunPlainForm(EventInterpreter& self, const EventCommand& command) {
     constexpr uint32_t kGeneralOnly =
         kOptionReal | kOptionTargetIndirect | kOptionLeftIndirect | kOptionRightIndirect | kOptionRange;
-    const uint32_t options = static_cast<uint32_t>(IntArg(command, kArgOptions));
-    if ((options & kGeneralOnly) != 0) return false;
+    if (command.arguments.size() < kPlainFormArguments) return RunGeneralForm(self, command);
+    const int32_t* arguments = command.arguments.data();
+    const uint32_t options = static_cast<uint32_t>(arguments[kArgOptions]);
+    if ((options & kGeneralOnly) != 0) return RunGeneralForm(self, command);
     const int assignment = static_cast<int>((options >> kAssignmentShift) & kCodeMask);
-    if (assignment >= kFirstSilent || assignment == kAngle) return false;
-    const int32_t target = IntArg(command, kArgTarget);
-    int32_t* slot = SeriesVariableSlot(target);
+    if (assignment >= kFirstSilent || assignment == kAngle) return RunGeneralForm(self, command);
+    const int32_t target = arguments[kArgTarget];
+    int32_t* slot = Variables.SeriesVariable(target);
     int32_t left = 0, right = 0;
-    if (slot == nullptr || !PlainOperand(IntArg(command, kArgLeft), (options & kOptionLeftPlain) != 0, left) ||
-        !PlainOperand(IntArg(command, kArgRight), (options & kOptionRightPlain) != 0, right))
-        return false;
-    RequestMapRefresh();
+    if (slot == nullptr || !PlainOperand(arguments[kArgLeft], (options & kOptionLeftPlain) != 0, left) ||
+        !PlainOperand(arguments[kArgRight], (options & kOptionRightPlain) != 0, right))
+        return RunGeneralForm(self, command);
     const int calculation = static_cast<int>((options >> kCalculationShift) & kCodeMask);
     const int32_t value = ClampToSixDigits((options & kOptionSixDigits) != 0,
                                            AssignInt(assignment, *slot, CalculateInt(calculation, left, right)));
-    if (IsWatchedStore(target)) {
-        self.StoreNumber(target, value);
-    } else {
-        *slot = value;
-        Variables.selfVariableMap = -1;
-    }
+    if (IsWatchedStore(target)) return StoreWatched(self, target, value);
+    *slot = value;
+    Variables.selfVariableMap = -1;
+    // After the store: the request and the store touch nothing of each other.
+    RequestMapRefresh();
     return true;
+}
+
+// A command of a compiled list: its pre-resolved form, or else the plain form or the general path.
+[[gnu::noinline]] bool RunCompiledForm(EventInterpreter& self, const EventCommand& command) {
+    return RunPreResolvedForm(command) || RunPlainForm(self, command);
 }
 
 }  // namespace
@@ -508,34 +559,8 @@ int32_t ClampToSixDigits(bool clamp, int32_t value) {
 }
 
 bool CmdSetVariable(EventInterpreter& self, const EventCommand& command) {
-    if (RunPreResolvedForm(command) || RunPlainForm(self, command)) return true;
-    const uint32_t options = static_cast<uint32_t>(IntArg(command, kArgOptions));
-    const int32_t first = IntArg(command, kArgTarget);
-    if (first == kVariableDatabaseForm) {
-        const int t = self.ResolveNumberArg(IntArg(command, kArgRangeOrType));
-        const int d = self.ResolveNumberArg(IntArg(command, kArgData));
-        const int f = self.ResolveNumberArg(IntArg(command, kArgField));
-        int32_t cell = 0;
-        if (!DatabaseCellNumber(VN::VariableDatabaseCell, t, d, f, &cell)) {
-            // A number that names no cell of its own: refused, and the run loop says so.
-            DatabaseAccessError = 1;
-            return true;
-        }
-        SetTarget(self, command, options, cell, false);
-        return true;
-    }
-    const bool rangeForm = (options & kOptionRange) != 0;
-    const int32_t rangeCount = IntArg(command, kArgRangeOrType);
-    const bool rangeUsed = rangeForm && rangeCount != 0;
-    const int64_t last = int64_t{first} + (rangeForm ? std::clamp(rangeCount, 0, kMaxRangeTargets - 1) : 0);
-    // The targets are read and written one by one: a target that is also an operand shows its new
-    // value to the targets after it.
-    for (int64_t target = first; target <= std::min<int64_t>(last, INT32_MAX); ++target) {
-        if (!SetTarget(self, command, options, static_cast<int32_t>(target), rangeUsed)) break;
-        // A popup closed with the window ends the game: the targets left are not set.
-        if (ShellState.SceneState == kSceneEnd) break;
-    }
-    return true;
+    // Only compiled lists hold pre-resolved forms; both ways are tail calls, with no frame here.
+    return command.compiledData.empty() ? RunPlainForm(self, command) : RunCompiledForm(self, command);
 }
 
 int32_t AssignClamped(int assignment, int32_t current, int32_t value) {
