@@ -109,7 +109,9 @@ void Loop(uint32_t* dst, const uint32_t* src, const uint8_t* allow, int n, const
     return _mm256_or_si256(rb, ag);
 }
 
-[[gnu::target("avx2")]] inline __m256i Mul4Avx2(__m256i p, __m256i factor) { return Mul4Avx2(p, factor, factor); }
+[[gnu::target("avx2")]] inline __m256i Mul4Avx2(__m256i p, __m256i factor) {
+    return Mul4Avx2(p, factor, factor);
+}
 
 // The alpha draws without a mask (plain, faded, or in a draw brightness: the map under a darkened
 // screen tone), the commonest of all, eight pixels at a time; the rest of a span goes through
@@ -148,11 +150,30 @@ template <Scale S>
     return i;
 }
 
+// The additive draws without a mask (the screen tone's lift among them), eight pixels at a time:
+// min(255, d + s) in every channel is the saturating byte add. Same results as LoopBody.
+template <Scale S>
+[[gnu::target("avx2")]] int AddAvx2(uint32_t* dst, const uint32_t* src, int n, const Setup& setup) {
+    const __m256i force = _mm256_set1_epi32(setup.opaqueSource ? static_cast<int>(0xFF000000u) : 0);
+    const __m256i fade = _mm256_set1_epi16(static_cast<short>(setup.mulA));
+    const __m256i fadeRB = _mm256_set1_epi32(static_cast<int>(setup.mulR << 16 | setup.mulB));
+    const __m256i fadeAG = _mm256_set1_epi32(static_cast<int>(setup.mulA << 16 | setup.mulG));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i s = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), force);
+        if constexpr (S == Scale::Uniform) s = Mul4Avx2(s, fade);
+        if constexpr (S == Scale::PerChannel) s = Mul4Avx2(s, fadeRB, fadeAG);
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_adds_epu8(d, s));
+    }
+    return i;
+}
+
 template <Combine C, Scale S, bool Masked>
 [[gnu::target("avx2")]] void LoopAvx2(uint32_t* dst, const uint32_t* src, const uint8_t* allow, int n,
                                       const Setup& setup) {
-    if constexpr (C == Combine::Over && !Masked) {
-        const int done = OverAvx2<S>(dst, src, n, setup);
+    if constexpr ((C == Combine::Over || C == Combine::Add) && !Masked) {
+        const int done = C == Combine::Over ? OverAvx2<S>(dst, src, n, setup) : AddAvx2<S>(dst, src, n, setup);
         dst += done;
         src += done;
         n -= done;
@@ -231,11 +252,26 @@ void BlendSpan(uint32_t* dst, const uint32_t* src, const uint8_t* allow, int n, 
 }
 
 void BlendSolidSpan(uint32_t* dst, uint32_t src, const uint8_t* allow, int n, const Setup& setup) {
+    if (n <= 0) return;
+    // Without a mask every pixel gets the same source: it is forced, inverted and scaled once here,
+    // and the loop only combines (the per-channel scaling gives the uniform one's results too).
+    Setup combine = setup;
+    if (allow == nullptr) {
+        if (setup.opaqueSource) src |= 0xFF000000u;
+        if (setup.mode == BlendMode::InvertedSource) {
+            src = InvertColour(src);
+            combine.mode = BlendMode::Alpha;
+        }
+        src = ScaleSource<Scale::PerChannel>(src, setup);
+        combine.mulA = combine.mulR = combine.mulG = combine.mulB = 255;
+        combine.opaqueSource = false;
+    }
+    const SpanFunction loop = SpanFunctionFor(combine, allow != nullptr);
     uint32_t buffer[kChunk];
     std::fill_n(buffer, std::min(n, kChunk), src);
     for (int done = 0; done < n; done += kChunk) {
         int count = std::min(kChunk, n - done);
-        BlendSpan(dst + done, buffer, allow ? allow + done : nullptr, count, setup);
+        loop(dst + done, buffer, allow ? allow + done : nullptr, count, combine);
     }
 }
 

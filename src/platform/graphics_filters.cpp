@@ -254,12 +254,170 @@ template <bool Opaque, bool ChangeColour, bool TurnHue, bool Absolute, int Secto
     HsbPixelsBody<Opaque, ChangeColour, TurnHue, Absolute, Sector>(pixels, n, s, brightness);
 }
 
-template <bool Opaque, bool ChangeColour, bool TurnHue, bool Absolute, int Sector>
-[[gnu::target("avx512f,avx512bw,avx512dq,avx512vl")]] void HsbPixelsAvx512(uint32_t* pixels, int n,
-                                                                           const HsbSettings& s,
-                                                                           Brightness brightness) {
-    HsbPixelsBody<Opaque, ChangeColour, TurnHue, Absolute, Sector>(pixels, n, s, brightness);
+#define GAME_AVX512 [[gnu::target("avx512f,avx512bw,avx512dq,avx512vl")]]
+// GCC's header leaves the pass-through operand of the unmasked forms undefined, and warns of it
+// once they are inlined here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// Opaque pixels with AVX-512, sixteen at a time: the operations of HsbPixelsBody and AdjustColour
+// written out one for one, in the same order and precision, so that every result is the same bit
+// for bit (MaxF(a, b) is max(b, a) of the instruction, which returns its second operand on a tie,
+// as MaxF returns a; MinF likewise; halving is exact, as a product or a quotient). The compiler
+// finds these for itself, but chooses among the six sectors through mask registers moved to and
+// from general registers, at twice the cost.
+struct HsbVectors {
+    __m512 saturation, shift, step;
+    __m512i scale, add;
+};
+
+// ByteToUnit of the byte at `shift` in each lane.
+GAME_AVX512 inline __m512 HsbUnit(__m512i p, int shift) {
+    const __m512 f =
+        _mm512_cvtepi32_ps(_mm512_and_si512(_mm512_srl_epi32(p, _mm_cvtsi32_si128(shift)), _mm512_set1_epi32(0xFF)));
+    return _mm512_add_ps(_mm512_mul_ps(f, _mm512_set1_ps(257.0f / 65536.0f)),
+                         _mm512_mul_ps(f, _mm512_set1_ps(static_cast<float>(1.0 / 255.0 - 257.0 / 65536.0))));
 }
+
+// A channel 0..1 back to a byte, rounded and brightened.
+template <bool Brighten>
+GAME_AVX512 inline __m512i HsbByte(__m512 c, const HsbVectors& v) {
+    const __m512 t = _mm512_add_ps(_mm512_mul_ps(c, _mm512_set1_ps(255.0f)), _mm512_set1_ps(0.5f));
+    const __m512i byte =
+        _mm512_cvttps_epi32(_mm512_min_ps(_mm512_set1_ps(255.0f), _mm512_max_ps(_mm512_setzero_ps(), t)));
+    if constexpr (Brighten) {
+        const __m512i scaled = _mm512_add_epi32(_mm512_mullo_epi32(byte, v.scale), v.add);
+        return _mm512_srli_epi32(_mm512_mullo_epi32(scaled, _mm512_set1_epi32(32897)), 23);
+    } else {
+        return byte;
+    }
+}
+
+template <bool TurnHue, bool Absolute, int Sector>
+GAME_AVX512 inline void HsbAdjust16(__m512& r, __m512& g, __m512& b, const HsbVectors& v) {
+    const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1.0f), half = _mm512_set1_ps(0.5f);
+    const __m512 high = _mm512_max_ps(b, _mm512_max_ps(g, r)), low = _mm512_min_ps(b, _mm512_min_ps(g, r));
+    const __m512 chroma = _mm512_sub_ps(high, low), lightness2 = _mm512_add_ps(high, low);
+    const __m512 widest = _mm512_min_ps(_mm512_sub_ps(_mm512_set1_ps(2.0f), lightness2), lightness2);
+    const __m512 newChroma = _mm512_min_ps(widest, _mm512_mul_ps(chroma, v.saturation));
+    const __mmask16 coloured = _mm512_cmp_ps_mask(chroma, zero, _CMP_GT_OQ);
+    // Greys keep their colour; sixteen of them (black borders, dark screens) skip the rest.
+    if (coloured == 0) return;
+    const __m512 safeChroma = _mm512_mask_mov_ps(one, coloured, chroma);
+    __m512 newR, newG, newB;
+    if constexpr (!TurnHue) {
+        const __m512 middle = _mm512_mul_ps(lightness2, half), factor = _mm512_div_ps(newChroma, safeChroma);
+        newR = _mm512_add_ps(middle, _mm512_mul_ps(_mm512_sub_ps(r, middle), factor));
+        newG = _mm512_add_ps(middle, _mm512_mul_ps(_mm512_sub_ps(g, middle), factor));
+        newB = _mm512_add_ps(middle, _mm512_mul_ps(_mm512_sub_ps(b, middle), factor));
+    } else {
+        __m512 step;
+        __m512i sector;
+        if constexpr (Absolute) {
+            step = v.step;
+            sector = _mm512_set1_epi32(Sector);
+        } else {
+            const __mmask16 redHigh = _mm512_cmp_ps_mask(high, r, _CMP_EQ_OQ);
+            const __mmask16 greenHigh = _mm512_cmp_ps_mask(high, g, _CMP_EQ_OQ);
+            __m512 across = _mm512_sub_ps(r, g), start = _mm512_set1_ps(4.0f);
+            across = _mm512_mask_sub_ps(across, greenHigh, b, r);
+            start = _mm512_mask_mov_ps(start, greenHigh, _mm512_set1_ps(2.0f));
+            across = _mm512_mask_sub_ps(across, redHigh, g, b);
+            const __m512 redStart =
+                _mm512_mask_mov_ps(zero, _mm512_cmp_ps_mask(g, b, _CMP_LT_OQ), _mm512_set1_ps(6.0f));
+            start = _mm512_mask_mov_ps(start, redHigh, redStart);
+            const __m512 hue12 = _mm512_add_ps(_mm512_add_ps(_mm512_div_ps(across, safeChroma), start), v.shift);
+            const __m512 six = _mm512_set1_ps(6.0f);
+            const __m512 hue = _mm512_mask_sub_ps(hue12, _mm512_cmp_ps_mask(hue12, six, _CMP_GE_OQ), hue12, six);
+            sector = _mm512_min_epi32(_mm512_cvttps_epi32(hue), _mm512_set1_epi32(5));
+            step = _mm512_sub_ps(hue, _mm512_cvtepi32_ps(sector));
+        }
+        const __m512 bottom = _mm512_mul_ps(_mm512_sub_ps(lightness2, newChroma), half);
+        const __m512 top = _mm512_add_ps(bottom, newChroma);
+        const __m512 moved = _mm512_mul_ps(newChroma, step);
+        const __m512 rising = _mm512_add_ps(bottom, moved), falling = _mm512_sub_ps(top, moved);
+        __mmask16 in[6];
+        for (int k = 0; k < 6; ++k) in[k] = _mm512_cmpeq_epi32_mask(sector, _mm512_set1_epi32(k));
+        const __mmask16 s0 = in[0], s1 = in[1], s2 = in[2], s3 = in[3], s4 = in[4], s5 = in[5];
+        newR = _mm512_mask_mov_ps(_mm512_mask_mov_ps(_mm512_mask_mov_ps(bottom, s4, rising), s1, falling),
+                                  static_cast<__mmask16>(s0 | s5), top);
+        newG = _mm512_mask_mov_ps(_mm512_mask_mov_ps(_mm512_mask_mov_ps(bottom, s0, rising), s3, falling),
+                                  static_cast<__mmask16>(s1 | s2), top);
+        newB = _mm512_mask_mov_ps(_mm512_mask_mov_ps(_mm512_mask_mov_ps(bottom, s2, rising), s5, falling),
+                                  static_cast<__mmask16>(s3 | s4), top);
+    }
+    r = _mm512_mask_mov_ps(r, coloured, newR);
+    g = _mm512_mask_mov_ps(g, coloured, newG);
+    b = _mm512_mask_mov_ps(b, coloured, newB);
+}
+
+template <bool ChangeColour, bool TurnHue, bool Absolute, int Sector, bool Brighten>
+GAME_AVX512 inline __m512i HsbOpaque16(__m512i p, const HsbVectors& v) {
+    __m512 r = HsbUnit(p, 16), g = HsbUnit(p, 8), b = HsbUnit(p, 0);
+    if constexpr (ChangeColour) HsbAdjust16<TurnHue, Absolute, Sector>(r, g, b, v);
+    const __m512i rgb = _mm512_or_si512(
+        _mm512_or_si512(_mm512_slli_epi32(HsbByte<Brighten>(r, v), 16), _mm512_slli_epi32(HsbByte<Brighten>(g, v), 8)),
+        HsbByte<Brighten>(b, v));
+    return _mm512_or_si512(_mm512_and_si512(p, _mm512_set1_epi32(static_cast<int>(0xFF000000u))), rgb);
+}
+
+// Pixels with transparency with AVX-512, through the three loops in chunks (out of line, so that
+// the opaque loop below keeps its values in registers).
+template <bool ChangeColour, bool TurnHue, bool Absolute, int Sector>
+GAME_AVX512 [[gnu::noinline]] void HsbTransparentAvx512(uint32_t* pixels, int n, const HsbSettings& s,
+                                                        Brightness brightness) {
+    for (int from = 0; from < n; from += kHsbChunk)
+        HsbPixelsBody<false, ChangeColour, TurnHue, Absolute, Sector>(pixels + from, std::min(kHsbChunk, n - from), s,
+                                                                      brightness);
+}
+
+// A row with AVX-512: sixteen pixels at a time where all sixteen are opaque; blocks with
+// transparency are gathered into runs for HsbTransparentAvx512 (which gives opaque pixels the same
+// results, only slower).
+template <bool ChangeColour, bool TurnHue, bool Absolute, int Sector, bool Brighten>
+GAME_AVX512 void HsbRowAvx512As(uint32_t* row, int width, const HsbSettings& s, Brightness brightness) {
+    HsbVectors v;
+    v.saturation = _mm512_set1_ps(s.saturation);
+    v.shift = _mm512_set1_ps(s.hueSixths);
+    // An absolute hue's step within its sector, as AdjustColour computes it.
+    const float hue = s.hueSixths >= 6 ? s.hueSixths - 6 : s.hueSixths;
+    v.step = _mm512_set1_ps(hue - static_cast<float>(Sector));
+    v.scale = _mm512_set1_epi32(static_cast<int>(brightness.scale));
+    v.add = _mm512_set1_epi32(static_cast<int>(brightness.add));
+    const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    int transparentFrom = -1;
+    for (int i = 0; i < width; i += 16) {
+        const __mmask16 lanes = width - i >= 16 ? 0xFFFF : static_cast<__mmask16>((1u << (width - i)) - 1);
+        const __m512i p = _mm512_maskz_loadu_epi32(lanes, row + i);
+        const __mmask16 solid = _mm512_mask_cmpeq_epi32_mask(lanes, _mm512_and_si512(p, opaque), opaque);
+        if (solid == lanes) {
+            if (transparentFrom >= 0) {
+                HsbTransparentAvx512<ChangeColour, TurnHue, Absolute, Sector>(row + transparentFrom,
+                                                                              i - transparentFrom, s, brightness);
+                transparentFrom = -1;
+            }
+            _mm512_mask_storeu_epi32(row + i, lanes,
+                                     HsbOpaque16<ChangeColour, TurnHue, Absolute, Sector, Brighten>(p, v));
+        } else if (transparentFrom < 0) {
+            transparentFrom = i;
+        }
+    }
+    if (transparentFrom >= 0)
+        HsbTransparentAvx512<ChangeColour, TurnHue, Absolute, Sector>(row + transparentFrom, width - transparentFrom, s,
+                                                                      brightness);
+}
+
+template <bool ChangeColour, bool TurnHue, bool Absolute, int Sector>
+void HsbRowAvx512(uint32_t* row, int width, const HsbSettings& s, Brightness brightness) {
+    // No change of brightness leaves every byte as it is: (255 v + 127) / 255 = v.
+    if (brightness.scale == 255 && brightness.add == 127)
+        return HsbRowAvx512As<ChangeColour, TurnHue, Absolute, Sector, false>(row, width, s, brightness);
+    HsbRowAvx512As<ChangeColour, TurnHue, Absolute, Sector, true>(row, width, s, brightness);
+}
+
+#pragma GCC diagnostic pop
+#undef GAME_AVX512
 
 // AVX-512 with the byte, word and double-word instructions, where the processor has it.
 bool CpuHasAvx512() {
@@ -277,8 +435,6 @@ static_assert(ByteToUnitIsExact());
 template <bool Opaque, bool ChangeColour, bool TurnHue, bool Absolute, int Sector>
 void HsbPixels(uint32_t* pixels, int n, const HsbSettings& s, Brightness brightness) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (CpuHasAvx512())
-        return HsbPixelsAvx512<Opaque, ChangeColour, TurnHue, Absolute, Sector>(pixels, n, s, brightness);
     if (blend::CpuHasAvx2())
         return HsbPixelsAvx2<Opaque, ChangeColour, TurnHue, Absolute, Sector>(pixels, n, s, brightness);
 #endif
@@ -287,6 +443,9 @@ void HsbPixels(uint32_t* pixels, int n, const HsbSettings& s, Brightness brightn
 
 template <bool ChangeColour, bool TurnHue, bool Absolute, int Sector = -1>
 void HsbRowAs(uint32_t* row, int width, const HsbSettings& s, Brightness brightness) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (CpuHasAvx512()) return HsbRowAvx512<ChangeColour, TurnHue, Absolute, Sector>(row, width, s, brightness);
+#endif
     for (int done = 0; done < width; done += kHsbChunk) {
         uint32_t* pixels = row + done;
         const int n = std::min(kHsbChunk, width - done);
@@ -459,22 +618,30 @@ void BoxDownBase(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstS
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The same with AVX-512, 32 bytes at a time.
+// The same with AVX-512, 64 bytes at a time as two vectors of 16-bit lanes: the unpack
+// instructions part each 128-bit lane's low and high eight bytes, and the pack instruction joins
+// them again in their order (whole steps cost less than widening and narrowing across lanes). The
+// bytes past the last whole step go through masked loads and stores, their missing lanes as zeros.
 [[gnu::target("avx512f,avx512bw,avx512dq,avx512vl")]] void BoxDownAvx512(const uint8_t* src, size_t srcStride,
                                                                          uint8_t* dst, size_t dstStride, int bytes,
                                                                          int rows, int radius) {
     auto row = [&](int y) { return src + static_cast<size_t>(std::clamp(y, 0, rows - 1)) * srcStride; };
-    const int wide = bytes / 32 * 32;
-    __m512i sums[kStripBytes / 32];
-    uint16_t tail[32] = {};
-    for (int i = 0; i < wide; i += 32) sums[i / 32] = _mm512_setzero_si512();
-    for (int k = -radius; k <= radius; ++k) {
-        const uint8_t* r = row(k);
-        for (int i = 0; i < wide; i += 32) {
-            const __m512i v = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + i)));
-            sums[i / 32] = _mm512_add_epi16(sums[i / 32], v);
+    const int steps = (bytes + 63) / 64;
+    const __mmask64 last = bytes % 64 == 0 ? ~__mmask64{0} : (__mmask64{1} << (bytes % 64)) - 1;
+    __mmask64 masks[kStripBytes / 64];
+    __m512i low[kStripBytes / 64], high[kStripBytes / 64];
+    const __m512i zero = _mm512_setzero_si512();
+    for (int k = 0; k < steps; ++k) {
+        masks[k] = k + 1 < steps ? ~__mmask64{0} : last;
+        low[k] = high[k] = zero;
+    }
+    for (int j = -radius; j <= radius; ++j) {
+        const uint8_t* r = row(j);
+        for (int k = 0; k < steps; ++k) {
+            const __m512i v = _mm512_maskz_loadu_epi8(masks[k], r + 64 * k);
+            low[k] = _mm512_add_epi16(low[k], _mm512_unpacklo_epi8(v, zero));
+            high[k] = _mm512_add_epi16(high[k], _mm512_unpackhi_epi8(v, zero));
         }
-        for (int i = wide; i < bytes; ++i) tail[i - wide] = static_cast<uint16_t>(tail[i - wide] + r[i]);
     }
     const BoxMean mean(radius);
     const __m512i magic = _mm512_set1_epi16(static_cast<int16_t>(mean.magic));
@@ -484,19 +651,17 @@ void BoxDownBase(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstS
         uint8_t* out = dst + static_cast<size_t>(y) * dstStride;
         const uint8_t* enter = row(y + radius + 1);
         const uint8_t* leave = row(y - radius);
-        for (int i = 0; i < wide; i += 32) {
-            const __m512i total = sums[i / 32];
-            const __m512i m = _mm512_srl_epi16(_mm512_mulhi_epu16(_mm512_add_epi16(total, half), magic), shift);
-            // All 32 lanes narrowed to bytes (the unmasked form draws a false warning from GCC's header).
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm512_maskz_cvtepi16_epi8(0xFFFFFFFFu, m));
-            const __m512i in = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(enter + i)));
-            const __m512i off = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(leave + i)));
-            sums[i / 32] = _mm512_sub_epi16(_mm512_add_epi16(total, in), off);
-        }
-        for (int i = wide; i < bytes; ++i) {
-            const uint32_t total = tail[i - wide];
-            out[i] = static_cast<uint8_t>(mean(total));
-            tail[i - wide] = static_cast<uint16_t>(total + enter[i] - leave[i]);
+        for (int k = 0; k < steps; ++k) {
+            const __m512i meanLow = _mm512_srl_epi16(_mm512_mulhi_epu16(_mm512_add_epi16(low[k], half), magic), shift);
+            const __m512i meanHigh =
+                _mm512_srl_epi16(_mm512_mulhi_epu16(_mm512_add_epi16(high[k], half), magic), shift);
+            _mm512_mask_storeu_epi8(out + 64 * k, masks[k], _mm512_packus_epi16(meanLow, meanHigh));
+            const __m512i in = _mm512_maskz_loadu_epi8(masks[k], enter + 64 * k);
+            const __m512i off = _mm512_maskz_loadu_epi8(masks[k], leave + 64 * k);
+            low[k] = _mm512_sub_epi16(_mm512_add_epi16(low[k], _mm512_unpacklo_epi8(in, zero)),
+                                      _mm512_unpacklo_epi8(off, zero));
+            high[k] = _mm512_sub_epi16(_mm512_add_epi16(high[k], _mm512_unpackhi_epi8(in, zero)),
+                                       _mm512_unpackhi_epi8(off, zero));
         }
     }
 }

@@ -190,6 +190,48 @@ TEST(GraphicsBlend, LongSpansBlendLikeSinglePixels) {
                     }
 }
 
+TEST(GraphicsBlend, FilledBoxesBlendLikeSinglePixels) {
+    // A box's rows blend one colour, which is prepared once for the whole row; each pixel must come
+    // out as the same colour drawn alone.
+    FreshGraphics fresh;
+    constexpr int kWidth = 261;
+    uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    std::vector<uint32_t> dst(kWidth);
+    for (int i = 0; i < kWidth; ++i) {
+        const uint32_t alpha = i % 2 ? 255 : next() & 0xFF;
+        uint32_t p = alpha << 24;
+        for (int shift = 0; shift < 24; shift += 8) p |= (next() % (alpha + 1)) << shift;
+        dst[static_cast<size_t>(i)] = p;
+    }
+    const BlendMode modes[] = {BlendMode::None,         BlendMode::Alpha,    BlendMode::Add,
+                               BlendMode::Subtract,     BlendMode::Multiply, BlendMode::InvertedSource,
+                               BlendMode::MultiplyAlpha};
+    const int brightness[][3] = {{255, 255, 255}, {128, 255, 64}};
+    for (uint32_t colour : {0x00C86420u, 0x00FFFFFFu, 0x00000000u})
+        for (BlendMode mode : modes)
+            for (int param : {255, 254, 140, 0})
+                for (const auto& br : brightness) {
+                    const int target = platform::MakeScreenImage(kWidth, 1, true);
+                    platform::ReplaceImagePixels(target, Pixels(kWidth, 1, dst));
+                    platform::SetDrawTarget(target);
+                    platform::SetDrawBlendMode(mode, param);
+                    platform::SetDrawBrightness(br[0], br[1], br[2]);
+                    platform::DrawBox(0, 0, kWidth, 1, colour, true);
+                    const std::vector<uint32_t> row = platform::ReadImagePixels(target).pixels;
+                    platform::DeleteImage(target);
+                    for (int i = 0; i < kWidth; ++i) {
+                        const size_t k = static_cast<size_t>(i);
+                        EXPECT_EQ(row[k], DrawOnto(dst[k], 0xFF000000u | colour, mode, param, br[0], br[1], br[2]))
+                            << "colour " << colour << " mode " << static_cast<int>(mode) << " parameter " << param
+                            << " brightness " << br[0] << " pixel " << i;
+                    }
+                }
+}
+
 TEST(GraphicsBlend, WithoutTransparencyTheSourceShowsAsOverBlack) {
     FreshGraphics fresh;
     // Half-transparent red drawn without transparency is dark red, fully covering.
