@@ -446,8 +446,6 @@ TEST(ApplyDatabaseFieldKinds, RenumbersCodesAndExtendsEntries) {
     EXPECT_EQ(db.typeDefs[0].fieldNames.size(), 4u);
 }
 
-}  // namespace
-
 TEST_F(DatabaseFileTest, SavesBeforeFormat125UpgradeTheirCodePageTexts) {
     // A save of an old code-page game: its cell holds "あ", an older "\\E" (no length byte) and an
     // older "\\ax[" whose payload holds 0x8B, a lead byte in code page 932.
@@ -476,3 +474,5 @@ TEST_F(DatabaseFileTest, SavesBeforeFormat125UpgradeTheirCodePageTexts) {
               "\xE3\x81\x82" + std::string("\x01\x02\x05\x01\x05\x1D\x8B\x16\x01", 9) + "\xE3\x81\x84");
     EXPECT_EQ(VariableDatabase.TypeName(0), "Hero");
 }
+
+}  // namespace
