@@ -152,9 +152,9 @@ std::string FirstBytes(const std::string& text, size_t bytes) {
 std::string EventPlace(const std::array<int, 4>& place) {
     std::string text;
     if (place[0] != -1) text += std::to_string(place[0]);
-    if (place[1] != -1) text += " Ev" + std::to_string(place[1]);
+    if (place[1] != -1) text.append(" Ev").append(std::to_string(place[1]));
     if (place[2] != -1) text += L(u" コモン") + std::to_string(place[2]);
-    if (place[3] != -1) text += " " + std::to_string(place[3]) + L(u"行 ");
+    if (place[3] != -1) text.append(" ").append(std::to_string(place[3])).append(L(u"行 "));
     return text;
 }
 
