@@ -479,6 +479,7 @@ constexpr CatalogRow kCatalogRows[] = {
     {u"スクリーンショットの保存に失敗しました.", u"Failed to save the screenshot."},
     {u"ファイルのコピーに失敗しました。", u"Failed to copy the file."},
     {u"Dataフォルダ内の操作、または上位フォルダ(../)や(./)の指定はできません。", u"Operations inside the Data folder, and parent folders (../) or (./), are not allowed."},
+    {u"このパス上のリンクがゲームフォルダの外を指しているため、ファイルを書き込めません。", u"A link on this path leads out of the game folder, so the file cannot be written."},
     {u"ファイルの削除に失敗しました。", u"Failed to delete the file."},
     {u"上位フォルダ(../)のファイルは操作できません。", u"Files in a parent folder (../) cannot be handled."},
     {u"【文字列操作】処理に失敗しました。ファイル読み込み時の文字コードが違う可能性があります(内部処理はUTF-8)", u"[String Operation] The operation failed. The file may be in another character encoding (UTF-8 is used internally)"},

@@ -14,7 +14,7 @@ struct CatalogRow {
 };
 
 // Number of rows the catalogue holds.
-inline constexpr std::size_t kCatalogRowCount = 725;
+inline constexpr std::size_t kCatalogRowCount = 726;
 
 // All rows in table order (static data, valid for the whole run).
 std::span<const CatalogRow> CatalogRows();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "catalogue/message_catalogue.h"
 #include "core/error_front.h"
@@ -220,23 +221,75 @@ std::string RealFolder(const std::string& path) {
     return real;
 }
 
+// The absolute path as written: "." and ".." taken by their names, no link followed.
+std::string NamedPath(const std::string& absolutePath) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= absolutePath.size()) {
+        size_t end = absolutePath.find('/', start);
+        if (end == std::string::npos) end = absolutePath.size();
+        const std::string part = absolutePath.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string out;
+    for (const std::string& part : parts) out += "/" + part;
+    return out.empty() ? "/" : out;
+}
+
+// Whether `path` lies straight inside `folder` (one more component; "" never matches).
+bool IsStraightInside(const std::string& path, const std::string& folder) {
+    if (!IsFolderOrInside(path, folder) || path.size() <= folder.size() + 1) return false;
+    const size_t nameStart = folder == "/" ? 1 : folder.size() + 1;
+    return path.find('/', nameStart) == std::string::npos;
+}
+
 }  // namespace
 
-bool WriteArea::Allows(const std::string& absolutePath) const {
-    const std::string real = platform::RealPath(absolutePath);
-    if (real.empty()) return false;  // links that loop lead nowhere we could check
-    if (!IsFolderOrInside(real, gameFolder) && !IsFolderOrInside(real, myGamesFolder)) return false;
-    const std::string folded = FoldedAscii(real);
-    if (IsFolderOrInside(folded, downloadFolder)) return true;
-    return !IsFolderOrInside(folded, dataFolder) && folded != dataArchive;
+bool IsNumberedSavePath(const std::string& path) {
+    const std::string prefix = kNumberedSaveName;
+    const std::string suffix = ".sav";
+    if (path.size() < prefix.size() + 2 + suffix.size() || path.compare(0, prefix.size(), prefix) != 0 ||
+        path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    for (size_t i = prefix.size(); i < path.size() - suffix.size(); ++i)
+        if (path[i] < '0' || path[i] > '9') return false;
+    return true;
+}
+
+WriteCheck WriteArea::Check(const std::string& absolutePath) const {
+    WriteCheck check;
+    check.real = platform::RealPath(absolutePath);
+    if (check.real.empty()) return check;  // links that loop lead nowhere we could check
+    if (!IsFolderOrInside(check.real, gameFolder) && !IsFolderOrInside(check.real, myGamesFolder) &&
+        !IsStraightInside(check.real, saveFolder)) {
+        const std::string named = NamedPath(absolutePath);
+        if (IsFolderOrInside(named, namedGameFolder) || IsFolderOrInside(named, namedMyGamesFolder))
+            check.verdict = WriteVerdict::OutThroughLink;
+        return check;
+    }
+    const std::string folded = FoldedAscii(check.real);
+    // The archive is a file: nothing below its name can be written either.
+    if (IsFolderOrInside(folded, downloadFolder) ||
+        (!IsFolderOrInside(folded, dataFolder) && !IsFolderOrInside(folded, dataArchive)))
+        check.verdict = WriteVerdict::Allowed;
+    return check;
 }
 
 WriteArea CurrentWriteArea(bool forDownload) {
     WriteArea area;
-    area.gameFolder = RealFolder(AbsoluteGamePath(BasePath));
+    const std::string game = AbsoluteGamePath(BasePath);
+    area.gameFolder = RealFolder(game);
+    area.namedGameFolder = NamedPath(game);
     const std::string myGames = ExpandMyGamesPath(kMyGamesMarker, TheBasicSettings.GameTitle(), 1);
-    if (ExpandMyGamesPath(kMyGamesMarker, TheBasicSettings.GameTitle(), 4) == "1")
+    if (ExpandMyGamesPath(kMyGamesMarker, TheBasicSettings.GameTitle(), 4) == "1") {
         area.myGamesFolder = RealFolder(AbsoluteGamePath(myGames));
+        area.namedMyGamesFolder = NamedPath(AbsoluteGamePath(myGames));
+    }
     // A data folder of the default name counts as the data folder before start-up has set DataPath.
     const std::string dataPath = DataPath.empty() ? BasePath + DataFolder : DataPath;
     area.dataFolder = FoldedAscii(RealFolder(AbsoluteGamePath(dataPath)));
@@ -248,14 +301,28 @@ WriteArea CurrentWriteArea(bool forDownload) {
     return area;
 }
 
-bool MayWriteGamePath(const std::string& path) {
-    return CurrentWriteArea().Allows(AbsoluteGamePath(path));
+WriteCheck CheckGameWrite(const std::string& path) {
+    return CurrentWriteArea().Check(AbsoluteGamePath(path));
 }
 
-void ReportRefusedWrite(const std::string& shownPath, const std::string& positionLine, bool flushSaves) {
-    ShowErrorPopup(flushSaves,
-                   GetLocalizedText(u"Dataフォルダ内の操作、または上位フォルダ(../)や(./)の指定はできません。"),
-                   shownPath, positionLine);
+WriteCheck CheckSaveWrite(const std::string& path) {
+    WriteArea area = CurrentWriteArea();
+    // Found in any letter case, as the numbered saves themselves are.
+    if (IsNumberedSavePath(path)) area.saveFolder = RealFolder(AbsoluteGamePath(BasePath + kSaveFolderName));
+    return area.Check(AbsoluteGamePath(path));
+}
+
+bool MayWriteGamePath(const std::string& path) {
+    return CheckGameWrite(path).Allowed();
+}
+
+void ReportRefusedWrite(const std::string& shownPath, const std::string& positionLine, bool flushSaves,
+                        WriteVerdict why) {
+    const char16_t* message =
+        why == WriteVerdict::OutThroughLink
+            ? u"このパス上のリンクがゲームフォルダの外を指しているため、ファイルを書き込めません。"
+            : u"Dataフォルダ内の操作、または上位フォルダ(../)や(./)の指定はできません。";
+    ShowErrorPopup(flushSaves, GetLocalizedText(message), shownPath, positionLine);
 }
 
 bool CreateFileFolders(const std::string& path) {

@@ -50,6 +50,33 @@ std::string GameTitleFolderName(const std::string& title);
 bool IsSafeRelativePath(std::string path, int unused = 0);
 // Whether the file name ends in ".avi", ".mp4", ".mpg" or ".ogv" (any letter case).
 bool IsVideoFileName(std::string fileName);
+// The game's own save folder below the game folder, and the name of its numbered slots: slot n
+// is "Save/SaveData", n in at least two digits, and ".sav".
+inline constexpr const char* kSaveFolderName = "Save";
+inline constexpr const char* kNumberedSaveName = "Save/SaveData";
+// Whether the game path is the file of a numbered save slot, exactly as the save manager spells
+// it (whichever command names it).
+bool IsNumberedSavePath(const std::string& path);
+
+// Why the write guard answered as it did.
+enum class WriteVerdict {
+    Allowed,
+    // Inside the data folder or on its archive, or outside every allowed place without a link.
+    DataFolderOrOutside,
+    // The path as written lies in the game folder (or the "<<MYGAMES>>" folder), but a symbolic
+    // link on it leads out.
+    OutThroughLink,
+};
+// The guard's answer for one path, with the path it checked: the file's real path, every link
+// followed. The write then goes to that path (platform::LinkAtPath::Resolved), so that what is
+// written is what was checked.
+struct WriteCheck {
+    WriteVerdict verdict = WriteVerdict::DataFolderOrOutside;
+    std::string real;  // "" when links loop
+
+    bool Allowed() const { return verdict == WriteVerdict::Allowed; }
+};
+
 // The places that files an event writes may reach, worked out once so that the download worker
 // can check its files too. Every writer of a path that an event names (saves, the save-data
 // writes, copies, screenshots, folders, text and CSV files, downloads and their zip entries, and
@@ -57,25 +84,41 @@ bool IsVideoFileName(std::string fileName);
 // followed, the file must lie inside the game folder or the game's "<<MYGAMES>>" folder, and
 // neither inside the data folder (any letter case) nor on the archive that stands for it
 // ("Data.zelk"). A download may also reach the data folder's download folder, whose files replace
-// the game's at the next start.
+// the game's at the next start. The files of numbered save slots may also lie straight inside the
+// folder that the game's own "Save" folder leads to: players link it to another disk or a synced
+// folder.
 struct WriteArea {
     std::string gameFolder;      // real paths, without a trailing "/"
     std::string myGamesFolder;   // "" without a Documents folder
     std::string dataFolder;      // ASCII letters folded to lower case
     std::string dataArchive;     // folded
     std::string downloadFolder;  // folded; "" unless downloads are being checked
+    std::string saveFolder;      // real; "" unless numbered saves are being checked
+    // The game folder and the "<<MYGAMES>>" folder as named (no link followed), to tell a path
+    // that a link leads out from one that is outside as written.
+    std::string namedGameFolder;
+    std::string namedMyGamesFolder;
 
-    // Whether the file (or folder) at the absolute path may be written, made or deleted.
-    bool Allows(const std::string& absolutePath) const;
+    // Whether the file (or folder) at the absolute path may be written, made or deleted, and the
+    // real path that was checked.
+    WriteCheck Check(const std::string& absolutePath) const;
+    bool Allows(const std::string& absolutePath) const { return Check(absolutePath).Allowed(); }
 };
 // The write area of the running game (its title names the "<<MYGAMES>>" folder).
 WriteArea CurrentWriteArea(bool forDownload = false);
-// Whether an event may write the file that the game path (relative to the game folder, or
-// absolute) names: CurrentWriteArea().Allows.
+// The guard's answer for the file that the game path (relative to the game folder, or absolute)
+// names: CurrentWriteArea().Check.
+WriteCheck CheckGameWrite(const std::string& path);
+// The same for a save file of the save manager: the file of a numbered slot may also lie in the
+// folder that the game's own save folder leads to; every other save file keeps the rule of
+// CheckGameWrite.
+WriteCheck CheckSaveWrite(const std::string& path);
+// Whether an event may write the file that the game path names: CheckGameWrite(path).Allowed().
 bool MayWriteGamePath(const std::string& path);
-// Reports a refused write as the delete command reports a path in the data folder: its message,
-// the path as the event named it and the position line.
-void ReportRefusedWrite(const std::string& shownPath, const std::string& positionLine, bool flushSaves = true);
+// Reports a refused write: the message for the guard's reason (the data folder's, or that a link
+// leads out of the game folder), the path as the event named it and the position line.
+void ReportRefusedWrite(const std::string& shownPath, const std::string& positionLine, bool flushSaves = true,
+                        WriteVerdict why = WriteVerdict::DataFolderOrOutside);
 
 // Creates the folders that `path` names below `baseFolder` (and the base folder itself) and
 // returns the path's last component, the file name. A drive path ("C:\...") or a path inside the

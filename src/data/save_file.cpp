@@ -47,11 +47,12 @@ uint8_t DrawSeed() {
     return static_cast<uint8_t>(platform::CrtRand() >> kSeedShift);
 }
 
-// A save read from a place the game may not write (the data folder, its archive, beyond a link):
-// a file there may be one of the game's own, read by a load that named it, so it is never set
-// aside; the parts (when given) are emptied and the load stops with a message that says only that.
+// A save read from a place the game may not write (the data folder, its archive, beyond a link
+// other than the game's own save folder): a file there may be one of the game's own, read by a
+// load that named it, so it is never set aside; the parts (when given) are emptied and the load
+// stops with a message that says only that.
 bool ReportUnsetAsideSave(const std::string& path, SaveFileParts* parts) {
-    if (MayWriteGamePath(path)) return false;
+    if (CheckSaveWrite(path).Allowed()) return false;
     if (parts != nullptr) parts->ClearParts();
     ShowErrorPopup(false,
                    platform::FormatText(GetLocalizedText(u"ファイル %s が改竄されたか、破損している可能性があります。\n"

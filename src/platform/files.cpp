@@ -218,7 +218,10 @@ std::string RealPath(const std::string& absolutePath) {
     };
     push(start);
     std::string out;  // the real path so far, "" for the root
-    bool missing = false;
+    // The components at the end of `out` that do not exist (yet). They are taken as written; a
+    // ".." climbs back over them, and once none is left the walk follows links again: the folders
+    // that a write makes stand there then, and the kernel follows what lies beyond them.
+    size_t missing = 0;
     int links = 0;
     std::vector<char> target(4096);
     while (!pending.empty()) {
@@ -229,14 +232,17 @@ std::string RealPath(const std::string& absolutePath) {
             // Above an existing folder is its real parent; above a missing one, its written parent.
             const size_t slash = out.rfind('/');
             out.erase(slash == std::string::npos ? 0 : slash);
+            if (missing > 0) --missing;
             continue;
         }
         std::string next = out + "/" + part;
-        if (!missing) {
+        if (missing > 0) {
+            ++missing;
+        } else {
             ++LookupCount;
             struct stat st {};
             if (::lstat(next.c_str(), &st) != 0) {
-                missing = true;
+                missing = 1;
             } else if (S_ISLNK(st.st_mode)) {
                 if (++links > kLinkLimit) return "";
                 const ssize_t length = ::readlink(next.c_str(), target.data(), target.size());
@@ -268,7 +274,7 @@ void ForgetGamePathCache() {
     cache.listings.clear();
 }
 
-int CopyFileReplacing(const std::string& from, const std::string& to) {
+int CopyFileReplacing(const std::string& from, const std::string& to, LinkAtPath links) {
     const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (source < 0) return errno;
     struct FdCloser {
@@ -283,7 +289,7 @@ int CopyFileReplacing(const std::string& from, const std::string& to) {
         targetStat.st_ino == sourceStat.st_ino)
         return 0;
     StagedFile staged;
-    if (!staged.Open(to)) return staged.Error();
+    if (!staged.Open(to, links)) return staged.Error();
     std::vector<char> buffer(1 << 16);
     for (;;) {
         const ssize_t n = ::read(source, buffer.data(), buffer.size());
@@ -344,21 +350,43 @@ std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path) {
     return bytes;
 }
 
-bool WriteFileBytes(const std::string& path, const void* data, size_t size) {
+namespace {
+
+// The file that a write of `path` replaces: "" when links loop.
+std::string WritePath(const std::string& path, LinkAtPath links) {
+    return links == LinkAtPath::Follow ? RealPath(path) : path;
+}
+
+}  // namespace
+
+bool WriteFileBytes(const std::string& path, const void* data, size_t size, LinkAtPath links) {
     // The bytes go to a fresh file beside the target, which then replaces it in one step: a write
     // that fails half way (a full disk) leaves the old file as it was.
     StagedFile staged;
-    if (!staged.Open(path)) {
-        // A folder we may not create files in can still hold a file we may write: write in place.
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-        out.close();
-        ForgetGamePathCache();
-        return static_cast<bool>(out);
+    if (staged.Open(path, links)) {
+        staged.Write(data, size);
+        return staged.Commit();
     }
-    staged.Write(data, size);
-    return staged.Commit();
+    // A folder we may not create files in can still hold a file we may write: write in place, at
+    // the same resolved path, never through a link put there since.
+    const std::string target = WritePath(path, links);
+    if (target.empty()) return false;
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    const char* bytes = static_cast<const char*>(data);
+    size_t written = 0;
+    bool ok = true;
+    while (ok && written < size) {
+        const ssize_t n = ::write(fd, bytes + written, size - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            ok = false;
+        else
+            written += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0) ok = false;
+    ForgetGamePathCache();
+    return ok;
 }
 
 namespace {
@@ -468,10 +496,17 @@ void StagedFile::Fail(int error) {
     failed_ = true;
 }
 
-bool StagedFile::Open(const std::string& finalPath) {
+bool StagedFile::Open(const std::string& path, LinkAtPath links) {
     if (fd_ >= 0 || !path_.empty()) return false;
     if (InjectedFault == FileWriteFault::NoPermission) {
         error_ = EACCES;
+        return false;
+    }
+    // Staged beside the file that the path reaches and renamed onto it: a link at the path leads
+    // the bytes to its target and stays a link (a rename onto the link's name would replace it).
+    const std::string finalPath = WritePath(path, links);
+    if (finalPath.empty()) {
+        error_ = ELOOP;
         return false;
     }
     std::string staging = finalPath + kStagingMark + "XXXXXX";

@@ -36,9 +36,21 @@ void ForgetGamePathCache();
 std::string ResolveGamePathComponent(const std::string& folder, const std::string& name);
 
 // The path that an absolute path reaches on the disk: every symbolic link on it followed, "." and
-// ".." taken as the file system takes them; the components from the first missing one on are kept
-// as given, so the result also names a file yet to be made. "" when links loop or nest too deep.
+// ".." taken as the file system takes them; missing components are kept as given, so the result
+// also names a file yet to be made in folders yet to be made. A ".." after missing components
+// climbs back over them, and links beyond are followed again, as the kernel will once those
+// folders exist. "" when links loop or nest too deep.
 std::string RealPath(const std::string& absolutePath);
+
+// How a write treats a symbolic link at the path it is given.
+enum class LinkAtPath {
+    // The path is resolved first (RealPath): the file that a link leads to receives the bytes and
+    // the link stays a link.
+    Follow,
+    // The path is already the real path that the write guard checked: the write goes there as it
+    // stands, so that nothing put in its place since the check can lead it elsewhere.
+    Resolved,
+};
 
 // The path lookups made so far (one per component that ResolveGamePath, ResolveGamePathComponent
 // or RealPath looks up on the disk): a measure of the work that a path costs, for tests.
@@ -46,8 +58,9 @@ uint64_t PathLookupCount();
 
 // Copies the file `from` over `to`. The copy is written beside `to` and takes its place only once
 // it is complete, so a copy that fails leaves `to` as it was; a file copied onto itself (by any
-// name) stays as it is. Returns 0, or the error number (errno) of the step that failed.
-int CopyFileReplacing(const std::string& from, const std::string& to);
+// name) stays as it is. A link at `to` is treated as `links` says. Returns 0, or the error number
+// (errno) of the step that failed.
+int CopyFileReplacing(const std::string& from, const std::string& to, LinkAtPath links = LinkAtPath::Follow);
 
 // Renames `from` to `to`, failing (false) when `to` exists already.
 bool RenameNoReplace(const std::string& from, const std::string& to);
@@ -58,8 +71,8 @@ std::string DocumentsFolder();
 // Whole-file reads and writes of real paths (resolve game paths first).
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path);
 // A write replaces the file in one step (see StagedFile); where no file can be made beside it,
-// the file is written in place.
-bool WriteFileBytes(const std::string& path, const void* data, size_t size);
+// the file is written in place. A link at the path is treated as `links` says.
+bool WriteFileBytes(const std::string& path, const void* data, size_t size, LinkAtPath links = LinkAtPath::Follow);
 bool IsDirectory(const std::string& path);
 bool IsRegularFile(const std::string& path);
 // The names in a folder (no "." or ".."), unsorted; empty when it cannot be read.
@@ -97,9 +110,10 @@ public:
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
 
-    // Creates the fresh file: `finalPath`, kStagingMark and a random suffix. False when it cannot be
-    // made.
-    bool Open(const std::string& finalPath);
+    // Creates the fresh file beside the file that `path` names (resolved as `links` says): that
+    // file's path, kStagingMark and a random suffix. Commit renames it onto that same file. False
+    // when it cannot be made (ELOOP for links that loop).
+    bool Open(const std::string& path, LinkAtPath links = LinkAtPath::Follow);
     // Appends bytes; false once any write has failed.
     bool Write(const void* data, size_t size);
     // Makes the bytes written so far durable on the disk; Commit then also makes the rename

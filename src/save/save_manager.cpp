@@ -80,13 +80,14 @@ SaveSnapshot* SnapshotToChange(int slot, const std::string& name) {
     const std::string path = SaveFilePath(slot, name);
     const std::string key = SaveFileKey(path);
     SaveManager& manager = TheSaveManager;
-    const std::string real = AbsoluteGamePath(path);
     // Refused before the file is read: a file of the data folder is not even looked at (a read
     // would set a file that is no save aside as damaged).
-    if (!MayWriteGamePath(real)) {
-        ReportRefusedWrite(path, ExecutionPositionText(), false);
+    const WriteCheck check = CheckSaveWrite(path);
+    if (!check.Allowed()) {
+        ReportRefusedWrite(path, ExecutionPositionText(), false, check.verdict);
         return nullptr;
     }
+    const std::string& real = check.real;
     const bool wasLoaded = manager.loaded[key];
     const bool read = manager.Load(slot, false, false, name);
     if (!read) {
@@ -153,8 +154,9 @@ bool SaveManager::Save(int slot, const std::string& name) {
     }
     const std::string path = SaveFilePath(slot, name);
     // A save never lands in the data folder or on its archive, whatever name the player typed.
-    if (!MayWriteGamePath(path)) {
-        ReportRefusedWrite(path, ExecutionPositionText(), false);
+    const WriteCheck check = CheckSaveWrite(path);
+    if (!check.Allowed()) {
+        ReportRefusedWrite(path, ExecutionPositionText(), false, check.verdict);
         return false;
     }
     snapshots[SaveFileKey(path)].TakeLiveGame();
@@ -176,15 +178,17 @@ bool SaveManager::WriteFile(int mode, const std::string& path) {
         return false;
     }
 
-    if (!MayWriteGamePath(path)) {
+    const WriteCheck check = CheckSaveWrite(path);
+    if (!check.Allowed()) {
         loaded[key] = false;
-        if (mode != kSaveMessagesSilent) ReportRefusedWrite(path, WritePositionLine(mode), false);
+        if (mode != kSaveMessagesSilent) ReportRefusedWrite(path, WritePositionLine(mode), false, check.verdict);
         return false;
     }
     CreateFileFolders(path);
+    // Written where the guard looked: a save that is a link to another file updates that file.
     platform::StagedFile file;
-    const bool written =
-        file.Open(AbsoluteGamePath(path)) && file.Write(bytes.data(), bytes.size()) && file.Flush() && file.Commit();
+    const bool written = file.Open(check.real, platform::LinkAtPath::Resolved) &&
+                         file.Write(bytes.data(), bytes.size()) && file.Flush() && file.Commit();
     if (!written) {
         // The snapshot no longer matches the file, which kept its old content.
         loaded[key] = false;

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "data/paths.h"
 #include "save/save_snapshot.h"
 
 // Message modes of SaveManager::WriteFile.
@@ -27,7 +28,7 @@ inline constexpr int kSaveMessagesSilent = 0;
 inline constexpr int kSaveMessagesCommand = 1;
 inline constexpr int kSaveMessagesEndOfFrame = 2;
 // The name the save and load commands give numbered slots.
-inline constexpr const char* kDefaultSaveName = "Save/SaveData";
+inline constexpr const char* kDefaultSaveName = kNumberedSaveName;
 
 class SaveManager {
 public:

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "catalogue/message_catalogue.h"
 #include "core/error_front.h"
@@ -468,13 +469,14 @@ bool Download::Start(const DownloadRequest& request) {
     // Nothing goes into the data folder (but its download folder) or over its archive.
     next->writeArea = CurrentWriteArea(true);
     const TargetPaths& paths = next->paths;
-    const bool writable = next->writeArea.Allows(paths.folder) &&
-                          (next->mode != DownloadMode::File || next->writeArea.Allows(paths.file)) &&
-                          (next->mode != DownloadMode::Unzip ||
-                           (next->writeArea.Allows(paths.unzipFolder) && next->writeArea.Allows(paths.archive)));
-    if (!writable) {
+    std::vector<std::string> written = {paths.folder};
+    if (next->mode == DownloadMode::File) written.push_back(paths.file);
+    if (next->mode == DownloadMode::Unzip) written.insert(written.end(), {paths.unzipFolder, paths.archive});
+    for (const std::string& real : written) {
+        const WriteCheck check = next->writeArea.Check(real);
+        if (check.Allowed()) continue;
         Finish("", "", "");
-        ReportRefusedWrite(target, ExecutionPositionText(), false);
+        ReportRefusedWrite(target, ExecutionPositionText(), false, check.verdict);
         return true;
     }
     next->http.url = url;

@@ -248,6 +248,73 @@ TEST_F(Paths, WritesStayInTheGameFolderAndOutOfTheDataFolderWhateverTheSpelling)
     EXPECT_TRUE(MayWriteGamePath("Data/BasicData/Game.dat"));
 }
 
+// A player who links the game's "Save" folder to another disk: the numbered saves follow that one
+// link wherever it leads, straight into the folder it names; every other path keeps to the game
+// folder, and the reason a link leads out is told apart from the data folder's.
+TEST_F(Paths, OnlyNumberedSavesFollowTheLinkedSaveFolderOutOfTheGameFolder) {
+    game_.Write("Data/BasicData/Game.dat", "data");
+    game_.Write("Data.zelk", "archive");
+    TempFolder synced;
+    TempFolder elsewhere;
+    const std::string syncedReal = platform::RealPath(synced.Path());
+    ASSERT_EQ(::symlink(synced.Path().c_str(), (game_ / "Save").c_str()), 0);
+    ASSERT_EQ(::symlink(elsewhere.Path().c_str(), (game_ / "out").c_str()), 0);
+    // Inside the linked folder, a save that is itself a link out to a third place.
+    ASSERT_EQ(::symlink((elsewhere / "x.sav").c_str(), (synced / "SaveData02.sav").c_str()), 0);
+    using Check = WriteCheck (*)(const std::string&);
+    constexpr auto kAllowed = WriteVerdict::Allowed;
+    constexpr auto kLinkOut = WriteVerdict::OutThroughLink;
+    constexpr auto kRefused = WriteVerdict::DataFolderOrOutside;
+    struct Case {
+        Check check;
+        std::string path;
+        WriteVerdict verdict;
+    } cases[] = {
+        {CheckSaveWrite, "Save/SaveData01.sav", kAllowed},
+        {CheckSaveWrite, "Save/SaveData1234.sav", kAllowed},
+        {CheckSaveWrite, "Save/SaveData02.sav", kLinkOut},
+        {CheckSaveWrite, "Save/named.sav", kLinkOut},
+        {CheckSaveWrite, "Save/SaveData1.sav", kLinkOut},
+        {CheckSaveWrite, "Save/SaveData01.sav/x", kLinkOut},
+        {CheckSaveWrite, "save/SaveData01.sav", kLinkOut},
+        {CheckGameWrite, "Save/SaveData01.sav", kLinkOut},
+        {CheckGameWrite, "out/x.txt", kLinkOut},
+        {CheckGameWrite, "out", kLinkOut},
+        {CheckGameWrite, "../x.txt", kRefused},
+        {CheckGameWrite, "Data/x.txt", kRefused},
+        {CheckGameWrite, "Data.zelk/x", kRefused},
+        {CheckGameWrite, "here.txt", kAllowed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(c.check(c.path).verdict, c.verdict);
+    }
+    EXPECT_EQ(CheckSaveWrite("Save/SaveData01.sav").real, syncedReal + "/SaveData01.sav");
+
+    // The link found in another letter case; and led into the data folder or onto its archive,
+    // it is refused as they are.
+    for (const auto& [target, verdict] : std::vector<std::pair<std::string, WriteVerdict>>{
+             {synced.Path(), kAllowed}, {"Data", kRefused}, {"DATA/BasicData", kRefused}, {"Data.zelk", kRefused}}) {
+        SCOPED_TRACE(target);
+        fs::remove(game_ / "Save");
+        fs::remove(game_ / "SAVE");
+        ASSERT_EQ(::symlink(target.c_str(), (game_ / "SAVE").c_str()), 0);
+        platform::ForgetGamePathCache();
+        EXPECT_EQ(CheckSaveWrite("Save/SaveData01.sav").verdict, verdict);
+    }
+}
+
+TEST_F(Paths, RefusedWritesSayWhetherALinkLeadsOut) {
+    ErrorPopupHistory().clear();
+    ReportRefusedWrite("out/x.txt", "position", false, WriteVerdict::OutThroughLink);
+    ReportRefusedWrite("Data/x.txt", "position", false);
+    ASSERT_EQ(ErrorPopupHistory().size(), 2u);
+    EXPECT_EQ(ErrorPopupHistory()[0],
+              "このパス上のリンクがゲームフォルダの外を指しているため、ファイルを書き込めません。\nout/x.txt\nposition");
+    EXPECT_EQ(ErrorPopupHistory()[1],
+              "Dataフォルダ内の操作、または上位フォルダ(../)や(./)の指定はできません。\nData/x.txt\nposition");
+}
+
 TEST_F(Paths, WritingBelowMyGamesCreatesThePerGameFolder) {
     const std::string path = "<<MYGAMES>>shots/a.jpg";
     std::string base = ExpandMyGamesPath(path, "Game", 1);

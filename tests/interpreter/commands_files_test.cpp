@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using testsupport::kNormalVariable0;
 using testsupport::kStringVariable0;
 
@@ -46,6 +48,7 @@ constexpr int kSystemEx = static_cast<int>(CommandCode::SystemEx);
 // The messages, as the popups' first lines begin.
 constexpr const char* kOutsideMessage = "エラー：ゲームフォルダ外部には";
 constexpr const char* kDataFolderMessage = "Dataフォルダ内の操作";
+constexpr const char* kLinkOutMessage = "このパス上のリンクがゲームフォルダの外を指している";
 constexpr const char* kCopyMessage = "ファイルのコピーに失敗しました。";
 
 EventCommand WithStrings(EventCommand command, std::vector<std::string> strings) {
@@ -219,8 +222,10 @@ TEST_F(FileCommandsTest, NoWriterReachesTheDataFolderOrItsArchiveOrLeavesThrough
         const std::vector<EventCommand> commands = writers(path);
         const std::vector<std::string> popups = Run(commands);
         ASSERT_EQ(popups.size(), commands.size());
+        // A link that leads out of the game folder is named as the reason.
+        const char* message = path.rfind("out/", 0) == 0 ? kLinkOutMessage : kDataFolderMessage;
         for (const std::string& popup : popups) {
-            EXPECT_EQ(popup.rfind(kDataFolderMessage, 0), 0u) << popup;
+            EXPECT_EQ(popup.rfind(message, 0), 0u) << popup;
             EXPECT_EQ(popup.substr(popup.find('\n') + 1), path);
         }
     }
@@ -233,6 +238,46 @@ TEST_F(FileCommandsTest, NoWriterReachesTheDataFolderOrItsArchiveOrLeavesThrough
     // Reading from the data folder stays allowed: a copy takes a data file as its source.
     EXPECT_TRUE(Run({FileOperation(2, {"data\\map\\x.mps", "Save/map.bak"})}).empty());
     EXPECT_EQ(ReadFileText(world.folder / "Save/map.bak"), "map");
+}
+
+// A player's link to a file inside the game folder: every writer puts its bytes into the file the
+// link leads to, and the link stays a link.
+TEST_F(FileCommandsTest, WritesThroughALinkToAFileLandInItsTargetAndKeepTheLink) {
+    testsupport::ScreenGlobalsScope screen;
+    testsupport::FreshGraphics graphics;
+    ScreenWidth = 8;
+    ScreenHeight = 8;
+    ASSERT_TRUE(platform::OpenWindow(ScreenWidth, ScreenHeight, 32));
+    world.folder.Write("source.txt", "copied");
+    SetStringVariable(kStringVariable0, "text");
+    constexpr int kCsvExportOfTheVariableDatabase = 1 << 12;
+    struct Case {
+        EventCommand command;
+        std::string begins;  // how the target begins afterwards
+    } cases[] = {
+        {testsupport::Command(static_cast<int>(CommandCode::StringOperation), {kStringVariable0, 0x600, 0},
+                              {"alias.txt", ""}),
+         "text"},
+        {testsupport::Command(static_cast<int>(CommandCode::DatabaseCsv), {0, 0, 0, kCsvExportOfTheVariableDatabase, 1},
+                              {"alias.txt"}),
+         ""},
+        {FileOperation(2, {"source.txt", "alias.txt"}), "copied"},
+        {SystemEx(18, "source.txt>>ALIAS.txt"), "copied"},
+        {FileOperation(4, {"alias.txt"}), "\x89PNG"},
+        {SystemEx(17, "alias.txt"), "\xFF\xD8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.begins);
+        world.folder.Write("real/target.txt", "old");
+        fs::remove(world.folder / "alias.txt");
+        ASSERT_EQ(::symlink("real/target.txt", (world.folder / "alias.txt").c_str()), 0);
+        EXPECT_TRUE(Run({c.command}).empty());
+        EXPECT_TRUE(fs::is_symlink(world.folder / "alias.txt"));
+        const std::string written = ReadFileText(world.folder / "real/target.txt");
+        EXPECT_NE(written, "old");
+        EXPECT_EQ(written.rfind(c.begins, 0), 0u);
+        EXPECT_EQ(platform::ListFolder(world.folder / "real").size(), 1u);
+    }
 }
 
 TEST_F(FileCommandsTest, TheFoldersOfADeepPathCostWorkInProportionToTheirDepth) {

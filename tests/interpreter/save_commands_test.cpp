@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "support/records_writer.h"
 #include "support/save_file_writer.h"
 #include "support/save_game_world.h"
+#include "support/temp_folder.h"
 #include "support/variable_numbers.h"
 
 namespace {
@@ -129,6 +132,66 @@ TEST(SaveCommands, ReadAndWriteSaveDataTakeTheFormOfTheirTarget) {
     EXPECT_EQ(ReadSavedIntVariable(6, kNormalVariable0 + 3, kDefaultSaveName), 55);
     EXPECT_EQ(ReadSavedStringVariable(6, kStringVariable0 + 4, kDefaultSaveName), "written");
     EXPECT_TRUE(world.TakePopups().empty());
+}
+
+// The player keeps the saves in a synced folder beside the game: "Save -> ../synced".
+TEST(SaveCommands, NumberedSavesGoThroughALinkedSaveFolderAndTheLinkStays) {
+    namespace fs = std::filesystem;
+    SaveGameWorld world;
+    world.RunFrames(1);
+    TempFolder synced;
+    const std::string link = fs::path(synced.Path()).lexically_relative(world.folder.Path()).string();
+    ASSERT_EQ(link.rfind("../", 0), 0u) << link;
+    ASSERT_EQ(::symlink(link.c_str(), (world / "Save").c_str()), 0);
+    SetNumberVariable(kNormalVariable0 + 1, 11);
+    SetStringVariable(kStringVariable0, "written");
+    world.RunCommands({Command(kSave, {0, 1}), Command(kWriteSaveData, {kStringVariable0, 2, kStringVariable0 + 4})});
+    world.RunFrames(1);  // the save-data write lands at the end of the frame
+    EXPECT_TRUE(world.TakePopups().empty());
+    EXPECT_TRUE(platform::IsRegularFile(synced / "SaveData01.sav"));
+    EXPECT_TRUE(platform::IsRegularFile(synced / "SaveData02.sav"));
+    EXPECT_TRUE(fs::is_symlink(world / "Save"));
+    EXPECT_EQ(platform::ListFolder(synced.Path()).size(), 2u);
+
+    // Loaded and read back from there.
+    SetNumberVariable(kNormalVariable0 + 1, 22);
+    world.RunCommands({Command(kSave, {1, 1})});
+    ASSERT_TRUE(TheSaveManager.ApplyPendingLoad());
+    EXPECT_EQ(GetNumberVariable(kNormalVariable0 + 1), 11);
+    world.RunFrames(1);
+    TheSaveManager = SaveManager();
+    world.RunCommands({Command(kReadSaveData, {kStringVariable0 + 1, 2, kStringVariable0 + 4})});
+    EXPECT_EQ(GetStringVariable(kStringVariable0 + 1), "written");
+
+    // A damaged slot there is set aside there, as in a save folder of the game's own.
+    std::vector<uint8_t> damaged = SaveFileBytes(DefaultSaveContent(142));
+    damaged[damaged.size() / 2] ^= 0xFF;
+    synced.Write("SaveData03.sav", damaged.data(), damaged.size());
+    world.RunCommands({Command(kSave, {1, 3})});
+    EXPECT_FALSE(TheSaveManager.HasPendingLoad());
+    EXPECT_TRUE(platform::IsRegularFile(synced / "SaveData03.sav.broken"));
+    world.TakePopups();
+
+    // A save that an event names keeps to the game folder: the link is given as the reason.
+    const std::string linkOut = GetLocalizedText(u"このパス上のリンクがゲームフォルダの外を指しているため、ファイルを書き込めません。");
+    SetStringVariable(kStringVariable0, "Save/named.sav");
+    world.RunCommands({Command(kSave, {0, kStringVariable0})});
+    std::vector<std::string> popups = world.TakePopups();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0].rfind(linkOut + "\nSave/named.sav\n", 0), 0u) << popups[0];
+    EXPECT_FALSE(platform::IsRegularFile(synced / "named.sav"));
+
+    // Led into the data folder, the link takes no save.
+    fs::remove(world / "Save");
+    ASSERT_EQ(::symlink("Data", (world / "Save").c_str()), 0);
+    platform::ForgetGamePathCache();
+    world.RunCommands({Command(kSave, {0, 4})});
+    popups = world.TakePopups();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0].rfind(GetLocalizedText(u"Dataフォルダ内の操作、または上位フォルダ(../)や(./)の指定はできません。"), 0), 0u)
+        << popups[0];
+    EXPECT_FALSE(platform::IsRegularFile(world / "Data/SaveData04.sav"));
+    EXPECT_TRUE(fs::is_symlink(world / "Save"));
 }
 
 }  // namespace

@@ -6,13 +6,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/temp_folder.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using testsupport::TempFolder;
 
 TEST(GamePath, ResolvesSeparatorsAndLetterCase) {
@@ -269,6 +273,12 @@ TEST(GamePath, RealPathFollowsEveryLinkAndKeepsWhatDoesNotExist) {
         // ".." above a link is above where the link leads; above a missing folder, above its name.
         {"game/out/../game/x", "/game/x"},
         {"game/missing/../Save", "/game/Save"},
+        // Once ".." has climbed back over the missing folders, links count again: a write makes
+        // those folders, and the kernel then follows the link out.
+        {"game/missing/../out/x", "/outside/x"},
+        {"game/a/b/../../out/y", "/outside/y"},
+        {"game/a/../b/../in/a.sav", "/game/Save/a.sav"},
+        {"game/a/b/../out/z", "/game/a/out/z"},
         {"game/dangling", "/outside/new.txt"},
         {"game/loop1/x", ""},
     };
@@ -276,6 +286,43 @@ TEST(GamePath, RealPathFollowsEveryLinkAndKeepsWhatDoesNotExist) {
         SCOPED_TRACE(c.given);
         EXPECT_EQ(platform::RealPath(tmp / c.given), c.real.empty() ? "" : root + c.real);
     }
+}
+
+// A player's link to a file: every staged write replaces the file the link leads to, and the link
+// stays a link. A write of the guard's resolved path never follows a link put there since.
+TEST(StagedFile, WritesThroughALinkLandInItsTargetAndTheLinkStays) {
+    TempFolder tmp;
+    tmp.Write("real/target.txt", "old");
+    tmp.Write("source.txt", "copied");
+    ASSERT_EQ(::symlink("real/target.txt", (tmp / "alias.txt").c_str()), 0);
+    const std::vector<std::pair<std::string, std::function<bool(const std::string&)>>> writers = {
+        {"bytes", [](const std::string& path) { return platform::WriteFileBytes(path, "bytes", 5); }},
+        {"staged",
+         [](const std::string& path) {
+             platform::StagedFile file;
+             return file.Open(path) && file.Write("staged", 6) && file.Commit();
+         }},
+        {"copied",
+         [&tmp](const std::string& path) { return platform::CopyFileReplacing(tmp / "source.txt", path) == 0; }},
+    };
+    for (const auto& [content, write] : writers) {
+        SCOPED_TRACE(content);
+        ASSERT_TRUE(write(tmp / "alias.txt"));
+        EXPECT_EQ(testsupport::ReadFileText(tmp / "real/target.txt"), content);
+        EXPECT_TRUE(fs::is_symlink(tmp / "alias.txt"));
+        EXPECT_EQ(platform::ListFolder(tmp / "real").size(), 1u);
+    }
+    ASSERT_TRUE(platform::WriteFileBytes(tmp / "alias.txt", "kept", 4, platform::LinkAtPath::Resolved));
+    EXPECT_FALSE(fs::is_symlink(tmp / "alias.txt"));
+    EXPECT_EQ(testsupport::ReadFileText(tmp / "alias.txt"), "kept");
+    EXPECT_EQ(testsupport::ReadFileText(tmp / "real/target.txt"), "copied");
+
+    // Links that loop lead to no file to replace.
+    ASSERT_EQ(::symlink("loop", (tmp / "loop").c_str()), 0);
+    platform::StagedFile looped;
+    EXPECT_FALSE(looped.Open(tmp / "loop"));
+    EXPECT_EQ(looped.Error(), ELOOP);
+    EXPECT_FALSE(platform::WriteFileBytes(tmp / "loop", "x", 1));
 }
 
 TEST(StagedFile, StaleStagedFilesGoWhenTheFolderIsNextWrittenAndHeldOnesStay) {

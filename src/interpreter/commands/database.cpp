@@ -444,12 +444,13 @@ void ExportCsv(Database& database, const std::string& path, const CellAddress& c
     const int rows = static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(count, available), 0, count));
     const std::string base = ExportBaseFolder(path, title);
     const std::string relative = ExpandMyGamesPath(path, title, kExpandRelative);
-    if (!MayWriteGamePath(base + relative)) {
-        ReportRefusedWrite(path, ExecutionPositionText(), false);
+    const WriteCheck check = CheckGameWrite(base + relative);
+    if (!check.Allowed()) {
+        ReportRefusedWrite(path, ExecutionPositionText(), false, check.verdict);
         return;
     }
     CreatePathDirectories(relative, base);
-    if (!ExportDatabaseCsv(database, AbsoluteGamePath(base + relative), cell.t, cell.d, rows))
+    if (!ExportDatabaseCsv(database, check.real, cell.t, cell.d, rows))
         Report(GetLocalizedText(u"【テキスト出力】 ファイルを出力できませんでした。"),
                GetLocalizedText(u"フォルダが存在しないか、アクセス制限されている可能性があります"));
     platform::ForgetGamePathCache();

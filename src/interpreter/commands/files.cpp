@@ -103,33 +103,35 @@ std::string RealPath(const std::string& path) {
 }
 
 // Places a checked path for writing: the folders it names are made below its base (the game
-// folder, or the game's Documents folder). Gives the real file and the path below the base;
-// nothing (reported) when the write guard refuses the file, before anything is made.
+// folder, or the game's Documents folder). Gives the real file (every link followed, as the write
+// guard checked it) and the path below the base; nothing when the write guard refuses the file,
+// before anything is made (reported unless `report` is false).
 struct PlacedPath {
     std::string real;
     std::string relative;
 };
-std::optional<PlacedPath> PlacePath(const std::string& path) {
+std::optional<PlacedPath> PlacePath(const std::string& path, bool report = true) {
     const std::string& title = TheBasicSettings.GameTitle();
     const bool myGames = ExpandMyGamesPath(path, title, kExpandIsMyGames) == "1";
     const std::string base = myGames ? ExpandMyGamesPath(path, title, kExpandFolder) : BasePath;
     PlacedPath placed;
     placed.relative = ExpandMyGamesPath(path, title, kExpandStrip);
-    if (!MayWriteGamePath(base + placed.relative)) {
-        ReportRefusedWrite(path, ExecutionPositionText());
+    WriteCheck check = CheckGameWrite(base + placed.relative);
+    if (!check.Allowed()) {
+        if (report) ReportRefusedWrite(path, ExecutionPositionText(), true, check.verdict);
         return std::nullopt;
     }
     CreatePathDirectories(placed.relative, base);
-    placed.real = AbsoluteGamePath(base + placed.relative);
+    placed.real = std::move(check.real);
     return placed;
 }
 
-// The real file of a checked path that an operation writes; nothing (reported) when the write
-// guard refuses it.
+// The real file (every link followed) of a checked path that an operation writes; nothing
+// (reported) when the write guard refuses it.
 std::optional<std::string> WritablePath(const std::string& path) {
-    std::string real = RealPath(path);
-    if (MayWriteGamePath(real)) return real;
-    ReportRefusedWrite(path, ExecutionPositionText());
+    WriteCheck check = CheckGameWrite(RealPath(path));
+    if (check.Allowed()) return std::move(check.real);
+    ReportRefusedWrite(path, ExecutionPositionText(), true, check.verdict);
     return std::nullopt;
 }
 
@@ -168,10 +170,11 @@ void CopyGameFile(const std::string& source, const std::string& destination) {
     if (!PathAllowed(source) || !PathAllowed(destination)) return;
     const std::optional<PlacedPath> to = PlacePath(destination);
     if (!to) return;
-    // The source is only read: it may lie in the data folder, and its folders are made only where
-    // writing is allowed.
-    const std::string from = MayWriteGamePath(RealPath(source)) ? PlacePath(source)->real : RealPath(source);
-    const int error = platform::CopyFileReplacing(from, to->real);
+    // The source is only read: it may lie in the data folder (no report), and its folders are made
+    // only where writing is allowed.
+    const std::optional<PlacedPath> placedSource = PlacePath(source, false);
+    const std::string from = placedSource ? placedSource->real : RealPath(source);
+    const int error = platform::CopyFileReplacing(from, to->real, platform::LinkAtPath::Resolved);
     if (error == 0) return;
     ShowErrorPopup(true, GetLocalizedText(u"ファイルのコピーに失敗しました。"),
                    source + " => " + destination + "   / Error " + std::to_string(error), ExecutionPositionText());
@@ -181,9 +184,10 @@ void CopyGameFile(const std::string& source, const std::string& destination) {
 // A file that does not exist is no error.
 void DeleteGameFile(const std::string& path) {
     if (!PathAllowed(path)) return;
-    const std::optional<std::string> real = WritablePath(path);
-    if (!real) return;
-    if (::unlink(real->c_str()) != 0 && errno != ENOENT) {
+    if (!WritablePath(path)) return;
+    // The name is deleted as the event wrote it: a link goes, and the file it leads to stays.
+    const std::string named = RealPath(path);
+    if (::unlink(named.c_str()) != 0 && errno != ENOENT) {
         const int error = errno;
         ShowErrorPopup(true, GetLocalizedText(u"ファイルの削除に失敗しました。"),
                        path + "   / Error " + std::to_string(error), ExecutionPositionText());
@@ -267,7 +271,7 @@ void CopyByText(const std::string& text) {
     const std::optional<std::string> to = WritablePath(destination);
     if (!to) return;
     // Failures of this copy are not reported.
-    platform::CopyFileReplacing(RealPath(source), *to);
+    platform::CopyFileReplacing(RealPath(source), *to, platform::LinkAtPath::Resolved);
 }
 
 }  // namespace

@@ -551,8 +551,9 @@ void WriteTargetToFile(StringOperation& op) {
         return;
     }
     const std::string base = WriteBaseFolder(path);
-    if (!MayWriteGamePath(base + relative)) {
-        ReportRefusedWrite(path, ExecutionPositionText(), false);
+    const WriteCheck check = CheckGameWrite(base + relative);
+    if (!check.Allowed()) {
+        ReportRefusedWrite(path, ExecutionPositionText(), false, check.verdict);
         return;
     }
     CreatePathDirectories(relative, base);
@@ -569,7 +570,8 @@ void WriteTargetToFile(StringOperation& op) {
         content.insert(0, kByteOrderMark);
     // Written as a text file: every line feed becomes CR LF.
     content = ReplaceAll(content, "\n", "\r\n");
-    if (!platform::WriteFileBytes(AbsoluteGamePath(base + relative), content.data(), content.size()))
+    // Written where the guard looked: through a link, into the file it leads to.
+    if (!platform::WriteFileBytes(check.real, content.data(), content.size(), platform::LinkAtPath::Resolved))
         ShowWithPosition(GetLocalizedText(u"【テキスト出力】 ファイルを出力できませんでした。"),
                          GetLocalizedText(u"フォルダが存在しないか、アクセス制限されている可能性があります"));
     platform::ForgetGamePathCache();
