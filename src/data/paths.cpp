@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -250,15 +251,22 @@ bool IsStraightInside(const std::string& path, const std::string& folder) {
 
 }  // namespace
 
-bool IsNumberedSavePath(const std::string& path) {
-    const std::string prefix = kNumberedSaveName;
+bool IsNumberedSavePath(const std::string& gamePath) {
+    // "Save/" in any letter case (the folder is found so), then a file name without folders that
+    // ends in the slot's two or more digits and ".sav": the prefix is the game's own choice.
+    const std::string path = ReplaceAll(gamePath, "\\", "/");
+    const std::string folder = std::string(kSaveFolderName) + "/";
     const std::string suffix = ".sav";
-    if (path.size() < prefix.size() + 2 + suffix.size() || path.compare(0, prefix.size(), prefix) != 0 ||
-        path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
+    if (path.size() < folder.size() + 2 + suffix.size() ||
+        FoldedAscii(path.substr(0, folder.size())) != FoldedAscii(folder) ||
+        path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0 ||
+        path.find('/', folder.size()) != std::string::npos)
         return false;
-    for (size_t i = prefix.size(); i < path.size() - suffix.size(); ++i)
-        if (path[i] < '0' || path[i] > '9') return false;
-    return true;
+    const size_t digitsEnd = path.size() - suffix.size();
+    size_t digits = 0;
+    while (digits < digitsEnd - folder.size() && std::isdigit(static_cast<unsigned char>(path[digitsEnd - 1 - digits])))
+        ++digits;
+    return digits >= 2;
 }
 
 WriteCheck WriteArea::Check(const std::string& absolutePath) const {

@@ -50,12 +50,12 @@ std::string GameTitleFolderName(const std::string& title);
 bool IsSafeRelativePath(std::string path, int unused = 0);
 // Whether the file name ends in ".avi", ".mp4", ".mpg" or ".ogv" (any letter case).
 bool IsVideoFileName(std::string fileName);
-// The game's own save folder below the game folder, and the name of its numbered slots: slot n
-// is "Save/SaveData", n in at least two digits, and ".sav".
+// The game's own save folder below the game folder, and the default name of its numbered slots:
+// slot n is "Save/SaveData", n in at least two digits, and ".sav".
 inline constexpr const char* kSaveFolderName = "Save";
 inline constexpr const char* kNumberedSaveName = "Save/SaveData";
-// Whether the game path is the file of a numbered save slot, exactly as the save manager spells
-// it (whichever command names it).
+// Whether the game path is the file of a numbered save slot straight inside the game's save
+// folder: "Save/" in any letter case, a name of the game's choice, two or more digits, ".sav".
 bool IsNumberedSavePath(const std::string& path);
 
 // Why the write guard answered as it did.
