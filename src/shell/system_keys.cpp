@@ -21,6 +21,7 @@
 #include "services/download.h"
 #include "services/game_ini.h"
 #include "services/image_cache.h"
+#include "services/image_failures.h"
 #include "services/input_state.h"
 #include "services/kit_text.h"
 #include "shell/frame_loop.h"
@@ -164,6 +165,8 @@ void ReloadDataForTestPlay() {
         platform::DrawString(kReloadTextX, kLineY[i], GetLocalizedText(kLines[i]), kReloadTextColour);
     platform::PresentBackBuffer();
     CurrentMap.ReloadAllData();
+    // The images are loaded anew after the reload; the author may just have fixed or broken one.
+    ForgetImageFailures();
     ShellState.StateReloadPending = 1;
     ShellState.clearScreenRequest = 1;
     KitSetDefaultFontSize(CurrentScreenState.baseFontSize);
