@@ -191,10 +191,11 @@ int32_t LoadDividedImage(const std::string& name, int across, int down, std::vec
     const int image = platform::LoadImageFromBytes(bytes->data(), bytes->size());
     if (image == -1) {
         if (FirstImageFailure(path))
-            ShowErrorPopup(true,
-                           platform::FormatText(GetLocalizedText(u"【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"),
-                                                name.c_str()),
-                           "", ExecutionPositionText());
+            ShowErrorPopup(
+                true,
+                platform::FormatText(GetLocalizedText(u"【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"),
+                                     name.c_str()),
+                "", ExecutionPositionText());
         return -1;
     }
     if (handles && (across > 1 || down > 1)) {

@@ -16,7 +16,9 @@ ReportOnceRecord<std::pair<int, std::string>>& Reported() {
     return record;
 }
 
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 }  // namespace
 
@@ -53,4 +55,6 @@ bool FirstImageFailure(const std::string& path, ImageFailureReport report) {
     return Reported().NoteFirst({static_cast<int>(report), ImageFailureKey(path)});
 }
 
-void ForgetImageFailures() { Reported().Forget(); }
+void ForgetImageFailures() {
+    Reported().Forget();
+}

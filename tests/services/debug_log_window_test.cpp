@@ -51,7 +51,7 @@ TEST(DebugLogWindow, OpensBesideTheGameWindowAndWhollyInsideTheWorkArea) {
         // decides, not a fixed room of 200 pixels.
         {"at the right edge", {320, 272, 640, 480}, {0, 0, 1280, 1024}, 1280 - kDebugWindowWidth, 272},
         {"below the bottom", {0, 900, 640, 480}, {0, 0, 1280, 1024}, 642, 1024 - kDebugWindowHeight},
-        {"second display, above its top panel", {2400, 10, 640, 480}, {1920, 32, 1280, 992}, 3200 - kDebugWindowWidth, 32},
+        {"top panel, 2nd display", {2400, 10, 640, 480}, {1920, 32, 1280, 992}, 3200 - kDebugWindowWidth, 32},
         {"area smaller than the window", {0, 0, 100, 100}, {10, 20, 300, 300}, 10, 20},
         {"area unknown", {320, 272, 640, 480}, {}, 962, 272},
     };
