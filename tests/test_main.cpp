@@ -8,6 +8,8 @@
 //   instead of in the source tree or the build folder. After each test the folder must still be
 //   empty.
 // A test that breaks either fails, named, and what it left is put back.
+// The record of image files already reported as missing or unreadable (reported once per run) is
+// emptied after each test, so that every test sees the first failure of a file reported.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "services/image_failures.h"
 #include "services/sound_record.h"
 #include "shell/runtime_hooks.h"
 #include "state/screen_state.h"
@@ -35,6 +38,7 @@ public:
     // Runs before the result is printed (end events reach the listeners in reverse order), so
     // a failure here belongs to the test that just ran.
     void OnTestEnd(const testing::TestInfo&) override {
+        ForgetImageFailures();
         const std::string changed = testsupport::RunWideValues().RestoreFrom(before_);
         if (!changed.empty()) ADD_FAILURE() << "The test changed run-wide values and left them:" << changed;
         std::error_code error;

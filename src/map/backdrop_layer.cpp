@@ -8,12 +8,14 @@
 #include "data/compiled_text.h"
 #include "data/database.h"
 #include "data/database_access.h"
+#include "data/paths.h"
 #include "map/game_map_state.h"
 #include "map/map_arithmetic.h"
 #include "platform/crt.h"
 #include "platform/graphics.h"
 #include "services/game_ini.h"
 #include "services/image_cache.h"
+#include "services/image_failures.h"
 #include "state/screen_state.h"
 #include "state/shell_state.h"
 
@@ -21,6 +23,10 @@ PanoramaLayer* CurrentPanoramaLayer = nullptr;
 FogLayer* CurrentFogLayer = nullptr;
 
 namespace {
+
+ImageFailureReport FailureReportOf(BackdropKind kind) {
+    return kind == BackdropKind::Panorama ? ImageFailureReport::Panorama : ImageFailureReport::Fog;
+}
 
 // System database type 13 lists the panoramas and fogs: image, speed x, speed y, parallax.
 constexpr int kBackdropType = 13;
@@ -91,12 +97,15 @@ bool BackdropLayer::Load(const std::string& name) {
 }
 
 void BackdropLayer::ReportMissingByNumber(int32_t number, const std::string& name) const {
+    // An entry without an image names no file; a missing file is reported once per run.
+    if (!name.empty() && !FirstImageFailure(DataPath + name, FailureReportOf(kind))) return;
     const char16_t* key = kind == BackdropKind::Panorama ? u"遠景画像%d番に変更されましたが、画像がありません！"
                                                          : u"フォグ画像%d番に変更されましたが、画像がありません！";
     ShowErrorPopup(true, platform::FormatText(GetLocalizedText(key), number), name, "");
 }
 
 void BackdropLayer::ReportMissingByText(const std::string& name) const {
+    if (!FirstImageFailure(DataPath + name, FailureReportOf(kind))) return;
     const char16_t* key = kind == BackdropKind::Panorama ? u"遠景画像が変更されましたが、以下の画像はありません！"
                                                          : u"フォグ画像が変更されましたが、以下の画像はありません！";
     ShowErrorPopup(true, GetLocalizedText(key), name, "");

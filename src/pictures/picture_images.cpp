@@ -15,6 +15,7 @@
 #include "platform/crt.h"
 #include "platform/graphics.h"
 #include "platform/movie.h"
+#include "services/image_failures.h"
 #include "state/screen_state.h"
 
 namespace {
@@ -45,13 +46,14 @@ std::optional<int32_t> CaptureOfName(const std::string& name) {
 }
 
 void ReportMissingFile(const std::string& name, const std::string& path) {
-    if (name.empty() || name == kFailedStringRead) return;
+    if (name.empty() || name == kFailedStringRead || !FirstImageFailure(path)) return;
     ShowErrorPopup(true, GetLocalizedText(u"【ピクチャ表示】ファイル読み込みエラー"),
                    platform::FormatText(GetLocalizedText(u"%s が見つかりません"), path.c_str()),
                    ExecutionPositionText());
 }
 
 void ReportUnreadableFile(const std::string& path) {
+    if (!FirstImageFailure(path)) return;
     ShowErrorPopup(
         true, GetLocalizedText(u"【ピクチャ表示】ファイル読み込みエラー"),
         platform::FormatText(

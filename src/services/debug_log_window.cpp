@@ -35,8 +35,6 @@ bool saving = false;
 
 constexpr const char* kWindowTitle = "Debug Log";
 constexpr const char* kSaveCaption = "Save DebugLog.txt";
-// The window keeps this much room to the right edge of the display.
-constexpr int kDisplayRightRoom = 200;
 constexpr int kGapToGameWindow = 2;
 // The log's text area, its lines and colours.
 constexpr platform::ScreenRect kTextArea{4, 4, 352, 360};
@@ -122,18 +120,19 @@ namespace DebugLogWindow {
 
 void Open() {
     if (platform::IsToolWindow(toolWindow)) platform::CloseToolWindow(toolWindow);
-    // Beside the game window at its top edge, but never closer than 200 pixels to the right edge
-    // of its display.
-    int gameX = 0, gameY = 0, gameWidth = 0, gameHeight = 0;
-    platform::GetWindowPosition(gameX, gameY);
-    platform::GetWindowSize(gameWidth, gameHeight);
-    int x = gameX + gameWidth + kGapToGameWindow;
-    std::vector<platform::ScreenRect> displays = platform::ListDisplays();
-    size_t display = static_cast<size_t>(std::max(0, platform::WindowDisplay()));
-    if (display < displays.size()) {
-        x = std::min(x, displays[display].x + displays[display].width - kDisplayRightRoom);
+    platform::ScreenRect game;
+    platform::GetWindowPosition(game.x, game.y);
+    platform::GetWindowSize(game.width, game.height);
+    // The work area of the game window's display; its whole bounds when the system cannot tell.
+    const int display = std::max(0, platform::WindowDisplay());
+    platform::ScreenRect area = platform::DisplayWorkArea(display);
+    if (area.width <= 0 || area.height <= 0) {
+        const std::vector<platform::ScreenRect> displays = platform::ListDisplays();
+        area = static_cast<size_t>(display) < displays.size() ? displays[static_cast<size_t>(display)]
+                                                              : platform::ScreenRect{};
     }
-    toolWindow = platform::OpenToolWindow(kWindowTitle, x, gameY, kDebugWindowWidth, kDebugWindowHeight);
+    const platform::ScreenRect place = DebugWindowPlacement(game, area);
+    toolWindow = platform::OpenToolWindow(kWindowTitle, place.x, place.y, place.width, place.height);
     if (toolWindow == -1) return;
     platform::SetToolWindowHandler(toolWindow, DialogProc);
     platform::FocusGameWindow();
@@ -174,6 +173,16 @@ int WindowHandle() {
 }
 
 }  // namespace DebugLogWindow
+
+platform::ScreenRect DebugWindowPlacement(const platform::ScreenRect& game, const platform::ScreenRect& area) {
+    platform::ScreenRect place{game.x + game.width + kGapToGameWindow, game.y, kDebugWindowWidth, kDebugWindowHeight};
+    if (area.width <= 0 || area.height <= 0) return place;
+    // Whole inside the area: shifted left and up as far as it sticks out, but where the area is
+    // smaller than the window, its left and top edges stay inside (the title and the text first).
+    place.x = std::max(area.x, std::min(place.x, area.x + area.width - place.width));
+    place.y = std::max(area.y, std::min(place.y, area.y + area.height - place.height));
+    return place;
+}
 
 std::string DebugLogTail(const std::string& log) {
     std::string tail = log.size() > kDebugLogTailBytes ? log.substr(log.size() - kDebugLogTailBytes) : log;

@@ -46,6 +46,11 @@ void DialogProc(const platform::ToolWindowEvent& event);
 int WindowHandle();
 }  // namespace DebugLogWindow
 
+// Where the window opens: beside the game window (`game`, its position and size) with a small gap,
+// at its top edge, moved left and up as far as needed to lie inside `area` (the work area of the
+// game window's display; an empty area does not limit it). The size is the window's own.
+platform::ScreenRect DebugWindowPlacement(const platform::ScreenRect& game, const platform::ScreenRect& area);
+
 // The text the window shows of a log: its last kDebugLogTailBytes bytes (the cut may fall inside
 // a character) with escaped backslashes restored.
 std::string DebugLogTail(const std::string& log);

@@ -10,6 +10,7 @@
 #include "data/paths.h"
 #include "platform/crt.h"
 #include "platform/graphics.h"
+#include "services/image_failures.h"
 
 ImageCache TheImageCache;
 
@@ -61,7 +62,8 @@ void AppendCells(std::vector<int32_t>& handles, int image, Division division) {
             handles.push_back(platform::MakeDerivedImage(image, c * cellWidth, r * cellHeight, cellWidth, cellHeight));
 }
 
-void ReportMissingImage(const std::string& name) {
+void ReportMissingImage(const std::string& name, const std::string& path) {
+    if (!FirstImageFailure(path)) return;
     ShowErrorPopup(
         true, GetLocalizedText(u"■LoadGraphic error:以下のファイルが見つかりません"),
         platform::FormatText(GetLocalizedText(u"■エラー:「%s」が見つかりません\n"), name.c_str()),
@@ -69,6 +71,7 @@ void ReportMissingImage(const std::string& name) {
 }
 
 void ReportUnreadableImage(const std::string& name, const std::string& path) {
+    if (!FirstImageFailure(path)) return;
     if (IsVideoFileName(name)) {
         ShowErrorPopup(true, GetLocalizedText(u"■LoadGraphic error:動画ファイルは読み込めません"), name, "");
         return;
@@ -90,7 +93,7 @@ bool LoadImageCached(int x, int y, int cellSizeMode, const std::string& name) {
     const std::string path = IsDrivePath(name) ? name : DataPath + name;
     const std::optional<std::vector<uint8_t>> bytes = ReadImageFile(path);
     if (!bytes) {
-        ReportMissingImage(name);
+        ReportMissingImage(name, path);
         return false;
     }
     const int image = platform::LoadImageFromBytes(bytes->data(), bytes->size());
@@ -134,11 +137,12 @@ bool ReloadCachedImages(int mode) {
         const std::string path = DataPath + name;
         const std::optional<std::vector<uint8_t>> bytes = ReadImageFile(path);
         if (!bytes) {
-            ShowErrorPopup(
-                true,
-                platform::FormatText(GetLocalizedText(u"■ReLoadGraphic error:ファイル %s が見つかりません\n%s"),
-                                     path.c_str(), name.c_str()),
-                GetLocalizedText(u"ファイル読み込みエラー"), "");
+            if (FirstImageFailure(path))
+                ShowErrorPopup(
+                    true,
+                    platform::FormatText(GetLocalizedText(u"■ReLoadGraphic error:ファイル %s が見つかりません\n%s"),
+                                         path.c_str(), name.c_str()),
+                    GetLocalizedText(u"ファイル読み込みエラー"), "");
             return false;
         }
         std::vector<int32_t>& handles = cache.imageHandleLists[i];
@@ -177,7 +181,7 @@ int32_t LoadDividedImage(const std::string& name, int across, int down, std::vec
     const std::string path = DataPath + name;
     const std::optional<std::vector<uint8_t>> bytes = ReadImageFile(path);
     if (!bytes) {
-        if (!quiet)
+        if (!quiet && FirstImageFailure(path))
             ShowErrorPopup(true,
                            platform::FormatText(GetLocalizedText(u"■ファイル %s (分割 %d,%d)が見つかりません\n"),
                                                 path.c_str(), across, down),
@@ -186,10 +190,12 @@ int32_t LoadDividedImage(const std::string& name, int across, int down, std::vec
     }
     const int image = platform::LoadImageFromBytes(bytes->data(), bytes->size());
     if (image == -1) {
-        ShowErrorPopup(true,
-                       platform::FormatText(GetLocalizedText(u"【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"),
-                                            name.c_str()),
-                       "", ExecutionPositionText());
+        if (FirstImageFailure(path))
+            ShowErrorPopup(
+                true,
+                platform::FormatText(GetLocalizedText(u"【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"),
+                                     name.c_str()),
+                "", ExecutionPositionText());
         return -1;
     }
     if (handles && (across > 1 || down > 1)) {

@@ -7,7 +7,8 @@
 // handles themselves (icons, window images).
 //
 // Image names are relative to DataPath and every file is read through the game's file access, so
-// images in the game's archives are found too. Errors go to the error popup. Main thread only.
+// images in the game's archives are found too. Errors go to the error popup, each failing file once
+// per run (services/image_failures.h). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +39,8 @@ inline constexpr int kCellSizePixels = 1;  // x and y are the cell width and hei
 
 // Makes sure that an entry for the name exists: true when it exists already or was made; false
 // for an empty name (silently), for a cell size below 1 pixel in kCellSizePixels mode (silently:
-// there is no division to make), and after a reported error (missing file, not an image). A name
+// there is no division to make), and after an error (missing file, not an image), reported the
+// first time the file fails; a failed name is tried again at its next request. A name
 // asked for again keeps its first division. Counts below 0 divide into nothing, and so does a
 // division whose cells would be narrower or shorter than one pixel.
 bool LoadImageCached(int x, int y, int cellSizeMode, const std::string& name);

@@ -126,6 +126,24 @@ InputState::InputState() {
     Clear();
 }
 
+void InputState::ConsumePresses() {
+    mousePressed = {};
+    mouseHeldBefore = mouseHeld;
+    dirPressed = {};
+    dirHeldBefore = dirHeld;
+    dirNew = dir8Changed = 0;
+    dir4Repeat = dir8Repeat = dirVerticalRepeat = dirHorizontalRepeat = 0;
+    ctrlPressed = shiftPressed = enterPressed = escapePressed = windowsKeyPressed = printScreenPressed = 0;
+    keyPressed = {};
+    keyHeldBefore = keyHeld;
+    gameKeyPressed = {};
+    gameKeyHeldBefore = gameKeyHeld;
+    decideRepeat = cancelRepeat = 0;
+    functionPressed = {};
+    f10Released = 0;
+    keysBefore = keys;
+}
+
 void ResetInputGlobals() {
     TheInputState = InputState();
 }

@@ -116,6 +116,11 @@ struct InputState {
     void WaitFrame();
     // Clears the per-frame overrides.
     void Clear();
+    // Uses up this poll's presses: every newly pressed (and newly released) flag and the key-repeat
+    // flags go to 0, and the key tables count every key held now as held before. A key still held
+    // stays held and is not newly pressed at the next poll. A modal wait (an error popup) calls it
+    // when it ends, so that the press that closed it does not reach the game as a new one.
+    void ConsumePresses();
     // Moves the mouse pointer to a game-pixel position and makes it the current and last one, so
     // that the next poll sees no movement.
     void SetMousePosition(int gameX, int gameY);

@@ -9,6 +9,7 @@
 #include "data/basic_settings.h"
 #include "data/paths.h"
 #include "platform/graphics.h"
+#include "services/image_failures.h"
 
 // Built before the kit starts: there is no mask screen and no mask image to release yet.
 MaskScreen ScreenMask;
@@ -59,7 +60,7 @@ int32_t MaskScreen::LoadMask(const std::string& name) {
                                  ? ExpandMyGamesPath(name, TheBasicSettings.GameTitle(), kExpandReplace)
                                  : DataPath + name;
     const int32_t handle = platform::LoadMaskImage(path);
-    if (handle == -1)
+    if (handle == -1 && FirstImageFailure(path))
         ShowErrorPopup(
             true, GetLocalizedText(u"■LoadGraphic error:以下のファイルが見つかりません"), name,
             GetLocalizedText(u"ファイル読み込みエラー　※このままプレイを続行すると強制終了の恐れがあります"));

@@ -49,7 +49,7 @@ public:
     void Fill(int value);
     // Draws the mask image `name` at (x, y) game pixels, centred on that point when `centred` is
     // 1, writing mask value `mode` (0 or 1; other modes draw nothing). Loads the image on first
-    // use; a missing image is reported once.
+    // use; a missing image is reported once per run.
     void DrawMask(int x, int y, int mode, int centred, const std::string& name);
     // Deletes every mask image and, while the mask screen exists, fills it with 0.
     void DeleteAll();

@@ -21,6 +21,7 @@
 #include "services/download.h"
 #include "services/game_ini.h"
 #include "services/image_cache.h"
+#include "services/image_failures.h"
 #include "services/input_state.h"
 #include "services/kit_text.h"
 #include "shell/frame_loop.h"
@@ -164,6 +165,8 @@ void ReloadDataForTestPlay() {
         platform::DrawString(kReloadTextX, kLineY[i], GetLocalizedText(kLines[i]), kReloadTextColour);
     platform::PresentBackBuffer();
     CurrentMap.ReloadAllData();
+    // The images are loaded anew after the reload; the author may just have fixed or broken one.
+    ForgetImageFailures();
     ShellState.StateReloadPending = 1;
     ShellState.clearScreenRequest = 1;
     KitSetDefaultFontSize(CurrentScreenState.baseFontSize);
@@ -314,20 +317,28 @@ void HandleSystemKeys() {
 
 bool WaitForNoticeConfirmation(const std::function<bool(const InputState&)>& confirmed) {
     if (!platform::PumpMessages() || !platform::PumpMessages()) return false;
+    InputState& input = TheInputState;
+    // The notice is modal: the press or click that answers it (or the system key that ends it) is
+    // its own. Left in the input record, it would reach the rest of the frame as a new press: the
+    // player's action check would start the event that just reported an error again, and the
+    // frame's system keys would run a hotkey a second time.
+    const auto answered = [&input] {
+        input.ConsumePresses();
+        return true;
+    };
     int idlePolls = 0;
     for (;;) {
         // Without a display nobody can answer unless a test scripts the input: go on at once, as
         // message boxes take their default answer.
-        if (platform::IsHeadless() && !platform::IsInputScripted()) return true;
+        if (platform::IsHeadless() && !platform::IsInputScripted()) return answered();
         if (platform::IsHeadless() && platform::QueuedInputFrames() == 0 && ++idlePolls > kIdleScriptedPolls)
-            return true;
-        InputState& input = TheInputState;
+            return answered();
         input.Poll();
         if (input.functionHeld[11] != 0 || input.functionHeld[12] != 0) {
             HandleSystemKeys();
-            return true;
+            return answered();
         }
-        if (confirmed(input)) return true;
+        if (confirmed(input)) return answered();
         if (!platform::WaitMs(kNoticeWaitMs)) return false;
         if (!platform::PumpMessages() || !platform::PumpMessages()) return false;
     }

@@ -112,10 +112,9 @@ void FontManager::ChooseDefaultFont() {
 }
 
 bool FontManager::NoteGlyphFailure(GlyphFailures& failures, int slot, int size, std::string_view glyph) const {
-    if (failures.size() >= kMaxGlyphFailuresReported) return false;
     const size_t k = static_cast<size_t>(std::clamp(slot, 0, kTextFontSlots - 1));
     const std::string& font = k < slotFontNames.size() ? slotFontNames[k] : defaultFontName;
-    return failures.emplace(font, size, std::string(glyph)).second;
+    return failures.NoteFirst({font, size, std::string(glyph)});
 }
 
 int FontManager::AntialiasColumn(int antialiasMode) const {

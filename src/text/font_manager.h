@@ -10,12 +10,12 @@
 
 #include <array>
 #include <cstdint>
-#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <vector>
 
+#include "core/report_once.h"
 #include "text/icon_list.h"
 
 // Font slots 0 to 3 are the text slots chosen by the font escape of message text; slot 4 names
@@ -46,7 +46,7 @@ inline constexpr int kTextScaleDouble = 200;
 // The message of a font that cannot be made (not a catalogue text).
 inline constexpr const char* kFontNotGenerableText = "This font was not generable.";
 // Glyph failures reported: font name, font size, character.
-using GlyphFailures = std::set<std::tuple<std::string, int, std::string>>;
+using GlyphFailures = ReportOnceRecord<std::tuple<std::string, int, std::string>>;
 // Distinct glyph failures kept per kind; texts built by events could otherwise grow the record
 // without end, and each report already waits for a key.
 inline constexpr size_t kMaxGlyphFailuresReported = 1000;
@@ -79,8 +79,8 @@ public:
     // The glyphs the text renderer has reported as unusable (their font cannot be used) and as not
     // drawn by the kit. Such a failure repeats in every frame the text is drawn, so each font,
     // size and character is shown once; a long text still names every character that fails.
-    GlyphFailures glyphCheckFailures;
-    GlyphFailures glyphDrawFailures;
+    GlyphFailures glyphCheckFailures{kMaxGlyphFailuresReported};
+    GlyphFailures glyphDrawFailures{kMaxGlyphFailuresReported};
 
     // Chooses the default font name for the game's language, sets up the slots from the basic
     // settings, makes the kit's default font that name, clears the cache and sets the antialias

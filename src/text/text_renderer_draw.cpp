@@ -10,11 +10,13 @@
 #include "core/error_front.h"
 #include "core/run_values.h"
 #include "data/compiled_text.h"
+#include "data/paths.h"
 #include "platform/crt.h"
 #include "platform/font.h"
 #include "platform/graphics.h"
 #include "services/game_ini.h"
 #include "services/image_cache.h"
+#include "services/image_failures.h"
 #include "state/screen_state.h"
 #include "text/font_manager.h"
 #include "text/text_renderer.h"
@@ -338,13 +340,16 @@ bool TextRenderer::ImageItem(Pass& pass, bool sharp) {
     if (name.empty()) return true;
     const InlineImageName parsed = ParseInlineImageName(CompiledTextToSource(name));
 
-    // A name that failed once is neither reported nor loaded again until the cache is released.
+    // A name that failed once is not loaded again until the cache is released, and each file is
+    // reported once per run.
     ImageCache& cache = TheImageCache;
     if (cache.missingInlineNames.count(parsed.file) != 0) return true;
     if (!LoadImageCached(1, 1, kCellCounts, parsed.file)) {
         cache.missingInlineNames.insert(parsed.file);
-        ShowErrorPopup(true, GetLocalizedText(u"【エラー】\\i,\\iS,\\img,\\imgSで指定されたファイルが見つかりません！"),
-                       parsed.file, PositionText());
+        if (FirstImageFailure(DataPath + parsed.file, ImageFailureReport::InlineText))
+            ShowErrorPopup(true,
+                           GetLocalizedText(u"【エラー】\\i,\\iS,\\img,\\imgSで指定されたファイルが見つかりません！"),
+                           parsed.file, PositionText());
         return true;
     }
     const auto entry = cache.imageIndexByName.find(parsed.file);

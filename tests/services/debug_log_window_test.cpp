@@ -37,6 +37,33 @@ TEST(DebugLogWindow, ShowsTheLastTwoThousandBytesWithBackslashesRestored) {
     EXPECT_EQ(DebugLogTail(std::string("C:\x01\x02\x01" "Data", 9)), "C:\\Data");
 }
 
+TEST(DebugLogWindow, OpensBesideTheGameWindowAndWhollyInsideTheWorkArea) {
+    using platform::ScreenRect;
+    struct Case {
+        const char* what;
+        ScreenRect game, area;
+        int x, y;
+    };
+    const ScreenRect wide{0, 0, 1920, 1080};
+    const Case cases[] = {
+        {"room to the right", {100, 50, 640, 480}, wide, 742, 50},
+        // A 640-pixel game window at (320, 272) on a 1280-pixel display: the window's own width
+        // decides, not a fixed room of 200 pixels.
+        {"at the right edge", {320, 272, 640, 480}, {0, 0, 1280, 1024}, 1280 - kDebugWindowWidth, 272},
+        {"below the bottom", {0, 900, 640, 480}, {0, 0, 1280, 1024}, 642, 1024 - kDebugWindowHeight},
+        {"top panel, 2nd display", {2400, 10, 640, 480}, {1920, 32, 1280, 992}, 3200 - kDebugWindowWidth, 32},
+        {"area smaller than the window", {0, 0, 100, 100}, {10, 20, 300, 300}, 10, 20},
+        {"area unknown", {320, 272, 640, 480}, {}, 962, 272},
+    };
+    for (const Case& c : cases) {
+        const ScreenRect place = DebugWindowPlacement(c.game, c.area);
+        EXPECT_EQ(place.x, c.x) << c.what;
+        EXPECT_EQ(place.y, c.y) << c.what;
+        EXPECT_EQ(place.width, kDebugWindowWidth) << c.what;
+        EXPECT_EQ(place.height, kDebugWindowHeight) << c.what;
+    }
+}
+
 TEST(DebugLogWindow, F3OpensItBesideTheGameWithAnEmptyLogAndClosesIt) {
     GameWindowScope game;
     TestPlay = 1;

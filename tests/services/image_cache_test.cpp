@@ -12,6 +12,7 @@
 #include "core/error_front.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
+#include "services/image_failures.h"
 #include "support/cell_image_writer.h"
 #include "support/data_path_scope.h"
 #include "support/fresh_graphics.h"
@@ -172,11 +173,33 @@ TEST_F(ImageCacheTest, FailuresAreReportedAndAddNoEntry) {
             EXPECT_EQ(ErrorPopupHistory()[0], c.popup);
         }
     }
-    // A failed name is tried (and reported) again.
-    ErrorPopupHistory().clear();
-    EXPECT_FALSE(LoadImageCached(1, 1, kCellCounts, "missing.png"));
-    EXPECT_EQ(ErrorPopupHistory().size(), 1u);
     EXPECT_EQ(platform::CountImages(), 0);
+}
+
+TEST_F(ImageCacheTest, AFailingFileIsReportedOncePerRunUnderAnySpellingAndByAnyLoader) {
+    folder_.Write("broken.png", std::string("not a picture"));
+    platform::ForgetGamePathCache();
+    EXPECT_FALSE(LoadImageCached(4, 4, kCellCounts, "CharaChip/Greeter.png"));
+    EXPECT_FALSE(LoadImageCached(1, 1, kCellCounts, "broken.png"));
+    ASSERT_EQ(ErrorPopupHistory().size(), 2u);
+    // The map scene asks again after every transfer and reset: each request tries the file again,
+    // and none reports it again, whatever letter case or separators name it.
+    ReleaseCachedImages();
+    for (const char* name : {"CharaChip/Greeter.png", "charachip\\GREETER.PNG", "CharaChip/./Greeter.png",
+                             "Other/../CharaChip//Greeter.png", "BROKEN.png"})
+        EXPECT_FALSE(LoadImageCached(4, 4, kCellCounts, name)) << name;
+    EXPECT_EQ(LoadDividedImage("charachip/greeter.png", 3, 3, nullptr, false), -1);
+    EXPECT_EQ(ErrorPopupHistory().size(), 2u);
+    // Another file is reported; a file that appears is loaded.
+    EXPECT_FALSE(LoadImageCached(4, 4, kCellCounts, "CharaChip/Other.png"));
+    EXPECT_EQ(ErrorPopupHistory().size(), 3u);
+    WriteGrid("CharaChip/Greeter.png", 64, 64, 16, 16);
+    EXPECT_TRUE(LoadImageCached(4, 4, kCellCounts, "charachip\\greeter.png"));
+    // After the test-play data reload each file that still fails is reported once more.
+    ForgetImageFailures();
+    EXPECT_FALSE(LoadImageCached(1, 1, kCellCounts, "broken.png"));
+    EXPECT_FALSE(LoadImageCached(1, 1, kCellCounts, "Broken.png"));
+    EXPECT_EQ(ErrorPopupHistory().size(), 4u);
 }
 
 TEST_F(ImageCacheTest, ReloadInPlaceKeepsTheHandlesAndShowsTheNewPixels) {

@@ -153,7 +153,7 @@ TEST_F(MaskScreenTest, DeleteAllForgetsTheImagesAndClearsAMaskThatExists) {
     EXPECT_EQ(std::count(mask.begin(), mask.end(), 1), 0);
 }
 
-TEST_F(MaskScreenTest, AMissingImageIsReportedOnceAndAgainInEveryReplay) {
+TEST_F(MaskScreenTest, AMissingImageIsReportedOncePerRunAndTriedAgainInEveryReplay) {
     MaskScreen m;
     m.DrawMask(1, 1, 1, 0, "Mask/none.bmp");
     m.DrawMask(2, 2, 1, 0, "Mask/none.bmp");
@@ -161,8 +161,11 @@ TEST_F(MaskScreenTest, AMissingImageIsReportedOnceAndAgainInEveryReplay) {
     EXPECT_NE(ErrorPopupHistory()[0].find("Mask/none.bmp"), std::string::npos);
     EXPECT_EQ(m.maskHandles["Mask/none.bmp"], -1);
     EXPECT_EQ(m.maskOperations.size(), 3u);  // the draws are recorded all the same
+    // The replay loads the image again; the file was reported already.
+    m.maskHandles.clear();
     m.Replay();
-    EXPECT_EQ(ErrorPopupHistory().size(), 2u);
+    EXPECT_EQ(m.maskHandles["Mask/none.bmp"], -1);
+    EXPECT_EQ(ErrorPopupHistory().size(), 1u);
 }
 
 TEST_F(MaskScreenTest, ReplayAfterAResetBuildsTheSameMaskFromTheRecord) {

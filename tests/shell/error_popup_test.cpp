@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/paths.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/input_keymap.h"
@@ -16,7 +20,10 @@
 #include "services/sound_manager.h"
 #include "shell/system_keys.h"
 #include "state/shell_state.h"
+#include "support/game_folder_writer.h"
 #include "support/golden.h"
+#include "support/in_process_game.h"
+#include "support/records_writer.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -178,6 +185,58 @@ TEST(ErrorPopup, AScriptWithNothingLeftToPressTakesTheDefaultAnswer) {
     platform::SetInputFrame(platform::InputFrame{});
     ShowErrorPopup(false, "one", "", "");
     EXPECT_EQ(ShellState.SceneState, kSceneRunning);
+}
+
+// The input frames of one way of answering a popup, for a game whose event on the player's cell
+// reports an error when the decide key starts it: the first frame's Enter starts it.
+struct PopupAnswer {
+    const char* what;
+    std::vector<platform::InputFrame> frames;
+};
+
+std::vector<platform::InputFrame> Frames(std::initializer_list<std::pair<int, platform::InputFrame>> runs) {
+    std::vector<platform::InputFrame> frames;
+    for (const auto& [count, frame] : runs) frames.insert(frames.end(), static_cast<size_t>(count), frame);
+    return frames;
+}
+
+TEST(ErrorPopup, ThePressThatClosesItIsUsedUpAndStartsNothingAgain) {
+    const platform::InputFrame none;
+    const platform::InputFrame enter = platform::InputFrame{}.Hold(platform::scan::kEnter);
+    platform::InputFrame click;
+    click.mouseX = click.mouseY = 10;
+    click.mouseButtons = platform::kMouseLeft;
+    const PopupAnswer answers[] = {
+        {"a tap", Frames({{1, enter}, {3, none}, {1, enter}, {20, none}})},
+        {"a held press", Frames({{30, enter}, {5, none}})},
+        {"a tap held on", Frames({{1, enter}, {3, none}, {20, enter}, {5, none}})},
+        {"a click", Frames({{1, enter}, {3, none}, {1, click}, {20, none}})},
+    };
+    for (const PopupAnswer& answer : answers) {
+        // The save stone of a game whose save folder cannot be written: every save reports.
+        testsupport::GameFolderContent content;
+        content.mapEvents.push_back(testsupport::Event(
+            1, content.startX, content.startY,
+            {testsupport::Page({testsupport::Command(220, {0, 1}), testsupport::Command(0)})}, "Stone"));
+        testsupport::InProcessGame game(content);
+        ErrorPopupHistory().clear();
+        game.Run([&](int pass) {
+            if (pass == 1) {
+                platform::SetFileWriteFault(platform::FileWriteFault::NoPermission);
+                for (const platform::InputFrame& frame : answer.frames) platform::QueueInputFrame(frame);
+            }
+            if (pass == 60) {
+                platform::SetFileWriteFault(platform::FileWriteFault::None);
+                ShellState.SceneState = kSceneEnd;
+            }
+        });
+        platform::SetFileWriteFault(platform::FileWriteFault::None);
+        std::vector<std::string> saveErrors;
+        for (const std::string& popup : ErrorPopupHistory())
+            if (popup.find("SaveData01.sav") != std::string::npos) saveErrors.push_back(popup);
+        EXPECT_EQ(saveErrors.size(), 1u) << answer.what;
+        ErrorPopupHistory().clear();
+    }
 }
 
 TEST(ErrorPopup, LongLinesAreCutAtACharacterBoundary) {

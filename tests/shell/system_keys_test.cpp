@@ -23,6 +23,7 @@
 #include "platform/window_modes.h"
 #include "services/debug_log_window.h"
 #include "services/game_ini.h"
+#include "services/image_failures.h"
 #include "services/input_state.h"
 #include "services/mask_screen.h"
 #include "shell/test_play_tools.h"
@@ -191,8 +192,11 @@ TEST(SystemKeys, F11InTestPlayReloadsTheDataAndShiftF11TogglesTheScreen) {
         {
             testsupport::DataPathScope data(game.folder.Path() + "/Data/");
             CurrentMap.mapId = 1;
+            // An image reported as missing before the reload is reported again after it.
+            ASSERT_TRUE(FirstImageFailure(DataPath + "Picture/gone.png"));
             game.PollHolding(scan::kF11);
             HandleSystemKeys();
+            EXPECT_TRUE(FirstImageFailure(DataPath + "Picture/gone.png"));
         }
         SystemDatabase = savedDatabases[0];
         UserDatabase = savedDatabases[1];

@@ -643,13 +643,14 @@ TEST_F(TextRendererDrawTest, MissingImageIsReportedOnceWithThePosition) {
                                  "none.png\n処理地点:【マップEv 3 行 7 】");
         }
     EXPECT_EQ(renderer, 1);
-    // Released with the cache: the next text tries again.
+    // Released with the cache: the next text tries the file again, which was reported already.
     ReleaseCachedImages();
     r.MarkDirty();
     r.LayoutAndDraw(true, 0, 1, 1);
+    EXPECT_EQ(TheImageCache.missingInlineNames.count("none.png"), 1u);
     EXPECT_EQ(std::count_if(ErrorPopupHistory().begin(), ErrorPopupHistory().end(),
                             [](const std::string& p) { return p.find("処理地点") != std::string::npos; }),
-              2);
+              1);
 }
 
 TEST_F(TextRendererDrawTest, IconsAreScaledAndUnknownOnesTakeNoRoom) {
