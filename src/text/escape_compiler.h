@@ -101,11 +101,20 @@ struct EscapeSources {
 void TokenizeMessageText(const std::string& text, std::vector<MessageTokenKind>& kinds,
                          std::vector<int32_t>& positions, bool substitutionOnly);
 
-// The longest text a compilation makes. Substitutions insert texts that may hold escapes again,
-// which a second pass expands, so a text of a few kilobytes (a download) could otherwise grow
-// without bound: an insertion or sequence that would make the text longer leaves its escape's
-// place empty.
+// The longest text a compilation makes, as long as the longest text a download or a file read
+// gives: an insertion or sequence that would make the text longer leaves its escape's place empty.
 inline constexpr size_t kMaxCompiledTextBytes = size_t{64} << 20;
+
+// What the substitutions of one compilation may insert in all, over every pass. Substitutions
+// insert texts that may hold escapes again, which a second pass expands, and an escape whose "]"
+// lies in a later insertion removes what that insertion put in: the longest text alone bounds
+// the result, not the copying that leads to it. A few kilobytes in a string variable could make
+// one compilation copy hundreds of megabytes and stall a frame for seconds. Once an insertion
+// would pass this budget, its place is left empty and every later substitution of the
+// compilation is removed unread, as when the text reaches its longest length. The budget leaves
+// room for any text a game shows or builds, a whole text file read into a string variable
+// included, while bounding what one hostile text costs to a few tenths of a second.
+inline constexpr size_t kMaxInsertedTextBytes = size_t{8} << 20;
 
 // Compiles `text` for the running map event `mapEventId` (its self variables on map `mapId`) and
 // common event `commonEventId`. `substitutionOnly` expands substitutions alone and leaves every
