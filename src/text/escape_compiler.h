@@ -107,13 +107,15 @@ inline constexpr size_t kMaxCompiledTextBytes = size_t{64} << 20;
 
 // What the substitutions of one compilation may insert in all, over every pass. Substitutions
 // insert texts that may hold escapes again, which a second pass expands, and an escape whose "]"
-// lies in a later insertion removes what that insertion put in: the longest text alone bounds
-// the result, not the copying that leads to it. A few kilobytes in a string variable could make
-// one compilation copy hundreds of megabytes and stall a frame for seconds. Once an insertion
-// would pass this budget, its place is left empty and every later substitution of the
-// compilation is removed unread, as when the text reaches its longest length. The budget leaves
-// room for any text a game shows or builds, a whole text file read into a string variable
-// included, while bounding what one hostile text costs to a few tenths of a second.
+// lies in a later insertion takes that insertion out again: the longest text bounds the result,
+// not the copying that leads to it, and a few kilobytes in a string variable could make one
+// compilation copy hundreds of megabytes and stall a frame for seconds. Every inserted byte
+// counts, also one taken out again. Once an insertion would pass the budget, its escape's place
+// is left empty and every later substitution of the compilation is removed unread, as when the
+// text reaches its longest length. A text of its own (a download) is not an insertion and may
+// still be as long as the longest text; what variables, databases and pictures put into one
+// text may reach 8 MiB, far beyond anything a window shows, while one hostile text costs a few
+// tenths of a second at most.
 inline constexpr size_t kMaxInsertedTextBytes = size_t{8} << 20;
 
 // Compiles `text` for the running map event `mapEventId` (its self variables on map `mapId`) and
