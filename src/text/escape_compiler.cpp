@@ -145,8 +145,13 @@ std::string Localized(const char16_t* key) { return GetLocalizedText(key); }
 // are overwritten at once was half the cost of a text that substitutions blow up.
 class EditText {
 public:
+    // The gap starts with room for what a message's sequences add (most are longer than their
+    // escapes), so that an ordinary text is compiled without growing the buffer.
     explicit EditText(std::string_view text)
-        : buffer_(Allocate(text.size())), capacity_(text.size()), gapBegin_(text.size()), gapEnd_(text.size()) {
+        : buffer_(Allocate(text.size() + InitialGap(text.size()))),
+          capacity_(text.size() + InitialGap(text.size())),
+          gapBegin_(text.size()),
+          gapEnd_(capacity_) {
         std::memcpy(buffer_.get(), text.data(), text.size());
     }
 
@@ -209,6 +214,7 @@ private:
         buffer[size] = '\0';
         return buffer;
     }
+    static size_t InitialGap(size_t size) { return 32 + std::min<size_t>(size / 4, 1024); }
     size_t Length() const { return capacity_ - (gapEnd_ - gapBegin_); }
     // Makes the gap hold at least `need` bytes. The buffer doubles, so that many insertions cost
     // few moves, but never past the longest text: an insertion goes in only if the text then fits.
