@@ -1,7 +1,9 @@
 // Escape compiler speed: a message as an event shows it (colours, a variable, an icon, centring,
 // a pause), compiled once per message command; and a downloaded text of a megabyte with an escape
 // every few bytes (Windows paths, escaped quotes), compiled when the download poll stores it in a
-// string variable, with its conversion back to source as the string commands do.
+// string variable, with its conversion back to source as the string commands do. Last, a hostile
+// text of 10 KB whose every substitution inserts 10 KB of further substitutions, which a database
+// cell's text makes the compiler expand once more: its work is bounded by the compiler's budget.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -43,5 +45,23 @@ void BM_MegabyteTextToSource(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(compiled.size()));
 }
 BENCHMARK(BM_MegabyteTextToSource)->Unit(benchmark::kMillisecond);
+
+// 2,000 "\s[0]" after a database cell; the string variable and the cell both hold 2,000 "\s[0]".
+// The cell's text asks for a second pass, which finds four million substitutions of 10 KB each.
+void BM_CompileSelfExpandingText(benchmark::State& state) {
+    std::string substitutions;
+    for (int i = 0; i < 2000; ++i) substitutions += "\\s[0]";
+    const std::string text = "\\udb[0:0:0]" + substitutions;
+    EscapeSources sources = GameEscapeSources();
+    sources.readString = [&substitutions](int) { return substitutions; };
+    size_t compiledSize = 0;
+    for (auto _ : state) {
+        const std::string compiled = CompileMessageText(1, -1, 1, false, false, nullptr, nullptr, false, text, sources);
+        compiledSize = compiled.size();
+        benchmark::DoNotOptimize(compiled.data());
+    }
+    state.counters["compiled_MB"] = static_cast<double>(compiledSize) / (1 << 20);
+}
+BENCHMARK(BM_CompileSelfExpandingText)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -168,7 +168,9 @@ std::string CompiledTextToPlain(const std::string& text) {
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         if (text[i] != kSequenceMark) {
-            out += text[i++];
+            const size_t mark = std::min(text.find(kSequenceMark, i), text.size());
+            out.append(text, i, mark - i);  // the plain run up to the next sequence, at once
+            i = mark;
             continue;
         }
         auto code = static_cast<TextControlCode>(ByteAt(text, i + 2));
@@ -206,8 +208,14 @@ std::string CompiledTextToSource(const std::string& text) {
     std::string out;
     out.reserve(text.size() + text.size() / 2);
     for (size_t i = 0; i < text.size();) {
+        if (text[i] != kSequenceMark) {
+            const size_t mark = std::min(text.find(kSequenceMark, i), text.size());
+            out.append(text, i, mark - i);  // the plain run up to the next mark, at once
+            i = mark;
+            continue;
+        }
         char next = i + 1 < text.size() ? text[i + 1] : 0;
-        if (text[i] != kSequenceMark || (next != kParameterlessLength && next != kSixByteLength)) {
+        if (next != kParameterlessLength && next != kSixByteLength) {
             out += text[i++];
             continue;
         }

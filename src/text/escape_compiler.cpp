@@ -4,7 +4,10 @@
 #include <array>
 #include <cassert>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string_view>
 #include <thread>
 
@@ -137,10 +140,20 @@ std::string Localized(const char16_t* key) { return GetLocalizedText(key); }
 // The text being compiled, as a gap buffer whose gap sits at the token being applied. Tokens are
 // applied from the last to the first and each edits the text only from its own position on, so
 // the gap only ever moves towards the start: a long text with many escapes (a downloaded text)
-// costs one pass of moves instead of a move of its whole tail per escape.
+// costs one pass of moves instead of a move of its whole tail per escape. The gap's bytes are
+// never read, so a grown buffer is left uninitialised: filling tens of megabytes with zeros that
+// are overwritten at once was half the cost of a text that substitutions blow up.
 class EditText {
 public:
-    explicit EditText(std::string text) : buffer_(std::move(text)), gapBegin_(buffer_.size()), gapEnd_(buffer_.size()) {}
+    // The gap starts with room for what a message's sequences add (most are longer than their
+    // escapes), so that an ordinary text is compiled without growing the buffer.
+    explicit EditText(std::string_view text)
+        : buffer_(Allocate(text.size() + InitialGap(text.size()))),
+          capacity_(text.size() + InitialGap(text.size())),
+          gapBegin_(text.size()),
+          gapEnd_(capacity_) {
+        std::memcpy(buffer_.get(), text.data(), text.size());
+    }
 
     // Puts the edit point at `position`, at or before the current one.
     void MoveTo(size_t position) {
@@ -150,7 +163,7 @@ public:
         gapEnd_ -= count;
     }
     // The text from the edit point on. It is followed by a NUL (the buffer's own).
-    std::string_view Rest() const { return std::string_view(buffer_).substr(gapEnd_); }
+    std::string_view Rest() const { return std::string_view(&buffer_[gapEnd_], capacity_ - gapEnd_); }
     // The offset in Rest() of the first "]" at or after `from`, or npos. The end of the text that
     // holds no "]" is remembered, so that many escapes without their bracket (a downloaded text)
     // are not each searched to the end.
@@ -163,39 +176,63 @@ public:
         return found;
     }
     // The number that starts `offset` bytes after the edit point, read like the C library's atoi.
-    int NumberAt(size_t offset) const { return platform::CrtAtoi(buffer_.c_str() + gapEnd_ + offset); }
+    int NumberAt(size_t offset) const { return platform::CrtAtoi(&buffer_[gapEnd_ + offset]); }
     // Replaces the first `count` bytes after the edit point. A replacement that would make the
     // text longer than kMaxCompiledTextBytes is left out: the bytes are removed.
     // Returns whether the replacement went in.
     bool Replace(size_t count, std::string_view with) {
         // Only the text after the replaced bytes stays as it was.
-        noCloseTail_ = std::min(noCloseTail_, buffer_.size() - gapEnd_ - count);
+        noCloseTail_ = std::min(noCloseTail_, capacity_ - gapEnd_ - count);
         gapEnd_ += count;
         const bool fits = with.size() <= count || Length() + with.size() <= kMaxCompiledTextBytes;
-        if (!fits) with = std::string_view("", 0);
+        if (!fits || with.empty()) return fits;
         if (with.size() > gapEnd_ - gapBegin_) Grow(with.size());
         gapEnd_ -= with.size();
         std::memcpy(&buffer_[gapEnd_], with.data(), with.size());
-        return fits;
+        return true;
     }
     std::string Take() && {
-        buffer_.erase(gapBegin_, gapEnd_ - gapBegin_);
-        return std::move(buffer_);
+        std::string text;
+        text.reserve(Length());
+        text.append(&buffer_[0], gapBegin_).append(Rest());
+        buffer_.reset();
+        return text;
     }
 
 private:
-    size_t Length() const { return buffer_.size() - (gapEnd_ - gapBegin_); }
+    // Bytes from malloc, so that growing can be a realloc: a large block then changes its place
+    // in the address space instead of being copied into fresh pages.
+    struct FreeBytes {
+        void operator()(char* bytes) const { std::free(bytes); }
+    };
+    using Bytes = std::unique_ptr<char[], FreeBytes>;
+
+    // `size` bytes and the NUL after them, which ends the number NumberAt reads at the very end.
+    static Bytes Allocate(size_t size) {
+        Bytes buffer(static_cast<char*>(std::malloc(size + 1)));
+        if (!buffer) throw std::bad_alloc();
+        buffer[size] = '\0';
+        return buffer;
+    }
+    static size_t InitialGap(size_t size) { return 32 + std::min<size_t>(size / 4, 1024); }
+    size_t Length() const { return capacity_ - (gapEnd_ - gapBegin_); }
+    // Makes the gap hold at least `need` bytes. The buffer doubles, so that many insertions cost
+    // few moves, but never past the longest text: an insertion goes in only if the text then fits.
     void Grow(size_t need) {
-        size_t tail = buffer_.size() - gapEnd_;
-        size_t gap = need + buffer_.size();
-        std::string grown(gapBegin_ + gap + tail, '\0');
-        std::memcpy(grown.data(), buffer_.data(), gapBegin_);
-        std::memcpy(grown.data() + gapBegin_ + gap, buffer_.data() + gapEnd_, tail);
-        buffer_ = std::move(grown);
-        gapEnd_ = gapBegin_ + gap;
+        const size_t tail = capacity_ - gapEnd_;
+        const size_t capacity = std::max(Length() + need, std::min(2 * capacity_ + need, kMaxCompiledTextBytes));
+        char* grown = static_cast<char*>(std::realloc(buffer_.get(), capacity + 1));
+        if (!grown) throw std::bad_alloc();
+        static_cast<void>(buffer_.release());
+        buffer_.reset(grown);
+        std::memmove(&buffer_[capacity - tail], &buffer_[gapEnd_], tail);
+        buffer_[capacity] = '\0';
+        gapEnd_ = capacity - tail;
+        capacity_ = capacity;
     }
 
-    std::string buffer_;
+    Bytes buffer_;
+    size_t capacity_;  // the bytes before the NUL: text and gap
     size_t gapBegin_;
     size_t gapEnd_;
     // The length of the end of the text known to hold no "]".
@@ -208,8 +245,11 @@ struct Compilation {
     int commonEventId;
     int mapId;
     int passLimit = 1;
-    // Set once an insertion did not fit under kMaxCompiledTextBytes: the later substitutions of
-    // the compilation are removed without reading what they stand for.
+    // The bytes that substitutions may still insert (see kMaxInsertedTextBytes). Every inserted
+    // byte counts, also one that an escape of the same pass removes again.
+    size_t insertionBudget = kMaxInsertedTextBytes;
+    // Set once an insertion did not fit under kMaxCompiledTextBytes or the budget: the later
+    // substitutions of the compilation are removed without reading what they stand for.
     bool full = false;
 
     void Error(const char16_t* key, std::string line2, std::string line3) const {
@@ -217,6 +257,19 @@ struct Compilation {
     }
     void MissingBracket(const char16_t* key) const { Error(key, sources.positionText(), ""); }
 };
+
+// Puts what a substitution stands for in place of the first `count` bytes after the edit point.
+// The one place that decides what a text too long for its compilation yields: an insertion that
+// would pass the longest text or the budget leaves its escape's place empty, and from then on
+// every substitution is removed unread (see Compilation::full).
+void Substitute(EditText& text, size_t count, std::string_view with, Compilation& c) {
+    const bool allowed = !c.full && with.size() <= c.insertionBudget;
+    if (text.Replace(count, allowed ? with : std::string_view()) && allowed) {
+        c.insertionBudget -= with.size();
+    } else {
+        c.full = true;
+    }
+}
 
 // The sequence that a formatting escape with the number n stands for, after its limits.
 std::string FormattingSequence(const EscapeRule& rule, int n, const Compilation& c) {
@@ -299,7 +352,7 @@ void ApplyDatabase(const EscapeRule& rule, EditText& text, Compilation& c) {
         return;
     }
     if (c.full) {
-        text.Replace(close + 1, "");
+        Substitute(text, close + 1, "", c);
         return;
     }
     // The colons are looked for inside the brackets only.
@@ -334,7 +387,7 @@ void ApplyDatabase(const EscapeRule& rule, EditText& text, Compilation& c) {
             c.passLimit = kMaxPasses;
         }
     }
-    if (!text.Replace(close + 1, inserted)) c.full = true;
+    Substitute(text, close + 1, inserted, c);
 }
 
 void ApplyToken(Kind kind, EditText& text, Compilation& c) {
@@ -375,12 +428,15 @@ void ApplyToken(Kind kind, EditText& text, Compilation& c) {
     }
     const bool substitution = IsSubstitution(kind) || kind == Kind::PictureText;
     if (substitution && c.full) {
-        text.Replace(replaced, "");
+        Substitute(text, replaced, "", c);
         return;
     }
     const int n = text.NumberAt(rule->text.size());
-    std::string with = substitution ? SubstitutionText(kind, n, c) : FormattingSequence(*rule, n, c);
-    if (!text.Replace(replaced, with) && substitution) c.full = true;
+    if (substitution) {
+        Substitute(text, replaced, SubstitutionText(kind, n, c), c);
+    } else {
+        text.Replace(replaced, FormattingSequence(*rule, n, c));
+    }
 }
 
 // Takes a first line of "@" and digits as the value of system variable 0 and removes it.
@@ -465,17 +521,20 @@ std::string CompileMessageText(int mapEventId, int commonEventId, int mapId, boo
     if (readLeadingNumber && text.starts_with('@')) ReadLeadingNumber(text, c);
     if (wrap) text = (prefix ? *prefix : std::string()) + text + (suffix ? *suffix : std::string());
 
-    std::vector<MessageTokenKind> kinds;
-    std::vector<int32_t> positions;
     for (int pass = 0; pass < c.passLimit; ++pass) {
-        kinds.clear();
-        positions.clear();
+        // The pass's text and its tokens are released as soon as they are done with, so that a
+        // text near the longest length is not held several times over.
+        std::vector<MessageTokenKind> kinds;
+        std::vector<int32_t> positions;
         TokenizeMessageText(text, kinds, positions, substitutionOnly);
-        EditText edit(std::move(text));
+        EditText edit(text);
+        std::string().swap(text);
         for (size_t k = kinds.size(); k-- > 0;) {
             edit.MoveTo(static_cast<size_t>(positions[k]));
             ApplyToken(kinds[k], edit, c);
         }
+        std::vector<MessageTokenKind>().swap(kinds);
+        std::vector<int32_t>().swap(positions);
         text = std::move(edit).Take();
     }
     return text;

@@ -101,11 +101,22 @@ struct EscapeSources {
 void TokenizeMessageText(const std::string& text, std::vector<MessageTokenKind>& kinds,
                          std::vector<int32_t>& positions, bool substitutionOnly);
 
-// The longest text a compilation makes. Substitutions insert texts that may hold escapes again,
-// which a second pass expands, so a text of a few kilobytes (a download) could otherwise grow
-// without bound: an insertion or sequence that would make the text longer leaves its escape's
-// place empty.
+// The longest text a compilation makes, as long as the longest text a download or a file read
+// gives: an insertion or sequence that would make the text longer leaves its escape's place empty.
 inline constexpr size_t kMaxCompiledTextBytes = size_t{64} << 20;
+
+// What the substitutions of one compilation may insert in all, over every pass. Substitutions
+// insert texts that may hold escapes again, which a second pass expands, and an escape whose "]"
+// lies in a later insertion takes that insertion out again: the longest text bounds the result,
+// not the copying that leads to it, and a few kilobytes in a string variable could make one
+// compilation copy hundreds of megabytes and stall a frame for seconds. Every inserted byte
+// counts, also one taken out again. Once an insertion would pass the budget, its escape's place
+// is left empty and every later substitution of the compilation is removed unread, as when the
+// text reaches its longest length. A text of its own (a download) is not an insertion and may
+// still be as long as the longest text; what variables, databases and pictures put into one
+// text may reach 8 MiB, far beyond anything a window shows, while one hostile text costs a few
+// tenths of a second at most.
+inline constexpr size_t kMaxInsertedTextBytes = size_t{8} << 20;
 
 // Compiles `text` for the running map event `mapEventId` (its self variables on map `mapId`) and
 // common event `commonEventId`. `substitutionOnly` expands substitutions alone and leaves every

@@ -352,14 +352,51 @@ TEST_F(EscapeCompiler, InsertedDatabaseTextsAreCompiledInOneMorePassOnly) {
 TEST_F(EscapeCompiler, InsertionsStopWhereTheTextWouldPassItsLongestLength) {
     constexpr size_t kMiB = size_t{1} << 20;
     game.strings[3000000] = std::string(kMiB, 'a');
-    std::string text;
-    for (int i = 0; i < 100; ++i) text += "\\s[0]";
-    // Insertions go in from the last escape to the first: 63 of 1 MiB fit beside the escapes
-    // still waiting, the 64th does not, and from then on every escape is removed unread.
+    // A long text of its own (a download) leaves room for three and a half insertions.
+    std::string text(kMaxCompiledTextBytes - 3 * kMiB - kMiB / 2, 'b');
+    for (int i = 0; i < 10; ++i) text += "\\s[0]";
+    // Insertions go in from the last escape to the first: three fit beside the escapes still
+    // waiting, the fourth does not, and from then on every escape is removed unread.
     const std::string compiled = Full(text);
-    EXPECT_EQ(compiled.size(), 63 * kMiB);
-    EXPECT_EQ(compiled.find_first_not_of('a'), std::string::npos);
-    EXPECT_EQ(game.stringReads.size(), 64u);
+    EXPECT_EQ(compiled.size(), kMaxCompiledTextBytes - kMiB / 2);
+    EXPECT_EQ(compiled.find_first_not_of('b'), text.size() - 50);
+    EXPECT_EQ(compiled.find_first_not_of('a', text.size() - 50), std::string::npos);
+    EXPECT_EQ(game.stringReads.size(), 4u);
+}
+
+// A string variable of 10 KB holding 2,000 substitutions of itself, inserted by 2,000 escapes
+// after a database cell that holds it too: the cell would make a second pass expand four million
+// of them. The budget stops the first pass; the cell and everything before it are removed
+// unread, so no second pass follows.
+TEST_F(EscapeCompiler, SelfExpandingSubstitutionsStopAtTheInsertionBudget) {
+    std::string substitutions;
+    for (int i = 0; i < 2000; ++i) substitutions += "\\s[0]";
+    game.strings[3000000] = substitutions;
+    game.strings[1000000000] = substitutions;
+    const std::string compiled = Full("\\udb[0:0:0]" + substitutions);
+    const size_t fitting = kMaxInsertedTextBytes / substitutions.size();
+    EXPECT_EQ(compiled, [&] {
+        std::string inserted;
+        for (size_t i = 0; i < fitting; ++i) inserted += substitutions;
+        return inserted;
+    }());
+    // The escape that no longer fits is read; none after it.
+    EXPECT_EQ(game.stringReads, std::vector<int>(fitting + 1, 3000000));
+}
+
+// An escape whose "]" lies after a later insertion takes that insertion out again, so the text
+// stays short however many such groups follow; what they inserted still counts.
+TEST_F(EscapeCompiler, InsertionsThatAreTakenOutAgainCountAgainstTheBudget) {
+    game.strings[3000001] = std::string(kMaxInsertedTextBytes / 4, 'a');
+    game.strings[3000002] = "]";
+    std::string text;
+    for (int i = 0; i < 10; ++i) text += "\\c[\\s[1]\\s[2]";
+    const std::string compiled = Full(text);
+    // Three groups fit, the fourth's long text does not.
+    EXPECT_EQ(game.stringReads.size(), 8u);
+    const std::string black = Hex("01 06 02 0E 0E 0E 01");
+    EXPECT_TRUE(compiled.ends_with(black + black + black + black)) << ToHex(compiled.substr(0, 64));
+    EXPECT_LT(compiled.size(), text.size());
 }
 
 TEST_F(EscapeCompiler, ALeadingAtLineSetsSystemVariableZero) {
