@@ -10,9 +10,17 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "platform/vector_path.h"
+
+namespace platform {
+// Test names and failures show the path by name.
+inline void PrintTo(VectorPath path, std::ostream* out) {
+    *out << VectorPathName(path);
+}
+}  // namespace platform
 
 namespace testsupport {
 
@@ -54,8 +62,7 @@ protected:
         const platform::VectorPath want = std::min(GetParam(), WidestLoopOf(loop));
         const std::optional<platform::VectorPath> ran = platform::LastVectorPath(loop);
         ASSERT_TRUE(ran.has_value()) << "the loops of family " << static_cast<int>(loop) << " never ran";
-        EXPECT_EQ(platform::VectorPathName(*ran), std::string(platform::VectorPathName(want)))
-            << "family " << static_cast<int>(loop);
+        EXPECT_EQ(*ran, want) << "family " << static_cast<int>(loop);
     }
 
 private:
@@ -68,8 +75,8 @@ inline std::string VectorPathTestName(const ::testing::TestParamInfo<platform::V
 
 }  // namespace testsupport
 
-#define INSTANTIATE_ON_EACH_VECTOR_PATH(suite)                                                                      \
-    INSTANTIATE_TEST_SUITE_P(EachPath, suite,                                                                       \
-                             ::testing::Values(platform::VectorPath::Plain, platform::VectorPath::Avx2,             \
-                                               platform::VectorPath::Avx512),                                       \
-                             testsupport::VectorPathTestName)
+#define INSTANTIATE_ON_EACH_VECTOR_PATH(suite)                                                                    \
+    INSTANTIATE_TEST_SUITE_P(                                                                                     \
+        EachPath, suite,                                                                                          \
+        ::testing::Values(platform::VectorPath::Plain, platform::VectorPath::Avx2, platform::VectorPath::Avx512), \
+        testsupport::VectorPathTestName)
