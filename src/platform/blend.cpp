@@ -93,7 +93,6 @@ template <Combine C, Scale S, bool Masked>
 
 template <Combine C, Scale S, bool Masked>
 void Loop(uint32_t* dst, const uint32_t* src, const uint8_t* allow, int n, const Setup& setup) {
-    NoteVectorPath(VectorLoop::Blend, VectorPath::Plain);
     LoopBody<C, S, Masked>(dst, src, allow, n, setup);
 }
 
@@ -176,7 +175,6 @@ template <Scale S>
 template <Combine C, Scale S, bool Masked>
 [[gnu::target("avx2")]] void LoopAvx2(uint32_t* dst, const uint32_t* src, const uint8_t* allow, int n,
                                       const Setup& setup) {
-    NoteVectorPath(VectorLoop::Blend, VectorPath::Avx2);
     if constexpr ((C == Combine::Over || C == Combine::Add) && !Masked) {
         const int done = C == Combine::Over ? OverAvx2<S>(dst, src, n, setup) : AddAvx2<S>(dst, src, n, setup);
         dst += done;
@@ -190,8 +188,12 @@ template <Combine C, Scale S, bool Masked>
 template <Combine C, Scale S>
 SpanFunction ChooseLoop(bool masked) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (AllowedVectorPath() >= VectorPath::Avx2) return masked ? LoopAvx2<C, S, true> : LoopAvx2<C, S, false>;
+    if (AllowedVectorPath() >= VectorPath::Avx2) {
+        NoteVectorPath(VectorLoop::Blend, VectorPath::Avx2);
+        return masked ? LoopAvx2<C, S, true> : LoopAvx2<C, S, false>;
+    }
 #endif
+    NoteVectorPath(VectorLoop::Blend, VectorPath::Plain);
     return masked ? Loop<C, S, true> : Loop<C, S, false>;
 }
 

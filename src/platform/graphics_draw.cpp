@@ -129,7 +129,6 @@ template <Edges E, bool Bilinear>
 void SampleRow(const ImageView& view, int64_t u, int64_t v, int64_t du, int64_t dv, int n, uint32_t force,
                uint32_t* __restrict out) {
     if constexpr (Bilinear) {
-        NoteVectorPath(VectorLoop::BilinearSample, VectorPath::Plain);
         // Bilinear weights count from the pixel centres, half a pixel in.
         u -= int64_t{1} << 31;
         v -= int64_t{1} << 31;
@@ -168,7 +167,6 @@ void SampleRow(const ImageView& view, int64_t u, int64_t v, int64_t du, int64_t 
 template <Edges E>
 [[gnu::target("avx2")]] void SampleRowBilinearAvx2(const ImageView& view, int64_t u, int64_t v, int64_t du, int64_t dv,
                                                    int n, uint32_t force, uint32_t* __restrict out) {
-    NoteVectorPath(VectorLoop::BilinearSample, VectorPath::Avx2);
     u -= int64_t{1} << 31;
     v -= int64_t{1} << 31;
     const size_t stride = static_cast<size_t>(view.stride);
@@ -219,9 +217,12 @@ using SampleFunction = void (*)(const ImageView&, int64_t, int64_t, int64_t, int
 
 SampleFunction ChooseSampler(Edges edges, bool bilinear) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (bilinear && AllowedVectorPath() >= VectorPath::Avx2)
+    if (bilinear && AllowedVectorPath() >= VectorPath::Avx2) {
+        NoteVectorPath(VectorLoop::BilinearSample, VectorPath::Avx2);
         return edges == Edges::Clamp ? SampleRowBilinearAvx2<Edges::Clamp> : SampleRowBilinearAvx2<Edges::Repeat>;
+    }
 #endif
+    if (bilinear) NoteVectorPath(VectorLoop::BilinearSample, VectorPath::Plain);
     if (edges == Edges::Clamp) return bilinear ? SampleRow<Edges::Clamp, true> : SampleRow<Edges::Clamp, false>;
     return bilinear ? SampleRow<Edges::Repeat, true> : SampleRow<Edges::Repeat, false>;
 }

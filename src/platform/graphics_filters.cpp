@@ -246,14 +246,12 @@ template <bool Opaque, bool ChangeColour, bool TurnHue, bool Absolute, int Secto
 
 template <bool Opaque, bool ChangeColour, bool TurnHue, bool Absolute, int Sector>
 void HsbPixelsBase(uint32_t* pixels, int n, const HsbSettings& s, Brightness brightness) {
-    NoteVectorPath(VectorLoop::Hsb, VectorPath::Plain);
     HsbPixelsBody<Opaque, ChangeColour, TurnHue, Absolute, Sector>(pixels, n, s, brightness);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 template <bool Opaque, bool ChangeColour, bool TurnHue, bool Absolute, int Sector>
 [[gnu::target("avx2")]] void HsbPixelsAvx2(uint32_t* pixels, int n, const HsbSettings& s, Brightness brightness) {
-    NoteVectorPath(VectorLoop::Hsb, VectorPath::Avx2);
     HsbPixelsBody<Opaque, ChangeColour, TurnHue, Absolute, Sector>(pixels, n, s, brightness);
 }
 
@@ -413,7 +411,6 @@ GAME_AVX512 void HsbRowAvx512As(uint32_t* row, int width, const HsbSettings& s, 
 
 template <bool ChangeColour, bool TurnHue, bool Absolute, int Sector>
 void HsbRowAvx512(uint32_t* row, int width, const HsbSettings& s, Brightness brightness) {
-    NoteVectorPath(VectorLoop::Hsb, VectorPath::Avx512);
     // No change of brightness leaves every byte as it is: (255 v + 127) / 255 = v.
     if (brightness.scale == 255 && brightness.add == 127)
         return HsbRowAvx512As<ChangeColour, TurnHue, Absolute, Sector, false>(row, width, s, brightness);
@@ -432,17 +429,22 @@ static_assert(ByteToUnitIsExact());
 template <bool Opaque, bool ChangeColour, bool TurnHue, bool Absolute, int Sector>
 void HsbPixels(uint32_t* pixels, int n, const HsbSettings& s, Brightness brightness, VectorPath path) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (path >= VectorPath::Avx2)
+    if (path >= VectorPath::Avx2) {
+        NoteVectorPath(VectorLoop::Hsb, VectorPath::Avx2);
         return HsbPixelsAvx2<Opaque, ChangeColour, TurnHue, Absolute, Sector>(pixels, n, s, brightness);
+    }
 #endif
+    NoteVectorPath(VectorLoop::Hsb, VectorPath::Plain);
     HsbPixelsBase<Opaque, ChangeColour, TurnHue, Absolute, Sector>(pixels, n, s, brightness);
 }
 
 template <bool ChangeColour, bool TurnHue, bool Absolute, int Sector = -1>
 void HsbRowAs(uint32_t* row, int width, const HsbSettings& s, Brightness brightness, VectorPath path) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (path == VectorPath::Avx512)
+    if (path == VectorPath::Avx512) {
+        NoteVectorPath(VectorLoop::Hsb, VectorPath::Avx512);
         return HsbRowAvx512<ChangeColour, TurnHue, Absolute, Sector>(row, width, s, brightness);
+    }
 #endif
     for (int done = 0; done < width; done += kHsbChunk) {
         uint32_t* pixels = row + done;
@@ -567,7 +569,6 @@ constexpr int kStripBytes = 256;
 
 void BoxDownBase(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int bytes, int rows,
                  int radius) {
-    NoteVectorPath(VectorLoop::BlurBoxes, VectorPath::Plain);
     BoxDownBody(src, srcStride, dst, dstStride, bytes, rows, radius);
 }
 
@@ -577,7 +578,6 @@ void BoxDownBase(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstS
 // last sixteen as above.
 [[gnu::target("avx2")]] void BoxDownAvx2(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride,
                                          int bytes, int rows, int radius) {
-    NoteVectorPath(VectorLoop::BlurBoxes, VectorPath::Avx2);
     auto row = [&](int y) { return src + static_cast<size_t>(std::clamp(y, 0, rows - 1)) * srcStride; };
     const int wide = bytes / 16 * 16;
     __m256i sums[kStripBytes / 16];
@@ -625,7 +625,6 @@ void BoxDownBase(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstS
 [[gnu::target("avx512f,avx512bw,avx512dq,avx512vl")]] void BoxDownAvx512(const uint8_t* src, size_t srcStride,
                                                                          uint8_t* dst, size_t dstStride, int bytes,
                                                                          int rows, int radius) {
-    NoteVectorPath(VectorLoop::BlurBoxes, VectorPath::Avx512);
     auto row = [&](int y) { return src + static_cast<size_t>(std::clamp(y, 0, rows - 1)) * srcStride; };
     const int steps = (bytes + 63) / 64;
     const __mmask64 last = bytes % 64 == 0 ? ~__mmask64{0} : (__mmask64{1} << (bytes % 64)) - 1;
@@ -677,9 +676,16 @@ void BoxDown(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStrid
         return;
     }
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (path == VectorPath::Avx512) return BoxDownAvx512(src, srcStride, dst, dstStride, bytes, rows, radius);
-    if (path == VectorPath::Avx2) return BoxDownAvx2(src, srcStride, dst, dstStride, bytes, rows, radius);
+    if (path == VectorPath::Avx512) {
+        NoteVectorPath(VectorLoop::BlurBoxes, VectorPath::Avx512);
+        return BoxDownAvx512(src, srcStride, dst, dstStride, bytes, rows, radius);
+    }
+    if (path == VectorPath::Avx2) {
+        NoteVectorPath(VectorLoop::BlurBoxes, VectorPath::Avx2);
+        return BoxDownAvx2(src, srcStride, dst, dstStride, bytes, rows, radius);
+    }
 #endif
+    NoteVectorPath(VectorLoop::BlurBoxes, VectorPath::Plain);
     BoxDownBase(src, srcStride, dst, dstStride, bytes, rows, radius);
 }
 
@@ -719,7 +725,6 @@ void TransposeRect(const uint32_t* src, size_t srcStride, uint32_t* dst, size_t 
 // that are not whole blocks as above.
 [[gnu::target("avx2")]] void TransposeAvx2(const uint32_t* src, size_t srcStride, uint32_t* dst, size_t dstStride,
                                            int width, int height) {
-    NoteVectorPath(VectorLoop::Transpose, VectorPath::Avx2);
     const int wide = width / 8 * 8, tall = height / 8 * 8;
     for (int y0 = 0; y0 < tall; y0 += 8)
         for (int x0 = 0; x0 < wide; x0 += 8) {
@@ -755,7 +760,10 @@ void TransposeRect(const uint32_t* src, size_t srcStride, uint32_t* dst, size_t 
 void Transpose(const uint32_t* src, size_t srcStride, uint32_t* dst, size_t dstStride, int width, int height,
                VectorPath path) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (path >= VectorPath::Avx2) return TransposeAvx2(src, srcStride, dst, dstStride, width, height);
+    if (path >= VectorPath::Avx2) {
+        NoteVectorPath(VectorLoop::Transpose, VectorPath::Avx2);
+        return TransposeAvx2(src, srcStride, dst, dstStride, width, height);
+    }
 #endif
     NoteVectorPath(VectorLoop::Transpose, VectorPath::Plain);
     TransposeRect(src, srcStride, dst, dstStride, 0, width, 0, height);

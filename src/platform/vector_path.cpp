@@ -1,5 +1,7 @@
 #include "platform/vector_path.h"
 
+#include <ostream>
+
 namespace platform {
 
 const char* VectorPathName(VectorPath path) {
@@ -12,6 +14,10 @@ const char* VectorPathName(VectorPath path) {
             return "Avx512";
     }
     return "Unknown";
+}
+
+std::ostream& operator<<(std::ostream& out, VectorPath path) {
+    return out << VectorPathName(path);
 }
 
 VectorPath DetectVectorPath() {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 
 namespace platform {
@@ -18,6 +19,8 @@ enum class VectorPath : uint8_t { Plain, Avx2, Avx512 };
 
 // "Plain", "Avx2" or "Avx512".
 const char* VectorPathName(VectorPath path);
+// Writes the name (so that test names and failures show it).
+std::ostream& operator<<(std::ostream& out, VectorPath path);
 
 // The widest path this processor runs (AVX-512 with its byte, word and double-word parts), asked
 // of the processor once.
@@ -52,9 +55,11 @@ private:
     VectorPath previous_;
 };
 
-// The families of loops that choose a path. Each loop notes its path when it runs, so that a test
-// that caps the paths can see the narrower loop really ran (a choice that ignored the cap would
-// still give right pixels, and pass unseen). Noting is one relaxed store per call, not per pixel.
+// The families of loops that choose a path. Each function that chooses notes the path it takes as
+// it hands over to the loop, so that a test that caps the paths can see the narrower loop really
+// ran (a choice that ignored the cap would still give right pixels, and pass unseen). Noting is one
+// relaxed store per choice, outside the loops: a note inside them changed how the compiler laid
+// out the bilinear sampler, at a cost per pixel.
 enum class VectorLoop : uint8_t { Blend, Hsb, BlurBoxes, Transpose, BilinearSample };
 inline constexpr int kVectorLoopCount = 5;
 

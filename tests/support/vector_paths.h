@@ -10,17 +10,9 @@
 
 #include <algorithm>
 #include <optional>
-#include <ostream>
 #include <string>
 
 #include "platform/vector_path.h"
-
-namespace platform {
-// Test names and failures show the path by name.
-inline void PrintTo(VectorPath path, std::ostream* out) {
-    *out << VectorPathName(path);
-}
-}  // namespace platform
 
 namespace testsupport {
 
