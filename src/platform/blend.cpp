@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/vector_path.h"
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
@@ -74,7 +76,8 @@ inline uint32_t CombinePixel(uint32_t d, uint32_t s) {
 }
 
 // The loop of one combination of formula, scaling and mask. It is compiled twice: for the base
-// instruction set, and for AVX2 (eight pixels per instruction instead of four), chosen at run time.
+// instruction set, and for AVX2 (eight pixels per instruction instead of four), chosen at run time
+// by AllowedVectorPath.
 template <Combine C, Scale S, bool Masked>
 [[gnu::always_inline]] inline void LoopBody(uint32_t* __restrict dst, const uint32_t* __restrict src,
                                             const uint8_t* __restrict allow, int n, const Setup& setup) {
@@ -185,8 +188,12 @@ template <Combine C, Scale S, bool Masked>
 template <Combine C, Scale S>
 SpanFunction ChooseLoop(bool masked) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (CpuHasAvx2()) return masked ? LoopAvx2<C, S, true> : LoopAvx2<C, S, false>;
+    if (AllowedVectorPath() >= VectorPath::Avx2) {
+        NoteVectorPath(VectorLoop::Blend, VectorPath::Avx2);
+        return masked ? LoopAvx2<C, S, true> : LoopAvx2<C, S, false>;
+    }
 #endif
+    NoteVectorPath(VectorLoop::Blend, VectorPath::Plain);
     return masked ? Loop<C, S, true> : Loop<C, S, false>;
 }
 
@@ -203,19 +210,6 @@ SpanFunction ChooseScale(const Setup& setup, bool masked) {
 constexpr int kChunk = 256;
 
 }  // namespace
-
-bool CpuHasAvx2() {
-#if defined(__x86_64__) && defined(__GNUC__)
-    // Asked once, after the processor's feature table is surely filled in.
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-#else
-    return false;
-#endif
-}
 
 Setup MakeSetup(BlendMode mode, int param, uint32_t brightness, bool opaqueSource) {
     Setup s;

@@ -62,7 +62,4 @@ void BlendSolidSpan(uint32_t* dst, uint32_t src, const uint8_t* allow, int n, co
 void BlendCoverageSpan(uint32_t* dst, uint32_t colour, const uint8_t* coverage, const uint8_t* allow, int n,
                        const Setup& setup);
 
-// Whether the processor has AVX2, for the loops that are compiled a second time for it.
-bool CpuHasAvx2();
-
 }  // namespace platform::blend

@@ -69,10 +69,20 @@ bool PumpUntilMicros(int64_t deadline) {
         clock.Sleep(std::min(tail - now, kPumpIntervalMicros));
         running = PumpMessages();
     }
+    if (!running) return false;
     // The tail reads the counter alone: the next pump comes a moment later, with the next pass.
-    while (running && clock.Micros() < deadline) {
+    int64_t last = -1;
+    int still = 0;
+    for (int64_t now = clock.Micros(); now < deadline; now = clock.Micros()) {
+        if (now != last) {
+            last = now;
+            still = 0;
+        } else if (++still >= kStillReadsEndSpin) {
+            clock.Sleep(deadline - now);
+            break;
+        }
     }
-    return running;
+    return true;
 }
 
 }  // namespace platform

@@ -64,6 +64,11 @@ bool WaitMs(int ms);
 // sleeping thread wakes a little late (here 45-65 us, 110 us for one sleep in a hundred), a
 // spinning one at once.
 inline constexpr int64_t kSpinTailMicros = 150;
+// Reads of one value in a row after which that spin takes the counter for stopped and sleeps the
+// rest of the wait: a real counter moves every microsecond and a read costs tens of nanoseconds,
+// so it repeats a value a few dozen times at most, while a virtual clock moves only when told (by
+// a sleep) and would hold the spin for ever.
+inline constexpr int kStillReadsEndSpin = 1000;
 // The longest sleep of WaitMs and PumpUntilMicros between two pumps of the window's messages:
 // input is read once a frame anyway, so the pumps inside a wait only keep the window answering
 // its system during long waits.
@@ -72,8 +77,9 @@ inline constexpr int64_t kPumpIntervalMicros = 8000;
 // Pumps window messages until the microsecond counter is at `deadline` or past it, as a busy
 // wait that pumps between readings would, but sleeps through all of the wait except its last
 // kSpinTailMicros, which it spins on the counter alone: it ends as exactly and leaves the core
-// free. It pumps at least once and then at least every kPumpIntervalMicros until the tail. Returns
-// false as soon as a pump reports that the window was asked to close.
+// free. It pumps at least once and then at least every kPumpIntervalMicros until the tail. A
+// counter that stops in the tail (kStillReadsEndSpin) has the rest slept instead. Returns false as
+// soon as a pump reports that the window was asked to close.
 bool PumpUntilMicros(int64_t deadline);
 
 }  // namespace platform

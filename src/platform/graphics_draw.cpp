@@ -18,6 +18,7 @@
 
 #include "platform/graphics_internal.h"
 #include "platform/raster.h"
+#include "platform/vector_path.h"
 
 namespace platform {
 
@@ -216,9 +217,12 @@ using SampleFunction = void (*)(const ImageView&, int64_t, int64_t, int64_t, int
 
 SampleFunction ChooseSampler(Edges edges, bool bilinear) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (bilinear && blend::CpuHasAvx2())
+    if (bilinear && AllowedVectorPath() >= VectorPath::Avx2) {
+        NoteVectorPath(VectorLoop::BilinearSample, VectorPath::Avx2);
         return edges == Edges::Clamp ? SampleRowBilinearAvx2<Edges::Clamp> : SampleRowBilinearAvx2<Edges::Repeat>;
+    }
 #endif
+    if (bilinear) NoteVectorPath(VectorLoop::BilinearSample, VectorPath::Plain);
     if (edges == Edges::Clamp) return bilinear ? SampleRow<Edges::Clamp, true> : SampleRow<Edges::Clamp, false>;
     return bilinear ? SampleRow<Edges::Repeat, true> : SampleRow<Edges::Repeat, false>;
 }

@@ -11,6 +11,7 @@
 #endif
 
 #include "platform/graphics_internal.h"
+#include "platform/vector_path.h"
 
 namespace platform {
 namespace {
@@ -418,13 +419,6 @@ void HsbRowAvx512(uint32_t* row, int width, const HsbSettings& s, Brightness bri
 
 #pragma GCC diagnostic pop
 #undef GAME_AVX512
-
-// AVX-512 with the byte, word and double-word instructions, where the processor has it.
-bool CpuHasAvx512() {
-    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                            __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
-    return has;
-}
 #endif
 
 #pragma GCC pop_options
@@ -433,18 +427,24 @@ static_assert(UnpremultiplyIsExact());
 static_assert(ByteToUnitIsExact());
 
 template <bool Opaque, bool ChangeColour, bool TurnHue, bool Absolute, int Sector>
-void HsbPixels(uint32_t* pixels, int n, const HsbSettings& s, Brightness brightness) {
+void HsbPixels(uint32_t* pixels, int n, const HsbSettings& s, Brightness brightness, VectorPath path) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (blend::CpuHasAvx2())
+    if (path >= VectorPath::Avx2) {
+        NoteVectorPath(VectorLoop::Hsb, VectorPath::Avx2);
         return HsbPixelsAvx2<Opaque, ChangeColour, TurnHue, Absolute, Sector>(pixels, n, s, brightness);
+    }
 #endif
+    NoteVectorPath(VectorLoop::Hsb, VectorPath::Plain);
     HsbPixelsBase<Opaque, ChangeColour, TurnHue, Absolute, Sector>(pixels, n, s, brightness);
 }
 
 template <bool ChangeColour, bool TurnHue, bool Absolute, int Sector = -1>
-void HsbRowAs(uint32_t* row, int width, const HsbSettings& s, Brightness brightness) {
+void HsbRowAs(uint32_t* row, int width, const HsbSettings& s, Brightness brightness, VectorPath path) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (CpuHasAvx512()) return HsbRowAvx512<ChangeColour, TurnHue, Absolute, Sector>(row, width, s, brightness);
+    if (path == VectorPath::Avx512) {
+        NoteVectorPath(VectorLoop::Hsb, VectorPath::Avx512);
+        return HsbRowAvx512<ChangeColour, TurnHue, Absolute, Sector>(row, width, s, brightness);
+    }
 #endif
     for (int done = 0; done < width; done += kHsbChunk) {
         uint32_t* pixels = row + done;
@@ -452,31 +452,31 @@ void HsbRowAs(uint32_t* row, int width, const HsbSettings& s, Brightness brightn
         uint32_t all = 0xFFFFFFFFu;
         for (int i = 0; i < n; ++i) all &= pixels[i];
         if (all >> 24 == 0xFF)
-            HsbPixels<true, ChangeColour, TurnHue, Absolute, Sector>(pixels, n, s, brightness);
+            HsbPixels<true, ChangeColour, TurnHue, Absolute, Sector>(pixels, n, s, brightness, path);
         else
-            HsbPixels<false, ChangeColour, TurnHue, Absolute, Sector>(pixels, n, s, brightness);
+            HsbPixels<false, ChangeColour, TurnHue, Absolute, Sector>(pixels, n, s, brightness, path);
     }
 }
 
-void HsbRow(uint32_t* row, int width, const HsbSettings& s, bool changeColour, Brightness brightness) {
-    if (!changeColour) return HsbRowAs<false, false, false>(row, width, s, brightness);
-    if (!s.turnHue) return HsbRowAs<true, false, false>(row, width, s, brightness);
-    if (!s.absolute) return HsbRowAs<true, true, false>(row, width, s, brightness);
+void HsbRow(uint32_t* row, int width, const HsbSettings& s, bool changeColour, Brightness brightness, VectorPath path) {
+    if (!changeColour) return HsbRowAs<false, false, false>(row, width, s, brightness, path);
+    if (!s.turnHue) return HsbRowAs<true, false, false>(row, width, s, brightness, path);
+    if (!s.absolute) return HsbRowAs<true, true, false>(row, width, s, brightness, path);
     // The sector of an absolute hue, as AdjustChunk finds it.
     const float hue = s.hueSixths >= 6 ? s.hueSixths - 6 : s.hueSixths;
     switch (std::min(static_cast<int>(hue), 5)) {
         case 0:
-            return HsbRowAs<true, true, true, 0>(row, width, s, brightness);
+            return HsbRowAs<true, true, true, 0>(row, width, s, brightness, path);
         case 1:
-            return HsbRowAs<true, true, true, 1>(row, width, s, brightness);
+            return HsbRowAs<true, true, true, 1>(row, width, s, brightness, path);
         case 2:
-            return HsbRowAs<true, true, true, 2>(row, width, s, brightness);
+            return HsbRowAs<true, true, true, 2>(row, width, s, brightness, path);
         case 3:
-            return HsbRowAs<true, true, true, 3>(row, width, s, brightness);
+            return HsbRowAs<true, true, true, 3>(row, width, s, brightness, path);
         case 4:
-            return HsbRowAs<true, true, true, 4>(row, width, s, brightness);
+            return HsbRowAs<true, true, true, 4>(row, width, s, brightness, path);
         default:
-            return HsbRowAs<true, true, true, 5>(row, width, s, brightness);
+            return HsbRowAs<true, true, true, 5>(row, width, s, brightness, path);
     }
 }
 
@@ -667,7 +667,8 @@ void BoxDownBase(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstS
 }
 #endif
 
-void BoxDown(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int bytes, int rows, int radius) {
+void BoxDown(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int bytes, int rows, int radius,
+             VectorPath path) {
     if (radius <= 0) {
         for (int y = 0; y < rows; ++y)
             std::memcpy(dst + static_cast<size_t>(y) * dstStride, src + static_cast<size_t>(y) * srcStride,
@@ -675,9 +676,16 @@ void BoxDown(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStrid
         return;
     }
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (CpuHasAvx512()) return BoxDownAvx512(src, srcStride, dst, dstStride, bytes, rows, radius);
-    if (blend::CpuHasAvx2()) return BoxDownAvx2(src, srcStride, dst, dstStride, bytes, rows, radius);
+    if (path == VectorPath::Avx512) {
+        NoteVectorPath(VectorLoop::BlurBoxes, VectorPath::Avx512);
+        return BoxDownAvx512(src, srcStride, dst, dstStride, bytes, rows, radius);
+    }
+    if (path == VectorPath::Avx2) {
+        NoteVectorPath(VectorLoop::BlurBoxes, VectorPath::Avx2);
+        return BoxDownAvx2(src, srcStride, dst, dstStride, bytes, rows, radius);
+    }
 #endif
+    NoteVectorPath(VectorLoop::BlurBoxes, VectorPath::Plain);
     BoxDownBase(src, srcStride, dst, dstStride, bytes, rows, radius);
 }
 
@@ -685,7 +693,7 @@ void BoxDown(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStrid
 // dstStride bytes apart). The block is worked in strips of up to kStripBytes, each through all three
 // boxes in turn, so that a strip stays in the cache between them; `work` holds two strips.
 void ThreeBoxesDown(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int rowBytes, int rows,
-                    const int radii[3], std::vector<uint8_t>& work) {
+                    const int radii[3], std::vector<uint8_t>& work, VectorPath path) {
     const int stripBytes = std::min(kStripBytes, rowBytes);
     const size_t stripSize = static_cast<size_t>(rows) * static_cast<size_t>(stripBytes);
     work.resize(2 * stripSize);
@@ -694,9 +702,9 @@ void ThreeBoxesDown(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t d
     const size_t stripStride = static_cast<size_t>(stripBytes);
     for (int x = 0; x < rowBytes; x += stripBytes) {
         const int bytes = std::min(stripBytes, rowBytes - x);
-        BoxDown(src + x, srcStride, first, stripStride, bytes, rows, radii[0]);
-        BoxDown(first, stripStride, second, stripStride, bytes, rows, radii[1]);
-        BoxDown(second, stripStride, dst + x, dstStride, bytes, rows, radii[2]);
+        BoxDown(src + x, srcStride, first, stripStride, bytes, rows, radii[0], path);
+        BoxDown(first, stripStride, second, stripStride, bytes, rows, radii[1], path);
+        BoxDown(second, stripStride, dst + x, dstStride, bytes, rows, radii[2], path);
     }
 }
 
@@ -749,10 +757,15 @@ void TransposeRect(const uint32_t* src, size_t srcStride, uint32_t* dst, size_t 
 }
 #endif
 
-void Transpose(const uint32_t* src, size_t srcStride, uint32_t* dst, size_t dstStride, int width, int height) {
+void Transpose(const uint32_t* src, size_t srcStride, uint32_t* dst, size_t dstStride, int width, int height,
+               VectorPath path) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (blend::CpuHasAvx2()) return TransposeAvx2(src, srcStride, dst, dstStride, width, height);
+    if (path >= VectorPath::Avx2) {
+        NoteVectorPath(VectorLoop::Transpose, VectorPath::Avx2);
+        return TransposeAvx2(src, srcStride, dst, dstStride, width, height);
+    }
 #endif
+    NoteVectorPath(VectorLoop::Transpose, VectorPath::Plain);
     TransposeRect(src, srcStride, dst, dstStride, 0, width, 0, height);
 }
 
@@ -760,7 +773,7 @@ void Transpose(const uint32_t* src, size_t srcStride, uint32_t* dst, size_t dstS
 // srcStride and dstStride pixels apart): bands of a few rows are turned so that their rows run down
 // the columns of `turned`, boxed down there and turned back, all within the cache.
 void ThreeBoxesAcross(const uint32_t* src, size_t srcStride, uint32_t* dst, size_t dstStride, int width, int height,
-                      const int radii[3], std::vector<uint32_t>& turned, std::vector<uint8_t>& work) {
+                      const int radii[3], std::vector<uint32_t>& turned, std::vector<uint8_t>& work, VectorPath path) {
     constexpr int kBandRows = 32;
     const size_t bandSize = static_cast<size_t>(width) * kBandRows;
     turned.resize(2 * bandSize);
@@ -768,10 +781,10 @@ void ThreeBoxesAcross(const uint32_t* src, size_t srcStride, uint32_t* dst, size
     uint32_t* out = in + bandSize;
     for (int y = 0; y < height; y += kBandRows) {
         const int rows = std::min(kBandRows, height - y);
-        Transpose(src + static_cast<size_t>(y) * srcStride, srcStride, in, kBandRows, width, rows);
+        Transpose(src + static_cast<size_t>(y) * srcStride, srcStride, in, kBandRows, width, rows, path);
         ThreeBoxesDown(reinterpret_cast<const uint8_t*>(in), kBandRows * 4, reinterpret_cast<uint8_t*>(out),
-                       kBandRows * 4, rows * 4, width, radii, work);
-        Transpose(out, kBandRows, dst + static_cast<size_t>(y) * dstStride, dstStride, rows, width);
+                       kBandRows * 4, rows * 4, width, radii, work, path);
+        Transpose(out, kBandRows, dst + static_cast<size_t>(y) * dstStride, dstStride, rows, width, path);
     }
 }
 
@@ -788,7 +801,8 @@ bool FilterHsb(int image, int hueMode, int hue, int saturation, int brightness) 
     const Brightness b = MakeBrightness(std::clamp(brightness, -255, 255));
     auto surface = gfx::ImageSurface(image);
     if (!surface) return false;
-    for (int y = 0; y < surface->height; ++y) HsbRow(surface->Row(y), surface->width, s, changeColour, b);
+    const VectorPath path = AllowedVectorPath();
+    for (int y = 0; y < surface->height; ++y) HsbRow(surface->Row(y), surface->width, s, changeColour, b, path);
     return true;
 }
 
@@ -808,12 +822,13 @@ bool FilterGaussBlur(int image, int pixelWidth, int strength) {
     static std::vector<uint32_t> down, turned;
     static std::vector<uint8_t> strips;
     down.resize(static_cast<size_t>(width) * height);
+    const VectorPath path = AllowedVectorPath();
     // Down the columns into `down`, then along its rows back into the image.
     ThreeBoxesDown(reinterpret_cast<const uint8_t*>(surface->pixels), stride * 4,
                    reinterpret_cast<uint8_t*>(down.data()), static_cast<size_t>(width) * 4, width * 4, height, radii,
-                   strips);
+                   strips, path);
     ThreeBoxesAcross(down.data(), static_cast<size_t>(width), surface->pixels, stride, width, height, radii, turned,
-                     strips);
+                     strips, path);
     return true;
 }
 

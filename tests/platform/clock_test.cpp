@@ -83,6 +83,64 @@ TEST_F(ClockTest, PumpUntilMicrosSleepsToTheTailAndEndsAtTheDeadline) {
     platform::CloseWindow();
 }
 
+// A virtual clock seen through a count of its reads: it moves 1 us every `readsPerMicro` reads
+// (never, with 0: a still clock, as VirtualClock's default is) and notes where its last sleep
+// began. A spin that never ends would hang the test; instead the clock leaps far ahead after
+// kGiveUpReads reads, and the test fails on the count.
+class CountedClock final : public platform::Clock {
+public:
+    static constexpr int64_t kGiveUpReads = 10'000'000;
+
+    CountedClock(int64_t start, int64_t readsPerMicro) : inner_(start), readsPerMicro_(readsPerMicro) {}
+    int64_t Micros() override {
+        const int64_t now = inner_.Micros();
+        ++reads_;
+        if (reads_ == kGiveUpReads) inner_.Advance(int64_t{1} << 40);
+        if (readsPerMicro_ > 0 && reads_ % readsPerMicro_ == 0) inner_.Advance(1);
+        return now;
+    }
+    void Sleep(int64_t micros) override {
+        lastSleepFrom_ = inner_.Peek();
+        inner_.Sleep(micros);
+    }
+    int64_t Peek() const { return inner_.Peek(); }
+    int64_t Reads() const { return reads_; }
+    int64_t LastSleepFrom() const { return lastSleepFrom_; }
+
+private:
+    platform::VirtualClock inner_;
+    int64_t readsPerMicro_;
+    int64_t reads_ = 0;
+    int64_t lastSleepFrom_ = -1;
+};
+
+// The spin of the tail ends on a counter that moves, however many reads it repeats a value for (a
+// real counter repeats its microsecond for a few dozen), and sleeps the rest on one that does not.
+TEST_F(ClockTest, PumpUntilMicrosSpinsOnAMovingCounterAndSleepsOnAStillOne) {
+    constexpr int64_t kDeadline = 17650, kTail = kDeadline - platform::kSpinTailMicros;
+    const struct {
+        int64_t readsPerMicro;
+        bool spins;
+    } cases[] = {{1, true}, {platform::kStillReadsEndSpin - 1, true}, {0, false}};
+    ASSERT_TRUE(platform::OpenWindow(8, 8, 32));
+    for (const auto& c : cases) {
+        auto clock = std::make_shared<CountedClock>(1000, c.readsPerMicro);
+        platform::SetClock(clock);
+        EXPECT_TRUE(platform::PumpUntilMicros(kDeadline));
+        EXPECT_LT(clock->Reads(), CountedClock::kGiveUpReads) << "the spin did not end, " << c.readsPerMicro;
+        EXPECT_GE(clock->Peek(), kDeadline) << c.readsPerMicro;
+        EXPECT_LE(clock->Peek(), kDeadline + 1) << c.readsPerMicro;
+        if (c.spins) {
+            EXPECT_LT(clock->LastSleepFrom(), kTail) << "slept in the tail, " << c.readsPerMicro;
+        } else {
+            EXPECT_EQ(clock->LastSleepFrom(), kTail);
+            EXPECT_EQ(clock->Peek(), kDeadline);
+            EXPECT_LE(clock->Reads(), 10 + platform::kStillReadsEndSpin);
+        }
+    }
+    platform::CloseWindow();
+}
+
 TEST_F(ClockTest, PumpUntilMicrosPumpsWhileItSleepsAndStopsOnAQuit) {
     auto clock = std::make_shared<platform::VirtualClock>(0, 1);
     platform::SetClock(clock);

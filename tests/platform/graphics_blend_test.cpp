@@ -1,5 +1,6 @@
 // Blend modes x parameter x brightness on colour pairs, drawn through the public API onto 1 x 1
-// targets with and without alpha.
+// targets with and without alpha; and long spans and filled boxes against single pixels on each
+// vector path the processor has.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "platform/graphics.h"
 #include "support/fresh_graphics.h"
+#include "support/vector_paths.h"
 
 namespace {
 
@@ -139,7 +141,9 @@ TEST(GraphicsBlend, ExactValuesOfEachMode) {
             << c.src;
 }
 
-TEST(GraphicsBlend, LongSpansBlendLikeSinglePixels) {
+class GraphicsBlendEachPath : public testsupport::EachVectorPath {};
+
+TEST_P(GraphicsBlendEachPath, LongSpansBlendLikeSinglePixels) {
     // Long spans run through loops that take several pixels at once; each pixel must come out as
     // it does alone.
     FreshGraphics fresh;
@@ -188,9 +192,10 @@ TEST(GraphicsBlend, LongSpansBlendLikeSinglePixels) {
                                 << br[0] << " transparent " << transparent << " pixel " << i;
                         }
                     }
+    ExpectRan(platform::VectorLoop::Blend);
 }
 
-TEST(GraphicsBlend, FilledBoxesBlendLikeSinglePixels) {
+TEST_P(GraphicsBlendEachPath, FilledBoxesBlendLikeSinglePixels) {
     // A box's rows blend one colour, which is prepared once for the whole row; each pixel must come
     // out as the same colour drawn alone.
     FreshGraphics fresh;
@@ -230,7 +235,10 @@ TEST(GraphicsBlend, FilledBoxesBlendLikeSinglePixels) {
                             << " brightness " << br[0] << " pixel " << i;
                     }
                 }
+    ExpectRan(platform::VectorLoop::Blend);
 }
+
+INSTANTIATE_ON_EACH_VECTOR_PATH(GraphicsBlendEachPath);
 
 TEST(GraphicsBlend, WithoutTransparencyTheSourceShowsAsOverBlack) {
     FreshGraphics fresh;

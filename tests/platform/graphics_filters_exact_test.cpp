@@ -2,7 +2,8 @@
 // (greys, saturated colours, an alpha ramp and an alpha edge, the extremes 0 and 255, random
 // premultiplied pixels and random words, which the image takes with colour capped at alpha) and compares a hash of
 // every pixel with the value recorded from the filters as they were first written. Any change of
-// a single pixel changes the hash; a faster filter must keep them all.
+// a single pixel changes the hash; a faster filter must keep them all, and so must every vector
+// path (plain, AVX2, AVX-512): each test runs once on each path the processor has.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,11 +14,13 @@
 #include "platform/blend.h"
 #include "platform/graphics.h"
 #include "support/fresh_graphics.h"
+#include "support/vector_paths.h"
 
 namespace graphics_filters_exact_test {
 namespace {
 
 using platform::PixelBuffer;
+using platform::VectorLoop;
 using testsupport::FreshGraphics;
 
 // A small generator of our own, so the fixture never depends on the standard library's.
@@ -102,7 +105,9 @@ std::string Hex(uint64_t v) {
     return text;
 }
 
-TEST(GraphicsFiltersExact, HueSaturationBrightness) {
+class GraphicsFiltersExact : public testsupport::EachVectorPath {};
+
+TEST_P(GraphicsFiltersExact, HueSaturationBrightness) {
     FreshGraphics fresh;
     struct Case {
         int mode, hue, saturation, brightness;
@@ -132,9 +137,10 @@ TEST(GraphicsFiltersExact, HueSaturationBrightness) {
         EXPECT_EQ(got, c.want) << "mode " << c.mode << " hue " << c.hue << " saturation " << c.saturation
                                << " brightness " << c.brightness << ": " << Hex(got);
     }
+    ExpectRan(VectorLoop::Hsb);
 }
 
-TEST(GraphicsFiltersExact, GaussBlur) {
+TEST_P(GraphicsFiltersExact, GaussBlur) {
     FreshGraphics fresh;
     struct Case {
         int width, strength;
@@ -156,10 +162,12 @@ TEST(GraphicsFiltersExact, GaussBlur) {
         EXPECT_EQ(wide, c.wantWide) << "width " << c.width << " strength " << c.strength << ": " << Hex(wide);
         EXPECT_EQ(tall, c.wantTall) << "width " << c.width << " strength " << c.strength << ": " << Hex(tall);
     }
+    ExpectRan(VectorLoop::BlurBoxes);
+    ExpectRan(VectorLoop::Transpose);
 }
 
 // The filters of a screen frame with a colour filter and a blur on both stages, in their order.
-TEST(GraphicsFiltersExact, ScreenFrameChain) {
+TEST_P(GraphicsFiltersExact, ScreenFrameChain) {
     FreshGraphics fresh;
     const uint64_t got = FilteredHash(300, 16, [](int image) {
         EXPECT_TRUE(platform::FilterHsb(image, 0, 1, -1, 1));
@@ -168,7 +176,11 @@ TEST(GraphicsFiltersExact, ScreenFrameChain) {
         EXPECT_TRUE(platform::FilterGaussBlur(image, 8, 1));
     });
     EXPECT_EQ(got, 0x6E4ED50A4A2885E1ull) << Hex(got);
+    ExpectRan(VectorLoop::Hsb);
+    ExpectRan(VectorLoop::BlurBoxes);
 }
+
+INSTANTIATE_ON_EACH_VECTOR_PATH(GraphicsFiltersExact);
 
 }  // namespace
 }  // namespace graphics_filters_exact_test

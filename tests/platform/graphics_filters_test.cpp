@@ -1,10 +1,12 @@
-// Filters on small images: invert, levels, hue-saturation-brightness and the Gauss blur.
+// Filters on small images: invert, levels, hue-saturation-brightness and the Gauss blur (the last
+// two on each vector path the processor has).
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "platform/graphics.h"
 #include "support/fresh_graphics.h"
+#include "support/vector_paths.h"
 
 namespace {
 
@@ -51,7 +53,9 @@ TEST(GraphicsFilters, Levels) {
             << c.inMin << ".." << c.inMax << " gamma " << c.gamma << " out " << c.outMin << ".." << c.outMax;
 }
 
-TEST(GraphicsFilters, HueSaturationBrightness) {
+class GraphicsFiltersEachPath : public testsupport::EachVectorPath {};
+
+TEST_P(GraphicsFiltersEachPath, HueSaturationBrightness) {
     FreshGraphics fresh;
     struct Case {
         int mode, hue, saturation, brightness;
@@ -79,6 +83,7 @@ TEST(GraphicsFilters, HueSaturationBrightness) {
             c.want)
             << "mode " << c.mode << " hue " << c.hue << " saturation " << c.saturation << " brightness " << c.brightness
             << std::hex << " pixel " << c.pixel;
+    ExpectRan(platform::VectorLoop::Hsb);
 }
 
 // A black image with one white pixel in the middle, blurred.
@@ -94,7 +99,7 @@ int Grey(const PixelBuffer& p, int x, int y) {
     return static_cast<int>(p.At(x, y) & 0xFF);
 }
 
-TEST(GraphicsFilters, GaussBlurSpreadsSymmetricallyWithinItsWindow) {
+TEST_P(GraphicsFiltersEachPath, GaussBlurSpreadsSymmetricallyWithinItsWindow) {
     FreshGraphics fresh;
     const int size = 41, c = size / 2;
     for (int width : {8, 16, 32}) {
@@ -119,9 +124,11 @@ TEST(GraphicsFilters, GaussBlurSpreadsSymmetricallyWithinItsWindow) {
     EXPECT_GT(Grey(BlurredDot(size, 32, 100), c, c), Grey(BlurredDot(size, 32, 400), c, c));
     EXPECT_GT(Grey(BlurredDot(size, 32, 400), c, c), Grey(BlurredDot(size, 32, 1600), c, c));
     EXPECT_EQ(Grey(BlurredDot(size, 8, 400), c, c), Grey(BlurredDot(size, 8, 1600), c, c));
+    ExpectRan(platform::VectorLoop::BlurBoxes);
+    ExpectRan(platform::VectorLoop::Transpose);
 }
 
-TEST(GraphicsFilters, GaussBlurKeepsFlatAreasAndEdges) {
+TEST_P(GraphicsFiltersEachPath, GaussBlurKeepsFlatAreasAndEdges) {
     FreshGraphics fresh;
     PixelBuffer pixels(20, 4);
     for (int y = 0; y < 4; ++y)
@@ -138,6 +145,9 @@ TEST(GraphicsFilters, GaussBlurKeepsFlatAreasAndEdges) {
     ASSERT_TRUE(platform::FilterGaussBlur(image, 8, 0));  // no strength: nothing changes
     EXPECT_EQ(platform::ReadImagePixels(image).At(9, 0), before);
     EXPECT_FALSE(platform::FilterGaussBlur(-1, 8, 100));
+    ExpectRan(platform::VectorLoop::BlurBoxes);
 }
+
+INSTANTIATE_ON_EACH_VECTOR_PATH(GraphicsFiltersEachPath);
 
 }  // namespace

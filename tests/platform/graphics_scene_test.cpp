@@ -1,6 +1,7 @@
 // One scene that uses every kind of draw, compared with the reviewed golden
 // tests/golden/graphics_scene.png (GAME_UPDATE_GOLDENS=1 writes it anew; look at it before
-// committing).
+// committing). It is drawn on each vector path the processor has: every path must give the same
+// frame.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,8 @@
 #include "platform/window.h"
 #include "support/fresh_graphics.h"
 #include "support/golden.h"
+#include "support/temp_folder.h"
+#include "support/vector_paths.h"
 
 namespace {
 
@@ -76,7 +79,9 @@ void Label(int x, int y) {
     platform::DrawLine(x + 2, y, x + 6, y, RgbColour(255, 255, 0));
 }
 
-TEST(GraphicsScene, EveryDrawKindMatchesTheGolden) {
+class GraphicsScene : public testsupport::EachVectorPath {};
+
+TEST_P(GraphicsScene, EveryDrawKindMatchesTheGolden) {
     testsupport::FreshGraphics fresh;
     ASSERT_TRUE(platform::OpenWindow(320, 240, 32));
     const int ramp = platform::MakeImageFromPixels(Ramp());
@@ -180,7 +185,8 @@ TEST(GraphicsScene, EveryDrawKindMatchesTheGolden) {
     const int maskImage = platform::MakeImageFromPixels(band);
     const PixelBuffer maskPixels = platform::ReadImagePixels(maskImage);
     {  // mask images come from files, as games give them
-        const std::string path = std::string(::testing::TempDir()) + "/graphics_scene_mask.png";
+        const testsupport::TempFolder folder;
+        const std::string path = folder / "mask.png";
         ASSERT_TRUE(platform::SavePng(path, maskPixels));
         const int mask = platform::LoadMaskImage(path);
         ASSERT_GT(mask, 0);
@@ -195,6 +201,12 @@ TEST(GraphicsScene, EveryDrawKindMatchesTheGolden) {
 
     EXPECT_TRUE(testsupport::MatchesGolden(platform::BackBuffer(), "graphics_scene"));
     platform::CloseWindow();
+    ExpectRan(platform::VectorLoop::Blend);
+    ExpectRan(platform::VectorLoop::BilinearSample);
+    ExpectRan(platform::VectorLoop::Hsb);
+    ExpectRan(platform::VectorLoop::BlurBoxes);
 }
+
+INSTANTIATE_ON_EACH_VECTOR_PATH(GraphicsScene);
 
 }  // namespace
