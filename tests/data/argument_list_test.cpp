@@ -40,8 +40,10 @@ TEST(ArgumentList, BehavesAsAVectorInsideAndBeyondItsOwnRoom) {
         EXPECT_EQ(large.size(), n + 1);
 
         // New values are zero; shrinking keeps the first ones.
-        list.resize(n + 4);
         expected.resize(n + 4);
+        // Sized from the vector: with the constant n + 4, GCC 12 reports a copy out of bounds
+        // inside the unrolled loop (-Warray-bounds).
+        list.resize(expected.size());
         EXPECT_EQ(list, expected);
         list.resize(1);
         EXPECT_EQ(list, (std::vector<int32_t>{-1}));

@@ -57,8 +57,13 @@ TEST(CompiledText, UpgradeGivesEveryOlderCodeItsLengthByte) {
                                         {25, 5}, {26, 2}, {27, 2}, {29, 5}, {30, 5}, {31, 5}, {32, 2}};
     for (auto [code, length] : rows) {
         const std::string payload(static_cast<size_t>(length - 2), '\x0E');
-        const std::string older = "A" + std::string{'\x01', static_cast<char>(code)} + payload + "B";
-        const std::string current = "A" + std::string{'\x01', static_cast<char>(length), static_cast<char>(code)} + payload + "B";
+        // Appended, not "A" + std::string{...}: GCC 12 takes that for an overlapping copy (-Wrestrict).
+        const std::string older = std::string("A\x01").append(1, static_cast<char>(code)).append(payload).append("B");
+        const std::string current = std::string("A\x01")
+                                        .append(1, static_cast<char>(length))
+                                        .append(1, static_cast<char>(code))
+                                        .append(payload)
+                                        .append("B");
         EXPECT_EQ(ToHex(UpgradeCompiledText(older)), ToHex(current)) << code;
         EXPECT_EQ(OlderFormLength(static_cast<uint8_t>(code)), length) << code;
     }

@@ -286,13 +286,18 @@ TEST(DatabaseLoading, ReadingOverTheOldDatabasesGivesWhatANewReadGives) {
 TEST(DatabaseLoading, ShiftDataIndex) {
     DatabaseDataIndexByName[0].assign(1, {});
     auto& names = DatabaseDataIndexByName[0][0];
-    for (int d = 0; d < 10; ++d) names["n" + std::to_string(d)] = d;
+    // "n<d>" numbered d. Appended, not "n" + std::to_string(d): GCC 12 takes that for an
+    // overlapping copy (-Wrestrict).
+    auto numberAll = [&names] {
+        for (int d = 0; d < 10; ++d) names[std::string(1, 'n').append(std::to_string(d))] = d;
+    };
+    numberAll();
     ShiftDatabaseDataIndex(0, 0, 5, -3);
     EXPECT_EQ(names["n4"], 4);
     EXPECT_EQ(names["n5"], -1);
     EXPECT_EQ(names["n7"], -1);
     EXPECT_EQ(names["n8"], 5);
-    for (int d = 0; d < 10; ++d) names["n" + std::to_string(d)] = d;
+    numberAll();
     ShiftDatabaseDataIndex(0, 0, 5, 2);
     EXPECT_EQ(names["n4"], 4);
     EXPECT_EQ(names["n5"], 7);

@@ -12,7 +12,10 @@ constexpr int64_t kMaxDecoded = int64_t{1} << 20;
 constexpr uint32_t kHeadSize = 600;
 
 fuzz::Bytes Choice(uint8_t choice, const std::vector<uint8_t>& stream) {
-    fuzz::Bytes out = {choice};
+    // Reserved at once: growing the one-byte vector makes GCC 12 warn of a copy out of bounds.
+    fuzz::Bytes out;
+    out.reserve(1 + stream.size());
+    out.push_back(choice);
     out.insert(out.end(), stream.begin(), stream.end());
     return out;
 }

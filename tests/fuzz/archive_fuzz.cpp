@@ -1,5 +1,8 @@
 // ".zelk" archives, opened streamed and whole, walked through every folder, every entry read,
 // and the same file served to the game's file reads by the archive layer.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "data/archive_layer.h"
@@ -46,7 +49,8 @@ std::vector<fuzz::Seed> Seeds() {
     }
     // A plain head block of size 0.
     fuzz::Bytes empty = seeds[1].bytes;
-    for (int i = 4; i < 8; ++i) empty[static_cast<size_t>(i)] = 0;
+    constexpr size_t kHeadSizeEnd = 8;
+    if (empty.size() >= kHeadSizeEnd) std::fill(empty.begin() + 4, empty.begin() + kHeadSizeEnd, uint8_t{0});
     seeds.push_back(fuzz::Seed(empty, false));
     return seeds;
 }

@@ -50,7 +50,7 @@ std::vector<fuzz::Seed> Seeds() {
         // Sequences of the older form (no length byte), as saves before format 125 hold them.
         Seed(0x00, std::string("\x01\x02\x0e\x0e\x11\x01", 6) + "old" + std::string("\x01\x0e", 2), "", false),
         // A sequence cut short: its length runs past the end.
-        Seed(0x00, "A" + Color(2).substr(0, 4), "", false),
+        Seed(0x00, std::string("A").append(Color(2), 0, 4), "", false),
     };
 }
 

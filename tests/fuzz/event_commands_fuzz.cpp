@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
@@ -204,7 +205,9 @@ void PrepareProcess() {
     for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy",
                              "no_proxy", "NO_PROXY", "XDG_CONFIG_HOME"})
         unsetenv(name);
-    Proxy = "127.0.0.1";
+    // From a view of known length: assigned from the bare literal, GCC 12 warns of an overlapping
+    // copy (-Wrestrict).
+    Proxy = std::string_view("127.0.0.1");
     ProxyPort = "9";
     // Every popup writes its lines to standard error first: that write is where the budget of
     // popups is kept (the lines still go where they went before).

@@ -126,6 +126,8 @@ std::pair<Bytes, Bytes> SplitInput(const uint8_t* data, size_t size) {
 
 Bytes JoinInput(const Bytes& first, const Bytes& second) {
     Bytes out;
+    // Reserved at once: growing it part by part makes GCC 12 warn of a read out of bounds.
+    out.reserve(4 + first.size() + second.size());
     const uint32_t length = static_cast<uint32_t>(first.size());
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(length >> (8 * i)));
     out.insert(out.end(), first.begin(), first.end());

@@ -330,13 +330,16 @@ TEST(SoundLoading, ATypeWithFewerThanTenEntriesStartsItsTemporaryEntriesAtZero) 
 
 TEST(SoundLoading, AnSeReplacedInItsEntryWhileSoundingCanStillBeStopped) {
     SoundTestGame game;
-    for (int i = 0; i < 10; ++i) game.WriteData("s" + std::to_string(i) + ".wav", "s");
+    // "s<i>.wav". Appended, not "s" + std::to_string(i): GCC 12 takes that for an overlapping
+    // copy (-Wrestrict).
+    auto file = [](int i) { return std::string(1, 's').append(std::to_string(i)).append(".wav"); };
+    for (int i = 0; i < 10; ++i) game.WriteData(file(i), "s");
     const int first = SoundManager.PlayFile(kSoundSe, 0, 0, 100, 100, 0, "s0.wav");
     SoundManager.Play(kSoundSe, first, 0, 0, 0);
     SoundTestGame::Update();
     ASSERT_TRUE(game.kit.Playing(1));
     for (int i = 1; i <= 10; ++i)
-        SoundManager.PlayFile(kSoundSe, 0, 0, 100, 100, 0, "s" + std::to_string(i % 10) + ".wav");
+        SoundManager.PlayFile(kSoundSe, 0, 0, 100, 100, 0, file(i % 10));
     EXPECT_EQ(SoundManager.orphanSe, (std::vector<int>{1}));
     SoundManager.StopSe(0);
     EXPECT_FALSE(game.kit.Playing(1));

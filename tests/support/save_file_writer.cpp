@@ -34,6 +34,8 @@ std::vector<uint8_t> SaveFileBytes(const SaveFileContent& save) {
     for (uint8_t b : body.Data()) sum = static_cast<uint8_t>(sum + b);
 
     std::vector<uint8_t> file(kHeaderSize, 0x5A);
+    // Reserved at once: growing the header in place makes GCC 12 warn of a copy out of bounds.
+    file.reserve(kHeaderSize + body.Data().size() + save.trailing.size());
     for (size_t k = 0; k < 3; ++k) file[kSeedAt[k]] = save.seeds[k];
     file[kChecksumAt] = save.checksum.value_or(sum);
     file[kUtf8MarkAt] = save.utf8 ? 'U' : 'x';

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "platform/png_file.h"
 #include "platform/window.h"
@@ -67,7 +69,12 @@ XvfbServer::XvfbServer(const std::string& screen) {
     char buffer[16] = {};
     ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
     close(fds[0]);
-    if (pid_ > 0 && n > 0) display_ = ":" + std::string(buffer, static_cast<size_t>(n - (buffer[n - 1] == '\n')));
+    if (pid_ > 0 && n > 0) {
+        // Appended, not ":" + std::string(...): GCC 12 takes that for an overlapping copy (-Wrestrict).
+        std::string display(1, ':');
+        display.append(buffer, static_cast<size_t>(n - (buffer[n - 1] == '\n')));
+        display_ = std::move(display);
+    }
 }
 
 void XvfbServer::UseForVideo() {

@@ -39,7 +39,8 @@ std::string MakeZipWithTool(const std::vector<ZipSource>& files, bool stored) {
     std::string names;
     for (const ZipSource& file : files) {
         scratch.Write("in/" + file.name, file.data);
-        names += " " + Quote(file.name);
+        names += ' ';  // not " " + Quote(...): GCC 12 takes that for an overlapping copy (-Wrestrict)
+        names += Quote(file.name);
     }
     const std::string command = "cd " + Quote(scratch / "in") + " && zip -q -X -D" + (stored ? " -0" : "") + " " +
                                 Quote(scratch / "out.zip") + names;

@@ -112,25 +112,32 @@ int HeroColumnOf(const std::string& png) {
 
 TEST(DemoGame, LoadsInTheNextStartWhatItSavedAtItsStone) {
     // The player starts in tile column 3 below the cliff; the blue save stone stands in the cliff
-    // one column right, the red load stone three. The villager's talk comes first: the decide key
-    // answers "the pond" (1), the cancel key "stay" (3).
+    // one column right, the red load stone three. The player steps a whole tile at a time, so a tap
+    // of a key moves one tile (a step takes 16 frames). The villager's talk comes first: the
+    // decide key answers "the pond" (1), the cancel key "stay" (3).
     TempFolder folder;
     const std::string play = folder / "play";
     const std::string runner = ShellQuoted(GAME_FRAME_RUNNER) + " --seed 7 --input ";
     const std::string intro = "90 Enter\n100 Enter\n110 Enter\n120 Enter\n130 Enter\n";
 
-    // The first start: the player answers, steps right, faces the blue stone and saves.
+    // The first start: the player answers, taps Right, faces the blue stone and saves, and a
+    // message says so.
     ASSERT_EQ(LayOutDemo(play), 0);
-    folder.Write("save.txt", intro + "140-155 Right\n160 Up\n175 Enter\n");
+    folder.Write("save.txt", intro + "140 Right\n160 Up\n175 Enter\n");
     ASSERT_EQ(RunShellCommand(runner + ShellQuoted(folder / "save.txt") + " --shot 180 --out " +
                               ShellQuoted(folder / "saved") + " " + ShellQuoted(play) + " 180"),
               0);
     const std::string save = ReadFileText(play + "/Save/SaveData01.sav");
     ASSERT_FALSE(save.empty()) << "no save";
     EXPECT_EQ(HeroColumnOf(folder / "saved/frame_00180.png"), 4);
-    const std::vector<long> saved = JsonNumberArray(ReadFileText(folder / "saved/variables.json"), "normal");
+    const std::string savedJson = ReadFileText(folder / "saved/variables.json");
+    const std::vector<long> saved = JsonNumberArray(savedJson, "normal");
     ASSERT_EQ(saved.size(), 20u);
     EXPECT_EQ(saved[11], 1);
+    // System variable 12: a message is open.
+    const std::vector<long> system = JsonNumberArray(savedJson, "system");
+    ASSERT_GT(system.size(), 12u);
+    EXPECT_NE(system[12], 0) << "no message says that the game was saved";
 
     // The next start writes the demo's data anew and keeps the save. The player answers the
     // other way, walks to the red stone and loads: back at the blue stone, with the first

@@ -7,6 +7,7 @@
 // what happened in normal variables (15: the greeter talked, 17: the ring road was reached) for
 // whoever checks a run of the demo, such as the frame runner's report.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -63,6 +64,10 @@ constexpr int kPartyId = 40;
 constexpr int kGreeterId = 41;
 constexpr int kWalkerId = 42;
 constexpr int kDoorId = 43;
+// Basic byte setting 8: 1 makes every character step a whole tile (the editor's usual setting).
+// With half-tile steps a tap of an arrow key moves half a tile, and the player could stand half in
+// the cliff row or half on a door, which then fires only when stepped onto again.
+constexpr size_t kByteWholeTileSteps = 8;
 
 const char* const kHero = "CharaChip/Hero.png";
 const char* const kFriend = "CharaChip/Friend.png";
@@ -125,6 +130,7 @@ testsupport::GameMap RingRoad() {
 }
 
 void AddWalkableMaps(testsupport::GameFolderContent& content) {
+    content.settings.byteSettings[kByteWholeTileSteps] = 1;
     content.normalVariables = std::max(content.normalVariables, kNormalVariablesUsed);
     content.images.emplace_back(kHero, Figure(RgbColour(60, 90, 200)));
     content.images.emplace_back(kFriend, Figure(RgbColour(200, 70, 70)));

@@ -96,7 +96,13 @@ std::string OperationName(uint32_t operation, int32_t delay) {
         case kResetDelays: return GetLocalizedText(u"Delay Reset");
         default: return "";
     }
-    if (delay >= 1) name += "(" + std::string(GetLocalizedText(u"D")) + std::to_string(delay) + ")";
+    // Appended part by part: GCC 12 takes "(" + std::string(...) for an overlapping copy (-Wrestrict).
+    if (delay >= 1) {
+        name += '(';
+        name += GetLocalizedText(u"D");
+        name += std::to_string(delay);
+        name += ')';
+    }
     return name;
 }
 
