@@ -2,6 +2,9 @@
 // cache as the saved-variable commands read them and, when that succeeds, loaded into the live game
 // as the load command loads them, followed by the frame that completes the load.
 
+#include <cstdlib>
+#include <string>
+
 #include "fuzz/fuzz_target.h"
 #include "save/save_manager.h"
 #include "support/leak_check_pause.h"
@@ -48,9 +51,21 @@ testsupport::GameFolderContent FuzzGame() {
     return content;
 }
 
+// The game's folder, written once: writing it (its tile set image above all) for every input took
+// a third of the input's time, and nothing in it changes but the save file, which each input
+// writes anew.
+const std::string& GameFolder() {
+    static const std::string folder = [] {
+        const std::string path = fuzz::Folder() + "SaveGame";
+        if (!testsupport::WriteSaveGameFolder(path, FuzzGame())) std::abort();
+        return path;
+    }();
+    return folder;
+}
+
 bool LoadSave(const uint8_t* data, size_t size) {
-    testsupport::SaveGameWorld world(FuzzGame());
-    world.folder.Write("Save/SaveData01.sav", data, size);
+    testsupport::SaveGameWorld world(GameFolder(), FuzzGame());
+    fuzz::WriteFile("SaveGame/Save/SaveData01.sav", data, size);
     const bool read = TheSaveManager.Load(1, false, false, kDefaultSaveName);
     if (read && TheSaveManager.Load(1, true, false, kDefaultSaveName)) {
         TheSaveManager.ApplyPendingLoad();
