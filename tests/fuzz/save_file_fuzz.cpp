@@ -3,9 +3,11 @@
 // as the load command loads them, followed by the frame that completes the load.
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "fuzz/fuzz_target.h"
+#include "platform/files.h"
 #include "save/save_manager.h"
 #include "support/leak_check_pause.h"
 #include "support/map_save_writer.h"
@@ -63,8 +65,20 @@ const std::string& GameFolder() {
     return folder;
 }
 
+// An empty save folder: a save the reader refuses is renamed aside (".broken", ".anotherGame", with
+// more letters while the name is taken), and the names of earlier inputs would change where this
+// input's goes.
+void EmptySaveFolder() {
+    const std::string save = GameFolder() + "/Save";
+    std::error_code ignored;
+    std::filesystem::remove_all(save, ignored);
+    std::filesystem::create_directories(save, ignored);
+    platform::ForgetGamePathCache();
+}
+
 bool LoadSave(const uint8_t* data, size_t size) {
     testsupport::SaveGameWorld world(GameFolder(), FuzzGame());
+    EmptySaveFolder();
     fuzz::WriteFile("SaveGame/Save/SaveData01.sav", data, size);
     const bool read = TheSaveManager.Load(1, false, false, kDefaultSaveName);
     if (read && TheSaveManager.Load(1, true, false, kDefaultSaveName)) {
