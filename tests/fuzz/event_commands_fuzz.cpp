@@ -33,6 +33,7 @@
 #include "interpreter/event_interpreter.h"
 #include "interpreter/variable_store.h"
 #include "map/game_event.h"
+#include "platform/files.h"
 #include "platform/clock.h"
 #include "services/download.h"
 #include "services/game_ini.h"
@@ -190,8 +191,8 @@ EventCommand ReadCommand(Reader& in) {
     return command;
 }
 
-// Prepares what stays for the whole run: a home and a PATH whose desktop opener does nothing, no
-// proxy from the environment, a closed local port as the download proxy.
+// Prepares what stays for the whole run: a home (see FreshHome) and a PATH whose desktop opener
+// does nothing, no proxy from the environment, a closed local port as the download proxy.
 void PrepareProcess() {
     static bool done = false;
     if (done) return;
@@ -205,6 +206,7 @@ void PrepareProcess() {
     for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy",
                              "no_proxy", "NO_PROXY", "XDG_CONFIG_HOME"})
         unsetenv(name);
+    setenv("HOME", (fuzz::Folder() + "home").c_str(), 1);
     // From a view of known length: assigned from the bare literal, GCC 12 warns of an overlapping
     // copy (-Wrestrict).
     Proxy = std::string_view("127.0.0.1");
@@ -224,6 +226,16 @@ void PrepareProcess() {
         setvbuf(counting, nullptr, _IONBF, 0);
         stderr = counting;
     }
+}
+
+// The scratch home, made empty.
+void FreshHome() {
+    static const std::string home = fuzz::Folder() + "home";
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+    std::filesystem::create_directories(home, ignored);
+    // Listings cached from the home's last life go too.
+    platform::ForgetGamePathCache();
 }
 
 void RunList(std::vector<EventCommand> list, uint8_t head, int frames);
@@ -343,8 +355,10 @@ void RunList(std::vector<EventCommand> list, uint8_t head, int frames) {
     const testsupport::ScreenGlobalsScope screen;
     const testsupport::FreshGraphics graphics;
     testsupport::InterpreterWorld world;
-    // Documents ("<<MYGAMES>>") in the world's folder too.
-    setenv("HOME", world.folder.MakeFolder("home").c_str(), 1);
+    // Documents ("<<MYGAMES>>") in a home of the scratch folder, emptied for every input. The home
+    // stays at one path: the C library keeps every value HOME ever had, and a new one per input
+    // was memory that the fuzzer saw grow with every input and checked for leaks each time.
+    FreshHome();
     auto clock = std::make_shared<platform::VirtualClock>(0, 10);
     platform::SetClock(clock);
     FrameCommandLimit = kFuzzCommandLimit;

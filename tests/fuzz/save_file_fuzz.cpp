@@ -2,7 +2,12 @@
 // cache as the saved-variable commands read them and, when that succeeds, loaded into the live game
 // as the load command loads them, followed by the frame that completes the load.
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #include "fuzz/fuzz_target.h"
+#include "platform/files.h"
 #include "save/save_manager.h"
 #include "support/leak_check_pause.h"
 #include "support/map_save_writer.h"
@@ -48,9 +53,33 @@ testsupport::GameFolderContent FuzzGame() {
     return content;
 }
 
+// The game's folder, written once: writing it (its tile set image above all) for every input took
+// a third of the input's time, and nothing in it changes but the save file, which each input
+// writes anew.
+const std::string& GameFolder() {
+    static const std::string folder = [] {
+        const std::string path = fuzz::Folder() + "SaveGame";
+        if (!testsupport::WriteSaveGameFolder(path, FuzzGame())) std::abort();
+        return path;
+    }();
+    return folder;
+}
+
+// An empty save folder: a save the reader refuses is renamed aside (".broken", ".anotherGame", with
+// more letters while the name is taken), and the names of earlier inputs would change where this
+// input's goes.
+void EmptySaveFolder() {
+    const std::string save = GameFolder() + "/Save";
+    std::error_code ignored;
+    std::filesystem::remove_all(save, ignored);
+    std::filesystem::create_directories(save, ignored);
+    platform::ForgetGamePathCache();
+}
+
 bool LoadSave(const uint8_t* data, size_t size) {
-    testsupport::SaveGameWorld world(FuzzGame());
-    world.folder.Write("Save/SaveData01.sav", data, size);
+    testsupport::SaveGameWorld world(GameFolder(), FuzzGame());
+    EmptySaveFolder();
+    fuzz::WriteFile("SaveGame/Save/SaveData01.sav", data, size);
     const bool read = TheSaveManager.Load(1, false, false, kDefaultSaveName);
     if (read && TheSaveManager.Load(1, true, false, kDefaultSaveName)) {
         TheSaveManager.ApplyPendingLoad();

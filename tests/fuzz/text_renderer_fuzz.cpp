@@ -22,6 +22,7 @@
 #include "platform/files.h"
 #include "platform/font.h"
 #include "platform/graphics.h"
+#include "platform/movie.h"
 #include "services/game_ini.h"
 #include "services/image_cache.h"
 #include "shell/frame_update.h"
@@ -29,7 +30,6 @@
 #include "state/screen_state.h"
 #include "support/cell_image_writer.h"
 #include "support/compiled_text_writer.h"
-#include "support/fresh_graphics.h"
 #include "support/interpreter_world.h"
 #include "support/leak_check_pause.h"
 #include "support/screen_globals_scope.h"
@@ -53,19 +53,82 @@ constexpr int kScreenHeight = 480;
 std::vector<fuzz::Seed> Seeds();
 
 // The game's fonts, chosen once and kept made from one input to the next: making them again is
-// most of an input's time. Each input takes them over and hands the cache back.
+// most of an input's time. Each input takes them over (TakeWarmFonts) and hands the cache back
+// (GiveBackWarmFonts).
 FontManager& WarmFonts() {
     static FontManager fonts = [] {
         FontManager made;
         made.ChooseDefaultFont();
         return made;
     }();
-    // Handles deleted meanwhile (all font handles go at once, elsewhere too) are made again.
-    for (std::vector<int32_t>& list : fonts.handleLists)
-        for (int32_t& handle : list)
-            if (handle > 0 && !platform::IsFontHandle(handle)) handle = 0;
     return fonts;
 }
+
+// GameFonts becomes the warm fonts; their handle lists move over rather than being copied (a
+// copy of every list for every input cost more than the text).
+void TakeWarmFonts() {
+    FontManager& warm = WarmFonts();
+    std::vector<std::vector<int32_t>> lists = std::move(warm.handleLists);
+    warm.handleLists.clear();
+    GameFonts = warm;
+    GameFonts.handleLists = std::move(lists);
+    // Handles deleted meanwhile (all font handles go at once, elsewhere too) are made again.
+    for (std::vector<int32_t>& list : GameFonts.handleLists)
+        for (int32_t& handle : list)
+            if (handle > 0 && !platform::IsFontHandle(handle)) handle = 0;
+}
+
+// The cache GameFonts holds goes back to the warm fonts, and GameFonts is fresh again.
+void GiveBackWarmFonts() {
+    FontManager& warm = WarmFonts();
+    warm.handleLists = std::move(GameFonts.handleLists);
+    warm.handleCount = GameFonts.handleCount;
+    GameFonts = FontManager();
+}
+
+// The drawing side around one input, as FreshGraphics leaves it, but for the screen-sized draw
+// target: making and filling an image of the screen's size took half of an input's time, so the
+// fuzzing process makes it once and clears it for each input (a cleared image is what a fresh
+// one is). Whatever else an input leaves goes: when images remain beside the target, all go and
+// the next input makes the target afresh. The replay, which runs other targets in the same
+// process, keeps nothing.
+class InputGraphics {
+public:
+    InputGraphics() { Reset(); }
+    ~InputGraphics() {
+        Reset();
+        if (!fuzz::IsFuzzingProcess() || platform::CountImages() != 1 || !platform::IsImage(KeptTarget()))
+            platform::DeleteAllImages();
+    }
+    InputGraphics(const InputGraphics&) = delete;
+    InputGraphics& operator=(const InputGraphics&) = delete;
+
+    // The cleared draw target of the screen's size, set as the target.
+    int Target() {
+        int& kept = KeptTarget();
+        if (!fuzz::IsFuzzingProcess() || !platform::IsImage(kept) || platform::CountImages() != 1) {
+            platform::DeleteAllImages();
+            kept = platform::MakeScreenImage(kScreenWidth, kScreenHeight, false);
+        }
+        platform::SetDrawTarget(kept);
+        platform::ClearDrawTarget();
+        return kept;
+    }
+
+private:
+    static int& KeptTarget() {
+        static int target = -1;
+        return target;
+    }
+    static void Reset() {
+        platform::DeleteAllSoftImages();
+        platform::DeleteAllMaskImages();
+        platform::DeleteMaskScreen();
+        platform::ResetDrawState();
+        platform::SetGameFileReader({});
+        platform::SetMovieFileOpener({});
+    }
+};
 
 // The game around one input: the colour table, the fonts (double-size text or not), the icons,
 // an inline image in the data folder and a draw target of the screen's size. Everything it
@@ -89,7 +152,7 @@ public:
         }();
         (void)imageWritten;
         TheBasicSettings = BasicSettings();
-        GameFonts = WarmFonts();
+        TakeWarmFonts();
         if (doubleSize) {
             // As the double-size setting chooses them; the cache, not keyed by type, is shared.
             TheBasicSettings.byteSettings[BasicSettings::kByteDefaultFont] = kSmoothingDoubleSize;
@@ -97,6 +160,8 @@ public:
             GameFonts.plainFontType = platform::kFontTypeNormal;
             GameFonts.edgeFontType = platform::kFontTypeEdge;
         }
+        // First, as it starts from a process holding no other image.
+        target = graphics_.Target();
         IconList& icons = GameFonts.icons;
         icons.iconWidths.assign(kIconNumberCount, 0);
         icons.iconHeights.assign(kIconNumberCount, 0);
@@ -107,15 +172,14 @@ public:
             icons.iconWidths[n] = icon[1];
             icons.iconHeights[n] = icon[2];
         }
-        target = platform::MakeScreenImage(kScreenWidth, kScreenHeight, false);
-        platform::SetDrawTarget(target);
     }
     ~TextWorld() {
-        // Inline images loaded by the text, and the names it found missing, go with the input.
+        // Inline images loaded by the text, and the names it found missing, go with the input, and
+        // so do the icons.
         ReleaseCachedImages();
-        WarmFonts().handleLists = GameFonts.handleLists;
-        WarmFonts().handleCount = GameFonts.handleCount;
-        GameFonts = FontManager();
+        for (const int32_t handle : GameFonts.icons.iconHandles)
+            if (handle > 0) platform::DeleteImage(handle);
+        GiveBackWarmFonts();
         SystemDatabase = savedSystemDatabase_;
         TheBasicSettings = savedSettings_;
         SoftModeFlag = savedSoftMode_;
@@ -133,7 +197,7 @@ private:
     BasicSettings savedSettings_ = TheBasicSettings;
     int savedSoftMode_ = SoftModeFlag;
     int savedSampling_ = DrawSamplingMode;
-    testsupport::FreshGraphics graphics_;
+    InputGraphics graphics_;
 };
 
 bool RunText(const uint8_t* data, size_t size) {

@@ -67,6 +67,11 @@ GameFolderContent SaveTestGameContent() {
     return content;
 }
 
+bool WriteSaveGameFolder(const std::string& gameFolder, GameFolderContent content) {
+    content.settings.byteSettings[BasicSettings::kByteUsesMidi] = 0;
+    return WriteGameFolder(gameFolder, content);
+}
+
 std::vector<uint8_t> LiveGameParts() {
     SaveSnapshot snapshot;
     snapshot.TakeLiveGame();
@@ -75,10 +80,20 @@ std::vector<uint8_t> LiveGameParts() {
 }
 
 SaveGameWorld::SaveGameWorld(GameFolderContent content)
-    : savedBasePath_(BasePath), savedDataFolder_(DataFolder), savedDataPath_(DataPath), savedLanguage_(SystemLanguage) {
-    content.settings.byteSettings[BasicSettings::kByteUsesMidi] = 0;
-    WriteGameFolder(folder.Path(), content);
-    BasePath = folder.Path() + "/";
+    : gameFolder_(folder.Path()), savedBasePath_(BasePath), savedDataFolder_(DataFolder), savedDataPath_(DataPath),
+      savedLanguage_(SystemLanguage) {
+    WriteSaveGameFolder(folder.Path(), content);
+    Enter(content);
+}
+
+SaveGameWorld::SaveGameWorld(const std::string& gameFolder, const GameFolderContent& content)
+    : gameFolder_(gameFolder), savedBasePath_(BasePath), savedDataFolder_(DataFolder), savedDataPath_(DataPath),
+      savedLanguage_(SystemLanguage) {
+    Enter(content);
+}
+
+void SaveGameWorld::Enter(const GameFolderContent& content) {
+    BasePath = gameFolder_ + "/";
     DataFolder = content.dataFolder + "/";
     DataPath = BasePath + DataFolder;
     TheBasicSettings = BasicSettings();

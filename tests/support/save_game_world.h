@@ -22,10 +22,16 @@ namespace testsupport {
 
 // The default game with 100 normal variables.
 GameFolderContent SaveTestGameContent();
+// Writes the game folder of `content` as a save world plays it (without MIDI) into `gameFolder`.
+bool WriteSaveGameFolder(const std::string& gameFolder, GameFolderContent content);
 
 class SaveGameWorld {
 public:
     explicit SaveGameWorld(GameFolderContent content = SaveTestGameContent());
+    // The game of `content` from the folder `gameFolder` (no trailing "/"), where
+    // WriteSaveGameFolder wrote it before: a run of many short worlds of one game (a fuzz target's) writes it once.
+    // `folder` stays empty; operator/ names the files of `gameFolder`.
+    SaveGameWorld(const std::string& gameFolder, const GameFolderContent& content);
     ~SaveGameWorld();
     SaveGameWorld(const SaveGameWorld&) = delete;
     SaveGameWorld& operator=(const SaveGameWorld&) = delete;
@@ -38,12 +44,16 @@ public:
     // The error popups since the last call, their lines joined by "\n"; clears them.
     std::vector<std::string> TakePopups();
     // The absolute path of a file of the game folder.
-    std::string operator/(const std::string& relative) const { return folder / relative; }
+    std::string operator/(const std::string& relative) const { return gameFolder_ + "/" + relative; }
 
     TempFolder folder;
     std::unique_ptr<GameScene> scene;
 
 private:
+    // Points the game paths at the written folder and loads the game the way a pass does.
+    void Enter(const GameFolderContent& content);
+
+    std::string gameFolder_;
     std::string savedBasePath_, savedDataFolder_, savedDataPath_;
     // Reading the game's settings chooses the language by their rule.
     int savedLanguage_;
