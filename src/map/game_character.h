@@ -20,7 +20,7 @@
 #include "map/grid_coordinate.h"
 #include "state/party.h"
 
-struct CharacterSprite;
+class CharacterSprite;
 class Game_Character;
 
 // One step of a move in a direction with its turnFirst flag: the character's own step, or a map
