@@ -88,7 +88,7 @@ void MapUpdateWithWalkingEvents(benchmark::State& state) {
         CurrentMap.Update();
     }
 }
-BENCHMARK(MapUpdateWithWalkingEvents)->Arg(100)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MapUpdateWithWalkingEvents)->Arg(100)->Arg(500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // Events built from map records whose pages move them, half by a repeating custom route and half
 // at random, every step checking for touching the player; the player walks in circles under
@@ -129,7 +129,7 @@ void MapFrameWithPagedEventsAndParty(benchmark::State& state) {
         Player.Update(1, 1);
     }
 }
-BENCHMARK(MapFrameWithPagedEventsAndParty)->Arg(100)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MapFrameWithPagedEventsAndParty)->Arg(100)->Arg(500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void PassabilityOfEveryHalfTile(benchmark::State& state) {
     BuildMap(0);

@@ -84,6 +84,7 @@ bool ReadMapBody(MapData& map) {
     }
     std::stable_sort(map.events.begin(), map.events.end(),
                      [](const MapEventData& a, const MapEventData& b) { return a.id < b.id; });
+    map.events.IdsChanged();
     DataFileCursor.Skip(1);
     return !DataFileCursor.overrun;
 }
@@ -120,10 +121,20 @@ void MapData::ResetLayers() {
     for (auto& layer : tiles) layer.assign(width, std::vector<int32_t>(height, kEmptyTileId));
 }
 
-int MapData::FindEventIndex(int32_t id) const {
-    for (size_t i = 0; i < events.size(); ++i)
-        if (events[i].id == id) return static_cast<int>(i);
-    return -1;
+void IdIndex::Clear(size_t count) {
+    // Map ids mostly run from 0 with few gaps; the table covers them up to twice the entry count,
+    // and only the stray ones go to the hash map.
+    table_.assign(count * 2 + 16, -1);
+    others_.clear();
+}
+
+void IdIndex::Add(int32_t id, int32_t place) {
+    if (id >= 0 && static_cast<size_t>(id) < table_.size()) {
+        int32_t& slot = table_[static_cast<size_t>(id)];
+        if (slot < 0) slot = place;
+        return;
+    }
+    others_.try_emplace(id, place);
 }
 
 bool PageCondition::IsMet(int32_t eventId, const NumberVariableReader& readVariable) const {

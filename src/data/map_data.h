@@ -3,8 +3,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "data/event_command.h"
@@ -21,6 +25,174 @@ constexpr int32_t kMaxMapSide = 10000;
 constexpr int64_t kMaxMapCells = 8000000;
 // The longest map texts (name, event names, graphic files), in bytes without the NUL.
 constexpr size_t kMaxMapTextBytes = 511;
+
+// The place of the first entry with each id in a list, found in constant time. Ids may repeat
+// (damaged or hand-made maps) and be negative or huge: the ids from 0 up to a bound set by the
+// list's length go into a table, the rest into a hash map, so memory follows the number of
+// entries and never an id's value.
+class IdIndex {
+public:
+    // Indexes `count` entries; idAt(i) is entry i's id.
+    template <typename IdAt>
+    void Build(size_t count, IdAt&& idAt) {
+        Clear(count);
+        for (size_t i = 0; i < count; ++i) Add(idAt(i), static_cast<int32_t>(i));
+    }
+    // The place of the first entry with the id, -1 when there is none.
+    int32_t Find(int32_t id) const {
+        if (id >= 0 && static_cast<size_t>(id) < table_.size()) return table_[static_cast<size_t>(id)];
+        if (others_.empty()) return -1;
+        const auto found = others_.find(id);
+        return found == others_.end() ? -1 : found->second;
+    }
+
+private:
+    void Clear(size_t count);
+    void Add(int32_t id, int32_t place);
+
+    // table_[id] for the ids below its size, -1 where no entry has the id.
+    std::vector<int32_t> table_;
+    std::unordered_map<int32_t, int32_t> others_;
+};
+
+// A list whose entries are found by id (IdOf gives an entry's id) as a first-match search from the
+// front would find them. The index is rebuilt lazily: every call that adds, removes or replaces
+// entries marks it out of date. Element access does not, so code that rewrites ids or reorders
+// entries in place (a sort, a save read into existing entries) calls IdsChanged() afterwards; as a
+// further guard a look-up whose hit no longer carries the id rebuilds the index and looks again.
+template <typename T, typename IdOf>
+class IdIndexedList {
+public:
+    using value_type = T;
+    using iterator = typename std::vector<T>::iterator;
+    using const_iterator = typename std::vector<T>::const_iterator;
+
+    IdIndexedList() = default;
+    IdIndexedList(std::initializer_list<T> entries) : entries_(entries) {}
+    explicit IdIndexedList(std::vector<T> entries) : entries_(std::move(entries)) {}
+    // A copy or a moved list builds its own index when first asked.
+    IdIndexedList(const IdIndexedList& other) : entries_(other.entries_) {}
+    IdIndexedList(IdIndexedList&& other) noexcept : entries_(std::move(other.entries_)) { other.IdsChanged(); }
+    IdIndexedList& operator=(const IdIndexedList& other) {
+        if (this != &other) Replace(other.entries_);
+        return *this;
+    }
+    IdIndexedList& operator=(IdIndexedList&& other) noexcept {
+        if (this != &other) {
+            entries_ = std::move(other.entries_);
+            other.IdsChanged();
+            IdsChanged();
+        }
+        return *this;
+    }
+    IdIndexedList& operator=(std::initializer_list<T> entries) {
+        Replace(std::vector<T>(entries));
+        return *this;
+    }
+
+    // ---- Reading (and changing entries in place) ----
+    size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    T& operator[](size_t i) { return entries_[i]; }
+    const T& operator[](size_t i) const { return entries_[i]; }
+    T& at(size_t i) { return entries_.at(i); }
+    const T& at(size_t i) const { return entries_.at(i); }
+    T& front() { return entries_.front(); }
+    const T& front() const { return entries_.front(); }
+    T& back() { return entries_.back(); }
+    const T& back() const { return entries_.back(); }
+    iterator begin() { return entries_.begin(); }
+    iterator end() { return entries_.end(); }
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+    const std::vector<T>& Entries() const { return entries_; }
+
+    // ---- Adding, removing and replacing entries ----
+    void reserve(size_t n) { entries_.reserve(n); }
+    void clear() {
+        entries_.clear();
+        IdsChanged();
+    }
+    void resize(size_t n) {
+        entries_.resize(n);
+        IdsChanged();
+    }
+    void push_back(const T& entry) {
+        entries_.push_back(entry);
+        IdsChanged();
+    }
+    void push_back(T&& entry) {
+        entries_.push_back(std::move(entry));
+        IdsChanged();
+    }
+    template <typename... Args>
+    T& emplace_back(Args&&... args) {
+        T& added = entries_.emplace_back(std::forward<Args>(args)...);
+        IdsChanged();
+        return added;
+    }
+    iterator insert(const_iterator at, T entry) {
+        iterator inserted = entries_.insert(at, std::move(entry));
+        IdsChanged();
+        return inserted;
+    }
+    template <typename It>
+    iterator insert(const_iterator at, It first, It last) {
+        iterator inserted = entries_.insert(at, first, last);
+        IdsChanged();
+        return inserted;
+    }
+    iterator erase(const_iterator at) {
+        iterator next = entries_.erase(at);
+        IdsChanged();
+        return next;
+    }
+    iterator erase(const_iterator first, const_iterator last) {
+        iterator next = entries_.erase(first, last);
+        IdsChanged();
+        return next;
+    }
+    void Replace(std::vector<T> entries) {
+        entries_ = std::move(entries);
+        IdsChanged();
+    }
+    // After ids were written or entries reordered in place.
+    void IdsChanged() { indexed_ = false; }
+
+    // ---- Finding by id ----
+    // The place of the first entry with the id, -1 when there is none.
+    int IndexOf(int32_t id) const {
+        if (!indexed_) Reindex();
+        int32_t place = index_.Find(id);
+        if (place >= 0 && !Holds(place, id)) {
+            // Ids were rewritten in place without IdsChanged(): never hand out the wrong entry.
+            Reindex();
+            place = index_.Find(id);
+        }
+        return place;
+    }
+    T* Find(int32_t id) {
+        const int place = IndexOf(id);
+        return place < 0 ? nullptr : &entries_[static_cast<size_t>(place)];
+    }
+    const T* Find(int32_t id) const {
+        const int place = IndexOf(id);
+        return place < 0 ? nullptr : &entries_[static_cast<size_t>(place)];
+    }
+
+private:
+    bool Holds(int32_t place, int32_t id) const {
+        return static_cast<size_t>(place) < entries_.size() && IdOf()(entries_[static_cast<size_t>(place)]) == id;
+    }
+    void Reindex() const {
+        index_.Build(entries_.size(), [this](size_t i) { return IdOf()(entries_[i]); });
+        indexed_ = true;
+    }
+
+    std::vector<T> entries_;
+    mutable IdIndex index_;
+    mutable bool indexed_ = false;
+};
 
 struct MapHeader {
     std::string text;
@@ -82,12 +254,17 @@ struct MapEventData {
     std::vector<EventPage> pages{EventPage()};
 };
 
+struct MapEventDataId {
+    int32_t operator()(const MapEventData& event) const { return event.id; }
+};
+using MapEventList = IdIndexedList<MapEventData, MapEventDataId>;
+
 struct MapData {
     MapHeader header;
     // Three layers of TileIds indexed [layer][x][y].
     std::array<std::vector<std::vector<int32_t>>, kMapLayerCount> tiles;
     // Sorted by ascending id; events with the same id keep their file order.
-    std::vector<MapEventData> events;
+    MapEventList events;
 
     MapData() { ResetLayers(); }
     // Sizes the layers to the header's width and height, every cell empty.
@@ -95,7 +272,7 @@ struct MapData {
     // Resets the layers as ResetLayers does.
     void Clear() { ResetLayers(); }
     // The index of the first event with the id, -1 when there is none.
-    int FindEventIndex(int32_t id) const;
+    int FindEventIndex(int32_t id) const { return events.IndexOf(id); }
 };
 
 // Whether a map of width x height tiles is within the limits above.

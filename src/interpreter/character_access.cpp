@@ -31,10 +31,7 @@ int64_t FloorMod(int64_t a, int64_t b) {
 }  // namespace
 
 Game_Event* FindMapEvent(int id) {
-    if (id < 0) return nullptr;
-    for (Game_Event& event : CurrentMap.events)
-        if (event.characterId == id) return &event;
-    return nullptr;
+    return id < 0 ? nullptr : CurrentMap.events.Find(id);
 }
 
 Game_Character* FindFollower(int index) {

@@ -120,7 +120,7 @@ bool Game_Character::CanPassOnce(int32_t px, int32_t py, int d) const {
     // below, as the index of events by cell finds them.
     const int32_t columns[3] = {(nx - 1 + w2) % w2, nx, (nx + 1) % w2};
     const int32_t rows[4] = {rowHere, ny, (ny + 1) % h2, (ny - 1) % h2};
-    map.eventCells.Update(map.events, w2, h2);
+    map.eventCells.Update(map.events.Entries(), w2, h2);
     const bool blocked = map.eventCells.AnyNear(columns, rows, [&](size_t n) {
         const Game_Event& e = map.events[n];
         if (e.characterId == characterId || e.through) return false;

@@ -45,6 +45,12 @@ inline constexpr size_t kAutotileImageSlots = 32;
 // The format part A is written in.
 inline constexpr int32_t kMapSaveFormat = 142;
 
+// The live events, found by id as the first event with that id.
+struct GameEventId {
+    int32_t operator()(const Game_Event& event) const { return event.characterId; }
+};
+using GameEventList = IdIndexedList<Game_Event, GameEventId>;
+
 struct Game_MapState {
     TilesetRecord tileset;
     MapData mapData;
@@ -72,7 +78,7 @@ struct Game_MapState {
     std::vector<uint8_t> terrainTags;
     std::vector<int32_t> tileFlags;
     std::vector<int32_t> tileFlagsBackup;
-    std::vector<Game_Event> events;
+    GameEventList events;
     // The events by cell for the collision test; it keeps itself up to date (not saved).
     mutable CharacterCellIndex eventCells;
     std::vector<CommonEventRunner> runners;

@@ -164,8 +164,11 @@ bool Game_MapState::ReadSave(bool setUp) {
                 GetLocalizedText(u"このままイベントを起動させると、IDズレや強制終了エラーが発生する可能性があります"));
         events.resize(static_cast<size_t>(eventCount));
     }
-    for (int32_t i = 0; i < eventCount; ++i)
-        if (!events[static_cast<size_t>(i)].ReadSave()) return false;
+    // The save gives the events their ids in place.
+    bool eventsRead = true;
+    for (int32_t i = 0; i < eventCount && eventsRead; ++i) eventsRead = events[static_cast<size_t>(i)].ReadSave();
+    events.IdsChanged();
+    if (!eventsRead) return false;
 
     if (format >= kFormatZoom &&
         !ReadInts({&zoomTargetX, &zoomStartX, &zoomTargetY, &zoomStartY, &zoomTargetPercent, &zoomStartPercent,

@@ -1,6 +1,9 @@
 #include "data/map_data.h"
 
+#include <climits>
 #include <map>
+#include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +151,77 @@ TEST(MapData, EventsAreSortedByIdKeepingTheFileOrderOfEqualIds) {
     EXPECT_EQ(map.FindEventIndex(5), 2);
     EXPECT_EQ(map.FindEventIndex(9), 3);
     EXPECT_EQ(map.FindEventIndex(7), -1);
+}
+
+// The look-up by id must answer as a search for the first event with the id from the front would,
+// whatever was done to the list: repeated, negative and huge ids, events added anywhere, removed,
+// replaced, reordered in place and lists copied or moved over one another.
+TEST(MapData, EventLookUpByIdAgreesWithAFirstMatchSearchThroughEveryChange) {
+    const std::vector<int32_t> ids = {INT32_MIN, -7, -1, 0, 1, 2, 3, 5, 8, 13, 40, 70, 99999, INT32_MAX};
+    std::mt19937 random(47);
+    auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    auto record = [&](int32_t id) {
+        MapEventData event;
+        event.id = id;
+        return event;
+    };
+    auto firstMatch = [](const MapEventList& events, int32_t id) {
+        for (size_t i = 0; i < events.size(); ++i)
+            if (events[i].id == id) return static_cast<int>(i);
+        return -1;
+    };
+    MapEventList events;
+    MapEventList other = {record(3), record(-1), record(3)};
+    for (int step = 0; step < 2000; ++step) {
+        const size_t n = events.empty() ? 0 : pick(events.size());
+        switch (random() % 10) {
+            case 0:
+            case 1:
+                events.push_back(record(ids[pick(ids.size())]));
+                break;
+            case 2:
+                events.insert(events.begin() + static_cast<std::ptrdiff_t>(n), record(ids[pick(ids.size())]));
+                break;
+            case 3:
+                if (!events.empty()) events.erase(events.begin() + static_cast<std::ptrdiff_t>(n));
+                break;
+            case 4:
+                // An id rewritten in place, as a save read does.
+                if (!events.empty()) {
+                    events[n].id = ids[pick(ids.size())];
+                    events.IdsChanged();
+                }
+                break;
+            case 5:
+                if (events.size() > 1) {
+                    std::swap(events[n], events[pick(events.size())]);
+                    events.IdsChanged();
+                }
+                break;
+            case 6:
+                if (random() % 8 == 0) {
+                    std::swap(events, other);
+                } else if (random() % 8 == 0) {
+                    events = other;
+                } else if (random() % 16 == 0) {
+                    events.clear();
+                }
+                break;
+            case 7:
+                if (!events.empty()) {
+                    // Even without being told, a look-up whose entry lost the id looks again.
+                    const int32_t id = events[n].id;
+                    const int found = events.IndexOf(id);
+                    events[static_cast<size_t>(found)].id = id == INT32_MAX ? 0 : id + 1;
+                    ASSERT_EQ(events.IndexOf(id), firstMatch(events, id)) << "step " << step;
+                    events.IdsChanged();
+                }
+                break;
+            default:
+                break;
+        }
+        for (int32_t id : ids) ASSERT_EQ(events.IndexOf(id), firstMatch(events, id)) << "step " << step << " id " << id;
+    }
 }
 
 TEST(MapData, EveryPageCommandListEndsWithItsTerminator) {

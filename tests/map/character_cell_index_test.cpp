@@ -79,7 +79,7 @@ TEST(CharacterCellIndex, FollowsEveryChangeOfTheEvents) {
     for (int i = 0; i < 30; ++i) CurrentMap.events.push_back(anEvent(i));
     int nextId = 30;
     for (int step = 0; step < 3000; ++step) {
-        std::vector<Game_Event>& events = CurrentMap.events;
+        GameEventList& events = CurrentMap.events;
         const size_t n = events.empty() ? 0 : random() % events.size();
         switch (random() % 14) {
             case 0:

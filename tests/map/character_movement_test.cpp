@@ -678,7 +678,7 @@ TEST(CharacterMovement, CrowdedMapWalksAlikeFrameByFrame) {
             TheInputState.dir8 = TheInputState.dir4 = kCircle[(frame / 40) % 4];
             CurrentMap.Update();
             Player.Update(1, 1);
-            std::vector<Game_Event>& events = CurrentMap.events;
+            GameEventList& events = CurrentMap.events;
             // Disturbances: erasures, placements, new events, through switched by forced routes,
             // jumps and pixel moves, and two events put outside the map.
             if (frame == 30)

@@ -12,6 +12,7 @@
 #include "data/common_event.h"
 #include "data/data_cursor.h"
 #include "data/database.h"
+#include "interpreter/character_access.h"
 #include "interpreter/variable_store.h"
 #include "services/sound_manager.h"
 #include "shell/frame_update.h"
@@ -414,6 +415,65 @@ TEST_F(MapSetup, LoadingASaveOfAMapThatLostEventsWarns) {
     EXPECT_EQ(map.events.size(), 5u);
     EXPECT_EQ(map.events[4].characterId, 4);
     EXPECT_EQ(map.mapData.tiles[0][3][2], 1);  // the saved tiles over those of the file
+}
+
+// Events and their records are found by id as the first of the map's events with that id, on a map
+// with repeated ids, after entering another map, after entering the first one again and after a
+// save gave the same events other ids in place.
+TEST_F(MapSetup, EventsAreFoundByIdThroughRepeatedIdsReloadsAndSaves) {
+    MapFileContent crowd;
+    crowd.width = 4;
+    crowd.height = 3;
+    crowd.tilesetNumber = 1;
+    crowd.tiles.assign(36, 0);
+    crowd.events = {Event(4, 0, 0, {Page({Command(0)})}, "first four"), Event(2, 1, 0, {Page({Command(0)})}, "two"),
+                    Event(4, 2, 0, {Page({Command(0)})}, "second four"), Event(6, 3, 0, {Page({Command(0)})}, "six"),
+                    Event(-3, 0, 1, {Page({Command(0)})}, "negative")};
+    folder_.Write("Map003.mps", AsText(MapFileBytes(crowd)));
+    auto found = [](int id) {
+        const Game_Event* event = FindMapEvent(id);
+        return event == nullptr ? std::string("none") : event->record.name;
+    };
+    auto recordOf = [](int id) {
+        const int index = CurrentMap.mapData.FindEventIndex(id);
+        return index < 0 ? std::string("none") : CurrentMap.mapData.events[static_cast<size_t>(index)].name;
+    };
+
+    CurrentMap.Setup(3);
+    EXPECT_EQ(found(4), "first four");
+    EXPECT_EQ(recordOf(4), "first four");
+    EXPECT_EQ(found(6), "six");
+    EXPECT_EQ(found(-3), "none");  // the interpreter names no event by a negative id
+    EXPECT_EQ(recordOf(-3), "negative");
+    EXPECT_EQ(found(5), "none");
+
+    CurrentMap.Setup(1);
+    EXPECT_EQ(found(4), "Guard");
+    EXPECT_EQ(found(6), "Guard");
+    EXPECT_EQ(found(2), "Door");
+    EXPECT_EQ(recordOf(-3), "none");
+
+    CurrentMap.Setup(3);
+    EXPECT_EQ(found(2), "two");
+    EXPECT_EQ(found(4), "first four");
+
+    // The save renumbers the same five events in place: [4 2 4 9 6] over [-3 2 4 4 6], so that the
+    // event found for 4 before still has that id but is no longer the first with it.
+    MapPartContent part;
+    part.mapId = 3;
+    part.width = 4;
+    part.height = 3;
+    part.tiles.assign(36, 0);
+    part.events.resize(5);
+    const int32_t savedIds[] = {4, 2, 4, 9, 6};
+    for (size_t i = 0; i < 5; ++i) part.events[i].characterId = savedIds[i];
+    StartSaveReading(MapPartBytes(part, kMapSaveFormat), kMapSaveFormat);
+    ASSERT_TRUE(CurrentMap.ReadSave(false));
+    EXPECT_EQ(FindMapEvent(9), &CurrentMap.events[3]);
+    EXPECT_EQ(FindMapEvent(4), &CurrentMap.events[0]);
+    EXPECT_EQ(FindMapEvent(2), &CurrentMap.events[1]);
+    EXPECT_EQ(FindMapEvent(6), &CurrentMap.events[4]);
+    EXPECT_EQ(FindMapEvent(-3), nullptr);
 }
 
 TEST_F(MapSetup, AutoplayHandsTheVolumeToTheSoundManager) {
