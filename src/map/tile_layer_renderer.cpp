@@ -100,6 +100,15 @@ bool InTable(int row, int column) {
     return row >= 0 && row < kTileTableSide && column >= 0 && column < kTileTableSide;
 }
 
+constexpr size_t kTableCells = size_t{kTileTableSide} * kTileTableSide;
+
+// Sets every cell of a per-cell table, making it on first use: each drawing mode uses only its
+// own tables, and a scene that is made and left before it draws (a load that fails, a quick
+// transfer) should not pay for three tables of 40,000 cells.
+void ResetTable(std::vector<int32_t>& table, int32_t value) {
+    table.assign(kTableCells, value);
+}
+
 void ShowSizeError(std::string first) {
     ShowErrorPopup(true, std::move(first), GetLocalizedText(u"このままでは強制終了の可能性があります。"),
                    GetLocalizedText(u"「タイルセット設定」で適切なタイル用ファイルを選択してください"));
@@ -205,10 +214,7 @@ std::array<int, 6> ComputeChipImageRange() {
     return WideningRange(kChipImageExtraRows);
 }
 
-TileLayerRenderer::TileLayerRenderer()
-    : drawnLayerTable(kTileTableSide * kTileTableSide, -1),
-      chipDrawnLayerTable(kTileTableSide * kTileTableSide, -1),
-      rowRunTable(kTileTableSide * kTileTableSide, 0) {
+TileLayerRenderer::TileLayerRenderer() {
     autotileCacheIndices.fill(-1);
     autotileFrameCounts.fill(0);
     autotileLoaded.fill(0);
@@ -326,8 +332,9 @@ void TileLayerRenderer::Draw(uint8_t pass, int32_t row) {
         if (y < 0) y += mapHeight;
         viewY = ClampToInt(y % mapHeight - map.shakeOffsetY);
         viewX = ClampToInt(int64_t{viewX} - map.shakeOffsetX);
-        std::fill(drawnLayerTable.begin(), drawnLayerTable.end(), -1);
+        ResetTable(drawnLayerTable, -1);
     } else {
+        if (drawnLayerTable.empty()) ResetTable(drawnLayerTable, -1);
         viewY = static_cast<int32_t>(viewY % mapHeight);
     }
     animationCounter = map.frameCounter / kAutotileFrameLength;
@@ -413,7 +420,9 @@ void TileLayerRenderer::DrawRuns(uint8_t pass, int32_t row) {
     if (pass == kPassBelow) {
         viewX = ClampToInt(int64_t{viewX} - map.shakeOffsetX);
         viewY = ClampToInt(int64_t{viewY} - map.shakeOffsetY);
-        std::fill(chipDrawnLayerTable.begin(), chipDrawnLayerTable.end(), -1);
+        ResetTable(chipDrawnLayerTable, -1);
+    } else if (chipDrawnLayerTable.empty()) {
+        ResetTable(chipDrawnLayerTable, -1);
     }
     animationCounter = map.frameCounter / kAutotileFrameLength;
     platform::SetDrawBlendMode(platform::BlendMode::None, 255);
@@ -476,7 +485,7 @@ void TileLayerRenderer::DrawRuns(uint8_t pass, int32_t row) {
             }
             const int runColumn = column - firstColumn;
             const int next =
-                InTable(runRow, runColumn) ? rowRunTable[static_cast<size_t>(TableIndex(runRow, runColumn))] : 0;
+                InTable(runRow, runColumn) && !rowRunTable.empty() ? rowRunTable[static_cast<size_t>(TableIndex(runRow, runColumn))] : 0;
             column = next > runColumn ? firstColumn + next : column + 1;
         }
     }
@@ -491,7 +500,7 @@ void TileLayerRenderer::BuildRowRuns(int32_t firstColumn, int32_t columns, int32
     if (ShellState.TileRunTableDirty == 0 && key == rowRunKey) return;
     rowRunKey = key;
     ShellState.TileRunTableDirty = 0;
-    std::fill(rowRunTable.begin(), rowRunTable.end(), 0);
+    ResetTable(rowRunTable, 0);
     // The table covers exactly the cells the walk visits: columns and rows wrapped into the map
     // as the walk wraps them, so that a map narrower than the view repeats its columns rather
     // than having the last run jump over them.

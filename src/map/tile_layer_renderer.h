@@ -89,7 +89,7 @@ public:
     int32_t animationCounter = 0;
     // kTileTableSide x kTileTableSide, row-major, indexed [row + row offset][column + column
     // offset]: the last layer drawn this frame (-1 none), for the two drawing modes, and the chain
-    // of the next non-empty columns of the chip-image mode.
+    // of the next non-empty columns of the chip-image mode. Empty until their mode first draws.
     std::vector<int32_t> drawnLayerTable;
     std::vector<int32_t> chipDrawnLayerTable;
     std::vector<int32_t> rowRunTable;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/blend.h"
 #include "platform/files.h"
@@ -39,13 +40,31 @@ struct DefaultFontSettings {
     int edgeSize = kDefaultEdgeSize;
 };
 
+struct CachedDefaultFont {
+    FontRequest request;
+    int cacheChars = 0;
+    std::unique_ptr<FontRecord> record;  // null: no font could be made for the request
+};
+// Default fonts kept for reuse: enough for the game's font, a popup's and a notice's.
+constexpr size_t kMaxCachedDefaultFonts = 4;
+
+bool SameRequest(const FontRequest& a, const FontRequest& b) {
+    return a.family == b.family && a.size == b.size && a.thickness == b.thickness && a.type == b.type &&
+           a.charSet == b.charSet && a.edgeSize == b.edgeSize && a.italic == b.italic;
+}
+
 struct FontState {
     // First member: destroyed last, after every face that it opened.
     fonts::FaceLibrary library;
     HandleTable<std::unique_ptr<FontRecord>> fonts{kFontHandleKind};
     int cacheChars = kDefaultFontCacheChars;
     DefaultFontSettings defaults;
-    std::unique_ptr<FontRecord> defaultFont;
+    // The default font, and the last few made before it, most recent first. Code that switches
+    // the default font for a moment and back (the error popup, a notice, a string command's
+    // slot font) finds its font here instead of asking fontconfig for the family again, which
+    // costs far more than the drawing. Emptied when added fonts change what a family resolves to.
+    std::vector<CachedDefaultFont> defaultFonts;
+    FontRecord* defaultFont = nullptr;
     bool defaultFontStale = true;
 };
 
@@ -77,15 +96,34 @@ FontRecord* DefaultFont() {
     FontState& s = State();
     if (s.defaultFontStale) {
         const DefaultFontSettings& d = s.defaults;
-        s.defaultFont = FontRecord::Make(
-            s.library, MakeRequest(d.family, d.size, d.thickness, d.type, d.charSet, d.edgeSize, false), s.cacheChars);
+        const FontRequest request = MakeRequest(d.family, d.size, d.thickness, d.type, d.charSet, d.edgeSize, false);
+        auto cached = std::find_if(s.defaultFonts.begin(), s.defaultFonts.end(), [&](const CachedDefaultFont& f) {
+            return f.cacheChars == s.cacheChars && SameRequest(f.request, request);
+        });
+        if (cached == s.defaultFonts.end()) {
+            if (s.defaultFonts.size() >= kMaxCachedDefaultFonts) s.defaultFonts.pop_back();
+            s.defaultFonts.insert(s.defaultFonts.begin(),
+                                  CachedDefaultFont{request, s.cacheChars, FontRecord::Make(s.library, request, s.cacheChars)});
+        } else if (cached != s.defaultFonts.begin()) {
+            std::rotate(s.defaultFonts.begin(), cached, cached + 1);
+        }
+        s.defaultFont = s.defaultFonts.front().record.get();
         s.defaultFontStale = false;
     }
-    return s.defaultFont.get();
+    return s.defaultFont;
 }
 
 void MarkDefaultFontChanged() {
     State().defaultFontStale = true;
+}
+
+// After fonts are added or removed a family may resolve to another face: no kept default font
+// may be used again.
+void ForgetDefaultFonts() {
+    FontState& s = State();
+    s.defaultFont = nullptr;
+    s.defaultFonts.clear();
+    s.defaultFontStale = true;
 }
 
 FontInfo InfoOf(const FontRecord& record) {
@@ -256,13 +294,13 @@ int AddFontFile(const std::string& path) {
 int AddFontFromMemory(std::vector<uint8_t> bytes) {
     const int added = State().library.AddFont(std::make_shared<const std::vector<uint8_t>>(std::move(bytes)));
     // The default font may name a family that the new file provides.
-    if (added > 0) MarkDefaultFontChanged();
+    if (added > 0) ForgetDefaultFonts();
     return added;
 }
 
 void RemoveAddedFonts() {
     State().library.RemoveAddedFonts();
-    MarkDefaultFontChanged();
+    ForgetDefaultFonts();
 }
 
 std::vector<std::string> AddedFontFamilies() {

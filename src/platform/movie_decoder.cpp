@@ -635,7 +635,19 @@ struct MovieDecoder::Impl {
         hasCurrent = hasNext = videoEnded = false;
         soundEnded = sound.codec == nullptr;
         soundFramePending = false;
-        Av().swr_free(&resampler);
+        ResetResampler();
+    }
+
+    // Empties the resampler of the sound before a seek (buffered input, filter history and
+    // delay), so that nothing from before the seek is heard after it. Initialising it again
+    // leaves it as a new one would be, but keeps its filter tables while the rates are the same:
+    // building those was most of the cost of a seek or a loop. The format it was made for is
+    // kept, so a track that changes format still gets a new one (MatchesResampler).
+    void ResetResampler() {
+        if (resampler && Av().swr_init(resampler) < 0) {
+            Av().swr_free(&resampler);
+            Av().av_channel_layout_uninit(&resamplerLayout);
+        }
     }
 
     bool Seek(int64_t timeUs) {

@@ -35,6 +35,7 @@
 #include "map/game_event.h"
 #include "platform/files.h"
 #include "platform/clock.h"
+#include "save/save_manager.h"
 #include "services/download.h"
 #include "services/game_ini.h"
 #include "state/screen_state.h"
@@ -391,6 +392,10 @@ void RunList(std::vector<EventCommand> list, uint8_t head, int frames) {
     main.Reset(true);
     ActiveDownload.WaitForWorker();
     platform::SetClock(nullptr);
+    // The save commands keep a snapshot of every save file they touched: kept for the next input,
+    // they would answer its reads from files that input never wrote, and their memory, growing
+    // with each input, made the fuzzer scan for leaks after every one. Pending writes go with them.
+    TheSaveManager = SaveManager();
 }
 
 }  // namespace

@@ -225,6 +225,22 @@ TEST_F(TileLayers, AutotileQueries) {
     }
 }
 
+// The per-cell tables are made by the first pass that needs them: a renderer may be asked for
+// a later pass first (a map view made between the passes of a frame), in either mode.
+TEST_F(TileLayers, AFreshRendererCanStartWithALaterPass) {
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        CurrentScreenState.mapDrawMode = mode;
+        Map(3, 3).SetTile(1, 1, 2, 3).SetFlags(35, kTileRowLevel).Apply();
+        TileLayerRenderer renderer;
+        ShellState.MapVisibleRange[kRangeFirstColumn] = kDrawCacheUnset;
+        renderer.Draw(kPassRow, 2);
+        renderer.Draw(kPassAbove, -1);
+        if (mode == 0) EXPECT_EQ(Drawn(kTile + 8, 2 * kTile + 8), TileColour(3));
+    }
+    CurrentScreenState.mapDrawMode = 0;
+}
+
 class ChipImageMode : public TileLayers {
 protected:
     ChipImageMode() {

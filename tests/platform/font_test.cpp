@@ -443,4 +443,30 @@ TEST_F(Fonts, DefaultFontFollowsItsSettings) {
     EXPECT_EQ(platform::DefaultFontInfo().size, platform::kDefaultFontSize);
 }
 
+// The default font is switched for a moment and back (error popups do it), and the fonts made
+// for earlier settings are used again: they must still be the ones the settings ask for, also
+// once a game font file has changed what a family name resolves to.
+TEST_F(Fonts, DefaultFontSwitchedBackIsTheOneItsSettingsAskFor) {
+    auto pgothic = platform::ReadFileBytes(kVlPGothicFile);
+    ASSERT_TRUE(pgothic);
+    platform::ChangeDefaultFont("MS Gothic");
+    const int substituteWidth = platform::GetDrawStringWidth("iii");
+    EXPECT_EQ(platform::DefaultFontInfo().resolvedFamily, "VL Gothic");
+    platform::SetDefaultFontSize(24);
+    const int largeWidth = platform::GetDrawStringWidth("iii");
+    EXPECT_GT(largeWidth, substituteWidth);
+    platform::SetDefaultFontSize(platform::kDefaultFontSize);
+    EXPECT_EQ(platform::GetDrawStringWidth("iii"), substituteWidth);
+
+    ASSERT_EQ(platform::AddFontFromMemory(RenameFamily(*pgothic, "MS Gothic", u"ＭＳ ゴシック")), 1);
+    EXPECT_NE(platform::DefaultFontInfo().resolvedFamily, "VL Gothic");
+    EXPECT_LT(platform::GetDrawStringWidth("iii"), substituteWidth);
+    platform::SetDefaultFontSize(24);
+    EXPECT_LT(platform::GetDrawStringWidth("iii"), largeWidth);
+
+    platform::RemoveAddedFonts();
+    EXPECT_EQ(platform::DefaultFontInfo().resolvedFamily, "VL Gothic");
+    EXPECT_EQ(platform::GetDrawStringWidth("iii"), largeWidth);
+}
+
 }  // namespace

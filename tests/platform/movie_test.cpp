@@ -528,6 +528,19 @@ TEST_F(MovieSound, FollowsVolumeSeekAndSpeed) {
     }
 }
 
+// A seek while the sound plays: from the first frame on, only the sound of the new place is
+// heard, and the mono track still sounds at its full level on both sides.
+TEST_F(MovieSound, SeekWhilePlayingGivesOnlyTheNewPlace) {
+    const int image = Load(FiveFramesWithSound());
+    ASSERT_TRUE(platform::PlayMovie(image));
+    EXPECT_NEAR(Render(1000)[2 * 999], 1000.0 / 32768, 1e-5);
+    ASSERT_TRUE(platform::SeekMovie(image, 300));
+    const std::vector<float> out = Render(1000);
+    EXPECT_NEAR(out[2 * 999], 4000.0 / 32768, 1e-5);
+    EXPECT_NEAR(out[2 * 999 + 1], 4000.0 / 32768, 1e-5);
+    EXPECT_NEAR(out[0], 4000.0 / 32768, 1e-5);
+}
+
 TEST_F(MovieSound, PausesAndEndsWithThePicture) {
     const int image = Load(FiveFramesWithSound());
     ASSERT_TRUE(platform::PlayMovie(image));
