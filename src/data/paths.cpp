@@ -222,26 +222,6 @@ std::string RealFolder(const std::string& path) {
     return real;
 }
 
-// The absolute path as written: "." and ".." taken by their names, no link followed.
-std::string NamedPath(const std::string& absolutePath) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= absolutePath.size()) {
-        size_t end = absolutePath.find('/', start);
-        if (end == std::string::npos) end = absolutePath.size();
-        const std::string part = absolutePath.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
-    std::string out;
-    for (const std::string& part : parts) out += "/" + part;
-    return out.empty() ? "/" : out;
-}
-
 // Whether `path` lies straight inside `folder` (one more component; "" never matches).
 bool IsStraightInside(const std::string& path, const std::string& folder) {
     if (!IsFolderOrInside(path, folder) || path.size() <= folder.size() + 1) return false;
@@ -275,7 +255,7 @@ WriteCheck WriteArea::Check(const std::string& absolutePath) const {
     if (check.real.empty()) return check;  // links that loop lead nowhere we could check
     if (!IsFolderOrInside(check.real, gameFolder) && !IsFolderOrInside(check.real, myGamesFolder) &&
         !IsStraightInside(check.real, saveFolder)) {
-        const std::string named = NamedPath(absolutePath);
+        const std::string named = platform::TidyAbsolutePath(absolutePath);
         if (IsFolderOrInside(named, namedGameFolder) || IsFolderOrInside(named, namedMyGamesFolder))
             check.verdict = WriteVerdict::OutThroughLink;
         return check;
@@ -292,11 +272,11 @@ WriteArea CurrentWriteArea(bool forDownload) {
     WriteArea area;
     const std::string game = AbsoluteGamePath(BasePath);
     area.gameFolder = RealFolder(game);
-    area.namedGameFolder = NamedPath(game);
+    area.namedGameFolder = platform::TidyAbsolutePath(game);
     const std::string myGames = ExpandMyGamesPath(kMyGamesMarker, TheBasicSettings.GameTitle(), 1);
     if (ExpandMyGamesPath(kMyGamesMarker, TheBasicSettings.GameTitle(), 4) == "1") {
         area.myGamesFolder = RealFolder(AbsoluteGamePath(myGames));
-        area.namedMyGamesFolder = NamedPath(AbsoluteGamePath(myGames));
+        area.namedMyGamesFolder = platform::TidyAbsolutePath(AbsoluteGamePath(myGames));
     }
     // A data folder of the default name counts as the data folder before start-up has set DataPath.
     const std::string dataPath = DataPath.empty() ? BasePath + DataFolder : DataPath;

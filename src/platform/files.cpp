@@ -35,26 +35,6 @@ std::string CurrentFolder() {
     return buffer.data();
 }
 
-// Lexically tidies an absolute path: drops "." components and empty ones, folds "..".
-std::string TidyAbsolute(const std::string& path) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        std::string part = path.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
-    std::string out;
-    for (const auto& part : parts) out += "/" + part;
-    return out.empty() ? "/" : out;
-}
-
 struct Listing {
     struct timespec modified {};
     std::vector<std::string> names;
@@ -117,6 +97,25 @@ std::string FindInFolder(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
+std::string TidyAbsolutePath(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        std::string part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string out;
+    for (const auto& part : parts) out += "/" + part;
+    return out.empty() ? "/" : out;
+}
+
 void SetProgramPath(const std::string& argv0) { ProgramPath() = argv0; }
 
 std::string ProgramFolder() {
@@ -145,7 +144,7 @@ std::string ProgramFolder() {
         if (path.find('/') == std::string::npos) return CurrentFolder();
     }
     if (path[0] != '/') path = CurrentFolder() + "/" + path;
-    std::string tidy = TidyAbsolute(path);
+    std::string tidy = TidyAbsolutePath(path);
     size_t slash = tidy.rfind('/');
     return slash == 0 ? "/" : tidy.substr(0, slash);
 }

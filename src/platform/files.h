@@ -41,6 +41,9 @@ std::string ResolveGamePathComponent(const std::string& folder, const std::strin
 // climbs back over them, and links beyond are followed again, as the kernel will once those
 // folders exist. "" when links loop or nest too deep.
 std::string RealPath(const std::string& absolutePath);
+// The absolute path as written, tidied without looking at the disk: empty and "." components
+// dropped, ".." taking away the component before it, no link followed.
+std::string TidyAbsolutePath(const std::string& path);
 
 // How a write treats a symbolic link at the path it is given.
 enum class LinkAtPath {
