@@ -236,7 +236,9 @@ TEST_F(TileLayers, AFreshRendererCanStartWithALaterPass) {
         ShellState.MapVisibleRange[kRangeFirstColumn] = kDrawCacheUnset;
         renderer.Draw(kPassRow, 2);
         renderer.Draw(kPassAbove, -1);
-        if (mode == 0) EXPECT_EQ(Drawn(kTile + 8, 2 * kTile + 8), TileColour(3));
+        if (mode == 0) {
+            EXPECT_EQ(Drawn(kTile + 8, 2 * kTile + 8), TileColour(3));
+        }
     }
     CurrentScreenState.mapDrawMode = 0;
 }
