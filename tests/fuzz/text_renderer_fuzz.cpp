@@ -30,6 +30,7 @@
 #include "state/screen_state.h"
 #include "support/cell_image_writer.h"
 #include "support/compiled_text_writer.h"
+#include "support/fresh_graphics.h"
 #include "support/interpreter_world.h"
 #include "support/leak_check_pause.h"
 #include "support/screen_globals_scope.h"
@@ -120,14 +121,7 @@ private:
         static int target = -1;
         return target;
     }
-    static void Reset() {
-        platform::DeleteAllSoftImages();
-        platform::DeleteAllMaskImages();
-        platform::DeleteMaskScreen();
-        platform::ResetDrawState();
-        platform::SetGameFileReader({});
-        platform::SetMovieFileOpener({});
-    }
+    static void Reset() { testsupport::ResetGraphicsKeepingImages(); }
 };
 
 // The game around one input: the colour table, the fonts (double-size text or not), the icons,

@@ -8,6 +8,12 @@ namespace {
 
 void Reset() {
     platform::DeleteAllImages();
+    ResetGraphicsKeepingImages();
+}
+
+}  // namespace
+
+void ResetGraphicsKeepingImages() {
     platform::DeleteAllSoftImages();
     platform::DeleteAllMaskImages();
     platform::DeleteMaskScreen();
@@ -15,8 +21,6 @@ void Reset() {
     platform::SetGameFileReader({});
     platform::SetMovieFileOpener({});
 }
-
-}  // namespace
 
 FreshGraphics::FreshGraphics() {
     Reset();

@@ -18,6 +18,9 @@ public:
     FreshGraphics& operator=(const FreshGraphics&) = delete;
 };
 
+// The same start state but for the images, which stay (a caller that keeps a draw target).
+void ResetGraphicsKeepingImages();
+
 // Builds a pixel buffer from rows of 0xAARRGGBB premultiplied pixels.
 platform::PixelBuffer Pixels(int width, int height, std::vector<uint32_t> values);
 
