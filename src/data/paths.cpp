@@ -43,8 +43,6 @@ bool EndsWithSeparator(const std::string& path) {
     return !path.empty() && (path.back() == '/' || path.back() == '\\');
 }
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Makes a real folder and every missing folder above it; false when it cannot.
 bool MakeFolderTree(const std::string& realPath) {
     std::error_code error;
@@ -170,7 +168,7 @@ bool IsSafeRelativePath(std::string path, int /*unused*/) {
 bool IsVideoFileName(std::string fileName) {
     if (fileName.size() < 4 || fileName[fileName.size() - 4] != '.') return false;
     std::string extension = fileName.substr(fileName.size() - 3);
-    for (char& c : extension) c = FoldAscii(c);
+    for (char& c : extension) c = platform::FoldAscii(c);
     return extension == "avi" || extension == "mp4" || extension == "mpg" || extension == "ogv";
 }
 
@@ -204,11 +202,6 @@ std::string CreatePathDirectories(std::string path, std::string baseFolder) {
 
 namespace {
 
-std::string FoldedAscii(std::string text) {
-    for (char& c : text) c = FoldAscii(c);
-    return text;
-}
-
 // Whether `path` is `folder` or lies inside it (both without a trailing "/"; "" never matches).
 bool IsFolderOrInside(const std::string& path, const std::string& folder) {
     if (folder.empty() || path.compare(0, folder.size(), folder) != 0) return false;
@@ -238,7 +231,7 @@ bool IsNumberedSavePath(const std::string& gamePath) {
     const std::string folder = std::string(kSaveFolderName) + "/";
     const std::string suffix = ".sav";
     if (path.size() < folder.size() + 2 + suffix.size() ||
-        FoldedAscii(path.substr(0, folder.size())) != FoldedAscii(folder) ||
+        platform::FoldedAscii(path.substr(0, folder.size())) != platform::FoldedAscii(folder) ||
         path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0 ||
         path.find('/', folder.size()) != std::string::npos)
         return false;
@@ -260,7 +253,7 @@ WriteCheck WriteArea::Check(const std::string& absolutePath) const {
             check.verdict = WriteVerdict::OutThroughLink;
         return check;
     }
-    const std::string folded = FoldedAscii(check.real);
+    const std::string folded = platform::FoldedAscii(check.real);
     // The archive is a file: nothing below its name can be written either.
     if (IsFolderOrInside(folded, downloadFolder) ||
         (!IsFolderOrInside(folded, dataFolder) && !IsFolderOrInside(folded, dataArchive)))
@@ -280,12 +273,12 @@ WriteArea CurrentWriteArea(bool forDownload) {
     }
     // A data folder of the default name counts as the data folder before start-up has set DataPath.
     const std::string dataPath = DataPath.empty() ? BasePath + DataFolder : DataPath;
-    area.dataFolder = FoldedAscii(RealFolder(AbsoluteGamePath(dataPath)));
+    area.dataFolder = platform::FoldedAscii(RealFolder(AbsoluteGamePath(dataPath)));
     // "Data.zelk" beside "Data/": the data folder's path with the extension in place of its "/".
     std::string archive = dataPath;
     while (!archive.empty() && (archive.back() == '/' || archive.back() == '\\')) archive.pop_back();
-    area.dataArchive = FoldedAscii(RealFolder(AbsoluteGamePath(archive + kArchiveExtension)));
-    if (forDownload) area.downloadFolder = area.dataFolder + "/" + FoldedAscii(kDownloadFolderName);
+    area.dataArchive = platform::FoldedAscii(RealFolder(AbsoluteGamePath(archive + kArchiveExtension)));
+    if (forDownload) area.downloadFolder = area.dataFolder + "/" + platform::FoldedAscii(kDownloadFolderName);
     return area;
 }
 
@@ -359,8 +352,8 @@ int CompareFileNamesNoCase(const char* a, const char* b) {
     // UTF-8 names: bytes of multi-byte characters are never ASCII letters, so folding bytes is
     // safe.
     for (;; ++a, ++b) {
-        unsigned char x = static_cast<unsigned char>(FoldAscii(*a));
-        unsigned char y = static_cast<unsigned char>(FoldAscii(*b));
+        unsigned char x = static_cast<unsigned char>(platform::FoldAscii(*a));
+        unsigned char y = static_cast<unsigned char>(platform::FoldAscii(*b));
         if (x != y) return x < y ? -1 : 1;
         if (x == 0) return 0;
     }

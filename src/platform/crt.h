@@ -19,6 +19,14 @@ constexpr int kCrtRandMax = 0x7FFF;
 int32_t CrtAtoi(const char* text);
 inline int32_t CrtAtoi(const std::string& text) { return CrtAtoi(text.c_str()); }
 
+// A letter A-Z in lower case, every other byte as it is: the case folding of file names and keys,
+// which leaves the bytes of multi-byte characters alone.
+inline char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+inline std::string FoldedAscii(std::string text) {
+    for (char& c : text) c = FoldAscii(c);
+    return text;
+}
+
 // printf into a string. Besides the standard conversions it accepts the Windows size prefix
 // "I64" ("%I64d", "%I64u", "%I64x", "%I64X"), which takes an int64_t / uint64_t argument.
 std::string FormatText(const char* format, ...);

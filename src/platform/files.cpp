@@ -18,6 +18,8 @@
 #include <mutex>
 #include <set>
 
+#include "platform/crt.h"
+
 namespace platform {
 namespace {
 
@@ -56,8 +58,6 @@ mode_t CurrentUmask() {
     ::umask(mask);
     return mask;
 }
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualsFolded(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;

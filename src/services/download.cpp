@@ -74,11 +74,9 @@ constexpr const char* kCopyFailureText =
 
 enum class DownloadMode { File, Text, Unzip };
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool ContainsDeniedHost(const std::string& url) {
     std::string folded = url;
-    for (char& c : folded) c = FoldAscii(c);
+    for (char& c : folded) c = platform::FoldAscii(c);
     for (const char* host : kDeniedHosts)
         if (folded.find(host) != std::string::npos) return true;
     return false;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/report_once.h"
+#include "platform/crt.h"
 
 namespace {
 
@@ -14,10 +15,6 @@ constexpr size_t kMaxImageFailuresReported = 1000;
 ReportOnceRecord<std::pair<int, std::string>>& Reported() {
     static ReportOnceRecord<std::pair<int, std::string>> record(kMaxImageFailuresReported);
     return record;
-}
-
-char FoldAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 }  // namespace
@@ -40,7 +37,7 @@ std::string ImageFailureKey(const std::string& path) {
         if (c == '/' || c == '\\')
             endPart();
         else
-            part += FoldAscii(c);
+            part += platform::FoldAscii(c);
     }
     endPart();
     std::string key = !path.empty() && (path[0] == '/' || path[0] == '\\') ? "/" : "";

@@ -67,15 +67,6 @@ constexpr const char* kChipImageReset = "RESET";
 // grows past what a map can show.
 constexpr int64_t kLastChipImageEntry = 32 + 99999 + 1;
 
-char FoldAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string Folded(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), FoldAscii);
-    return text;
-}
-
 bool StartsWith(const std::string& text, const std::string& start) {
     return text.compare(0, start.size(), start) == 0;
 }
@@ -161,7 +152,7 @@ void TakeScreenshot(const std::string& path, bool jpeg) {
     // every other file from inside the data folder ("../Save/...").
     std::string key = placed->relative;
     std::replace(key.begin(), key.end(), '\\', '/');
-    if (!StartsWith(Folded(key), Folded(DataFolder))) key = "../" + key;
+    if (!StartsWith(platform::FoldedAscii(key), platform::FoldedAscii(DataFolder))) key = "../" + key;
     ReloadImagesOfFile(key);
 }
 
