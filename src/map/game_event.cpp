@@ -302,31 +302,38 @@ int32_t Game_Event::HitHalfSize(int axis) const {
 
 void Game_Event::CheckTouch(int32_t tx, int32_t ty) {
     if (MainInterpreterRunsEvent() || triggerKind != kPageTriggerEventTouch) return;
-    const int index = CurrentMap.mapData.FindEventIndex(record.id);
-    if (index < 0) return;
-    const MapEventData& mapRecord = CurrentMap.mapData.events[static_cast<size_t>(index)];
-    const int64_t rx = PageHitHalfSize(mapRecord, pageIndex, 0);
-    const int64_t ry = PageHitHalfSize(mapRecord, pageIndex, 1);
     const int64_t pfh = Player.fullHeight;
     const int64_t px = Player.x;
     const int64_t py = Player.y;
-    const bool rows = ty - pfh - ry <= py && py - pfh <= ty + ry;
-    const bool columns = tx - rx - 1 <= px && px <= tx + rx + 1;
-    if (rows && columns && !IsJumping() && !IsSteppable()) Start();
+    auto meets = [&](int64_t rx, int64_t ry) {
+        const bool rows = ty - pfh - ry <= py && py - pfh <= ty + ry;
+        const bool columns = tx - rx - 1 <= px && px <= tx + rx + 1;
+        return rows && columns;
+    };
+    if (!meets(kMaxHitHalfSize, kMaxHitHalfSize)) return;
+    const int index = CurrentMap.mapData.FindEventIndex(record.id);
+    if (index < 0) return;
+    const MapEventData& mapRecord = CurrentMap.mapData.events[static_cast<size_t>(index)];
+    if (meets(PageHitHalfSize(mapRecord, pageIndex, 0), PageHitHalfSize(mapRecord, pageIndex, 1)) && !IsJumping() &&
+        !IsSteppable())
+        Start();
 }
 
 void Game_Event::CheckTriggers() {
     if (MainInterpreterRunsEvent()) return;
     if (triggerKind == kPageTriggerEventTouch) {
-        const int64_t rx = HitHalfSize(0);
-        const int64_t ry = HitHalfSize(1);
         const int64_t pfh = Player.fullHeight;
         const int64_t px = Player.x;
         const int64_t py = Player.y;
         const int64_t own = fullHeight ? 0 : pfh;
-        const bool rows = y - pfh - ry <= py && py - own <= y + ry;
-        const bool columns = x - rx - 1 <= px && px <= x + rx + 1;
-        if (rows && columns && !IsJumping() && IsSteppable()) Start();
+        auto meets = [&](int64_t rx, int64_t ry) {
+            const bool rows = y - pfh - ry <= py && py - own <= y + ry;
+            const bool columns = x - rx - 1 <= px && px <= x + rx + 1;
+            return rows && columns;
+        };
+        if (meets(kMaxHitHalfSize, kMaxHitHalfSize) && meets(HitHalfSize(0), HitHalfSize(1)) && !IsJumping() &&
+            IsSteppable())
+            Start();
     }
     if (triggerKind == kPageTriggerAutorun) Start();
 }

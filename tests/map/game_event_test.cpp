@@ -230,18 +230,32 @@ TEST_F(MapEvents, AnEventTouchEventStartsWhenItWalksIntoThePlayer) {
     EXPECT_EQ(e.starting, 1);
 }
 
-TEST_F(MapEvents, AHitSizeWidensTheTouchByHalfTiles) {
-    for (uint8_t size : {0, 1}) {
-        for (int32_t px : {11, 12}) {
-            CurrentMap.events.clear();
-            CurrentMap.mapData.events.clear();
-            MapEventData record = Event(1, 5, 5, {PageWhen(0, 4, {LockScroll()})});
-            record.pages[0].graphicFile = "wide.png";
-            record.pages[0].pageBytes = {0, size, 0};
-            Game_Event& e = Add(record);
-            Player.MoveTo(px, 10, true);
-            e.CheckTouch(10, 10);
-            EXPECT_EQ(e.starting != 0, px - 10 <= 1 + size) << "size " << int{size} << " player at " << px;
+// The walker's touch, the overlap check of a drawn-less event and the player's own check all
+// widen by the hit size, up to its largest (one byte): the player one half tile further is out.
+TEST_F(MapEvents, AHitSizeWidensEveryTouchCheckByHalfTiles) {
+    TestMap(150, 15).Apply();
+    const TriggerKindSet eventTouch{false, false, false, false, true};
+    for (bool drawn : {true, false}) {
+        for (uint8_t size : {0, 1, 255}) {
+            for (int32_t beyond : {0, 1}) {
+                CurrentMap.events.clear();
+                CurrentMap.mapData.events.clear();
+                MapEventData record = Event(1, 5, 5, {PageWhen(0, 4, {LockScroll()})});
+                if (drawn) record.pages[0].graphicFile = "wide.png";
+                record.pages[0].pageBytes = {0, size, 0};
+                Game_Event& e = Add(record);
+                Player.MoveTo(10 + 1 + size + beyond, 10, true);
+                const std::string where = "size " + std::to_string(size) + (beyond ? " one beyond" : " at the edge");
+                if (drawn) {
+                    e.CheckTouch(10, 10);
+                    EXPECT_EQ(e.starting != 0, beyond == 0) << "walker's touch, " << where;
+                } else {
+                    e.CheckTriggers();
+                    EXPECT_EQ(e.starting != 0, beyond == 0) << "overlap, " << where;
+                }
+                e.ClearStarting();
+                EXPECT_EQ(Player.CheckEventHere(eventTouch), beyond == 0) << "player's check, " << where;
+            }
         }
     }
 }
