@@ -250,18 +250,11 @@ public:
     // that updating a crowd of events reads a few cache lines of each instead of most of it.
     // The save record names every field, so their place here is free.
     double animCounter = 0.0;
-    std::string graphicFile;
     MoveRoute route;
-    int32_t characterId = kCharacterPlayer;
-    // The grid position; every write to it is noted for the map's index of events by cell.
-    GridCoordinate x = 0;
-    GridCoordinate y = 0;
     int32_t realX = 0;
     int32_t realY = 0;
-    int32_t tileGraphic = -1;
     // Time standing still, in frames x FrameTimeFactor.
     int32_t stopCount = 0;
-    int32_t jumpCount = 0;
     int32_t routeWait = 0;
     // Half tiles per step: 1 or 2.
     int32_t stepUnit = 1;
@@ -296,7 +289,6 @@ public:
     int16_t animStep = 0;
     int16_t patternBase = 1;
     int16_t routeIndex = 0;
-    uint8_t through = 0;
     uint8_t isPlayer = 0;
     uint8_t isFollower = 0;
     uint8_t routeForced = 0;
@@ -304,13 +296,22 @@ public:
     uint8_t stepAnime = 0;
     uint8_t directionFix = 0;
     uint8_t eightDirectionChips = 0;
-    // Occupies its half row and the half row above.
-    uint8_t fullHeight = 0;
     uint8_t slideOnce = 0;
     uint8_t erased = 0;
     uint8_t moving = 0;
     uint8_t movedLastFrame = 0;
     uint8_t movedTwoFramesAgo = 0;
+    // Last, those the collision test and the touch checks read of every character near a step.
+    std::string graphicFile;
+    int32_t characterId = kCharacterPlayer;
+    // The grid position; every write to it is noted for the map's index of events by cell.
+    GridCoordinate x = 0;
+    GridCoordinate y = 0;
+    int32_t tileGraphic = -1;
+    int32_t jumpCount = 0;
+    uint8_t through = 0;
+    // Occupies its half row and the half row above.
+    uint8_t fullHeight = 0;
 
 private:
     // game_character.cpp
