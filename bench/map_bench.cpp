@@ -20,6 +20,9 @@
 
 namespace {
 
+// Frames a crowd walks before the timed frames: four rounds of the player's circle.
+constexpr int kWarmUpFrames = 256;
+
 // Walkers per 100 x 100 block of the map.
 constexpr int kBlockCrowd = 500;
 constexpr int kBlockTiles = 100;
@@ -123,11 +126,16 @@ void MapFrameWithPagedEventsAndParty(benchmark::State& state) {
     TheInputState = InputState();
     static constexpr int kCircle[4] = {6, 2, 4, 8};
     int frame = 0;
-    for (auto _ : state) {
+    auto runFrame = [&] {
         TheInputState.dir8 = TheInputState.dir4 = kCircle[(frame++ / 64) % 4];
         CurrentMap.Update();
         Player.Update(1, 1);
-    }
+    };
+    // The crowd sets off in step, and its first frames cost several times a later one; a large
+    // crowd is timed over a few hundred frames only, so without this its figure would be mostly
+    // the start while a small crowd's is the walk.
+    for (int i = 0; i < kWarmUpFrames; ++i) runFrame();
+    for (auto _ : state) runFrame();
 }
 BENCHMARK(MapFrameWithPagedEventsAndParty)->Arg(100)->Arg(500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

@@ -194,61 +194,21 @@ public:
     // count; the fields read so far keep their new values.
     bool ReadSave();
 
-    // ---- Fields (in the order of the record) ----
-    std::string graphicFile;
-    int32_t characterId = kCharacterPlayer;
-    // The grid position; every write to it is noted for the map's index of events by cell.
-    GridCoordinate x = 0;
-    GridCoordinate y = 0;
-    int32_t realX = 0;
-    int32_t realY = 0;
-    int32_t tileGraphic = -1;
+    // ---- Fields (in the order of the record, but for those read on every frame, below) ----
     int16_t opacity = 255;
     int16_t blendMode = 0;
-    int16_t direction = kDirectionDown;
-    int16_t pattern = 1;
-    int16_t restPattern = 1;
     int16_t pageDirection = kDirectionDown;
     // 0 standard, 1 "T.png", 2 "TX.png", -1 "$.png".
     int16_t layoutKind = 0;
-    uint8_t routeForced = 0;
-    uint8_t through = 0;
-    uint8_t isPlayer = 0;
-    uint8_t eightDirectionChips = 0;
-    // 0 none, 1 custom route, 2 random, 3 approach.
-    int16_t moveType = 0;
-    int16_t moveSpeed = 3;
-    int16_t animSpeed = 2;
-    int16_t moveFrequency = 6;
-    int16_t animStep = 0;
-    int16_t patternBase = 1;
-    // Time standing still, in frames x FrameTimeFactor.
-    int32_t stopCount = 0;
-    int32_t jumpCount = 0;
     int32_t jumpPeak = 0;
-    int32_t routeWait = 0;
     int32_t lockedDirection = 0;
-    MoveRoute route;
     MoveRoute savedRoute;
-    int16_t routeIndex = 0;
     int16_t savedRouteIndex = 0;
-    uint8_t walkAnime = 1;
-    uint8_t stepAnime = 0;
-    uint8_t directionFix = 0;
     uint8_t alwaysOnTop = 0;
     uint8_t locked = 0;
-    // Half tiles per step: 1 or 2.
-    int32_t stepUnit = 1;
-    // Occupies its half row and the half row above.
-    uint8_t fullHeight = 0;
     uint8_t slideAlways = 0;
-    uint8_t slideOnce = 0;
     int16_t loadedShadow = -1;
-    uint8_t erased = 0;
-    uint8_t isFollower = 0;
     uint8_t playerFlag = 0;
-    uint8_t moving = 0;
-    uint8_t movedLastFrame = 0;
     // Pixels the sprite is lifted off the ground.
     int32_t altitude = 0;
     // Kept only for the save format.
@@ -257,38 +217,55 @@ public:
     int32_t cellHeight = 0;
     int32_t flashColor = 0;
     int32_t flashDuration = 1;
-    int32_t flashFramesLeft = 0;
     // The shake's amplitudes are read only while shakeCount > 0, which StartShake sets with them.
     int32_t shakeAmplitudeX = 0;
     int32_t shakeAmplitudeY = 0;
-    int32_t shakeCount = 0;
     int32_t shakePeriod = 1;
     int32_t shakePhase = 0;
-    int32_t shakeOffsetX = 0;
-    int32_t shakeOffsetY = 0;
     // Red, green, blue percentages plus 100 in bits 16-23, 8-15, 0-7.
     int32_t colorLoopColor = 0;
-    int32_t colorLoopFrames = 0;
     int32_t colorLoopCounter = 0;
     int32_t colorLoopMode = 0;
-    int32_t lastMoveDirection = 0;
-    uint8_t movedTwoFramesAgo = 0;
     // The active page's byte settings: [0] shadow number, [1] and [2] the hit size.
     std::vector<uint8_t> pageOptions{0};
     // The player's step history for the followers, newest first.
     std::vector<int32_t> stepHistory;
     int32_t opacityTarget = 0;
     int32_t opacityStart = 0;
-    int32_t opacityFramesLeft = 0;
     int32_t opacityDuration = 0;
     std::vector<std::string> overlayGraphics;
     // 1 or more: the sprite always shows this cell.
     int32_t fixedCell = 0;
-    int32_t keepWalkAnimation = 0;
     int32_t overlaysChanged = 0;
     uint8_t useMaskScreen = 0;
     // The sprite that draws this character sets it; not owned, not saved.
     CharacterSprite* sprite = nullptr;
+    std::vector<int32_t> pixelStepHistoryX;
+    std::vector<int32_t> pixelStepHistoryY;
+    // Set when the player recorded a pixel step in this frame.
+    uint8_t pixelStepRecorded = 0;
+
+    // ---- Fields read on every frame ----
+    // Kept together and last, next to the per-frame fields that Game_Event declares first, so
+    // that updating a crowd of events reads a few cache lines of each instead of most of it.
+    // The save record names every field, so their place here is free.
+    double animCounter = 0.0;
+    MoveRoute route;
+    int32_t realX = 0;
+    int32_t realY = 0;
+    // Time standing still, in frames x FrameTimeFactor.
+    int32_t stopCount = 0;
+    int32_t routeWait = 0;
+    // Half tiles per step: 1 or 2.
+    int32_t stepUnit = 1;
+    int32_t flashFramesLeft = 0;
+    int32_t shakeCount = 0;
+    int32_t shakeOffsetX = 0;
+    int32_t shakeOffsetY = 0;
+    int32_t colorLoopFrames = 0;
+    int32_t opacityFramesLeft = 0;
+    int32_t keepWalkAnimation = 0;
+    int32_t lastMoveDirection = 0;
     int32_t pixelOffsetX = 0;
     int32_t pixelOffsetY = 0;
     int32_t pixelMoving = 0;
@@ -301,11 +278,40 @@ public:
     int32_t pixelDeltaX2 = 0;
     int32_t pixelDeltaY1 = 0;
     int32_t pixelDeltaY2 = 0;
-    std::vector<int32_t> pixelStepHistoryX;
-    std::vector<int32_t> pixelStepHistoryY;
-    // Set when the player recorded a pixel step in this frame.
-    uint8_t pixelStepRecorded = 0;
-    double animCounter = 0.0;
+    int16_t direction = kDirectionDown;
+    int16_t pattern = 1;
+    int16_t restPattern = 1;
+    // 0 none, 1 custom route, 2 random, 3 approach.
+    int16_t moveType = 0;
+    int16_t moveSpeed = 3;
+    int16_t animSpeed = 2;
+    int16_t moveFrequency = 6;
+    int16_t animStep = 0;
+    int16_t patternBase = 1;
+    int16_t routeIndex = 0;
+    uint8_t isPlayer = 0;
+    uint8_t isFollower = 0;
+    uint8_t routeForced = 0;
+    uint8_t walkAnime = 1;
+    uint8_t stepAnime = 0;
+    uint8_t directionFix = 0;
+    uint8_t eightDirectionChips = 0;
+    uint8_t slideOnce = 0;
+    uint8_t erased = 0;
+    uint8_t moving = 0;
+    uint8_t movedLastFrame = 0;
+    uint8_t movedTwoFramesAgo = 0;
+    // Last, those the collision test and the touch checks read of every character near a step.
+    std::string graphicFile;
+    int32_t characterId = kCharacterPlayer;
+    // The grid position; every write to it is noted for the map's index of events by cell.
+    GridCoordinate x = 0;
+    GridCoordinate y = 0;
+    int32_t tileGraphic = -1;
+    int32_t jumpCount = 0;
+    uint8_t through = 0;
+    // Occupies its half row and the half row above.
+    uint8_t fullHeight = 0;
 
 private:
     // game_character.cpp

@@ -30,6 +30,24 @@ constexpr uint32_t kMoveChoices = 6;
 constexpr uint32_t kChoiceForward = 4;
 constexpr int kMaxOpacity = 255;
 
+// Whether the player stands within the hit area of a touch at (tx, ty) that reaches rx and ry
+// half tiles further.
+bool PlayerWithinTouch(int64_t tx, int64_t ty, int64_t rx, int64_t ry) {
+    const int64_t pfh = Player.fullHeight;
+    const int64_t px = Player.x;
+    const int64_t py = Player.y;
+    const bool rows = ty - pfh - ry <= py && py - pfh <= ty + ry;
+    const bool columns = tx - rx - 1 <= px && px <= tx + rx + 1;
+    return rows && columns;
+}
+
+// Whether a touch by `event` at (tx, ty) could start it: an event-touch page while no event runs,
+// and the player within the largest hit size. Reads nothing of the page itself.
+bool TouchMayStart(const Game_Event& event, int32_t tx, int32_t ty) {
+    return !MainInterpreterRunsEvent() && event.triggerKind == kPageTriggerEventTouch &&
+           PlayerWithinTouch(tx, ty, kMaxHitHalfSize, kMaxHitHalfSize);
+}
+
 void TouchStep(Game_Character& character, int direction, bool turnFirst) {
     // Only events take their steps through this function.
     static_cast<Game_Event&>(character).TouchAndMoveInDirection(direction, turnFirst);
@@ -301,41 +319,41 @@ int32_t Game_Event::HitHalfSize(int axis) const {
 // ---- Touches ----
 
 void Game_Event::CheckTouch(int32_t tx, int32_t ty) {
-    if (MainInterpreterRunsEvent() || triggerKind != kPageTriggerEventTouch) return;
+    if (!TouchMayStart(*this, tx, ty)) return;
     const int index = CurrentMap.mapData.FindEventIndex(record.id);
     if (index < 0) return;
     const MapEventData& mapRecord = CurrentMap.mapData.events[static_cast<size_t>(index)];
-    const int64_t rx = PageHitHalfSize(mapRecord, pageIndex, 0);
-    const int64_t ry = PageHitHalfSize(mapRecord, pageIndex, 1);
-    const int64_t pfh = Player.fullHeight;
-    const int64_t px = Player.x;
-    const int64_t py = Player.y;
-    const bool rows = ty - pfh - ry <= py && py - pfh <= ty + ry;
-    const bool columns = tx - rx - 1 <= px && px <= tx + rx + 1;
-    if (rows && columns && !IsJumping() && !IsSteppable()) Start();
+    if (PlayerWithinTouch(tx, ty, PageHitHalfSize(mapRecord, pageIndex, 0), PageHitHalfSize(mapRecord, pageIndex, 1)) &&
+        !IsJumping() && !IsSteppable())
+        Start();
 }
 
 void Game_Event::CheckTriggers() {
     if (MainInterpreterRunsEvent()) return;
     if (triggerKind == kPageTriggerEventTouch) {
-        const int64_t rx = HitHalfSize(0);
-        const int64_t ry = HitHalfSize(1);
         const int64_t pfh = Player.fullHeight;
         const int64_t px = Player.x;
         const int64_t py = Player.y;
         const int64_t own = fullHeight ? 0 : pfh;
-        const bool rows = y - pfh - ry <= py && py - own <= y + ry;
-        const bool columns = x - rx - 1 <= px && px <= x + rx + 1;
-        if (rows && columns && !IsJumping() && IsSteppable()) Start();
+        auto meets = [&](int64_t rx, int64_t ry) {
+            const bool rows = y - pfh - ry <= py && py - own <= y + ry;
+            const bool columns = x - rx - 1 <= px && px <= x + rx + 1;
+            return rows && columns;
+        };
+        if (meets(kMaxHitHalfSize, kMaxHitHalfSize) && meets(HitHalfSize(0), HitHalfSize(1)) && !IsJumping() &&
+            IsSteppable())
+            Start();
     }
     if (triggerKind == kPageTriggerAutorun) Start();
 }
 
 void Game_Event::TouchAndMoveInDirection(int d, bool turnFirst) {
     if (d < 1 || d > 9 || d == 5) return;
-    if (!CanPass(x, y, d) || HitHalfSize(0) != 0 || HitHalfSize(1) != 0)
-        CheckTouch(SaturateInt32(int64_t{x} + DirectionStepX(d, stepUnit)),
-                   SaturateInt32(int64_t{y} + DirectionStepY(d, stepUnit)));
+    const int32_t tx = SaturateInt32(int64_t{x} + DirectionStepX(d, stepUnit));
+    const int32_t ty = SaturateInt32(int64_t{y} + DirectionStepY(d, stepUnit));
+    // The cheap half of the touch check first: most steps of a crowd are far from the player.
+    if (TouchMayStart(*this, tx, ty) && (!CanPass(x, y, d) || HitHalfSize(0) != 0 || HitHalfSize(1) != 0))
+        CheckTouch(tx, ty);
     MoveInDirection(d, turnFirst);
 }
 

@@ -31,25 +31,27 @@ using TriggerKindSet = std::array<bool, kPageTriggerKinds>;
 // The event's own fields, copied member-wise; the event itself keeps its interpreters' views of
 // the command list aimed at its own copy.
 struct GameEventFields {
-    int32_t mapId = -1;
-    // Empty, or one interpreter while the active page is parallel.
-    std::vector<EventInterpreter> interpreters;
-    // The active page (-1 none) and the page whose look and settings were applied last.
+    // The fields read on every frame come first, next to those Game_Character keeps last.
+    // The active page, -1 for none.
     int32_t pageIndex = -1;
-    int32_t shownPageIndex = -1;
-    EventPage activePage;
     int32_t triggerKind = kPageTriggerActionKey;
-    // The event asks the main interpreter to run it.
-    uint8_t starting = 0;
-    MapEventData record;
-    // The command list of the active page, shared with the page; the parallel interpreter runs it
-    // in place.
-    SharedCommandList commands;
     // Frames x FrameTimeFactor left of an erase over time and its length (-1: none runs), and the
     // opacity it fades from.
     int32_t eraseFramesLeft = -1;
     int32_t eraseDuration = -1;
+    // The event asks the main interpreter to run it.
+    uint8_t starting = 0;
+    // Empty, or one interpreter while the active page is parallel.
+    std::vector<EventInterpreter> interpreters;
+    int32_t mapId = -1;
+    // The page whose look and settings were applied last.
+    int32_t shownPageIndex = -1;
     int32_t eraseStartOpacity = 0;
+    EventPage activePage;
+    MapEventData record;
+    // The command list of the active page, shared with the page; the parallel interpreter runs it
+    // in place.
+    SharedCommandList commands;
 };
 
 class Game_Event : public Game_Character, public GameEventFields {
@@ -118,3 +120,6 @@ private:
 // The hit half size of page `page` of `record` on an axis (0 x, 1 y): bytes 1 and 2 of the page's
 // settings, 0 when it has fewer than three or there is no such page.
 int32_t PageHitHalfSize(const MapEventData& record, int32_t page, int axis);
+// The largest hit half size a page can give: one byte. A hit test that only widens as the sizes
+// grow can run first with this size and skip reading the page for a character far away.
+inline constexpr int32_t kMaxHitHalfSize = 255;

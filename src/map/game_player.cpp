@@ -41,13 +41,15 @@ bool KindEnabled(const TriggerKindSet& enabled, const Game_Event& event) {
 // Whether the event's hit area meets the point (tx, ty): f rows above the point and oy below it
 // widen the rows, ox the wide columns to the right.
 bool EventMeets(const Game_Event& e, int64_t tx, int64_t ty, int64_t f, int64_t oy, int64_t ox, bool wideColumns) {
-    const int64_t rx = e.HitHalfSize(0);
-    const int64_t ry = e.HitHalfSize(1);
     const int64_t ex = e.x;
     const int64_t ey = e.y;
-    const bool rows = ey >= ty - f - ry && (ey <= ty + ry + oy || (e.fullHeight && ey <= ty + 1 + ry + oy));
-    const bool columns = wideColumns ? (ex >= tx - rx - 1 && ex <= tx + 1 + rx + ox) : (ex >= tx - rx && ex <= tx + rx);
-    return rows && columns;
+    auto meets = [&](int64_t rx, int64_t ry) {
+        const bool rows = ey >= ty - f - ry && (ey <= ty + ry + oy || (e.fullHeight && ey <= ty + 1 + ry + oy));
+        const bool columns =
+            wideColumns ? (ex >= tx - rx - 1 && ex <= tx + 1 + rx + ox) : (ex >= tx - rx && ex <= tx + rx);
+        return rows && columns;
+    };
+    return meets(kMaxHitHalfSize, kMaxHitHalfSize) && meets(e.HitHalfSize(0), e.HitHalfSize(1));
 }
 
 bool FacesLeft(int d) {

@@ -230,18 +230,40 @@ TEST_F(MapEvents, AnEventTouchEventStartsWhenItWalksIntoThePlayer) {
     EXPECT_EQ(e.starting, 1);
 }
 
-TEST_F(MapEvents, AHitSizeWidensTheTouchByHalfTiles) {
-    for (uint8_t size : {0, 1}) {
-        for (int32_t px : {11, 12}) {
-            CurrentMap.events.clear();
-            CurrentMap.mapData.events.clear();
-            MapEventData record = Event(1, 5, 5, {PageWhen(0, 4, {LockScroll()})});
-            record.pages[0].graphicFile = "wide.png";
-            record.pages[0].pageBytes = {0, size, 0};
-            Game_Event& e = Add(record);
-            Player.MoveTo(px, 10, true);
-            e.CheckTouch(10, 10);
-            EXPECT_EQ(e.starting != 0, px - 10 <= 1 + size) << "size " << int{size} << " player at " << px;
+// The walker's touch as it steps, the overlap check of an event that draws nothing and the
+// player's own check all widen by the hit size, up to its largest (one byte): the player one half
+// tile further is out of reach.
+TEST_F(MapEvents, AHitSizeWidensEveryTouchCheckByHalfTiles) {
+    TestMap(150, 15).Apply();
+    const TriggerKindSet eventTouch{false, false, false, false, true};
+    for (bool drawn : {true, false}) {
+        for (uint8_t size : {0, 1, 255}) {
+            for (int32_t beyond : {0, 1}) {
+                CurrentMap.events.clear();
+                CurrentMap.mapData.events.clear();
+                MapEventData record = Event(1, 5, 5, {PageWhen(0, 4, {LockScroll()})});
+                if (drawn) record.pages[0].graphicFile = "wide.png";
+                record.pages[0].pageBytes = {0, size, 0};
+                Game_Event& e = Add(record);
+                Player.MoveTo(12 + size + beyond, 10, true);
+                // Choosing the page checked the overlap with the player where it stood before.
+                e.ClearStarting();
+                const std::string where = "size " + std::to_string(size) + (beyond ? " one beyond" : " at the edge");
+                // A step toward the player touches from the cell it steps to, whether the player
+                // blocks it or not; the other checks look from that cell.
+                if (drawn) {
+                    e.TouchAndMoveRight(true);
+                    EXPECT_EQ(e.starting != 0, beyond == 0) << "walker's touch, " << where;
+                    e.ClearStarting();
+                }
+                e.MoveTo(11, 10, true);
+                if (!drawn) {
+                    e.CheckTriggers();
+                    EXPECT_EQ(e.starting != 0, beyond == 0) << "overlap, " << where;
+                    e.ClearStarting();
+                }
+                EXPECT_EQ(Player.CheckEventHere(eventTouch), beyond == 0) << "player's check, " << where;
+            }
         }
     }
 }
