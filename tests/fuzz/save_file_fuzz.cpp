@@ -8,7 +8,11 @@
 
 #include "fuzz/fuzz_target.h"
 #include "platform/files.h"
+#include "platform/graphics.h"
 #include "save/save_manager.h"
+#include "services/image_cache.h"
+#include "state/shell_state.h"
+#include "support/fresh_graphics.h"
 #include "support/leak_check_pause.h"
 #include "support/map_save_writer.h"
 #include "support/save_file_writer.h"
@@ -76,15 +80,69 @@ void EmptySaveFolder() {
     platform::ForgetGamePathCache();
 }
 
-bool LoadSave(const uint8_t* data, size_t size) {
-    testsupport::SaveGameWorld world(GameFolder(), FuzzGame());
-    EmptySaveFolder();
-    fuzz::WriteFile("SaveGame/Save/SaveData01.sav", data, size);
-    const bool read = TheSaveManager.Load(1, false, false, kDefaultSaveName);
-    if (read && TheSaveManager.Load(1, true, false, kDefaultSaveName)) {
-        TheSaveManager.ApplyPendingLoad();
-        world.RunFrames(1);
+// The two screen images of the shell state (the captured and the frozen screen), kept from one
+// input to the next in the fuzzing process: making and filling a pair of screen-sized images for
+// every input took a sixth of its time and left both behind, so that images piled up. A running
+// game has them before any load (each outer-loop pass makes them), which a load then clears and
+// uses again; the kept pair gives each input's load that same start. Whatever else an input leaves
+// among the images goes with it: when images remain beside the pair, all go and the next input
+// makes the pair afresh. The replay, which runs other targets in the same process, keeps nothing.
+class ScreenImages {
+public:
+    // Gives the fresh shell state of the input's world its screen images.
+    // Both cleared, as new ones are: no pixel of an earlier input is carried into this one.
+    void Give() {
+        if (!fuzz::IsFuzzingProcess() || platform::CountImages() != 2 || !Renew(screen_) || !Renew(frozen_)) {
+            platform::DeleteAllImages();
+            ShellState.MakeScreenGraphs();
+        } else {
+            ShellState.screenCapture = screen_;
+            ShellState.frozenCapture = frozen_;
+        }
     }
+    // Takes them back before the world goes (a load swaps the two).
+    void TakeBack() {
+        screen_ = ShellState.screenCapture;
+        frozen_ = ShellState.frozenCapture;
+        ShellState.screenCapture = ShellState.frozenCapture = 0;
+    }
+    // Once the world is gone, lets the rest go.
+    void Sweep() {
+        ReleaseCachedImages();
+        testsupport::ResetGraphicsKeepingImages();
+        if (!fuzz::IsFuzzingProcess() || platform::CountImages() != 2 || !platform::IsImage(screen_) ||
+            !platform::IsImage(frozen_) || screen_ == frozen_) {
+            platform::DeleteAllImages();
+            screen_ = frozen_ = 0;
+        }
+    }
+
+private:
+    static bool Renew(int image) {
+        const platform::ImageSize size = platform::GetImageSize(image);
+        return platform::RenewScreenImage(image, size.width, size.height, false);
+    }
+
+    int screen_ = 0;
+    int frozen_ = 0;
+};
+
+bool LoadSave(const uint8_t* data, size_t size) {
+    static ScreenImages screenImages;
+    bool read = false;
+    {
+        testsupport::SaveGameWorld world(GameFolder(), FuzzGame());
+        screenImages.Give();
+        EmptySaveFolder();
+        fuzz::WriteFile("SaveGame/Save/SaveData01.sav", data, size);
+        read = TheSaveManager.Load(1, false, false, kDefaultSaveName);
+        if (read && TheSaveManager.Load(1, true, false, kDefaultSaveName)) {
+            TheSaveManager.ApplyPendingLoad();
+            world.RunFrames(1);
+        }
+        screenImages.TakeBack();
+    }
+    screenImages.Sweep();
     return read;
 }
 
