@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "data/paths.h"
 #include "fuzz/fuzz_target.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
@@ -71,12 +72,18 @@ const std::string& GameFolder() {
 
 // An empty save folder: a save the reader refuses is renamed aside (".broken", ".anotherGame", with
 // more letters while the name is taken), and the names of earlier inputs would change where this
-// input's goes.
+// input's goes. What the folder holds goes, the folder stays: removing and making the folder again
+// cost as much as the rest of the set-up. The error log goes too, which otherwise grows by each
+// input's popups for the whole run.
 void EmptySaveFolder() {
     const std::string save = GameFolder() + "/Save";
     std::error_code ignored;
-    std::filesystem::remove_all(save, ignored);
+    for (std::filesystem::directory_iterator entry(save, ignored), end; !ignored && entry != end;
+         entry.increment(ignored))
+        std::filesystem::remove_all(entry->path(), ignored);
+    if (ignored) std::filesystem::remove_all(save, ignored);
     std::filesystem::create_directories(save, ignored);
+    std::filesystem::remove(GameFolder() + "/" + kErrorLogFileName, ignored);
     platform::ForgetGamePathCache();
 }
 
