@@ -96,21 +96,27 @@ void EmptySaveFolder() {
 // makes the pair afresh. The replay, which runs other targets in the same process, keeps nothing.
 class ScreenImages {
 public:
-    // Gives the fresh shell state of the input's world its screen images.
-    // Both cleared, as new ones are: no pixel of an earlier input is carried into this one.
+    // Gives the fresh shell state of the input's world its screen images, as new ones are: after
+    // an input that loaded its save, the frozen screen, which the next load carries over, is
+    // cleared (the load clears the other itself); an input refused before that left both as they
+    // were. Clearing both for every input cost a quarter of its time.
     void Give() {
-        if (!fuzz::IsFuzzingProcess() || platform::CountImages() != 2 || !Renew(screen_) || !Renew(frozen_)) {
+        if (!fuzz::IsFuzzingProcess() || platform::CountImages() != 2 || !platform::IsImage(screen_) ||
+            (used_ && !Renew(frozen_))) {
             platform::DeleteAllImages();
             ShellState.MakeScreenGraphs();
         } else {
             ShellState.screenCapture = screen_;
             ShellState.frozenCapture = frozen_;
         }
+        used_ = false;
     }
-    // Takes them back before the world goes (a load swaps the two).
-    void TakeBack() {
+    // Takes them back before the world goes (a load swaps the two); `used` when the input went
+    // past the reading of its save.
+    void TakeBack(bool used) {
         screen_ = ShellState.screenCapture;
         frozen_ = ShellState.frozenCapture;
+        used_ = used;
         ShellState.screenCapture = ShellState.frozenCapture = 0;
     }
     // Once the world is gone, lets the rest go.
@@ -132,6 +138,7 @@ private:
 
     int screen_ = 0;
     int frozen_ = 0;
+    bool used_ = false;
 };
 
 bool LoadSave(const uint8_t* data, size_t size) {
@@ -147,7 +154,7 @@ bool LoadSave(const uint8_t* data, size_t size) {
             TheSaveManager.ApplyPendingLoad();
             world.RunFrames(1);
         }
-        screenImages.TakeBack();
+        screenImages.TakeBack(read);
     }
     screenImages.Sweep();
     return read;
