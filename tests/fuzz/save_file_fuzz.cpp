@@ -6,9 +6,14 @@
 #include <filesystem>
 #include <string>
 
+#include "data/paths.h"
 #include "fuzz/fuzz_target.h"
 #include "platform/files.h"
+#include "platform/graphics.h"
 #include "save/save_manager.h"
+#include "services/image_cache.h"
+#include "state/shell_state.h"
+#include "support/fresh_graphics.h"
 #include "support/leak_check_pause.h"
 #include "support/map_save_writer.h"
 #include "support/save_file_writer.h"
@@ -67,24 +72,91 @@ const std::string& GameFolder() {
 
 // An empty save folder: a save the reader refuses is renamed aside (".broken", ".anotherGame", with
 // more letters while the name is taken), and the names of earlier inputs would change where this
-// input's goes.
+// input's goes. What the folder holds goes, the folder stays: removing and making the folder again
+// cost as much as the rest of the set-up. The error log goes too, which otherwise grows by each
+// input's popups for the whole run.
 void EmptySaveFolder() {
     const std::string save = GameFolder() + "/Save";
     std::error_code ignored;
-    std::filesystem::remove_all(save, ignored);
+    for (std::filesystem::directory_iterator entry(save, ignored), end; !ignored && entry != end;
+         entry.increment(ignored))
+        std::filesystem::remove_all(entry->path(), ignored);
+    if (ignored) std::filesystem::remove_all(save, ignored);
     std::filesystem::create_directories(save, ignored);
+    std::filesystem::remove(GameFolder() + "/" + kErrorLogFileName, ignored);
     platform::ForgetGamePathCache();
 }
 
-bool LoadSave(const uint8_t* data, size_t size) {
-    testsupport::SaveGameWorld world(GameFolder(), FuzzGame());
-    EmptySaveFolder();
-    fuzz::WriteFile("SaveGame/Save/SaveData01.sav", data, size);
-    const bool read = TheSaveManager.Load(1, false, false, kDefaultSaveName);
-    if (read && TheSaveManager.Load(1, true, false, kDefaultSaveName)) {
-        TheSaveManager.ApplyPendingLoad();
-        world.RunFrames(1);
+// The two screen images of the shell state (the captured and the frozen screen), kept from one
+// input to the next in the fuzzing process: making and filling a pair of screen-sized images for
+// every input took a sixth of its time and left both behind, so that images piled up. A running
+// game has them before any load (each outer-loop pass makes them), which a load then clears and
+// uses again; the kept pair gives each input's load that same start. Whatever else an input leaves
+// among the images goes with it: when images remain beside the pair, all go and the next input
+// makes the pair afresh. The replay, which runs other targets in the same process, keeps nothing.
+class ScreenImages {
+public:
+    // Gives the fresh shell state of the input's world its screen images, as new ones are: after
+    // an input that loaded its save, the frozen screen, which the next load carries over, is
+    // cleared (the load clears the other itself); an input refused before that left both as they
+    // were. Clearing both for every input cost a quarter of its time.
+    void Give() {
+        if (!fuzz::IsFuzzingProcess() || platform::CountImages() != 2 || !platform::IsImage(screen_) ||
+            (used_ && !Renew(frozen_))) {
+            platform::DeleteAllImages();
+            ShellState.MakeScreenGraphs();
+        } else {
+            ShellState.screenCapture = screen_;
+            ShellState.frozenCapture = frozen_;
+        }
+        used_ = false;
     }
+    // Takes them back before the world goes (a load swaps the two); `used` when the input went
+    // past the reading of its save.
+    void TakeBack(bool used) {
+        screen_ = ShellState.screenCapture;
+        frozen_ = ShellState.frozenCapture;
+        used_ = used;
+        ShellState.screenCapture = ShellState.frozenCapture = 0;
+    }
+    // Once the world is gone, lets the rest go.
+    void Sweep() {
+        ReleaseCachedImages();
+        testsupport::ResetGraphicsKeepingImages();
+        if (!fuzz::IsFuzzingProcess() || platform::CountImages() != 2 || !platform::IsImage(screen_) ||
+            !platform::IsImage(frozen_) || screen_ == frozen_) {
+            platform::DeleteAllImages();
+            screen_ = frozen_ = 0;
+        }
+    }
+
+private:
+    static bool Renew(int image) {
+        const platform::ImageSize size = platform::GetImageSize(image);
+        return platform::RenewScreenImage(image, size.width, size.height, false);
+    }
+
+    int screen_ = 0;
+    int frozen_ = 0;
+    bool used_ = false;
+};
+
+bool LoadSave(const uint8_t* data, size_t size) {
+    static ScreenImages screenImages;
+    bool read = false;
+    {
+        testsupport::SaveGameWorld world(GameFolder(), FuzzGame());
+        screenImages.Give();
+        EmptySaveFolder();
+        fuzz::WriteFile("SaveGame/Save/SaveData01.sav", data, size);
+        read = TheSaveManager.Load(1, false, false, kDefaultSaveName);
+        if (read && TheSaveManager.Load(1, true, false, kDefaultSaveName)) {
+            TheSaveManager.ApplyPendingLoad();
+            world.RunFrames(1);
+        }
+        screenImages.TakeBack(read);
+    }
+    screenImages.Sweep();
     return read;
 }
 

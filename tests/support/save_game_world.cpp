@@ -87,7 +87,7 @@ SaveGameWorld::SaveGameWorld(GameFolderContent content)
 }
 
 SaveGameWorld::SaveGameWorld(const std::string& gameFolder, const GameFolderContent& content)
-    : gameFolder_(gameFolder), savedBasePath_(BasePath), savedDataFolder_(DataFolder), savedDataPath_(DataPath),
+    : folder(TempFolder::None()), gameFolder_(gameFolder), savedBasePath_(BasePath), savedDataFolder_(DataFolder), savedDataPath_(DataPath),
       savedLanguage_(SystemLanguage) {
     Enter(content);
 }

@@ -30,7 +30,7 @@ public:
     explicit SaveGameWorld(GameFolderContent content = SaveTestGameContent());
     // The game of `content` from the folder `gameFolder` (no trailing "/"), where
     // WriteSaveGameFolder wrote it before: a run of many short worlds of one game (a fuzz target's) writes it once.
-    // `folder` stays empty; operator/ names the files of `gameFolder`.
+    // `folder` is none (its path empty); operator/ names the files of `gameFolder`.
     SaveGameWorld(const std::string& gameFolder, const GameFolderContent& content);
     ~SaveGameWorld();
     SaveGameWorld(const SaveGameWorld&) = delete;

@@ -17,6 +17,7 @@ TempFolder::TempFolder() {
 }
 
 TempFolder::~TempFolder() {
+    if (path_.empty()) return;
     std::error_code ignored;
     // Give back write permission that a test may have taken away, so that removal succeeds.
     for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
@@ -34,6 +35,7 @@ std::string TempFolder::Write(const std::string& relative, const std::string& by
 }
 
 std::string TempFolder::Write(const std::string& relative, const void* data, size_t size) const {
+    if (path_.empty()) throw std::logic_error("no temporary folder to write into");
     std::filesystem::path full = std::filesystem::path(path_) / relative;
     std::filesystem::create_directories(full.parent_path());
     std::ofstream out(full, std::ios::binary | std::ios::trunc);
@@ -43,6 +45,7 @@ std::string TempFolder::Write(const std::string& relative, const void* data, siz
 }
 
 std::string TempFolder::MakeFolder(const std::string& relative) const {
+    if (path_.empty()) throw std::logic_error("no temporary folder to make a folder in");
     std::filesystem::path full = std::filesystem::path(path_) / relative;
     std::filesystem::create_directories(full);
     platform::ForgetGamePathCache();

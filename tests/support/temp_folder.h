@@ -8,6 +8,10 @@ namespace testsupport {
 class TempFolder {
 public:
     TempFolder();
+    // No folder at all: Path() is empty and nothing is removed. For an owner that has its folder
+    // elsewhere (a fuzz target's many short worlds would make and remove one per input).
+    struct None {};
+    explicit TempFolder(None) {}
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
