@@ -80,14 +80,21 @@ std::vector<uint8_t> LiveGameParts() {
 }
 
 SaveGameWorld::SaveGameWorld(GameFolderContent content)
-    : gameFolder_(folder.Path()), savedBasePath_(BasePath), savedDataFolder_(DataFolder), savedDataPath_(DataPath),
+    : gameFolder_(folder.Path()),
+      savedBasePath_(BasePath),
+      savedDataFolder_(DataFolder),
+      savedDataPath_(DataPath),
       savedLanguage_(SystemLanguage) {
     WriteSaveGameFolder(folder.Path(), content);
     Enter(content);
 }
 
 SaveGameWorld::SaveGameWorld(const std::string& gameFolder, const GameFolderContent& content)
-    : folder(TempFolder::None()), gameFolder_(gameFolder), savedBasePath_(BasePath), savedDataFolder_(DataFolder), savedDataPath_(DataPath),
+    : folder(TempFolder::None()),
+      gameFolder_(gameFolder),
+      savedBasePath_(BasePath),
+      savedDataFolder_(DataFolder),
+      savedDataPath_(DataPath),
       savedLanguage_(SystemLanguage) {
     Enter(content);
 }
