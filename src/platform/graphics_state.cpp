@@ -200,9 +200,14 @@ ImageSize DrawTargetSize() {
 
 void ClearDrawTarget() {
     auto surface = gfx::TargetSurface();
-    if (!surface) return;
+    if (!surface || surface->height < 1 || surface->width < 1) return;
     const uint32_t clear = surface->hasAlpha ? 0u : 0xFF000000u;
-    for (int y = 0; y < surface->height; ++y) std::fill_n(surface->Row(y), surface->width, clear);
+    // The first row is filled, the others are copies of it: a screen-sized clear then costs a
+    // row of stores and block copies, also where the fill loop is instrumented (fuzzing builds).
+    const uint32_t* first = surface->Row(0);
+    std::fill_n(surface->Row(0), surface->width, clear);
+    const size_t rowBytes = static_cast<size_t>(surface->width) * sizeof(uint32_t);
+    for (int y = 1; y < surface->height; ++y) std::memcpy(surface->Row(y), first, rowBytes);
 }
 
 }  // namespace platform

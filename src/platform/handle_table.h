@@ -4,11 +4,14 @@
 // It is always positive, so a valid handle is never 0 or -1. Deleting an object bumps its slot's
 // generation, so a second delete, or any use of a stale handle, finds nothing and does nothing to
 // a newer object that reuses the slot. Generations wrap after 256 reuses of one slot; freed slots
-// are reused oldest first to keep that far away.
+// are reused oldest first to keep that far away. The freed slots wait in a ring that grows when
+// full and never shrinks: a steady run of adds and removes (a glyph image made and deleted for
+// every character drawn) allocates nothing, where a queue of blocks takes and frees one now and
+// then as its ends move on.
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -27,9 +30,8 @@ public:
     // Stores the object and returns its new handle, or -1 when the table is full.
     int Add(T value) {
         int slot;
-        if (!free_.empty()) {
-            slot = free_.front();
-            free_.pop_front();
+        if (freeCount_ > 0) {
+            slot = PopFree();
         } else {
             if (static_cast<int>(slots_.size()) >= kMaxSlots) return -1;
             slot = static_cast<int>(slots_.size());
@@ -54,7 +56,7 @@ public:
         if (!s) return false;
         s->value.reset();
         s->generation = (s->generation + 1) & 0xFF;
-        free_.push_back(static_cast<int>(s - slots_.data()));
+        PushFree(static_cast<int>(s - slots_.data()));
         --count_;
         return true;
     }
@@ -65,7 +67,7 @@ public:
             if (slots_[i].value) {
                 slots_[i].value.reset();
                 slots_[i].generation = (slots_[i].generation + 1) & 0xFF;
-                free_.push_back(static_cast<int>(i));
+                PushFree(static_cast<int>(i));
             }
         }
         count_ = 0;
@@ -91,10 +93,32 @@ private:
         return &s;
     }
 
+    void PushFree(int slot) {
+        if (freeCount_ == free_.size()) {
+            // Full: the ring is laid out again, oldest first, in one twice the size.
+            std::vector<int> grown(std::max<size_t>(16, free_.size() * 2));
+            for (size_t i = 0; i < freeCount_; ++i) grown[i] = free_[(freeHead_ + i) % free_.size()];
+            free_ = std::move(grown);
+            freeHead_ = 0;
+        }
+        free_[(freeHead_ + freeCount_) % free_.size()] = slot;
+        ++freeCount_;
+    }
+
+    int PopFree() {
+        const int slot = free_[freeHead_];
+        freeHead_ = (freeHead_ + 1) % free_.size();
+        --freeCount_;
+        return slot;
+    }
+
     int kind_;
     int count_ = 0;
     std::vector<Slot> slots_;
-    std::deque<int> free_;
+    // The freed slots, a ring of freeCount_ entries from freeHead_ on.
+    std::vector<int> free_;
+    size_t freeHead_ = 0;
+    size_t freeCount_ = 0;
 };
 
 }  // namespace platform

@@ -11,7 +11,9 @@
 //           one, bit 5 two frames' time per frame.
 
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/run_values.h"
@@ -55,7 +57,7 @@ std::vector<fuzz::Seed> Seeds();
 
 // The game's fonts, chosen once and kept made from one input to the next: making them again is
 // most of an input's time. Each input takes them over (TakeWarmFonts) and hands the cache back
-// (GiveBackWarmFonts).
+// (GiveBackWarmFonts). In the fuzzing process they also keep the icon list (KeptImages).
 FontManager& WarmFonts() {
     static FontManager fonts = [] {
         FontManager made;
@@ -65,14 +67,25 @@ FontManager& WarmFonts() {
     return fonts;
 }
 
-// GameFonts becomes the warm fonts; their handle lists move over rather than being copied (a
-// copy of every list for every input cost more than the text).
+// The font handles alive when the cache went back: in the fuzzing process nothing but the inputs
+// makes or deletes fonts, so an unchanged count means every handle of the lists is still there.
+int& FontHandlesAtGiveBack() {
+    static int count = -1;
+    return count;
+}
+
+// GameFonts becomes the warm fonts; their handle lists and icon list move over rather than being
+// copied (a copy of every list for every input cost more than the text).
 void TakeWarmFonts() {
     FontManager& warm = WarmFonts();
     std::vector<std::vector<int32_t>> lists = std::move(warm.handleLists);
+    IconList icons = std::move(warm.icons);
     warm.handleLists.clear();
+    warm.icons = IconList();
     GameFonts = warm;
     GameFonts.handleLists = std::move(lists);
+    GameFonts.icons = std::move(icons);
+    if (fuzz::IsFuzzingProcess() && platform::CountFontHandles() == FontHandlesAtGiveBack()) return;
     // Handles deleted meanwhile (all font handles go at once, elsewhere too) are made again.
     for (std::vector<int32_t>& list : GameFonts.handleLists)
         for (int32_t& handle : list)
@@ -84,44 +97,87 @@ void GiveBackWarmFonts() {
     FontManager& warm = WarmFonts();
     warm.handleLists = std::move(GameFonts.handleLists);
     warm.handleCount = GameFonts.handleCount;
+    warm.icons = std::move(GameFonts.icons);
+    FontHandlesAtGiveBack() = platform::CountFontHandles();
     GameFonts = FontManager();
 }
 
-// The drawing side around one input, as FreshGraphics leaves it, but for the screen-sized draw
-// target: making and filling an image of the screen's size took half of an input's time, so the
-// fuzzing process makes it once and clears it for each input (a cleared image is what a fresh
-// one is). Whatever else an input leaves goes: when images remain beside the target, all go and
-// the next input makes the target afresh. The replay, which runs other targets in the same
-// process, keeps nothing.
-class InputGraphics {
-public:
-    InputGraphics() { Reset(); }
-    ~InputGraphics() {
-        Reset();
-        if (!fuzz::IsFuzzingProcess() || platform::CountImages() != 1 || !platform::IsImage(KeptTarget()))
-            platform::DeleteAllImages();
-    }
-    InputGraphics(const InputGraphics&) = delete;
-    InputGraphics& operator=(const InputGraphics&) = delete;
+// The colour table's database, made once: the text renderer only reads it, so each input swaps
+// it in and back out.
+Database& WarmColourDatabase() {
+    static Database database = [] {
+        std::vector<testsupport::TestDbType> types(13);
+        types[12] = {{false, false, false}, kColourCount, {}};
+        Database made = testsupport::TestDatabase(2, types);
+        for (int i = 0; i < kColourCount; ++i)
+            for (int f = 0; f < 3; ++f) *made.IntFieldSlot(12, i, f) = i * 18 * (f + 1) % 256;
+        return made;
+    }();
+    return database;
+}
 
-    // The cleared draw target of the screen's size, set as the target.
-    int Target() {
-        int& kept = KeptTarget();
-        if (!fuzz::IsFuzzingProcess() || !platform::IsImage(kept) || platform::CountImages() != 1) {
+// The images an input starts with: a cleared draw target of the screen's size and the icons
+// (their handles and sizes in `icons`, of kIconNumberCount entries). Making and filling an image
+// of the screen's size took half of an input's time, and the icon list's tables and images most
+// of the rest, so the fuzzing process makes them once and clears the target for each input (a
+// cleared image is what a fresh one is; the text only reads the icons). Whatever else an input
+// leaves goes: when other images remain beside them, or one of them is gone, all go and the next
+// input makes them afresh. The replay, which runs other targets in the same process, keeps
+// nothing.
+class KeptImages {
+public:
+    // Sets up the target and the icons in `icons` (made when not kept) and returns the target,
+    // set as the draw target and cleared.
+    static int Prepare(IconList& icons) {
+        int& target = Target();
+        if (!fuzz::IsFuzzingProcess() || !Intact(icons)) {
             platform::DeleteAllImages();
-            kept = platform::MakeScreenImage(kScreenWidth, kScreenHeight, false);
+            target = platform::MakeScreenImage(kScreenWidth, kScreenHeight, false);
+            MakeIcons(icons);
         }
-        platform::SetDrawTarget(kept);
+        platform::SetDrawTarget(target);
         platform::ClearDrawTarget();
-        return kept;
+        return target;
+    }
+
+    // After an input, with the icon list back in `icons`: in the replay, or when the input left
+    // other images, all images go.
+    static void Settle(IconList& icons) {
+        if (fuzz::IsFuzzingProcess() && Intact(icons)) return;
+        platform::DeleteAllImages();
+        Target() = -1;
+        icons = IconList();
     }
 
 private:
-    static int& KeptTarget() {
+    static int& Target() {
         static int target = -1;
         return target;
     }
-    static void Reset() { testsupport::ResetGraphicsKeepingImages(); }
+
+    static bool Intact(const IconList& icons) {
+        if (platform::CountImages() != 1 + static_cast<int>(std::size(kIcons)) || !platform::IsImage(Target()) ||
+            icons.iconWidths.size() != kIconNumberCount)
+            return false;
+        for (const auto& icon : kIcons) {
+            const int32_t handle = icons.Handle(icon[0]);
+            if (handle <= 0 || !platform::IsImage(handle)) return false;
+        }
+        return true;
+    }
+
+    static void MakeIcons(IconList& icons) {
+        icons = IconList();
+        icons.iconWidths.assign(kIconNumberCount, 0);
+        icons.iconHeights.assign(kIconNumberCount, 0);
+        for (const auto& icon : kIcons) {
+            const size_t n = static_cast<size_t>(icon[0]);
+            if (icons.iconHandles.size() <= n) icons.iconHandles.resize(n + 1, 0);
+            icons.iconHandles[n] = platform::MakeImageFromPixels(platform::PixelBuffer(icon[1], icon[2], 0xFF8040C0u));
+            icons.iconWidths[n] = icon[1];
+            icons.iconHeights[n] = icon[2];
+        }
+    }
 };
 
 // The game around one input: the colour table, the fonts (double-size text or not), the icons,
@@ -130,15 +186,12 @@ private:
 class TextWorld {
 public:
     explicit TextWorld(bool doubleSize) {
+        testsupport::ResetGraphicsKeepingImages();
         ScreenWidth = kScreenWidth;
         ScreenHeight = kScreenHeight;
         ScreenScale = 1;
         TileSize = 32;
-        std::vector<testsupport::TestDbType> types(13);
-        types[12] = {{false, false, false}, kColourCount, {}};
-        SystemDatabase = testsupport::TestDatabase(2, types);
-        for (int i = 0; i < kColourCount; ++i)
-            for (int f = 0; f < 3; ++f) *SystemDatabase.IntFieldSlot(12, i, f) = i * 18 * (f + 1) % 256;
+        std::swap(SystemDatabase, WarmColourDatabase());
         static const bool imageWritten = [] {
             const bool written = testsupport::WriteCellGridPng(DataPath + "grid.png", 64, 32, 32, 32);
             platform::ForgetGamePathCache();
@@ -154,27 +207,15 @@ public:
             GameFonts.plainFontType = platform::kFontTypeNormal;
             GameFonts.edgeFontType = platform::kFontTypeEdge;
         }
-        // First, as it starts from a process holding no other image.
-        target = graphics_.Target();
-        IconList& icons = GameFonts.icons;
-        icons.iconWidths.assign(kIconNumberCount, 0);
-        icons.iconHeights.assign(kIconNumberCount, 0);
-        for (const auto& icon : kIcons) {
-            const size_t n = static_cast<size_t>(icon[0]);
-            if (icons.iconHandles.size() <= n) icons.iconHandles.resize(n + 1, 0);
-            icons.iconHandles[n] = platform::MakeImageFromPixels(platform::PixelBuffer(icon[1], icon[2], 0xFF8040C0u));
-            icons.iconWidths[n] = icon[1];
-            icons.iconHeights[n] = icon[2];
-        }
+        target = KeptImages::Prepare(GameFonts.icons);
     }
     ~TextWorld() {
-        // Inline images loaded by the text, and the names it found missing, go with the input, and
-        // so do the icons.
+        // Inline images loaded by the text, and the names it found missing, go with the input.
         ReleaseCachedImages();
-        for (const int32_t handle : GameFonts.icons.iconHandles)
-            if (handle > 0) platform::DeleteImage(handle);
         GiveBackWarmFonts();
-        SystemDatabase = savedSystemDatabase_;
+        KeptImages::Settle(WarmFonts().icons);
+        testsupport::ResetGraphicsKeepingImages();
+        std::swap(SystemDatabase, WarmColourDatabase());
         TheBasicSettings = savedSettings_;
         SoftModeFlag = savedSoftMode_;
         DrawSamplingMode = savedSampling_;
@@ -187,11 +228,9 @@ public:
 private:
     // Declared first: built before the changes above and put back after the graphics are.
     testsupport::ScreenGlobalsScope screen_;
-    Database savedSystemDatabase_ = SystemDatabase;
     BasicSettings savedSettings_ = TheBasicSettings;
     int savedSoftMode_ = SoftModeFlag;
     int savedSampling_ = DrawSamplingMode;
-    InputGraphics graphics_;
 };
 
 bool RunText(const uint8_t* data, size_t size) {

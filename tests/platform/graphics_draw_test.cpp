@@ -272,6 +272,15 @@ TEST(GraphicsDraw, DrawingIntoImagesAndDerivedImages) {
     platform::SetDrawTarget(opaque);
     platform::ClearDrawTarget();
     EXPECT_EQ(platform::ReadImagePixels(opaque).pixels, (std::vector<uint32_t>{K, K}));
+    // A clear of several rows of a derived image steps by its parent's rows and leaves the
+    // pixels beside and below it.
+    const int painted = Target(4, 4, A);
+    platform::SetDrawTarget(platform::MakeDerivedImage(painted, 1, 1, 2, 2));
+    platform::ClearDrawTarget();
+    EXPECT_EQ(Result(painted), (std::vector<uint32_t>{A, A, A, A,  //
+                                                      A, T, T, A,  //
+                                                      A, T, T, A,  //
+                                                      A, A, A, A}));
 }
 
 TEST(GraphicsDraw, PixelBlocksAndCoverageBitmaps) {

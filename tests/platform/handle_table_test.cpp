@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using platform::HandleTable;
@@ -25,6 +27,35 @@ TEST(HandleTable, StaleHandlesFindNothingAfterTheirSlotIsReused) {
     table.Clear();
     EXPECT_EQ(table.Get(second), nullptr);
     EXPECT_EQ(table.Count(), 0);
+}
+
+// The slot a handle names (its low 20 bits hold slot + 1).
+int SlotOf(int handle) { return (handle & 0xFFFFF) - 1; }
+
+TEST(HandleTable, FreedSlotsAreReusedOldestFirstAsTheirQueueWrapsAndGrows) {
+    HandleTable<int> table(3);
+    std::vector<int> handles;
+    for (int i = 0; i < 40; ++i) handles.push_back(table.Add(i));
+    // Freed in an order of their own, with adds between them so that the queue of freed slots
+    // wraps around its storage and then grows while wrapped.
+    std::vector<int> freedOrder;
+    const auto remove = [&](int handle) {
+        ASSERT_TRUE(table.Remove(handle));
+        freedOrder.push_back(SlotOf(handle));
+    };
+    for (int i = 19; i >= 0; --i) remove(handles[static_cast<size_t>(i)]);
+    std::vector<int> reused, again;
+    for (int k = 0; k < 10; ++k) {
+        again.push_back(table.Add(100 + k));
+        reused.push_back(SlotOf(again.back()));
+    }
+    for (int i = 20; i < 40; ++i) remove(handles[static_cast<size_t>(i)]);
+    for (const int handle : again) remove(handle);
+    for (int k = 0; k < 40; ++k) reused.push_back(SlotOf(table.Add(200 + k)));
+    EXPECT_EQ(reused, freedOrder);
+    EXPECT_EQ(table.Count(), 40);
+    // With no slot left free, the next object takes a new slot.
+    EXPECT_EQ(SlotOf(table.Add(0)), 40);
 }
 
 TEST(HandleTable, EveryHandleUpToAFullTableWorksAndTheNextIsRefused) {
