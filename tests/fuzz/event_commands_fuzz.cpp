@@ -213,14 +213,34 @@ const std::string& HomeFolder() {
     return folder;
 }
 
-// The game folder and the home, made empty.
+// Removes what `folder` holds; whether there was anything.
+bool EmptyFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::vector<std::filesystem::path> entries;
+    for (auto it = std::filesystem::directory_iterator(folder, error); !error && it != std::filesystem::directory_iterator();
+         it.increment(error))
+        entries.push_back(it->path());
+    for (const std::filesystem::path& entry : entries) std::filesystem::remove_all(entry, error);
+    return !entries.empty();
+}
+
+// The game folder and the home, made empty. Most inputs write nothing: then the folders stay as
+// they are, and so do the listings the path resolution cached of them.
 void FreshPlayFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(PlayFolder(), ignored);
-    std::filesystem::create_directories(GameFolder(), ignored);
-    std::filesystem::create_directories(HomeFolder(), ignored);
-    // Listings cached from the folders' last life go too.
-    platform::ForgetGamePathCache();
+    std::error_code error;
+    bool changed = false;
+    std::vector<std::filesystem::path> entries;
+    for (auto it = std::filesystem::directory_iterator(PlayFolder(), error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error))
+        entries.push_back(it->path());
+    for (const std::filesystem::path& entry : entries) {
+        const bool kept = (entry.filename() == "game" || entry.filename() == "home") &&
+                          std::filesystem::symlink_status(entry, error).type() == std::filesystem::file_type::directory;
+        changed = (kept ? EmptyFolder(entry) : std::filesystem::remove_all(entry, error) > 0) || changed;
+    }
+    changed = std::filesystem::create_directories(GameFolder(), error) || changed;
+    changed = std::filesystem::create_directories(HomeFolder(), error) || changed;
+    if (changed) platform::ForgetGamePathCache();
 }
 
 // Prepares what stays for the whole run: a home (see PlayFolder) and a PATH whose desktop opener
@@ -372,13 +392,13 @@ std::vector<EventCommand> DecodeCommands(const uint8_t* data, size_t size, uint8
     return list;
 }
 
-// Runs one decoded list; the world's destructor puts every global back.
+// Runs one decoded list.
 void RunList(std::vector<EventCommand> list, uint8_t head, int frames) {
     const testsupport::ScreenGlobalsScope screen;
     const testsupport::FreshGraphics graphics;
     testsupport::InterpreterWorld world;
     // The game's files and its documents ("<<MYGAMES>>") in the play folder (see PlayFolder) in
-    // place of the world's own folder; the world's end puts the game's path back.
+    // place of the world's own folder.
     FreshPlayFolder();
     BasePath = GameFolder();
     auto clock = std::make_shared<platform::VirtualClock>(0, 10);
