@@ -26,6 +26,7 @@
 #include "core/error_front.h"
 #include "data/basic_settings.h"
 #include "data/event_command.h"
+#include "data/paths.h"
 #include "fuzz/fuzz_target.h"
 #include "interpreter/command_codes.h"
 #include "interpreter/command_table.h"
@@ -192,7 +193,57 @@ EventCommand ReadCommand(Reader& in) {
     return command;
 }
 
-// Prepares what stays for the whole run: a home (see FreshHome) and a PATH whose desktop opener
+// The folder of what one input may write: the game's folder and the home, emptied for every
+// input and always at the same paths. Paths stay fixed because the process keeps what it learnt
+// of a folder: the C library keeps every value HOME ever had, and the staged writes sweep each
+// folder once per process and remember it. A new folder per input was memory that grew with every
+// input, so that the fuzzer ran each input twice and scanned the whole heap for leaks after it.
+// The game folder lies one level down so that a path that climbs out of it ("../x") stays in the
+// emptied folder.
+const std::string& PlayFolder() {
+    static const std::string folder = fuzz::Folder() + "play";
+    return folder;
+}
+const std::string& GameFolder() {
+    static const std::string folder = PlayFolder() + "/game/";
+    return folder;
+}
+const std::string& HomeFolder() {
+    static const std::string folder = PlayFolder() + "/home";
+    return folder;
+}
+
+// Removes what `folder` holds; whether there was anything.
+bool EmptyFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::vector<std::filesystem::path> entries;
+    for (auto it = std::filesystem::directory_iterator(folder, error); !error && it != std::filesystem::directory_iterator();
+         it.increment(error))
+        entries.push_back(it->path());
+    for (const std::filesystem::path& entry : entries) std::filesystem::remove_all(entry, error);
+    return !entries.empty();
+}
+
+// The game folder and the home, made empty. Most inputs write nothing: then the folders stay as
+// they are, and so do the listings the path resolution cached of them.
+void FreshPlayFolder() {
+    std::error_code error;
+    bool changed = false;
+    std::vector<std::filesystem::path> entries;
+    for (auto it = std::filesystem::directory_iterator(PlayFolder(), error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error))
+        entries.push_back(it->path());
+    for (const std::filesystem::path& entry : entries) {
+        const bool kept = (entry.filename() == "game" || entry.filename() == "home") &&
+                          std::filesystem::symlink_status(entry, error).type() == std::filesystem::file_type::directory;
+        changed = (kept ? EmptyFolder(entry) : std::filesystem::remove_all(entry, error) > 0) || changed;
+    }
+    changed = std::filesystem::create_directories(GameFolder(), error) || changed;
+    changed = std::filesystem::create_directories(HomeFolder(), error) || changed;
+    if (changed) platform::ForgetGamePathCache();
+}
+
+// Prepares what stays for the whole run: a home (see PlayFolder) and a PATH whose desktop opener
 // does nothing, no proxy from the environment, a closed local port as the download proxy.
 void PrepareProcess() {
     static bool done = false;
@@ -207,7 +258,7 @@ void PrepareProcess() {
     for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy",
                              "no_proxy", "NO_PROXY", "XDG_CONFIG_HOME"})
         unsetenv(name);
-    setenv("HOME", (fuzz::Folder() + "home").c_str(), 1);
+    setenv("HOME", HomeFolder().c_str(), 1);
     // From a view of known length: assigned from the bare literal, GCC 12 warns of an overlapping
     // copy (-Wrestrict).
     Proxy = std::string_view("127.0.0.1");
@@ -227,16 +278,6 @@ void PrepareProcess() {
         setvbuf(counting, nullptr, _IONBF, 0);
         stderr = counting;
     }
-}
-
-// The scratch home, made empty.
-void FreshHome() {
-    static const std::string home = fuzz::Folder() + "home";
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
-    std::filesystem::create_directories(home, ignored);
-    // Listings cached from the home's last life go too.
-    platform::ForgetGamePathCache();
 }
 
 void RunList(std::vector<EventCommand> list, uint8_t head, int frames);
@@ -351,15 +392,15 @@ std::vector<EventCommand> DecodeCommands(const uint8_t* data, size_t size, uint8
     return list;
 }
 
-// Runs one decoded list; the world's destructor puts every global back.
+// Runs one decoded list.
 void RunList(std::vector<EventCommand> list, uint8_t head, int frames) {
     const testsupport::ScreenGlobalsScope screen;
     const testsupport::FreshGraphics graphics;
     testsupport::InterpreterWorld world;
-    // Documents ("<<MYGAMES>>") in a home of the scratch folder, emptied for every input. The home
-    // stays at one path: the C library keeps every value HOME ever had, and a new one per input
-    // was memory that the fuzzer saw grow with every input and checked for leaks each time.
-    FreshHome();
+    // The game's files and its documents ("<<MYGAMES>>") in the play folder (see PlayFolder) in
+    // place of the world's own folder.
+    FreshPlayFolder();
+    BasePath = GameFolder();
     auto clock = std::make_shared<platform::VirtualClock>(0, 10);
     platform::SetClock(clock);
     FrameCommandLimit = kFuzzCommandLimit;

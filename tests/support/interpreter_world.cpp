@@ -45,21 +45,36 @@ std::vector<TestDbType> SystemTypes() {
     return types;
 }
 
+// The map and databases a world starts with, built once. Copied into the globals, they reuse the
+// memory the globals already hold, where building them afresh took some thousand allocations
+// per world (the event-command fuzz target makes a world for every input).
+struct StartValues {
+    Game_MapState map;
+    Database user = TestDatabase(0, CommonTypes());
+    Database variable = TestDatabase(1, CommonTypes());
+    Database system = TestDatabase(2, SystemTypes());
+};
+
+const StartValues& Start() {
+    static const StartValues values;
+    return values;
+}
+
 void FreshState() {
     ShellState = decltype(ShellState)();
     SoundManager::ResetPassState();
     ShellState.SceneState = kSceneRunning;
     TheBasicSettings = BasicSettings();
     TheBasicSettings.wordSettings[BasicSettings::kWordDataVersion] = kWorldDataVersion;
-    CurrentMap = Game_MapState();
+    CurrentMap = Start().map;
     CurrentMap.mapId = kWorldMapId;
     // Tests keep references to the events they add.
     CurrentMap.events.reserve(kMaxWorldEvents);
     Player = Game_Player();
     CommonEventList = CommonEventTable();
-    UserDatabase = TestDatabase(0, CommonTypes());
-    VariableDatabase = TestDatabase(1, CommonTypes());
-    SystemDatabase = TestDatabase(2, SystemTypes());
+    UserDatabase = Start().user;
+    VariableDatabase = Start().variable;
+    SystemDatabase = Start().system;
     CurrentScreenState = ScreenState();
     ActivePictures.Clear(true);
     Variables = VariableStore();
