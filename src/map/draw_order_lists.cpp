@@ -18,7 +18,6 @@ constexpr int32_t kLargeTile = 48;
 // Rows of tiles Next walks past the screen, and the extra rows of a zoomed-out view.
 constexpr int64_t kWalkMarginRows = 30;
 constexpr int64_t kZoomedWalkMargin = 3000;
-constexpr int64_t kZoomedShownMargin = 200;
 constexpr int64_t kPercent = 100;
 // A map no taller than the screen gets two more tile rows of sub-rows.
 constexpr int32_t kSmallMapExtraRows = 2;

@@ -41,6 +41,7 @@
 #include "services/game_ini.h"
 #include "state/screen_state.h"
 #include "state/shell_state.h"
+#include "support/database_writer.h"
 #include "support/fresh_graphics.h"
 #include "support/interpreter_world.h"
 #include "support/leak_check_pause.h"
@@ -259,6 +260,9 @@ void PrepareProcess() {
                              "no_proxy", "NO_PROXY", "XDG_CONFIG_HOME"})
         unsetenv(name);
     setenv("HOME", HomeFolder().c_str(), 1);
+    // Loading a save reads the variable database's definitions again from the game's files, and a
+    // game without that file ends at once, as the real one would: the data folder holds it.
+    fuzz::WriteFile("Data/BasicData/CDataBase.project", testsupport::DatabaseProjectFile(testsupport::DbFileSpec{}));
     // From a view of known length: assigned from the bare literal, GCC 12 warns of an overlapping
     // copy (-Wrestrict).
     Proxy = std::string_view("127.0.0.1");
