@@ -50,7 +50,7 @@ std::string BuildDatabaseCsv(Database& database, int t, int first, int count) {
 
 bool ExportDatabaseCsv(Database& database, const std::string& path, int t, int first, int count) {
     const std::string text = BuildDatabaseCsv(database, t, first, count);
-    return platform::WriteFileBytes(platform::ResolveGamePath(path), text.data(), text.size());
+    return platform::WriteFileBytes(path, text.data(), text.size());
 }
 
 int ParseDatabaseCsv(Database& database, const std::string& input, int t, int first, int maxRows, bool store) {

@@ -8,7 +8,8 @@
 
 #include "data/database.h"
 
-// Writes entries first .. first + count - 1 of type t; false when the file cannot be created.
+// Writes entries first .. first + count - 1 of type t to the real path that the write guard
+// checked (no link on it is followed); false when the file cannot be created.
 bool ExportDatabaseCsv(Database& database, const std::string& path, int t, int first, int count);
 // Reads up to maxRows rows into entries from `first` on; returns the number of rows read (0 when
 // the file is missing). With store false nothing is stored: the rows are only counted.

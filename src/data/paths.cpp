@@ -43,12 +43,11 @@ bool EndsWithSeparator(const std::string& path) {
     return !path.empty() && (path.back() == '/' || path.back() == '\\');
 }
 
-// Makes a real folder and every missing folder above it; false when it cannot.
-bool MakeFolderTree(const std::string& realPath) {
-    std::error_code error;
-    fs::create_directories(realPath, error);
-    platform::ForgetGamePathCache();
-    return platform::IsDirectory(realPath);
+// Makes a folder and every missing folder above it where its real path leads (every link followed
+// first, then none while the folders are made); false when it cannot.
+bool MakeFolderTree(const std::string& path) {
+    const std::string real = platform::RealPath(path);
+    return !real.empty() && platform::MakeFolders(real);
 }
 
 // Whether `inner` is `outer` or lies inside it (ASCII case ignored, both ending with "/").
@@ -64,8 +63,9 @@ bool MoveOneFile(const std::string& source, const std::string& target) {
     fs::rename(source, target, error);
     if (!error) return true;
     if (error != std::errc::cross_device_link) return false;
-    // Another file system: copy, then delete the original.
-    if (!fs::copy_file(source, target, fs::copy_options::overwrite_existing, error)) return false;
+    // Another file system: copy, then delete the original. The copy never follows a link at the
+    // target (a rename would have replaced the link).
+    if (platform::CopyFileReplacing(source, target) != 0) return false;
     fs::remove(source, error);
     return true;
 }
@@ -85,7 +85,9 @@ bool MoveContents(const std::string& source, const std::string& target) {
         // An existing entry of another letter case is the one that gets replaced.
         const std::string to = platform::ResolveGamePath(target + name);
         if (fs::is_directory(fs::symlink_status(from, error))) {
-            if (!MoveContents(from + "/", to + "/")) return false;
+            // A folder moves into the folder of its name, never into where a link of that name
+            // leads: that may lie outside the game.
+            if (fs::is_symlink(fs::symlink_status(to, error)) || !MoveContents(from + "/", to + "/")) return false;
             fs::remove(from, error);  // fails, silently, when something stayed behind
         } else if (!MoveOneFile(from, to)) {
             return false;
@@ -181,21 +183,21 @@ std::string CreatePathDirectories(std::string path, std::string baseFolder) {
     path = ReplaceAll(path, "..", "");
     baseFolder = ReplaceAll(baseFolder, "//", "/");
     // The base folder comes first: the per-game Documents folder does not exist before the
-    // game's first write into it.
-    std::string folder = AbsoluteGamePath(baseFolder);
-    MakeFolderTree(folder);
+    // game's first write into it. Its links are followed (a game folder may lie behind one); the
+    // folders made below it follow none, whatever was put in their place since they were checked.
+    std::string folder = platform::RealPath(AbsoluteGamePath(baseFolder));
+    if (folder.empty()) return "";
+    platform::MakeFolders(folder);
     size_t i = 0;
     if (path.size() >= 2) {
         size_t slash;
-        // Each level is looked up in the real folder above it, never from the top again, so that
-        // a deep path costs one lookup per level.
+        // Each level is looked up in the folder above it, never from the top again, so that a
+        // deep path costs one lookup per level.
         while ((slash = path.find('/', i)) != std::string::npos) {
             folder = platform::ResolveGamePathComponent(folder, path.substr(i, slash - i));
-            std::error_code error;
-            fs::create_directory(folder, error);
             i = slash + 1;
         }
-        platform::ForgetGamePathCache();
+        platform::MakeFolders(folder);
     }
     return path.substr(i);
 }
@@ -243,8 +245,23 @@ bool IsNumberedSavePath(const std::string& gamePath) {
 }
 
 WriteCheck WriteArea::Check(const std::string& absolutePath) const {
+    return Verdict(platform::RealPath(absolutePath), absolutePath);
+}
+
+WriteCheck WriteArea::CheckName(const std::string& absolutePath) const {
+    std::string named = platform::TidyAbsolutePath(absolutePath);
+    const size_t slash = named.rfind('/');
+    const std::string name = named.substr(slash + 1);
+    // The root has no name to remove; it is checked as any other folder.
+    if (name.empty()) return Check(absolutePath);
+    const std::string folder = RealFolder(slash == 0 ? "/" : named.substr(0, slash));
+    if (folder.empty()) return Verdict("", absolutePath);
+    return Verdict(folder == "/" ? "/" + name : folder + "/" + name, absolutePath);
+}
+
+WriteCheck WriteArea::Verdict(std::string real, const std::string& absolutePath) const {
     WriteCheck check;
-    check.real = platform::RealPath(absolutePath);
+    check.real = std::move(real);
     if (check.real.empty()) return check;  // links that loop lead nowhere we could check
     if (!IsFolderOrInside(check.real, gameFolder) && !IsFolderOrInside(check.real, myGamesFolder) &&
         !IsStraightInside(check.real, saveFolder)) {
@@ -286,11 +303,25 @@ WriteCheck CheckGameWrite(const std::string& path) {
     return CurrentWriteArea().Check(AbsoluteGamePath(path));
 }
 
-WriteCheck CheckSaveWrite(const std::string& path) {
+namespace {
+
+// The write area for a file of the save manager or its deletion: a numbered slot's file may also
+// lie straight inside the folder that the game's own save folder leads to.
+WriteArea SaveWriteArea(const std::string& path) {
     WriteArea area = CurrentWriteArea();
     // Found in any letter case, as the numbered saves themselves are.
     if (IsNumberedSavePath(path)) area.saveFolder = RealFolder(AbsoluteGamePath(BasePath + kSaveFolderName));
-    return area.Check(AbsoluteGamePath(path));
+    return area;
+}
+
+}  // namespace
+
+WriteCheck CheckSaveWrite(const std::string& path) {
+    return SaveWriteArea(path).Check(AbsoluteGamePath(path));
+}
+
+WriteCheck CheckGameDelete(const std::string& path) {
+    return SaveWriteArea(path).CheckName(AbsoluteGamePath(path));
 }
 
 bool MayWriteGamePath(const std::string& path) {
@@ -313,29 +344,52 @@ bool CreateFileFolders(const std::string& path) {
 }
 
 bool WriteTextFile(const char* text, const std::string& path) {
+    const WriteCheck check = CheckGameWrite(path);
+    if (!check.Allowed()) {
+        ReportRefusedWrite(path, "", false, check.verdict);
+        return false;
+    }
     const char* bytes = text ? text : "";
-    if (platform::WriteFileBytes(AbsoluteGamePath(path), bytes, std::strlen(bytes))) return true;
+    if (platform::WriteFileBytes(check.real, bytes, std::strlen(bytes))) return true;
     std::string format = GetLocalizedText(u"%sに書き込めませんでした。\r\nアクセス権限などをご確認下さい。");
     std::string caption = GetLocalizedText(u"書き込みエラー");
     platform::ShowMessageBox(caption, platform::FormatText(format.c_str(), path.c_str()));
     return false;
 }
 
+namespace {
+
+// Where the error log is written, as the write guard checked it for the game folder of the time.
+// It is written through no link, so whatever is put at its place later cannot lead the lines
+// elsewhere; an error storm costs no checks.
+struct CheckedErrorLog {
+    std::string basePath;
+    std::string dataPath;
+    WriteCheck check;
+};
+
+CheckedErrorLog& ErrorLogPlace() {
+    static CheckedErrorLog log;
+    return log;
+}
+
+}  // namespace
+
 void DeleteErrorLog() {
-    std::error_code error;
-    fs::remove(AbsoluteGamePath(kErrorLogFileName), error);
-    platform::ForgetGamePathCache();
+    const WriteCheck check = CheckGameDelete(kErrorLogFileName);
+    if (check.Allowed()) platform::RemoveFile(check.real);
+    ErrorLogPlace() = CheckedErrorLog();
 }
 
 void AppendErrorLog(const char* line) {
-    // A log that cannot be opened is left as it is: it may hold the earlier errors.
-    std::FILE* file = std::fopen(AbsoluteGamePath(kErrorLogFileName).c_str(), "ab");
-    if (!file) return;
-    std::fputs(line ? line : "", file);
-    std::fputs("\r\n", file);
-    std::fclose(file);
-    // The first line creates the file: folder listings cached before then must not miss it.
-    platform::ForgetGamePathCache();
+    CheckedErrorLog& log = ErrorLogPlace();
+    if (log.basePath != BasePath || log.dataPath != DataPath || log.check.real.empty())
+        log = {BasePath, DataPath, CheckGameWrite(kErrorLogFileName)};
+    // A log that cannot be written is left as it is: it may hold the earlier errors.
+    if (!log.check.Allowed()) return;
+    std::string text = line ? line : "";
+    text += "\r\n";
+    platform::AppendFileBytes(log.check.real, text.data(), text.size());
 }
 
 bool MoveDirectoryContents(const char* source, const char* target) {

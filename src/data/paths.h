@@ -68,8 +68,8 @@ enum class WriteVerdict {
     OutThroughLink,
 };
 // The guard's answer for one path, with the path it checked: the file's real path, every link
-// followed. The write then goes to that path (platform::LinkAtPath::Resolved), so that what is
-// written is what was checked.
+// followed. The write then goes to that path and follows no link on it (platform::LinkAtPath::Refuse),
+// so that what is written is what was checked.
 struct WriteCheck {
     WriteVerdict verdict = WriteVerdict::DataFolderOrOutside;
     std::string real;  // "" when links loop
@@ -99,10 +99,17 @@ struct WriteArea {
     std::string namedGameFolder;
     std::string namedMyGamesFolder;
 
-    // Whether the file (or folder) at the absolute path may be written, made or deleted, and the
-    // real path that was checked.
+    // Whether the file (or folder) at the absolute path may be written or made, and the real path
+    // that was checked: every link on the path followed.
     WriteCheck Check(const std::string& absolutePath) const;
     bool Allows(const std::string& absolutePath) const { return Check(absolutePath).Allowed(); }
+    // The same for the name itself, as a delete removes it: the real path of the folder that
+    // holds it, and its last component as written. A link there is what goes, wherever it leads.
+    WriteCheck CheckName(const std::string& absolutePath) const;
+
+private:
+    // The answer for a real path; `absolutePath` as named tells a link that leads out.
+    WriteCheck Verdict(std::string real, const std::string& absolutePath) const;
 };
 // The write area of the running game (its title names the "<<MYGAMES>>" folder).
 WriteArea CurrentWriteArea(bool forDownload = false);
@@ -113,6 +120,9 @@ WriteCheck CheckGameWrite(const std::string& path);
 // folder that the game's own save folder leads to; every other save file keeps the rule of
 // CheckGameWrite.
 WriteCheck CheckSaveWrite(const std::string& path);
+// The guard's answer for deleting the file, link or folder that the game path names (numbered save
+// slots as CheckSaveWrite allows them): WriteArea::CheckName.
+WriteCheck CheckGameDelete(const std::string& path);
 // Whether an event may write the file that the game path names: CheckGameWrite(path).Allowed().
 bool MayWriteGamePath(const std::string& path);
 // Reports a refused write: the message for the guard's reason (the data folder's, or that a link
@@ -127,12 +137,13 @@ std::string CreatePathDirectories(std::string path, std::string baseFolder);
 // Creates the folders that hold the file `path` (a game path relative to BasePath, or an absolute
 // one such as an expanded "<<MYGAMES>>" path); false when they cannot be made.
 bool CreateFileFolders(const std::string& path);
-// Writes the text (without its NUL) to the file, replacing it. On failure a message box says so
-// and the result is false.
+// Writes the text (without its NUL) to the file, replacing it, where the write guard allows it (a
+// refused path is reported as events' writes are). On failure a message box says so and the
+// result is false.
 bool WriteTextFile(const char* text, const std::string& path);
 // Deletes the error log (start-up does this once).
 void DeleteErrorLog();
-// Appends one line and "\r\n" to the error log.
+// Appends one line and "\r\n" to the error log, where the write guard allows it.
 void AppendErrorLog(const char* line);
 // Moves everything in `source` (except names beginning with ".") into `target`, replacing files
 // of the same name and removing emptied subfolders. False for a missing source, a source that is

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
 
 #include "platform/crt.h"
@@ -356,7 +357,103 @@ std::string WritePath(const std::string& path, LinkAtPath links) {
     return links == LinkAtPath::Follow ? RealPath(path) : path;
 }
 
+// The folder part of a path ("." for a bare name).
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The last component of a path.
+std::string NameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A descriptor that is closed when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+    // Closes it now; false when the close reported an error (a write that did not reach the disk).
+    bool Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+std::mutex& FileWriteHookMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<void(const std::string&)>& FileWriteHook() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+
+void CallFileWriteHook(const std::string& path) {
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard lock(FileWriteHookMutex());
+        hook = FileWriteHook();
+    }
+    if (hook) hook(path);
+}
+
+// Opens the folder of the given path for lookups, one component at a time and never through a
+// link: -1 with errno set (ELOOP where a link stands on the way). Every file the game writes is
+// made relative to such a folder, so that a folder swapped for a link after the write guard
+// looked at the path cannot lead the write elsewhere.
+int OpenFolderWithoutLinks(const std::string& folder) {
+    int fd = ::open(!folder.empty() && folder[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    size_t start = 0;
+    while (fd >= 0 && start < folder.size()) {
+        size_t end = folder.find('/', start);
+        if (end == std::string::npos) end = folder.size();
+        const std::string part = folder.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        const int next = ::openat(fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int error = errno;
+        struct stat st {};
+        if (next < 0 && ::fstatat(fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            error = ELOOP;
+        ::close(fd);
+        fd = next;
+        errno = error;
+    }
+    return fd;
+}
+
+// Writes all the bytes; false when any write fails.
+bool WriteAll(int fd, const void* data, size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    size_t written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd, bytes + written, size - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        written += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 }  // namespace
+
+void SetFileWriteHook(std::function<void(const std::string& path)> hook) {
+    std::lock_guard lock(FileWriteHookMutex());
+    FileWriteHook() = std::move(hook);
+}
 
 bool WriteFileBytes(const std::string& path, const void* data, size_t size, LinkAtPath links) {
     // The bytes go to a fresh file beside the target, which then replaces it in one step: a write
@@ -366,42 +463,96 @@ bool WriteFileBytes(const std::string& path, const void* data, size_t size, Link
         staged.Write(data, size);
         return staged.Commit();
     }
+    if (staged.Error() == ELOOP) return false;
     // A folder we may not create files in can still hold a file we may write: write in place, at
-    // the same resolved path, never through a link put there since.
+    // the same path, never through a link.
     const std::string target = WritePath(path, links);
     if (target.empty()) return false;
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    const char* bytes = static_cast<const char*>(data);
-    size_t written = 0;
-    bool ok = true;
-    while (ok && written < size) {
-        const ssize_t n = ::write(fd, bytes + written, size - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            written += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0) ok = false;
+    CallFileWriteHook(target);
+    const Descriptor folder(OpenFolderWithoutLinks(FolderOf(target)));
+    if (folder.Get() < 0) return false;
+    Descriptor file(
+        ::openat(folder.Get(), NameOf(target).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (file.Get() < 0) return false;
+    bool ok = WriteAll(file.Get(), data, size);
+    if (!file.Close()) ok = false;
     ForgetGamePathCache();
     return ok;
+}
+
+bool AppendFileBytes(const std::string& path, const void* data, size_t size) {
+    CallFileWriteHook(path);
+    const Descriptor folder(OpenFolderWithoutLinks(FolderOf(path)));
+    if (folder.Get() < 0) return false;
+    const std::string name = NameOf(path);
+    constexpr int kAppend = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::openat(folder.Get(), name.c_str(), kAppend);
+    bool created = false;
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::openat(folder.Get(), name.c_str(), kAppend | O_CREAT | O_EXCL, 0666);
+        created = fd >= 0;
+        // Made by someone else meanwhile: appended to as it is.
+        if (fd < 0 && errno == EEXIST) fd = ::openat(folder.Get(), name.c_str(), kAppend);
+    }
+    Descriptor file(fd);
+    if (file.Get() < 0) return false;
+    bool ok = WriteAll(file.Get(), data, size);
+    if (!file.Close()) ok = false;
+    // Folder listings cached before the file was made must not miss it.
+    if (created) ForgetGamePathCache();
+    return ok;
+}
+
+bool MakeFolders(const std::string& path) {
+    CallFileWriteHook(path);
+    int fd = ::open(!path.empty() && path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    bool made = false;
+    size_t start = 0;
+    while (fd >= 0 && start < path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string part = path.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        constexpr int kFolder = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int next = ::openat(fd, part.c_str(), kFolder);
+        if (next < 0 && errno == ENOENT && (::mkdirat(fd, part.c_str(), 0777) == 0 || errno == EEXIST)) {
+            made = true;
+            next = ::openat(fd, part.c_str(), kFolder);
+        }
+        ::close(fd);
+        fd = next;
+    }
+    if (made) ForgetGamePathCache();
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+bool MakeFolder(const std::string& path) {
+    CallFileWriteHook(path);
+    const Descriptor folder(OpenFolderWithoutLinks(FolderOf(path)));
+    if (folder.Get() < 0 || ::mkdirat(folder.Get(), NameOf(path).c_str(), 0777) != 0) return false;
+    ForgetGamePathCache();
+    return true;
+}
+
+int RemoveFile(const std::string& path) {
+    CallFileWriteHook(path);
+    const Descriptor folder(OpenFolderWithoutLinks(FolderOf(path)));
+    if (folder.Get() < 0) return errno;
+    if (::unlinkat(folder.Get(), NameOf(path).c_str(), 0) != 0) return errno;
+    ForgetGamePathCache();
+    return 0;
 }
 
 namespace {
 
 std::atomic<FileWriteFault> InjectedFault{FileWriteFault::None};
 
-// The folder part of a path ("." for a bare name).
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Makes a rename inside `folder` durable.
-void SyncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// Makes a rename inside the folder durable.
+void SyncFolder(int folderFd) {
+    const int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
@@ -437,6 +588,18 @@ std::set<std::string>& SweptFolders() {
 }
 
 constexpr size_t kStagingSuffixLength = 6;
+// Fresh names tried before a staged file is given up (each taken one is a name left by others).
+constexpr int kStagingNameAttempts = 100;
+
+// Six random letters and digits for a staged file's name. Called under StagingMutex.
+std::string RandomStagingSuffix() {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::mt19937_64 generator{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+    std::string suffix(kStagingSuffixLength, 'a');
+    for (char& c : suffix) c = kLetters[pick(generator)];
+    return suffix;
+}
 
 // Whether a name is a staged file's: a name, kStagingMark and six letters or digits.
 bool IsStagingName(const std::string& name) {
@@ -484,10 +647,13 @@ StagedFile::~StagedFile() {
 }
 
 void StagedFile::Discard() {
-    if (!path_.empty()) ::unlink(path_.c_str());
+    if (!stagedName_.empty() && folderFd_ >= 0) ::unlinkat(folderFd_, stagedName_.c_str(), 0);
+    stagedName_.clear();
     path_.clear();
     if (lockFd_ >= 0) ::close(lockFd_);
     lockFd_ = -1;
+    if (folderFd_ >= 0) ::close(folderFd_);
+    folderFd_ = -1;
 }
 
 void StagedFile::Fail(int error) {
@@ -501,20 +667,33 @@ bool StagedFile::Open(const std::string& path, LinkAtPath links) {
         error_ = EACCES;
         return false;
     }
-    // Staged beside the file that the path reaches and renamed onto it: a link at the path leads
-    // the bytes to its target and stays a link (a rename onto the link's name would replace it).
+    // Staged beside the file that the path reaches and renamed onto it inside the same folder.
     const std::string finalPath = WritePath(path, links);
-    if (finalPath.empty()) {
-        error_ = ELOOP;
+    const std::string name = NameOf(finalPath);
+    if (finalPath.empty() || name.empty() || name == "." || name == "..") {
+        error_ = finalPath.empty() ? ELOOP : EISDIR;
         return false;
     }
-    std::string staging = finalPath + kStagingMark + "XXXXXX";
-    std::lock_guard lock(StagingMutex());
+    CallFileWriteHook(finalPath);
     const std::string folder = FolderOf(finalPath);
+    const int folderFd = OpenFolderWithoutLinks(folder);
+    if (folderFd < 0) {
+        error_ = errno;
+        return false;
+    }
+    std::lock_guard lock(StagingMutex());
     if (SweptFolders().insert(folder).second) SweepFolderLocked(folder);
-    const int fd = ::mkstemp(staging.data());
+    // O_EXCL makes a file of its own, never one that stands there already, nor a link's target.
+    std::string staged;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < kStagingNameAttempts; ++attempt) {
+        staged = name + kStagingMark + RandomStagingSuffix();
+        fd = ::openat(folderFd, staged.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) {
         error_ = errno;
+        ::close(folderFd);
         return false;
     }
     // The lock lives on a second descriptor of the same open file, so that it outlasts Close. A
@@ -523,7 +702,10 @@ bool StagedFile::Open(const std::string& path, LinkAtPath links) {
     const int lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (lockFd >= 0) ::flock(lockFd, LOCK_EX | LOCK_NB);
     finalPath_ = finalPath;
-    path_ = std::move(staging);
+    path_ = finalPath + staged.substr(name.size());
+    folderFd_ = folderFd;
+    finalName_ = name;
+    stagedName_ = std::move(staged);
     fd_ = fd;
     lockFd_ = lockFd;
     failed_ = false;
@@ -567,18 +749,24 @@ bool StagedFile::Close() {
 
 bool StagedFile::Commit() {
     struct stat old {};
+    const bool replacing =
+        folderFd_ >= 0 && ::fstatat(folderFd_, finalName_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    // A link at the name was put there since the path was checked: it is neither followed nor
+    // replaced.
+    if (replacing && S_ISLNK(old.st_mode)) Fail(ELOOP);
     // A file the player made keeps who may read it; a new one gets the usual permissions.
-    const mode_t mode = ::stat(finalPath_.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
-    if (fd_ >= 0 && ::fchmod(fd_, mode) != 0) Fail(errno);
+    const mode_t mode = replacing ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
+    if (fd_ >= 0 && !failed_ && ::fchmod(fd_, mode) != 0) Fail(errno);
     const bool closed = Close();
-    if (closed && ::rename(path_.c_str(), finalPath_.c_str()) != 0) Fail(errno);
+    if (closed && !failed_ && ::renameat(folderFd_, stagedName_.c_str(), folderFd_, finalName_.c_str()) != 0)
+        Fail(errno);
     if (!closed || failed_) {
         Discard();
         return false;
     }
-    path_.clear();
+    stagedName_.clear();
+    if (flushed_) SyncFolder(folderFd_);
     Discard();
-    if (flushed_) SyncFolder(FolderOf(finalPath_));
     ForgetGamePathCache();
     return true;
 }

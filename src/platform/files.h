@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,14 +46,18 @@ std::string RealPath(const std::string& absolutePath);
 // dropped, ".." taking away the component before it, no link followed.
 std::string TidyAbsolutePath(const std::string& path);
 
-// How a write treats a symbolic link at the path it is given.
+// How a write treats symbolic links on the path it is given. No write follows a link unless its
+// caller asks for it.
 enum class LinkAtPath {
-    // The path is resolved first (RealPath): the file that a link leads to receives the bytes and
-    // the link stays a link.
+    // Nothing on the path is followed: it is written as it stands, the real path that the write
+    // guard checked. A link found on it now (a folder or the file itself, put there since the
+    // check) fails the write with ELOOP instead of leading it elsewhere.
+    Refuse,
+    // Every link on the path is followed first (RealPath): the file that a link leads to receives
+    // the bytes and the link stays a link. Only for paths the caller trusts as they stand (a
+    // developer's tool); the game's own files go through the write guard and are written with
+    // Refuse.
     Follow,
-    // The path is already the real path that the write guard checked: the write goes there as it
-    // stands, so that nothing put in its place since the check can lead it elsewhere.
-    Resolved,
 };
 
 // The path lookups made so far (one per component that ResolveGamePath, ResolveGamePathComponent
@@ -63,7 +68,7 @@ uint64_t PathLookupCount();
 // it is complete, so a copy that fails leaves `to` as it was; a file copied onto itself (by any
 // name) stays as it is. A link at `to` is treated as `links` says. Returns 0, or the error number
 // (errno) of the step that failed.
-int CopyFileReplacing(const std::string& from, const std::string& to, LinkAtPath links = LinkAtPath::Follow);
+int CopyFileReplacing(const std::string& from, const std::string& to, LinkAtPath links = LinkAtPath::Refuse);
 
 // Renames `from` to `to`, failing (false) when `to` exists already.
 bool RenameNoReplace(const std::string& from, const std::string& to);
@@ -74,8 +79,21 @@ std::string DocumentsFolder();
 // Whole-file reads and writes of real paths (resolve game paths first).
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path);
 // A write replaces the file in one step (see StagedFile); where no file can be made beside it,
-// the file is written in place. A link at the path is treated as `links` says.
-bool WriteFileBytes(const std::string& path, const void* data, size_t size, LinkAtPath links = LinkAtPath::Follow);
+// the file is written in place. Links on the path are treated as `links` says.
+bool WriteFileBytes(const std::string& path, const void* data, size_t size, LinkAtPath links = LinkAtPath::Refuse);
+// Appends the bytes to the file, which is made when it is missing; no link on the path is
+// followed (see LinkAtPath::Refuse). False when it cannot be opened or written whole.
+bool AppendFileBytes(const std::string& path, const void* data, size_t size);
+// Makes the folder and every missing folder above it; no link on the path is followed (a link
+// where a folder should be fails, and nothing is made beyond it). True when the folder exists.
+bool MakeFolders(const std::string& path);
+// Makes the one folder at the path (its parent must exist); no link on the path is followed.
+// True when it was made.
+bool MakeFolder(const std::string& path);
+// Removes the file or link at the path (a link goes, what it leads to stays); no link on the
+// folders above it is followed. 0, or the error number of the failure (ENOENT when nothing is
+// there).
+int RemoveFile(const std::string& path);
 bool IsDirectory(const std::string& path);
 bool IsRegularFile(const std::string& path);
 // The names in a folder (no "." or ".."), unsorted; empty when it cannot be read.
@@ -90,6 +108,9 @@ bool CanReplaceFile(const std::string& path);
 // CanReplaceFile) with EACCES. In force until set back to None.
 enum class FileWriteFault { None, DiskFull, NoPermission };
 void SetFileWriteFault(FileWriteFault fault);
+// Called with the path of every file that a write, an append or a removal is about to open, after
+// the caller's checks (tests put a link in its place there, as another program could). Empty: none.
+void SetFileWriteHook(std::function<void(const std::string& path)> hook);
 
 // The mark between the final name and the random part of a staged file's name:
 // "SaveData01.sav.staging-Ab3dE9" stands for "SaveData01.sav" while it is written.
@@ -113,10 +134,10 @@ public:
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
 
-    // Creates the fresh file beside the file that `path` names (resolved as `links` says): that
-    // file's path, kStagingMark and a random suffix. Commit renames it onto that same file. False
-    // when it cannot be made (ELOOP for links that loop).
-    bool Open(const std::string& path, LinkAtPath links = LinkAtPath::Follow);
+    // Creates the fresh file beside the file that `path` names (links treated as `links` says):
+    // that file's path, kStagingMark and a random suffix. Commit renames it onto that same file.
+    // False when it cannot be made (ELOOP for links that loop, or a link that Refuse meets).
+    bool Open(const std::string& path, LinkAtPath links = LinkAtPath::Refuse);
     // Appends bytes; false once any write has failed.
     bool Write(const void* data, size_t size);
     // Makes the bytes written so far durable on the disk; Commit then also makes the rename
@@ -126,7 +147,8 @@ public:
     // the close failed.
     bool Close();
     // Closes the file and puts it in place of the final path (a file already there keeps its
-    // permissions). False leaves the final path as it was and removes the staged file.
+    // permissions). False leaves the final path as it was and removes the staged file; so does a
+    // link found at the final path (ELOOP), which a write never replaces.
     bool Commit();
     // The staged file's path; "" once it was committed or removed.
     const std::string& Path() const { return path_; }
@@ -142,6 +164,11 @@ private:
 
     std::string finalPath_;
     std::string path_;
+    // The folder of both files, opened without following a link, and their names in it: the
+    // commit renames inside that folder, wherever its path may lead by then.
+    int folderFd_ = -1;
+    std::string finalName_;
+    std::string stagedName_;
     int fd_ = -1;
     // Holds the staged file's lock from Open until it is committed or removed (past Close).
     int lockFd_ = -1;

@@ -1,7 +1,8 @@
 #include "platform/log_file.h"
 
-#include <fstream>
 #include <mutex>
+
+#include "platform/files.h"
 
 namespace platform {
 namespace {
@@ -19,7 +20,8 @@ void EnableLogFile(const std::string& path) {
     LogState& log = Log();
     std::lock_guard lock(log.mutex);
     log.path = path;
-    if (!path.empty()) std::ofstream(path, std::ios::binary | std::ios::trunc);
+    // Started empty; the path is the checked one of the game's folder, written through no link.
+    if (!path.empty()) WriteFileBytes(path, "", 0);
 }
 
 bool IsLogFileEnabled() {
@@ -32,8 +34,7 @@ void WriteLog(const std::string& text) {
     LogState& log = Log();
     std::lock_guard lock(log.mutex);
     if (log.path.empty()) return;
-    std::ofstream out(log.path, std::ios::binary | std::ios::app);
-    out << text;
+    AppendFileBytes(log.path, text.data(), text.size());
 }
 
 }  // namespace platform

@@ -5,7 +5,8 @@
 
 namespace platform {
 
-// Starts logging into `path`, emptying the file; an empty path stops logging.
+// Starts logging into `path` (a real path: no link on it is followed), emptying the file; an empty
+// path stops logging.
 void EnableLogFile(const std::string& path);
 bool IsLogFileEnabled();
 // Appends `text` (UTF-8) to the log as it stands; does nothing while logging is off.

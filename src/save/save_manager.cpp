@@ -187,7 +187,7 @@ bool SaveManager::WriteFile(int mode, const std::string& path) {
     CreateFileFolders(path);
     // Written where the guard looked: a save that is a link to another file updates that file.
     platform::StagedFile file;
-    const bool written = file.Open(check.real, platform::LinkAtPath::Resolved) &&
+    const bool written = file.Open(check.real) &&
                          file.Write(bytes.data(), bytes.size()) && file.Flush() && file.Commit();
     if (!written) {
         // The snapshot no longer matches the file, which kept its old content.

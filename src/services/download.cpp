@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -124,7 +123,7 @@ void SplitPostData(const std::string& data, std::string& contentType, std::strin
 }
 
 // Where a request puts what it receives, as absolute paths with the real spelling of the
-// folders that exist.
+// folders that exist; once the write guard has checked them, the real paths it checked.
 struct TargetPaths {
     std::string folder;       // made before the request (holds the file in file mode)
     std::string file;         // file mode: the file written
@@ -288,9 +287,8 @@ private:
 // The worker: makes the folders, receives the response and puts it in place. Ends with the
 // status set to finished or failed, or untouched when it was stopped.
 void RunJob(DownloadJob& job) {
-    std::error_code error;
     // A folder that cannot be made shows as the staged file that cannot be created.
-    std::filesystem::create_directories(job.paths.folder, error);
+    platform::MakeFolders(job.paths.folder);
     platform::StagedFile staged;
     if (job.mode != DownloadMode::Text) {
         const std::string& stagedTarget = job.mode == DownloadMode::File ? job.paths.file : job.paths.archive;
@@ -466,16 +464,19 @@ bool Download::Start(const DownloadRequest& request) {
     next->paths = MakeTargetPaths(target, fileName);
     // Nothing goes into the data folder (but its download folder) or over its archive.
     next->writeArea = CurrentWriteArea(true);
-    const TargetPaths& paths = next->paths;
-    std::vector<std::string> written = {paths.folder};
-    if (next->mode == DownloadMode::File) written.push_back(paths.file);
-    if (next->mode == DownloadMode::Unzip) written.insert(written.end(), {paths.unzipFolder, paths.archive});
-    for (const std::string& real : written) {
-        const WriteCheck check = next->writeArea.Check(real);
-        if (check.Allowed()) continue;
-        Finish("", "", "");
-        ReportRefusedWrite(target, ExecutionPositionText(), false, check.verdict);
-        return true;
+    TargetPaths& paths = next->paths;
+    std::vector<std::string*> written = {&paths.folder};
+    if (next->mode == DownloadMode::File) written.push_back(&paths.file);
+    if (next->mode == DownloadMode::Unzip) written.insert(written.end(), {&paths.unzipFolder, &paths.archive});
+    for (std::string* path : written) {
+        WriteCheck check = next->writeArea.Check(*path);
+        if (!check.Allowed()) {
+            Finish("", "", "");
+            ReportRefusedWrite(target, ExecutionPositionText(), false, check.verdict);
+            return true;
+        }
+        // The worker writes where the guard looked, through no link.
+        *path = std::move(check.real);
     }
     next->http.url = url;
     next->http.userAgent = kDownloadUserAgent;

@@ -8,6 +8,7 @@
 #include "catalogue/message_catalogue.h"
 #include "data/data_cursor.h"
 #include "data/game_files.h"
+#include "data/paths.h"
 #include "platform/crt.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
@@ -120,8 +121,10 @@ bool WriteGameIni(int start, int frameSkipMode) {
     DataCursor out;
     out.StartWriting();
     out.WriteText(WithCrLf(text));
-    if (platform::WriteFileBytes(platform::ResolveGamePath(GameIniPath()), out.buffer.data(), out.buffer.size()))
-        return true;
+    // Where the write guard allows it: a "Game.ini" that is a link out of the game folder is
+    // refused, and its target is never opened.
+    const WriteCheck check = CheckGameWrite(GameIniPath());
+    if (check.Allowed() && platform::WriteFileBytes(check.real, out.buffer.data(), out.buffer.size())) return true;
     if (!WriteFailureShown)
         platform::ShowMessageBox(GetLocalizedText(u"書き込みエラー"),
                                  GetLocalizedText(u"Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"));

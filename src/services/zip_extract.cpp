@@ -1,5 +1,6 @@
 #include "services/zip_extract.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -53,8 +54,9 @@ std::optional<EntryPath> SafeEntryPath(const platform::ZipEntryInfo& info) {
     return path;
 }
 
-// Reads the open entry into a file that replaces `target` only when the entry was whole and
-// stayed within `budget` bytes, which it uses up. `overBudget` tells a budget run out.
+// Reads the open entry into a file that replaces `target` (a real path, written through no link)
+// only when the entry was whole and stayed within `budget` bytes, which it uses up. `overBudget`
+// tells a budget run out.
 bool WriteEntry(platform::ZipReader& zip, const std::string& target, uint64_t& budget, bool& overBudget) {
     platform::StagedFile file;
     const bool created = file.Open(target);
@@ -95,14 +97,12 @@ bool NarrowPathExists(const std::string& path) {
 }
 
 bool MakeDirectoriesForPath(const std::string& path) {
-    for (size_t i = 1; i < path.size(); ++i) {
-        if (!IsSeparator(path[i]) || IsSeparator(path[i - 1])) continue;
-        const std::string folder = path.substr(0, i);
-        if (platform::IsDirectory(folder)) continue;
-        std::error_code error;
-        if (NarrowPathExists(folder) || !fs::create_directory(folder, error)) return false;
-    }
-    return true;
+    size_t end = path.size();
+    while (end > 0 && !IsSeparator(path[end - 1])) --end;
+    std::string folder = path.substr(0, end);
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    // No link on the way is followed: the entries' paths are the real ones that were checked.
+    return folder.empty() || platform::MakeFolders(folder);
 }
 
 bool ExtractZipArchive(const std::string& zipPath, const std::string& destinationFolder, const std::atomic<bool>* stop,
@@ -111,11 +111,11 @@ bool ExtractZipArchive(const std::string& zipPath, const std::string& destinatio
     if (!zip) return false;
     std::string destination = destinationFolder;
     if (destination.empty() || !IsSeparator(destination.back())) destination += '/';
-    bool allUnpacked = MakeDirectoriesForPath(destination);
     // Where the folder really is: every entry must end up inside it, links followed.
     std::string realDestination = platform::RealPath(destination);
     while (realDestination.size() > 1 && realDestination.back() == '/') realDestination.pop_back();
     if (realDestination.empty()) return false;
+    bool allUnpacked = platform::MakeFolders(realDestination);
     uint64_t budget = byteLimit;
     bool overBudget = false;
     platform::ZipStep step = zip->First();
@@ -137,7 +137,7 @@ bool ExtractZipArchive(const std::string& zipPath, const std::string& destinatio
             continue;
         }
         if (entry->isFolder) {
-            if (!MakeDirectoriesForPath(target + "/")) allUnpacked = false;
+            if (!platform::MakeFolders(target)) allUnpacked = false;
             continue;
         }
         // An entry that says it is larger than what is left is not inflated at all.

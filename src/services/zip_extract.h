@@ -30,7 +30,8 @@ bool ExtractZipArchive(const std::string& zipPath, const std::string& destinatio
                        const ZipWriteCheck& mayWrite = {});
 
 // Creates every missing folder of the path up to its last "/" or "\" (what follows it is a file
-// name). False when one cannot be created or a file stands in its place.
+// name), following no link on the way. False when one cannot be created or a file or a link
+// stands in its place.
 bool MakeDirectoriesForPath(const std::string& path);
 
 // Whether anything exists at the path.

@@ -331,14 +331,18 @@ int RunGame(const std::string& commandLine) {
     EngineVersion = kProgramVersionMajor * 100 + kProgramVersionMinor / 10;
     std::vector<std::string> tokens = SplitCommandLine(commandLine);
     ReadCommandLineTokens(tokens, TestPlay, DataFolder);
-    // 3-7: log, language, folders.
-    if (TestPlay != 0) platform::EnableLogFile(platform::ProgramFolder() + "/" + kLogFileName);
+    // 3-7: log, language, folders. The folders are known first: the log is written where the
+    // write guard allows, as every file of the game.
+    SetupGamePaths();
+    if (TestPlay != 0) {
+        const WriteCheck log = CheckGameWrite(kLogFileName);
+        if (log.Allowed()) platform::EnableLogFile(log.real);
+    }
     SystemLanguage = kLanguageEnglish;
     std::string languageName = QuerySystemLanguageName();
     if (languageName == "Japanese") SystemLanguage = kLanguageJapanese;
     SystemLocaleIsJapanese = languageName == "Japanese";
     Log(u"Main 初期化開始\n");
-    SetupGamePaths();
     // Images are game files too: they come from the archives like every other file (relative
     // names lie in the game folder, whatever folder the program was started from).
     platform::SetGameFileReader([](const std::string& path) { return ReadGameFile(path); });

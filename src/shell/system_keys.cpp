@@ -1,6 +1,8 @@
 #include "shell/system_keys.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "catalogue/message_catalogue.h"
@@ -241,8 +243,14 @@ void TakeScreenshot() {
     std::tm local{};
     localtime_r(&now, &local);
     std::string path = ScreenshotPath(local);
+    // Written where the write guard allows, as every file of the game.
+    const WriteCheck check = CheckGameWrite(path);
+    if (!check.Allowed()) {
+        ReportRefusedWrite(path.substr(path.find_last_of('/') + 1), "", false, check.verdict);
+        return;
+    }
     platform::SetDrawTarget(platform::kBackBufferTarget);
-    platform::SaveDrawTargetPng(path, 0, 0, ScreenWidth, ScreenHeight);
+    platform::SaveDrawTargetPng(check.real, 0, 0, ScreenWidth, ScreenHeight);
     platform::ForgetGamePathCache();
     DrawScreenshotNotice(path.substr(path.find_last_of('/') + 1));
     bool open = WaitForScreenshotConfirmation();
@@ -357,7 +365,12 @@ std::string ScreenshotPath(const std::tm& localTime) {
                                             localTime.tm_mon + 1, localTime.tm_mday, localTime.tm_hour,
                                             localTime.tm_min, localTime.tm_sec);
     std::string path = BasePath + stem + ".png";
-    // Two shots in one second must not overwrite each other.
-    for (int n = 2; platform::IsRegularFile(path); ++n) path = BasePath + stem + "_" + std::to_string(n) + ".png";
+    // Two shots in one second must not overwrite each other, nor a shot anything else of that
+    // name (a link stands for a taken name too, wherever it leads).
+    const auto taken = [](const std::string& name) {
+        std::error_code error;
+        return std::filesystem::exists(std::filesystem::symlink_status(name, error));
+    };
+    for (int n = 2; taken(path); ++n) path = BasePath + stem + "_" + std::to_string(n) + ".png";
     return path;
 }

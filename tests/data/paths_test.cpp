@@ -319,6 +319,9 @@ TEST_F(Paths, RefusedWritesSayWhetherALinkLeadsOut) {
 }
 
 TEST_F(Paths, WritingBelowMyGamesCreatesThePerGameFolder) {
+    // The game whose folder below "My Games" the write guard allows.
+    const std::string savedTitle = TheBasicSettings.GameTitle();
+    TheBasicSettings.stringSettings[BasicSettings::kStringGameTitle] = "Game";
     const std::string path = "<<MYGAMES>>shots/a.jpg";
     std::string base = ExpandMyGamesPath(path, "Game", 1);
     std::string relative = ExpandMyGamesPath(path, "Game", 2);
@@ -327,6 +330,7 @@ TEST_F(Paths, WritingBelowMyGamesCreatesThePerGameFolder) {
     ASSERT_TRUE(WriteTextFile("shot", base + relative));
     EXPECT_EQ(ReadFileText(documents_ + "/My Games/Game/shots/a.jpg"), "shot");
     EXPECT_EQ(ReadFileText(platform::ResolveGamePath(ExpandMyGamesPath(path, "Game", 0))), "shot");
+    TheBasicSettings.stringSettings[BasicSettings::kStringGameTitle] = savedTitle;
 }
 
 TEST_F(Paths, WriteTextFileWritesInTheGameFolderOrFails) {
@@ -361,6 +365,15 @@ TEST_F(Paths, ErrorLogThatCannotBeOpenedIsKept) {
     AppendErrorLog("line");
     EXPECT_TRUE(fs::is_symlink(other / "Game_ErrorLog.txt"));
     EXPECT_FALSE(fs::exists(other / "gone"));
+
+    // Nor is one that a link leads out of the game folder: the file there stays as it was.
+    TempFolder third;
+    BasePath = third.Path() + "/";
+    other.Write("mine.txt", "mine");
+    ASSERT_EQ(::symlink((other / "mine.txt").c_str(), (third / "Game_ErrorLog.txt").c_str()), 0);
+    AppendErrorLog("line");
+    EXPECT_EQ(ReadFileText(other / "mine.txt"), "mine");
+    EXPECT_TRUE(fs::is_symlink(third / "Game_ErrorLog.txt"));
 }
 
 TEST_F(Paths, DownloadedFilesReplaceTheGameFiles) {
@@ -389,6 +402,15 @@ TEST_F(Paths, DownloadFolderWithLeftoversStaysForTheNextStart) {
     ApplyDownloadedFiles();
     EXPECT_EQ(ReadFileText(game_ / "Data/a.txt"), "moved");
     EXPECT_EQ(ReadFileText(game_ / "Data/_NetDownloadData/.hidden"), "skipped");
+
+    // Nor does a folder move into where a link of its name leads (out of the game, maybe).
+    TempFolder outside;
+    ASSERT_EQ(::symlink(outside.Path().c_str(), (game_ / "Data/Linked").c_str()), 0);
+    game_.Write("Data/_NetDownloadData/Linked/x.txt", "new");
+    ApplyDownloadedFiles();
+    EXPECT_TRUE(platform::ListFolder(outside.Path()).empty());
+    EXPECT_EQ(ReadFileText(game_ / "Data/_NetDownloadData/Linked/x.txt"), "new");
+    fs::remove_all(game_ / "Data/_NetDownloadData");
 
     // A file that would replace a folder fails the move and leaves the rest in place.
     game_.Write("Data/_NetDownloadData/Folder", "a file");

@@ -186,6 +186,44 @@ TEST_F(FileCommandsTest, DeletesOutsideTheDataFolderAndSaysWhatItCannotDelete) {
     EXPECT_EQ(popups[0], "ファイルの削除に失敗しました。\nFolder   / Error 21");
 }
 
+// A delete removes the name as the event wrote it: the guard looks at the real folder that holds
+// the name, never at where a link there leads.
+TEST_F(FileCommandsTest, ADeleteLooksAtTheFolderThatHoldsTheNameNotWhereALinkLeads) {
+    TempFolder outside;
+    TempFolder otherDisk;
+    outside.Write("mine.txt", "mine");
+    world.folder.Write("Notes/kept.txt", "kept");
+    world.folder.MakeFolder("Data");
+    ASSERT_EQ(::symlink((outside / "mine.txt").c_str(), (world.folder / "out.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("../Notes/kept.txt", (world.folder / "Data/note.lnk").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.Path().c_str(), (world.folder / "outdir").c_str()), 0);
+    // A player's save folder on another disk.
+    otherDisk.Write("SaveData01.sav", "save");
+    ASSERT_EQ(::symlink(otherDisk.Path().c_str(), (world.folder / "Save").c_str()), 0);
+    struct Case {
+        std::string path;
+        const char* message;  // nullptr: deleted without a word
+    } cases[] = {
+        {"out.txt", nullptr},
+        {"Data/note.lnk", kDataFolderMessage},
+        {"outdir/mine.txt", kLinkOutMessage},
+        {"Save/SaveData01.sav", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::vector<std::string> popups = Run({FileOperation(3, {c.path})});
+        ASSERT_EQ(popups.size(), c.message ? 1u : 0u);
+        if (c.message) {
+            EXPECT_EQ(popups[0].rfind(c.message, 0), 0u) << popups[0];
+        }
+        EXPECT_EQ(fs::exists(fs::symlink_status(world.folder / c.path)), c.message != nullptr);
+    }
+    EXPECT_EQ(ReadFileText(outside / "mine.txt"), "mine");
+    EXPECT_EQ(ReadFileText(world.folder / "Notes/kept.txt"), "kept");
+    EXPECT_TRUE(fs::is_symlink(world.folder / "Save"));
+    EXPECT_TRUE(platform::ListFolder(otherDisk.Path()).empty());
+}
+
 TEST_F(FileCommandsTest, NoWriterReachesTheDataFolderOrItsArchiveOrLeavesThroughALink) {
     world.folder.Write("Data/Map/x.mps", "map");
     world.folder.Write("Data.zelk", "archive");
@@ -460,17 +498,19 @@ TEST_F(FileCommandsTest, TheChipImageTableTakesEntriesByChipNumberUpToTheLastTil
 TEST_F(FileCommandsTest, TheRestartWritesSavesAndGameIniAndStartsTheProgramAgainWithItsArguments) {
     for (const EventCommand& restart : {Plain(static_cast<int>(CommandCode::Restart)), SystemEx(14, "")}) {
         SCOPED_TRACE(restart.Code());
-        TempFolder program;
-        platform::SetProgramPath(program / "Game");
+        // The program lies in the game's folder, as it runs.
+        platform::SetProgramPath(world.folder / "Game");
         platform::SetProgramArguments({"Test_Of_Main", "-f", "my data"});
-        const std::string note = program / "started";
+        TempFolder notes;
+        const std::string note = notes / "started";
         const std::string save = world.folder / "Save/SaveData01.sav";
+        const std::string ini = world.folder / "Game.ini";
         platform::SetProcessStarter(
-            [note, save, &program](const std::string& path, const std::vector<std::string>& arguments) {
+            [note, save, ini](const std::string& path, const std::vector<std::string>& arguments) {
                 std::string text = path;
                 for (const std::string& argument : arguments) text += "|" + argument;
                 text += "|save:" + std::to_string(ReadFileText(save).size() > 0);
-                text += "|ini:" + ReadFileText(program / "Game.ini").substr(0, 19);
+                text += "|ini:" + ReadFileText(ini).substr(0, 19);
                 return platform::WriteFileBytes(note, text.data(), text.size());
             });
         GameIniReadStatus = GameIniStatus::Missing;
@@ -482,10 +522,11 @@ TEST_F(FileCommandsTest, TheRestartWritesSavesAndGameIniAndStartsTheProgramAgain
             },
             ::testing::ExitedWithCode(0), "");
         const std::string started = ReadFileText(note);
-        EXPECT_EQ(started.substr(0, started.find("|ini:")), program / "Game|Test_Of_Main|-f|my data|save:1");
+        EXPECT_EQ(started.substr(0, started.find("|ini:")), world.folder / "Game|Test_Of_Main|-f|my data|save:1");
         EXPECT_NE(started.find("Start=0"), std::string::npos) << started;
         EXPECT_FALSE(Exists("NotReached"));
         std::remove(save.c_str());
+        std::remove(ini.c_str());
         GameIniReadStatus = GameIniStatus::NotRead;
         platform::SetProcessStarter(nullptr);
         platform::SetProgramArguments({});

@@ -288,41 +288,86 @@ TEST(GamePath, RealPathFollowsEveryLinkAndKeepsWhatDoesNotExist) {
     }
 }
 
-// A player's link to a file: every staged write replaces the file the link leads to, and the link
-// stays a link. A write of the guard's resolved path never follows a link put there since.
-TEST(StagedFile, WritesThroughALinkLandInItsTargetAndTheLinkStays) {
+// Asked to follow links, every staged write replaces the file a link leads to, and the link stays
+// a link. By default no write follows one: a link at the name or on a folder of the path (put
+// there after the path was checked) fails the write, and neither the link nor its target changes.
+TEST(StagedFile, WritesFollowALinkOnlyWhenAskedAndOtherwiseLeaveItAndItsTarget) {
     TempFolder tmp;
     tmp.Write("real/target.txt", "old");
     tmp.Write("source.txt", "copied");
     ASSERT_EQ(::symlink("real/target.txt", (tmp / "alias.txt").c_str()), 0);
-    const std::vector<std::pair<std::string, std::function<bool(const std::string&)>>> writers = {
-        {"bytes", [](const std::string& path) { return platform::WriteFileBytes(path, "bytes", 5); }},
+    ASSERT_EQ(::symlink("real", (tmp / "folder").c_str()), 0);
+    using platform::LinkAtPath;
+    const std::vector<std::pair<std::string, std::function<bool(const std::string&, LinkAtPath)>>> writers = {
+        {"bytes", [](const std::string& path, LinkAtPath links) { return platform::WriteFileBytes(path, "bytes", 5, links); }},
         {"staged",
-         [](const std::string& path) {
+         [](const std::string& path, LinkAtPath links) {
              platform::StagedFile file;
-             return file.Open(path) && file.Write("staged", 6) && file.Commit();
+             return file.Open(path, links) && file.Write("staged", 6) && file.Commit();
          }},
         {"copied",
-         [&tmp](const std::string& path) { return platform::CopyFileReplacing(tmp / "source.txt", path) == 0; }},
+         [&tmp](const std::string& path, LinkAtPath links) {
+             return platform::CopyFileReplacing(tmp / "source.txt", path, links) == 0;
+         }},
     };
     for (const auto& [content, write] : writers) {
         SCOPED_TRACE(content);
-        ASSERT_TRUE(write(tmp / "alias.txt"));
-        EXPECT_EQ(testsupport::ReadFileText(tmp / "real/target.txt"), content);
-        EXPECT_TRUE(fs::is_symlink(tmp / "alias.txt"));
-        EXPECT_EQ(platform::ListFolder(tmp / "real").size(), 1u);
+        for (const char* path : {"alias.txt", "folder/target.txt"}) {
+            SCOPED_TRACE(path);
+            tmp.Write("real/target.txt", "old");
+            EXPECT_FALSE(write(tmp / path, LinkAtPath::Refuse));
+            EXPECT_EQ(testsupport::ReadFileText(tmp / "real/target.txt"), "old");
+            ASSERT_TRUE(write(tmp / path, LinkAtPath::Follow));
+            EXPECT_EQ(testsupport::ReadFileText(tmp / "real/target.txt"), content);
+            EXPECT_TRUE(fs::is_symlink(tmp / "alias.txt"));
+            EXPECT_TRUE(fs::is_symlink(tmp / "folder"));
+            EXPECT_EQ(platform::ListFolder(tmp / "real").size(), 1u);
+            EXPECT_EQ(platform::ListFolder(tmp.Path()).size(), 4u);
+        }
     }
-    ASSERT_TRUE(platform::WriteFileBytes(tmp / "alias.txt", "kept", 4, platform::LinkAtPath::Resolved));
-    EXPECT_FALSE(fs::is_symlink(tmp / "alias.txt"));
-    EXPECT_EQ(testsupport::ReadFileText(tmp / "alias.txt"), "kept");
+    platform::StagedFile refused;
+    EXPECT_FALSE(refused.Open(tmp / "folder/target.txt"));
+    EXPECT_EQ(refused.Error(), ELOOP);
+
+    // Appends, folders and removals never follow one either.
+    EXPECT_FALSE(platform::AppendFileBytes(tmp / "alias.txt", "more", 4));
+    EXPECT_FALSE(platform::AppendFileBytes(tmp / "folder/new.txt", "more", 4));
+    EXPECT_FALSE(platform::MakeFolders(tmp / "folder/sub/sub"));
+    EXPECT_FALSE(platform::MakeFolder(tmp / "folder/sub"));
+    EXPECT_EQ(platform::RemoveFile(tmp / "folder/target.txt"), ELOOP);
+    EXPECT_EQ(platform::ListFolder(tmp / "real").size(), 1u);
     EXPECT_EQ(testsupport::ReadFileText(tmp / "real/target.txt"), "copied");
+    // A removed link goes, and what it leads to stays.
+    EXPECT_EQ(platform::RemoveFile(tmp / "alias.txt"), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "alias.txt")));
+    EXPECT_EQ(testsupport::ReadFileText(tmp / "real/target.txt"), "copied");
+    EXPECT_EQ(platform::RemoveFile(tmp / "alias.txt"), ENOENT);
 
     // Links that loop lead to no file to replace.
     ASSERT_EQ(::symlink("loop", (tmp / "loop").c_str()), 0);
     platform::StagedFile looped;
-    EXPECT_FALSE(looped.Open(tmp / "loop"));
+    EXPECT_FALSE(looped.Open(tmp / "loop", LinkAtPath::Follow));
     EXPECT_EQ(looped.Error(), ELOOP);
+    EXPECT_FALSE(platform::WriteFileBytes(tmp / "loop", "x", 1, LinkAtPath::Follow));
     EXPECT_FALSE(platform::WriteFileBytes(tmp / "loop", "x", 1));
+}
+
+// Appends make the file and add to it; folders are made below one another as a path names them.
+TEST(FileBytes, AppendsAndFoldersAreMadeWhereThePathNamesThem) {
+    TempFolder tmp;
+    ASSERT_TRUE(platform::AppendFileBytes(tmp / "log.txt", "one\n", 4));
+    ASSERT_TRUE(platform::AppendFileBytes(tmp / "log.txt", "two\n", 4));
+    EXPECT_EQ(testsupport::ReadFileText(tmp / "log.txt"), "one\ntwo\n");
+    EXPECT_FALSE(platform::AppendFileBytes(tmp / "no/such/log.txt", "x", 1));
+
+    EXPECT_TRUE(platform::MakeFolders(tmp / "a/b/c"));
+    EXPECT_TRUE(platform::MakeFolders(tmp / "a/b/c"));
+    EXPECT_TRUE(platform::IsDirectory(tmp / "a/b/c"));
+    EXPECT_FALSE(platform::MakeFolders(tmp / "log.txt/d"));
+    EXPECT_TRUE(platform::MakeFolder(tmp / "a/d"));
+    EXPECT_FALSE(platform::MakeFolder(tmp / "a/d"));
+    EXPECT_FALSE(platform::MakeFolder(tmp / "x/y"));
+    EXPECT_EQ(platform::RemoveFile(tmp / "a/b"), EISDIR);
 }
 
 TEST(StagedFile, StaleStagedFilesGoWhenTheFolderIsNextWrittenAndHeldOnesStay) {

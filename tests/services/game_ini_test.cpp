@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "catalogue/message_catalogue.h"
+#include "data/paths.h"
 #include "platform/files.h"
 #include "support/temp_folder.h"
 
@@ -26,10 +29,14 @@ protected:
     void SetUp() override {
         previousProgram = platform::ProgramFolder() + "/Game";
         platform::SetProgramPath(folder / "Game");
+        // The program's folder is the game's, where the write guard lets the file be written.
+        previousBasePath = BasePath;
+        BasePath = folder.Path() + "/";
         GameIniReadStatus = GameIniStatus::NotRead;
     }
     void TearDown() override {
         platform::SetProgramPath(previousProgram);
+        BasePath = previousBasePath;
         GameIniReadStatus = GameIniStatus::NotRead;
     }
     // Reads the file as start-up does, into the globals.
@@ -45,6 +52,7 @@ protected:
 
     testsupport::TempFolder folder;
     std::string previousProgram;
+    std::string previousBasePath;
 };
 
 TEST_F(GameIni, AMissingFileGivesTheDefaultsAndIsWrittenByteExact) {
@@ -201,6 +209,23 @@ TEST_F(GameIni, AFileThatCannotBeWrittenShowsTheMessageOncePerRun) {
         }
     }
     EXPECT_EQ(testsupport::ReadFileText(path), "WindowModeFlag=0\r\n");
+}
+
+// A "Game.ini" that is a link out of the game folder is never written through: the write is
+// refused with the write error, shown once, and the file it leads to stays as it was.
+TEST_F(GameIni, ALinkOutOfTheGameFolderIsRefusedAndItsTargetKept) {
+    testsupport::TempFolder outside;
+    const std::string mine = outside.Write("mine.txt", "WindowModeFlag=0\r\n");
+    ASSERT_EQ(::symlink(mine.c_str(), (folder / "Game.ini").c_str()), 0);
+    Read();
+    for (int i = 0; i < 2; ++i) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(WriteGameIni(0, 0));
+        const std::string shown = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(shown.find("Game.iniに書き込めませんでした。") != std::string::npos, i == 0) << i;
+    }
+    EXPECT_EQ(testsupport::ReadFileText(mine), "WindowModeFlag=0\r\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "Game.ini"));
 }
 
 }  // namespace

@@ -256,6 +256,9 @@ int main(int argc, char** argv) {
     if (!options.input.empty() && !ReadInputScript(options.input, held)) return 1;
     std::error_code error;
     std::filesystem::create_directories(options.out, error);
+    // The folder the developer named, wherever links on its path lead: the writes below follow
+    // no link, as every write of the runtime.
+    options.out = platform::RealPath(std::filesystem::absolute(options.out).string());
 
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     platform::SetProgramPath((std::filesystem::absolute(options.game) / "Game").string());

@@ -1,8 +1,5 @@
 #include "interpreter/commands/files.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -165,7 +162,7 @@ void CopyGameFile(const std::string& source, const std::string& destination) {
     // only where writing is allowed.
     const std::optional<PlacedPath> placedSource = PlacePath(source, false);
     const std::string from = placedSource ? placedSource->real : RealPath(source);
-    const int error = platform::CopyFileReplacing(from, to->real, platform::LinkAtPath::Resolved);
+    const int error = platform::CopyFileReplacing(from, to->real);
     if (error == 0) return;
     ShowErrorPopup(true, GetLocalizedText(u"ファイルのコピーに失敗しました。"),
                    source + " => " + destination + "   / Error " + std::to_string(error), ExecutionPositionText());
@@ -175,11 +172,15 @@ void CopyGameFile(const std::string& source, const std::string& destination) {
 // A file that does not exist is no error.
 void DeleteGameFile(const std::string& path) {
     if (!PathAllowed(path)) return;
-    if (!WritablePath(path)) return;
-    // The name is deleted as the event wrote it: a link goes, and the file it leads to stays.
-    const std::string named = RealPath(path);
-    if (::unlink(named.c_str()) != 0 && errno != ENOENT) {
-        const int error = errno;
+    // The name is deleted as the event wrote it: a link goes, and the file it leads to stays. So
+    // the guard looks at the real folder that holds the name, not at where a link leads.
+    const WriteCheck check = CheckGameDelete(ExpandMyGamesPath(path, TheBasicSettings.GameTitle(), kExpandReplace));
+    if (!check.Allowed()) {
+        ReportRefusedWrite(path, ExecutionPositionText(), true, check.verdict);
+        return;
+    }
+    const int error = platform::RemoveFile(check.real);
+    if (error != 0 && error != ENOENT) {
         ShowErrorPopup(true, GetLocalizedText(u"ファイルの削除に失敗しました。"),
                        path + "   / Error " + std::to_string(error), ExecutionPositionText());
         return;
@@ -262,7 +263,7 @@ void CopyByText(const std::string& text) {
     const std::optional<std::string> to = WritablePath(destination);
     if (!to) return;
     // Failures of this copy are not reported.
-    platform::CopyFileReplacing(RealPath(source), *to, platform::LinkAtPath::Resolved);
+    platform::CopyFileReplacing(RealPath(source), *to);
 }
 
 }  // namespace
@@ -307,10 +308,7 @@ bool CmdSystemEx(EventInterpreter& self, const EventCommand& command) {
             // One folder, as the text names it (no substitutions, no parent folders made).
             const std::string path = StringArg(command, 0);
             if (!PathAllowed(path)) break;
-            if (const std::optional<std::string> real = WritablePath(path)) {
-                ::mkdir(real->c_str(), 0777);
-                platform::ForgetGamePathCache();
-            }
+            if (const std::optional<std::string> real = WritablePath(path)) platform::MakeFolder(*real);
             break;
         }
         case kExJpegScreenshot: {

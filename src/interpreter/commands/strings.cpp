@@ -571,7 +571,7 @@ void WriteTargetToFile(StringOperation& op) {
     // Written as a text file: every line feed becomes CR LF.
     content = ReplaceAll(content, "\n", "\r\n");
     // Written where the guard looked: through a link, into the file it leads to.
-    if (!platform::WriteFileBytes(check.real, content.data(), content.size(), platform::LinkAtPath::Resolved))
+    if (!platform::WriteFileBytes(check.real, content.data(), content.size()))
         ShowWithPosition(GetLocalizedText(u"【テキスト出力】 ファイルを出力できませんでした。"),
                          GetLocalizedText(u"フォルダが存在しないか、アクセス制限されている可能性があります"));
     platform::ForgetGamePathCache();
