@@ -245,9 +245,11 @@ struct Compilation {
     int commonEventId;
     int mapId;
     int passLimit = 1;
-    // The bytes that substitutions may still insert (see kMaxInsertedTextBytes). Every inserted
-    // byte counts, also one that an escape of the same pass removes again.
-    size_t insertionBudget = kMaxInsertedTextBytes;
+    // The bytes that substitutions inserted so far, over both passes, and what they may reach in
+    // the running pass: kMaxReexpandedTextBytes in a first pass that a second may read again,
+    // else kMaxInsertedTextBytes. Every inserted byte counts, also one that an escape removes again.
+    size_t inserted = 0;
+    size_t insertionLimit = kMaxInsertedTextBytes;
     // Set once an insertion did not fit under kMaxCompiledTextBytes or the budget: the later
     // substitutions of the compilation are removed without reading what they stand for.
     bool full = false;
@@ -263,9 +265,9 @@ struct Compilation {
 // would pass the longest text or the budget leaves its escape's place empty, and from then on
 // every substitution is removed unread (see Compilation::full).
 void Substitute(EditText& text, size_t count, std::string_view with, Compilation& c) {
-    const bool allowed = !c.full && with.size() <= c.insertionBudget;
+    const bool allowed = !c.full && with.size() <= c.insertionLimit - c.inserted;
     if (text.Replace(count, allowed ? with : std::string_view()) && allowed) {
-        c.insertionBudget -= with.size();
+        c.inserted += with.size();
     } else {
         c.full = true;
     }
@@ -527,6 +529,9 @@ std::string CompileMessageText(int mapEventId, int commonEventId, int mapId, boo
         std::vector<MessageTokenKind> kinds;
         std::vector<int32_t> positions;
         TokenizeMessageText(text, kinds, positions, substitutionOnly);
+        // Only a database escape asks for a second pass, which reads all that this one inserts.
+        const bool readAgain = pass == 0 && std::any_of(kinds.begin(), kinds.end(), IsDatabase);
+        c.insertionLimit = readAgain ? kMaxReexpandedTextBytes : kMaxInsertedTextBytes;
         EditText edit(text);
         std::string().swap(text);
         for (size_t k = kinds.size(); k-- > 0;) {
