@@ -245,9 +245,10 @@ struct Compilation {
     int commonEventId;
     int mapId;
     int passLimit = 1;
-    // The bytes that substitutions inserted so far, over both passes, and what they may reach in
-    // the running pass: kMaxReexpandedTextBytes in a first pass that a second may read again,
-    // else kMaxInsertedTextBytes. Every inserted byte counts, also one that an escape removes again.
+    // The bytes that substitutions inserted so far, over both passes, and what they may reach by
+    // the end of the running pass: kMaxReexpandedTextBytes in a first pass that a second may read
+    // again, else kMaxInsertedTextBytes. Every inserted byte counts, also one that an escape
+    // removes again.
     size_t inserted = 0;
     size_t insertionLimit = kMaxInsertedTextBytes;
     // Set once an insertion did not fit under kMaxCompiledTextBytes or the budget: the later
@@ -530,8 +531,8 @@ std::string CompileMessageText(int mapEventId, int commonEventId, int mapId, boo
         std::vector<int32_t> positions;
         TokenizeMessageText(text, kinds, positions, substitutionOnly);
         // Only a database escape asks for a second pass, which reads all that this one inserts.
-        const bool readAgain = pass == 0 && std::any_of(kinds.begin(), kinds.end(), IsDatabase);
-        c.insertionLimit = readAgain ? kMaxReexpandedTextBytes : kMaxInsertedTextBytes;
+        const bool mayPassAgain = pass == 0 && std::any_of(kinds.begin(), kinds.end(), IsDatabase);
+        c.insertionLimit = mayPassAgain ? kMaxReexpandedTextBytes : kMaxInsertedTextBytes;
         EditText edit(text);
         std::string().swap(text);
         for (size_t k = kinds.size(); k-- > 0;) {

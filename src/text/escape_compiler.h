@@ -110,18 +110,19 @@ inline constexpr size_t kMaxCompiledTextBytes = size_t{64} << 20;
 // a later insertion takes that insertion out, so the longest text alone bounds the result, not
 // the copying that leads to it, and a few kilobytes in a string variable could make one
 // compilation copy hundreds of megabytes. What stays in the text never passes the longest text,
-// so a copy or an append whose result fits is never cut; the copying that escapes take out again
-// is bounded by a size the computer copies in a few hundredths of a second. Once an insertion
-// would pass the budget, its escape's place is left empty and every later substitution of the
-// compilation is removed unread, as when the text reaches its longest length.
+// so the budget never cuts a copy or an append whose result fits, while what escapes take out
+// again costs a few hundredths of a second at most. Once an insertion would pass the budget, its
+// escape's place is left empty and every later substitution of the compilation is removed
+// unread, as when the text reaches its longest length.
 inline constexpr size_t kMaxInsertedTextBytes = kMaxCompiledTextBytes;
 
 // What the first pass may insert when the text holds a database escape, which may ask for a
 // second pass. That pass tokenizes and expands everything the first pass inserted once more, so
 // substitutions that insert substitutions multiply: 10 KB of escapes that each insert the same
 // 10 KB would make the second pass expand millions of them. 8 MiB, far beyond anything a window
-// shows, keeps such a text to a few tenths of a second at most. What the second pass inserts
-// counts against kMaxInsertedTextBytes only.
+// shows, keeps such a text to a few tenths of a second at most; a longer copy in the same text as
+// a database escape is left out as one over the budget. What the second pass inserts counts
+// against kMaxInsertedTextBytes only.
 inline constexpr size_t kMaxReexpandedTextBytes = size_t{8} << 20;
 
 // Compiles `text` for the running map event `mapEventId` (its self variables on map `mapId`) and
