@@ -116,14 +116,15 @@ inline constexpr size_t kMaxCompiledTextBytes = size_t{64} << 20;
 // unread, as when the text reaches its longest length.
 inline constexpr size_t kMaxInsertedTextBytes = kMaxCompiledTextBytes;
 
-// What the first pass may insert when the text holds a database escape, which may ask for a
-// second pass. That pass tokenizes and expands everything the first pass inserted once more, so
-// substitutions that insert substitutions multiply: 10 KB of escapes that each insert the same
-// 10 KB would make the second pass expand millions of them. 8 MiB, far beyond anything a window
-// shows, keeps such a text to a few tenths of a second at most; a longer copy in the same text as
-// a database escape is left out as one over the budget. What the second pass inserts counts
-// against kMaxInsertedTextBytes only.
-inline constexpr size_t kMaxReexpandedTextBytes = size_t{8} << 20;
+// What the first pass may insert of the bytes that start an escape ("\\", "<" and the carriage
+// return) when the text holds a database escape, which may ask for a second pass. That pass
+// tokenizes and expands everything the first pass inserted once more, and its work grows with
+// the escapes it finds, not with the bytes between them: substitutions that insert substitutions
+// multiply, and 10 KB of escapes that each insert the same 10 KB would make the second pass
+// expand millions of them. A million and a half (some 8 MiB of the shortest substitutions) keeps
+// such a text to a few tenths of a second at most, while a copy of plain text, however long, is
+// never cut by it. What the second pass inserts counts against kMaxInsertedTextBytes only.
+inline constexpr size_t kMaxReexpandedEscapeMarks = 1'500'000;
 
 // Compiles `text` for the running map event `mapEventId` (its self variables on map `mapId`) and
 // common event `commonEventId`. `substitutionOnly` expands substitutions alone and leaves every

@@ -413,30 +413,38 @@ TEST_F(EscapeCompiler, ACopyFillsTheLongestTextToItsLastByte) {
     EXPECT_EQ(Full("((\\s[1])"), "(()");
 }
 
-// A database cell that holds a substitution: the second pass inserts the long string, which stays
-// in the text and is bounded by the longest text alone. Beside the cell the same string goes past
-// what a first pass that a second reads again may insert: its place stays empty, and the cell is
+// A long copy beside a database cell, or made by the cell's second pass, comes out whole: the
+// bound of a first pass that a second reads again counts the escapes it inserts, not the bytes.
+// A string of more escapes than that bound goes past it: its place stays empty, and the cell is
 // removed unread.
-TEST_F(EscapeCompiler, OnlyTheFirstPassOfATextWithADatabaseEscapeIsHeldToTheReexpansionBound) {
-    game.strings[3000001] = LongText(kMaxReexpandedTextBytes + kMiB, 'A');
+TEST_F(EscapeCompiler, OnlyTheEscapesThatAFirstPassInsertsAreHeldToTheReexpansionBound) {
+    game.strings[3000001] = LongText(9 * kMiB + kMiB / 2, '<');
     game.strings[1000000000] = "\\s[1]";
     EXPECT_TRUE(Full("\\udb[0:0:0]") == game.strings[3000001]);
+    EXPECT_TRUE(Full("\\udb[0:0:0]\\s[1]") == game.strings[3000001] + game.strings[3000001]);
+
+    std::string escapes;
+    for (size_t i = 0; i <= kMaxReexpandedEscapeMarks / 2; ++i) escapes += "\\s[9]<";
+    game.strings[3000002] = escapes;
     game.stringReads.clear();
-    EXPECT_EQ(Full("\\udb[0:0:0]\\s[1]"), "");
-    EXPECT_EQ(game.stringReads, std::vector<int>{3000001});
+    EXPECT_EQ(Full("\\udb[0:0:0]\\s[2]"), "");
+    EXPECT_EQ(game.stringReads, std::vector<int>{3000002});
+    // Without a database escape no second pass follows, and nothing bounds them but the budget.
+    EXPECT_TRUE(Full("\\s[2]") == escapes);
 }
 
 // A string variable of 10 KB holding 2,000 substitutions of itself, inserted by 2,000 escapes
 // after a database cell that holds it too: the cell would make a second pass expand four million
-// of them. The bound of a first pass that a second reads again stops it; the cell and everything
-// before it are removed unread, so no second pass follows.
+// of them. The bound of a first pass that a second reads again stops it after 750 insertions of
+// 2,000 escapes each; the cell and everything before it are removed unread, so no second pass
+// follows.
 TEST_F(EscapeCompiler, SelfExpandingSubstitutionsStopAtTheReexpansionBound) {
     std::string substitutions;
     for (int i = 0; i < 2000; ++i) substitutions += "\\s[0]";
     game.strings[3000000] = substitutions;
     game.strings[1000000000] = substitutions;
     const std::string compiled = Full("\\udb[0:0:0]" + substitutions);
-    const size_t fitting = kMaxReexpandedTextBytes / substitutions.size();
+    const size_t fitting = kMaxReexpandedEscapeMarks / 2000;
     EXPECT_EQ(compiled, [&] {
         std::string inserted;
         for (size_t i = 0; i < fitting; ++i) inserted += substitutions;
