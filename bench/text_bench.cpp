@@ -4,6 +4,8 @@
 // string variable, with its conversion back to source as the string commands do. Last, a hostile
 // text of 10 KB whose every substitution inserts 10 KB of further substitutions, which a database
 // cell's text makes the compiler expand once more: its work is bounded by the compiler's budget.
+// And a hostile text whose every colour escape takes out again the 2 MiB that a substitution
+// inserted inside its brackets, until what the compilation inserted reaches its budget.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -63,5 +65,21 @@ void BM_CompileSelfExpandingText(benchmark::State& state) {
     state.counters["compiled_MB"] = static_cast<double>(compiledSize) / (1 << 20);
 }
 BENCHMARK(BM_CompileSelfExpandingText)->Unit(benchmark::kMillisecond);
+
+// 770 groups of "\c[", a substitution of 2 MiB and one of "]", in 10 KB: each colour escape's
+// brackets hold the 2 MiB, which it takes out again, so the text stays short while the copying
+// runs to what one compilation may insert in all.
+void BM_CompileTakenOutInsertions(benchmark::State& state) {
+    const std::string taken(size_t{2} << 20, 'a');
+    std::string text;
+    while (text.size() < 10000) text += "\\c[\\s[1]\\s[2]";
+    EscapeSources sources = GameEscapeSources();
+    sources.readString = [&taken](int n) { return n == 3000001 ? taken : std::string("]"); };
+    for (auto _ : state) {
+        const std::string compiled = CompileMessageText(1, -1, 1, false, false, nullptr, nullptr, false, text, sources);
+        benchmark::DoNotOptimize(compiled.data());
+    }
+}
+BENCHMARK(BM_CompileTakenOutInsertions)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -245,9 +245,13 @@ struct Compilation {
     int commonEventId;
     int mapId;
     int passLimit = 1;
-    // The bytes that substitutions may still insert (see kMaxInsertedTextBytes). Every inserted
-    // byte counts, also one that an escape of the same pass removes again.
-    size_t insertionBudget = kMaxInsertedTextBytes;
+    // The bytes that substitutions inserted so far, over both passes (kMaxInsertedTextBytes).
+    // Every inserted byte counts, also one that an escape removes again.
+    size_t inserted = 0;
+    // In a first pass that a second may read again: the bytes that start an escape which its
+    // substitutions inserted so far (kMaxReexpandedEscapeMarks).
+    bool mayPassAgain = false;
+    size_t insertedMarks = 0;
     // Set once an insertion did not fit under kMaxCompiledTextBytes or the budget: the later
     // substitutions of the compilation are removed without reading what they stand for.
     bool full = false;
@@ -263,9 +267,15 @@ struct Compilation {
 // would pass the longest text or the budget leaves its escape's place empty, and from then on
 // every substitution is removed unread (see Compilation::full).
 void Substitute(EditText& text, size_t count, std::string_view with, Compilation& c) {
-    const bool allowed = !c.full && with.size() <= c.insertionBudget;
+    const size_t marks = c.mayPassAgain ? static_cast<size_t>(std::count_if(with.begin(), with.end(), [](char b) {
+        return b == '\\' || b == '<' || b == '\r';
+    }))
+                                        : 0;
+    const bool allowed = !c.full && with.size() <= kMaxInsertedTextBytes - c.inserted &&
+                         marks <= kMaxReexpandedEscapeMarks - c.insertedMarks;
     if (text.Replace(count, allowed ? with : std::string_view()) && allowed) {
-        c.insertionBudget -= with.size();
+        c.inserted += with.size();
+        c.insertedMarks += marks;
     } else {
         c.full = true;
     }
@@ -527,6 +537,8 @@ std::string CompileMessageText(int mapEventId, int commonEventId, int mapId, boo
         std::vector<MessageTokenKind> kinds;
         std::vector<int32_t> positions;
         TokenizeMessageText(text, kinds, positions, substitutionOnly);
+        // Only a database escape asks for a second pass, which reads all that this one inserts.
+        c.mayPassAgain = pass == 0 && std::any_of(kinds.begin(), kinds.end(), IsDatabase);
         EditText edit(text);
         std::string().swap(text);
         for (size_t k = kinds.size(); k-- > 0;) {

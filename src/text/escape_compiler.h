@@ -105,18 +105,26 @@ void TokenizeMessageText(const std::string& text, std::vector<MessageTokenKind>&
 // gives: an insertion or sequence that would make the text longer leaves its escape's place empty.
 inline constexpr size_t kMaxCompiledTextBytes = size_t{64} << 20;
 
-// What the substitutions of one compilation may insert in all, over every pass. Substitutions
-// insert texts that may hold escapes again, which a second pass expands, and an escape whose "]"
-// lies in a later insertion takes that insertion out again: the longest text bounds the result,
-// not the copying that leads to it, and a few kilobytes in a string variable could make one
-// compilation copy hundreds of megabytes and stall a frame for seconds. Every inserted byte
-// counts, also one taken out again. Once an insertion would pass the budget, its escape's place
-// is left empty and every later substitution of the compilation is removed unread, as when the
-// text reaches its longest length. A text of its own (a download) is not an insertion and may
-// still be as long as the longest text; what variables, databases and pictures put into one
-// text may reach 8 MiB, far beyond anything a window shows, while one hostile text costs a few
-// tenths of a second at most.
-inline constexpr size_t kMaxInsertedTextBytes = size_t{8} << 20;
+// What the substitutions of one compilation may insert in all, over both passes: as much as the
+// longest text. Every inserted byte counts, also one taken out again: an escape whose "]" lies in
+// a later insertion takes that insertion out, so the longest text alone bounds the result, not
+// the copying that leads to it, and a few kilobytes in a string variable could make one
+// compilation copy hundreds of megabytes. What stays in the text never passes the longest text,
+// so the budget never cuts a copy or an append whose result fits, while what escapes take out
+// again costs a few hundredths of a second at most. Once an insertion would pass the budget, its
+// escape's place is left empty and every later substitution of the compilation is removed
+// unread, as when the text reaches its longest length.
+inline constexpr size_t kMaxInsertedTextBytes = kMaxCompiledTextBytes;
+
+// What the first pass may insert of the bytes that start an escape ("\\", "<" and the carriage
+// return) when the text holds a database escape, which may ask for a second pass. That pass
+// tokenizes and expands everything the first pass inserted once more, and its work grows with
+// the escapes it finds, not with the bytes between them: substitutions that insert substitutions
+// multiply, and 10 KB of escapes that each insert the same 10 KB would make the second pass
+// expand millions of them. A million and a half (some 8 MiB of the shortest substitutions) keeps
+// such a text to a few tenths of a second at most, while a copy of plain text, however long, is
+// never cut by it. What the second pass inserts counts against kMaxInsertedTextBytes only.
+inline constexpr size_t kMaxReexpandedEscapeMarks = 1'500'000;
 
 // Compiles `text` for the running map event `mapEventId` (its self variables on map `mapId`) and
 // common event `commonEventId`. `substitutionOnly` expands substitutions alone and leaves every

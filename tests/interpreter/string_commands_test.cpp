@@ -183,6 +183,33 @@ TEST_F(StringOperationCommand, AssignsAppendsAndStoresNumbers) {
     EXPECT_EQ(Text(5), "間接");
 }
 
+// A text file of 9.5 MiB read into a string variable and copied, and texts of 5 and 4 MiB put
+// together by substitutions and by an append: every result is whole, byte for byte.
+TEST_F(StringOperationCommand, LongTextsAreCopiedAndAppendedWhole) {
+    constexpr size_t kMiB = size_t{1} << 20;
+    auto longText = [](size_t size, const std::string& line) {
+        std::string text;
+        text.reserve(size);
+        while (text.size() + line.size() <= size) text += line;
+        text.resize(size, '.');
+        return text;
+    };
+    const std::string file = longText(9 * kMiB + kMiB / 2, "一行目 line of text\n");
+    world.folder.Write("Save/long.txt", file);
+    Run(FromText(kStringVariable0 + 1, kReadFile, "Save/long.txt"));
+    Run(FromText(kStringVariable0 + 2, 0, "\\s[1]"));
+    EXPECT_TRUE(Text(2) == file);
+
+    const std::string five = longText(5 * kMiB, "五" + kRed + "\n");
+    const std::string four = longText(4 * kMiB, "四\n");
+    Text(3) = five;
+    Text(4) = four;
+    Run(FromText(kStringVariable0 + 5, 0, "\\s[3]\\s[4]"));
+    EXPECT_TRUE(Text(5) == five + four);
+    Run(FromText(kStringVariable0 + 3, kAppend, "\\s[4]"));
+    EXPECT_TRUE(Text(3) == five + four);
+}
+
 TEST_F(StringOperationCommand, RequestTokens) {
     world.folder.Write("Data/tone.wav", testsupport::ToneWavFixture());
     world.folder.Write("Data/a.txt", "a");

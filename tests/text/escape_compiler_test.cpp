@@ -64,6 +64,22 @@ constexpr int kMapEvent = 7;
 constexpr int kCommonEvent = 3;
 constexpr int kMap = 12;
 
+constexpr size_t kMiB = size_t{1} << 20;
+
+// A long compiled text of exactly `size` bytes, as a string variable holds a text file read into
+// it: a block of numbered lines of Japanese with a colour sequence in each, `mark` at every line's
+// start, repeated.
+std::string LongText(size_t size, char mark) {
+    const std::string black = Hex("01 06 02 0E 0E 0E 01");
+    std::string block;
+    for (int line = 0; line < 1000; ++line) block += mark + std::to_string(line) + " 勇者は" + black + "旅立った\n";
+    std::string text;
+    text.reserve(size);
+    while (text.size() + block.size() <= size) text += block;
+    text.append(block, 0, size - text.size());
+    return text;
+}
+
 class EscapeCompiler : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -350,7 +366,6 @@ TEST_F(EscapeCompiler, InsertedDatabaseTextsAreCompiledInOneMorePassOnly) {
 }
 
 TEST_F(EscapeCompiler, InsertionsStopWhereTheTextWouldPassItsLongestLength) {
-    constexpr size_t kMiB = size_t{1} << 20;
     game.strings[3000000] = std::string(kMiB, 'a');
     // A long text of its own (a download) leaves room for three and a half insertions.
     std::string text(kMaxCompiledTextBytes - 3 * kMiB - kMiB / 2, 'b');
@@ -364,17 +379,72 @@ TEST_F(EscapeCompiler, InsertionsStopWhereTheTextWouldPassItsLongestLength) {
     EXPECT_EQ(game.stringReads.size(), 4u);
 }
 
+// A copy or an append inserts each string once and keeps it: however long the strings, the
+// result comes out whole as long as it fits in the longest text.
+TEST_F(EscapeCompiler, CopiesAndAppendsOfLongStringsComeOutWhole) {
+    game.strings[3000001] = LongText(9 * kMiB + kMiB / 2, 'A');
+    game.strings[3000002] = LongText(5 * kMiB, 'B');
+    game.strings[3000003] = LongText(4 * kMiB, 'C');
+    const std::string& copied = game.strings[3000001];
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"\\s[1]", copied},
+        {"\\s[1]\\s[1]", copied + copied},
+        {"前\\s[2]\\s[3]後", "前" + game.strings[3000002] + game.strings[3000003] + "後"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string compiled = Full(c.text);
+        EXPECT_EQ(compiled.size(), c.expected.size());
+        EXPECT_TRUE(compiled == c.expected);
+    }
+}
+
+// A copy may fill the longest text to its last byte; one byte more and its place stays empty.
+TEST_F(EscapeCompiler, ACopyFillsTheLongestTextToItsLastByte) {
+    game.strings[3000001] = LongText(kMaxCompiledTextBytes - 2, 'A');
+    const std::string compiled = Full("(\\s[1])");
+    ASSERT_EQ(compiled.size(), kMaxCompiledTextBytes);
+    EXPECT_TRUE(compiled.starts_with('(') && compiled.ends_with(')'));
+    EXPECT_EQ(compiled.compare(1, kMaxCompiledTextBytes - 2, game.strings[3000001]), 0);
+    EXPECT_EQ(Full("((\\s[1])"), "(()");
+}
+
+// A long copy beside a database cell, or made by the cell's second pass, comes out whole: the
+// bound of a first pass that a second reads again counts the escapes it inserts, not the bytes.
+// A string of more escapes than that bound goes past it: its place stays empty, and the cell is
+// removed unread.
+TEST_F(EscapeCompiler, OnlyTheEscapesThatAFirstPassInsertsAreHeldToTheReexpansionBound) {
+    game.strings[3000001] = LongText(9 * kMiB + kMiB / 2, '<');
+    game.strings[1000000000] = "\\s[1]";
+    EXPECT_TRUE(Full("\\udb[0:0:0]") == game.strings[3000001]);
+    EXPECT_TRUE(Full("\\udb[0:0:0]\\s[1]") == game.strings[3000001] + game.strings[3000001]);
+
+    std::string escapes;
+    for (size_t i = 0; i <= kMaxReexpandedEscapeMarks / 2; ++i) escapes += "\\s[9]<";
+    game.strings[3000002] = escapes;
+    game.stringReads.clear();
+    EXPECT_EQ(Full("\\udb[0:0:0]\\s[2]"), "");
+    EXPECT_EQ(game.stringReads, std::vector<int>{3000002});
+    // Without a database escape no second pass follows, and nothing bounds them but the budget.
+    EXPECT_TRUE(Full("\\s[2]") == escapes);
+}
+
 // A string variable of 10 KB holding 2,000 substitutions of itself, inserted by 2,000 escapes
 // after a database cell that holds it too: the cell would make a second pass expand four million
-// of them. The budget stops the first pass; the cell and everything before it are removed
-// unread, so no second pass follows.
-TEST_F(EscapeCompiler, SelfExpandingSubstitutionsStopAtTheInsertionBudget) {
+// of them. The bound of a first pass that a second reads again stops it after 750 insertions of
+// 2,000 escapes each; the cell and everything before it are removed unread, so no second pass
+// follows.
+TEST_F(EscapeCompiler, SelfExpandingSubstitutionsStopAtTheReexpansionBound) {
     std::string substitutions;
     for (int i = 0; i < 2000; ++i) substitutions += "\\s[0]";
     game.strings[3000000] = substitutions;
     game.strings[1000000000] = substitutions;
     const std::string compiled = Full("\\udb[0:0:0]" + substitutions);
-    const size_t fitting = kMaxInsertedTextBytes / substitutions.size();
+    const size_t fitting = kMaxReexpandedEscapeMarks / 2000;
     EXPECT_EQ(compiled, [&] {
         std::string inserted;
         for (size_t i = 0; i < fitting; ++i) inserted += substitutions;
