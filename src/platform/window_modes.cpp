@@ -235,6 +235,14 @@ bool GetWindowSize(int& width, int& height) {
     return true;
 }
 
+WindowFrame GetWindowFrame() {
+    WindowFrame frame;
+    SDL_Window* window = MainSdlWindow();
+    if (!window || SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0)
+        return {};
+    return frame;
+}
+
 void FocusGameWindow() {
     if (SDL_Window* window = MainSdlWindow()) SDL_RaiseWindow(window);
 }
