@@ -244,7 +244,13 @@ WindowFrame GetWindowFrame() {
 }
 
 void FocusGameWindow() {
-    if (SDL_Window* window = MainSdlWindow()) SDL_RaiseWindow(window);
+    SDL_Window* window = MainSdlWindow();
+    if (!window) return;
+    // Raising asks the window manager to activate the window. Without one, nothing moves the
+    // keyboard focus but the request itself; and SDL's X11 back-end gives the focus to every window
+    // it shows there, a tool window beside the game too.
+    SDL_RaiseWindow(window);
+    SDL_SetWindowInputFocus(window);
 }
 
 void SetWindowCommandHook(WindowCommandHook hook) {

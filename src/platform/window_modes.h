@@ -60,7 +60,7 @@ bool GetWindowSize(int& width, int& height);
 // The frame around the window: all 0 while no window is open, for a borderless one, and where the
 // desktop does not tell (no window manager).
 WindowFrame GetWindowFrame();
-// Gives the window the input focus.
+// Raises the window and gives it the keyboard focus, with or without a window manager.
 void FocusGameWindow();
 
 // The commands that maximise and restore the window pass this hook: the game's own

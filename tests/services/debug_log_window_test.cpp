@@ -8,6 +8,8 @@
 #include "core/error_front.h"
 #include "core/run_values.h"
 #include "data/paths.h"
+#include "platform/clock.h"
+#include "platform/input.h"
 #include "platform/input_keymap.h"
 #include "platform/png_file.h"
 #include "platform/tool_window.h"
@@ -217,6 +219,44 @@ TEST(DebugLogWindowUnderXvfb, ShowsTheLogBesideTheGameAndItsButtonSavesIt) {
     EXPECT_NE(saved.find("line 40 of the log\n"), std::string::npos);
     EXPECT_EQ(saved.find('\r'), std::string::npos);
     EXPECT_EQ(opener.Opened(), game.folder / "DebugLog.txt");
+    DebugLogWindow::Close();
+}
+
+TEST(DebugLogWindowUnderXvfb, TheGameKeepsTheKeyboardWhenItOpensWithoutAWindowManager) {
+    // Without a window manager the X server gives the keyboard to the window that a program asks
+    // it for, and SDL asks for it for every window it shows: the log window took the keys until
+    // the player clicked the game.
+    if (!testsupport::XvfbSession::Available() || access("/usr/bin/xdotool", X_OK) != 0)
+        GTEST_SKIP() << "Xvfb or xdotool is missing";
+    testsupport::XvfbSession session("1280x720x24");
+    ASSERT_FALSE(session.Display().empty()) << "Xvfb did not start";
+    GameWindowScope game(640, 480);
+    // The keyboard as the player uses it, in real time.
+    platform::StopScriptedInput();
+    platform::SetClock(nullptr);
+    const std::string title = "debug-log-focus-" + std::to_string(getpid());
+    platform::SetWindowTitle(title);
+    const auto pollUntil = [](auto done) {
+        return testsupport::WaitUntil(
+            done,
+            [] {
+                platform::WaitMs(10);
+                TheInputState.Poll();
+            },
+            std::chrono::milliseconds(0));
+    };
+    ASSERT_TRUE(
+        testsupport::RunWithinDeadline("xdotool search --sync --onlyvisible --name " + title + " windowfocus --sync"));
+    ASSERT_TRUE(pollUntil([] { return platform::IsWindowActive(); })) << "the game never had the keyboard";
+
+    DebugLogWindow::Open();
+    ASSERT_NE(DebugLogWindow::WindowHandle(), -1);
+    // The log window is on the screen (xdotool finds it by its title) before the key goes out.
+    ASSERT_TRUE(testsupport::RunWithinDeadline("xdotool search --sync --onlyvisible --name 'Debug Log'"));
+    ASSERT_TRUE(testsupport::RunWithinDeadline("xdotool keydown z"));
+    EXPECT_TRUE(pollUntil([] { return TheInputState.keys[scan::kZ] != 0; })) << "the key did not reach the game";
+    EXPECT_TRUE(platform::IsWindowActive());
+    testsupport::RunWithinDeadline("xdotool keyup z");
     DebugLogWindow::Close();
 }
 
