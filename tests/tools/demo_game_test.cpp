@@ -153,4 +153,26 @@ TEST(DemoGame, LoadsInTheNextStartWhatItSavedAtItsStone) {
     EXPECT_EQ(JsonNumberArray(ReadFileText(folder / "loaded/variables.json"), "normal"), saved);
 }
 
+TEST(DemoGame, SaysTheGameWasSavedOnlyWhenItWas) {
+    // A folder stands where the save file would go: the save cannot be written. The runtime's
+    // popup says so (and goes on by itself without a display), and the stone's message does not
+    // come.
+    TempFolder folder;
+    const std::string play = folder / "play";
+    ASSERT_EQ(LayOutDemo(play), 0);
+    std::filesystem::create_directories(play + "/Save/SaveData01.sav");
+    folder.Write("save.txt", "90 Enter\n100 Enter\n110 Enter\n120 Enter\n130 Enter\n140 Right\n160 Up\n175 Enter\n");
+    ASSERT_EQ(RunShellCommand(ShellQuoted(GAME_FRAME_RUNNER) + " --seed 7 --input " + ShellQuoted(folder / "save.txt") +
+                              " --out " + ShellQuoted(folder / "failed") + " " + ShellQuoted(play) + " 180"),
+              0);
+    const std::string json = ReadFileText(folder / "failed/variables.json");
+    const std::vector<long> normal = JsonNumberArray(json, "normal");
+    ASSERT_GT(normal.size(), 13u);
+    EXPECT_NE(normal[13], 0) << "the stone did not try to save";
+    const std::vector<long> system = JsonNumberArray(json, "system");
+    ASSERT_GT(system.size(), 12u);
+    EXPECT_EQ(system[12], 0) << "a message says that the game was saved";
+    EXPECT_NE(ReadFileText(play + "/Game_ErrorLog.txt").find("SaveData01.sav"), std::string::npos);
+}
+
 }  // namespace demo_game_test
