@@ -105,10 +105,16 @@ int OpenToolWindow(const std::string& title, int x, int y, int width, int height
     // Closing the game window must end the game even while a tool window stays open; the game
     // window's pump reports that itself.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    SDL_Window* window = SDL_CreateWindow(title.c_str(), x, y, width, height,
+    // A window manager puts the corner of a new window's frame where the window was asked to be,
+    // and SDL learns the frame's size only after the window is shown: the client area lands at
+    // (x, y) when the window is asked for the frame's corner, the frame taken as wide as the game
+    // window's (the same desktop draws both).
+    int frameTop = 0, frameLeft = 0;
+    if (SDL_Window* game = MainSdlWindow()) SDL_GetWindowBordersSize(game, &frameTop, &frameLeft, nullptr, nullptr);
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), x - frameLeft, y - frameTop, width, height,
                                           SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_UTILITY);
     if (!window) return -1;
-    SDL_SetWindowPosition(window, x, y);
+    SDL_SetWindowPosition(window, x - frameLeft, y - frameTop);
     SDL_ShowWindow(window);
     ToolWindow tool;
     tool.window = window;

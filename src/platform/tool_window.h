@@ -23,8 +23,10 @@ struct ToolWindowEvent {
 };
 using ToolWindowHandler = std::function<void(const ToolWindowEvent&)>;
 
-// Opens a tool window with a client area of width x height at (x, y) on the desktop, without
-// taking the input focus from the game window. -1 when the video system cannot make it.
+// Opens a tool window with a client area of width x height at (x, y) on the desktop (its frame
+// taken as wide as the game window's). -1 when the video system cannot make it. Showing it may
+// take the keyboard from the game window (without a window manager it does): FocusGameWindow
+// gives it back.
 int OpenToolWindow(const std::string& title, int x, int y, int width, int height);
 // Closes it; its handler is not called again.
 void CloseToolWindow(int window);

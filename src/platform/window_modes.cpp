@@ -23,6 +23,8 @@ struct WindowModes {
     int display = -1;
     bool runWhenInactive = true;
     WindowCommandHook commandHook = nullptr;
+    // The frame the window had when it last lost it (see SetWindowPosition).
+    WindowFrame frameBeforeBorderless;
 };
 
 WindowModes& Modes() {
@@ -208,8 +210,14 @@ bool IsWindowMaximized() {
 }
 
 void SetWindowBordered(bool bordered) {
-    Modes().bordered = bordered;
-    if (SDL_Window* window = MainSdlWindow()) SDL_SetWindowBordered(window, bordered ? SDL_TRUE : SDL_FALSE);
+    WindowModes& m = Modes();
+    SDL_Window* window = MainSdlWindow();
+    if (window && m.bordered && !bordered) {
+        const WindowFrame frame = GetWindowFrame();
+        if (frame.top != 0 || frame.left != 0) m.frameBeforeBorderless = frame;
+    }
+    m.bordered = bordered;
+    if (window) SDL_SetWindowBordered(window, bordered ? SDL_TRUE : SDL_FALSE);
 }
 
 void SetWindowResizable(bool resizable) {
@@ -225,7 +233,18 @@ bool GetWindowPosition(int& x, int& y) {
 }
 
 void SetWindowPosition(int x, int y) {
-    if (SDL_Window* window = MainSdlWindow()) SDL_SetWindowPosition(window, x, y);
+    SDL_Window* window = MainSdlWindow();
+    if (!window) return;
+    // SDL puts the client area at (x, y) by the frame it knows of, and the window manager puts the
+    // frame's corner where it is asked. A frame that has just come back is not known yet (the
+    // window manager tells its size a while later): the frame the window had before stands in.
+    const WindowFrame known = GetWindowFrame();
+    const WindowModes& m = Modes();
+    if (m.bordered && known.top == 0 && known.left == 0 && !(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN)) {
+        x -= m.frameBeforeBorderless.left;
+        y -= m.frameBeforeBorderless.top;
+    }
+    SDL_SetWindowPosition(window, x, y);
 }
 
 bool GetWindowSize(int& width, int& height) {
@@ -235,8 +254,22 @@ bool GetWindowSize(int& width, int& height) {
     return true;
 }
 
+WindowFrame GetWindowFrame() {
+    WindowFrame frame;
+    SDL_Window* window = MainSdlWindow();
+    if (!window || SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0)
+        return {};
+    return frame;
+}
+
 void FocusGameWindow() {
-    if (SDL_Window* window = MainSdlWindow()) SDL_RaiseWindow(window);
+    SDL_Window* window = MainSdlWindow();
+    if (!window) return;
+    // Raising asks the window manager to activate the window. Without one, nothing moves the
+    // keyboard focus but the request itself; and SDL's X11 back-end gives the focus to every window
+    // it shows there, a tool window beside the game too.
+    SDL_RaiseWindow(window);
+    SDL_SetWindowInputFocus(window);
 }
 
 void SetWindowCommandHook(WindowCommandHook hook) {

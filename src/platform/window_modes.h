@@ -17,6 +17,12 @@ struct ScreenRect {
     bool Contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
 };
 
+// The frame that the desktop draws around a window's client area (title bar and borders), in
+// pixels on each side.
+struct WindowFrame {
+    int top = 0, left = 0, bottom = 0, right = 0;
+};
+
 // The bounds of every display, in the system's order.
 std::vector<ScreenRect> ListDisplays();
 // The part of a display that windows may use (without panels and task bars); empty when unknown.
@@ -51,7 +57,10 @@ bool GetWindowPosition(int& x, int& y);
 void SetWindowPosition(int x, int y);
 // The window's client size on the desktop (false while no window is open).
 bool GetWindowSize(int& width, int& height);
-// Gives the window the input focus.
+// The frame around the window: all 0 while no window is open, for a borderless one, and where the
+// desktop does not tell (no window manager).
+WindowFrame GetWindowFrame();
+// Raises the window and gives it the keyboard focus, with or without a window manager.
 void FocusGameWindow();
 
 // The commands that maximise and restore the window pass this hook: the game's own

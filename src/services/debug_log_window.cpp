@@ -123,6 +123,7 @@ void Open() {
     platform::ScreenRect game;
     platform::GetWindowPosition(game.x, game.y);
     platform::GetWindowSize(game.width, game.height);
+    const platform::WindowFrame frame = platform::GetWindowFrame();
     // The work area of the game window's display; its whole bounds when the system cannot tell.
     const int display = std::max(0, platform::WindowDisplay());
     platform::ScreenRect area = platform::DisplayWorkArea(display);
@@ -131,7 +132,7 @@ void Open() {
         area = static_cast<size_t>(display) < displays.size() ? displays[static_cast<size_t>(display)]
                                                               : platform::ScreenRect{};
     }
-    const platform::ScreenRect place = DebugWindowPlacement(game, area);
+    const platform::ScreenRect place = DebugWindowPlacement(game, frame, area);
     toolWindow = platform::OpenToolWindow(kWindowTitle, place.x, place.y, place.width, place.height);
     if (toolWindow == -1) return;
     platform::SetToolWindowHandler(toolWindow, DialogProc);
@@ -174,13 +175,36 @@ int WindowHandle() {
 
 }  // namespace DebugLogWindow
 
-platform::ScreenRect DebugWindowPlacement(const platform::ScreenRect& game, const platform::ScreenRect& area) {
-    platform::ScreenRect place{game.x + game.width + kGapToGameWindow, game.y, kDebugWindowWidth, kDebugWindowHeight};
+platform::ScreenRect DebugWindowPlacement(const platform::ScreenRect& game, const platform::WindowFrame& frame,
+                                          const platform::ScreenRect& area) {
+    // Client x of this window with its frame just right of the game's frame, or just left of it.
+    const int gameLeft = game.x - frame.left;
+    const int gameRight = game.x + game.width + frame.right;
+    const int rightOfGame = gameRight + kGapToGameWindow + frame.left;
+    const int leftOfGame = gameLeft - kGapToGameWindow - frame.right - kDebugWindowWidth;
+    platform::ScreenRect place{rightOfGame, game.y, kDebugWindowWidth, kDebugWindowHeight};
     if (area.width <= 0 || area.height <= 0) return place;
-    // Whole inside the area: shifted left and up as far as it sticks out, but where the area is
-    // smaller than the window, its left and top edges stay inside (the title and the text first).
-    place.x = std::max(area.x, std::min(place.x, area.x + area.width - place.width));
-    place.y = std::max(area.y, std::min(place.y, area.y + area.height - place.height));
+
+    // The client x and y at which the window with its frame touches the area's edges.
+    const int lowestX = area.x + frame.left;
+    const int highestX = area.x + area.width - frame.right - kDebugWindowWidth;
+    const int lowestY = area.y + frame.top;
+    const int highestY = area.y + area.height - frame.bottom - kDebugWindowHeight;
+    // Pixels of the game's columns that this window, with its frame, covers at client x.
+    const auto covered = [&](int x) {
+        return std::max(0,
+                        std::min(x + kDebugWindowWidth + frame.right, gameRight) - std::max(x - frame.left, gameLeft));
+    };
+    if (std::max(rightOfGame, lowestX) <= highestX) {
+        place.x = std::max(rightOfGame, lowestX);
+    } else if (std::min(leftOfGame, highestX) >= lowestX) {
+        place.x = std::min(leftOfGame, highestX);
+    } else if (highestX < lowestX) {
+        place.x = lowestX;
+    } else {
+        place.x = covered(lowestX) < covered(highestX) ? lowestX : highestX;
+    }
+    place.y = std::max(lowestY, std::min(game.y, highestY));
     return place;
 }
 

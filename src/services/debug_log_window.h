@@ -46,10 +46,16 @@ void DialogProc(const platform::ToolWindowEvent& event);
 int WindowHandle();
 }  // namespace DebugLogWindow
 
-// Where the window opens: beside the game window (`game`, its position and size) with a small gap,
-// at its top edge, moved left and up as far as needed to lie inside `area` (the work area of the
-// game window's display; an empty area does not limit it). The size is the window's own.
-platform::ScreenRect DebugWindowPlacement(const platform::ScreenRect& game, const platform::ScreenRect& area);
+// Where the window opens (its client area, at its own size), beside the game window: `game` is the
+// game window's client area on the desktop and `frame` the frame the desktop draws around it, and
+// alike around this window; `area` is the part of the display that windows may use (an empty area
+// does not limit it). The frames keep a small gap. Right of the game where the area has room, else
+// left of it; where neither side has room, at the area's edge where the window covers the least of
+// the game (the right edge when both cover as much), and where the area is narrower than the
+// window, at its left edge. The top edges are level, moved down or up into the area (the window's
+// top edge, with its title, stays inside first).
+platform::ScreenRect DebugWindowPlacement(const platform::ScreenRect& game, const platform::WindowFrame& frame,
+                                          const platform::ScreenRect& area);
 
 // The text the window shows of a log: its last kDebugLogTailBytes bytes (the cut may fall inside
 // a character) with escaped backslashes restored.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "catalogue/message_catalogue.h"
@@ -90,10 +92,29 @@ void ShowFramedWindow(double rate) {
     MoveWindowBelowScreenTop();
 }
 
+// Where the window stood before F4 or F11 maximised it. A desktop moves a window that it
+// maximises to the corner of the screen, and one that takes the window's frame away meanwhile
+// forgets where it came from: the way back puts it there itself.
+std::optional<std::pair<int, int>> positionBeforeMaximize;
+
 // A borderless window maximised over the display.
 void MaximizeBorderless() {
+    int x = 0, y = 0;
+    if (platform::GetWindowPosition(x, y)) positionBeforeMaximize = {x, y};
     platform::SetWindowBordered(false);
     platform::MaximizeWindow();
+}
+
+// A maximised window back to a framed one at x 1, where it stood before.
+void RestoreFramedWindow() {
+    platform::RestoreWindow();
+    platform::SetWindowBordered(true);
+    platform::SetWindowSizeRate(1.0);
+    if (positionBeforeMaximize) {
+        platform::SetWindowPosition(positionBeforeMaximize->first, positionBeforeMaximize->second);
+        positionBeforeMaximize.reset();
+    }
+    MoveWindowBelowScreenTop();
 }
 
 // The part of the window's display that a window may fill.
@@ -115,8 +136,7 @@ void StepWindowSize() {
         int r = static_cast<int>(platform::WindowSizeRate() + kSizeRateRounding);
         platform::ScreenRect area = UsableScreenArea();
         if (WindowMaximized == 1) {
-            platform::RestoreWindow();
-            ShowFramedWindow(1.0);
+            RestoreFramedWindow();
         } else if (area.width >= ScreenWidth * (r + kSizeRateRoom) && area.height >= ScreenHeight * (r + kSizeRateRoom)) {
             platform::RestoreWindow();
             ShowFramedWindow(r + 1.0);
@@ -138,8 +158,7 @@ void ToggleScreen() {
         ShowMouseCursorAsSaved();
         ShowFramedWindow(1.0);
     } else if (WindowMaximized == 1) {
-        platform::RestoreWindow();
-        ShowFramedWindow(1.0);
+        RestoreFramedWindow();
     } else {
         MaximizeBorderless();
     }

@@ -8,6 +8,8 @@
 #include "core/error_front.h"
 #include "core/run_values.h"
 #include "data/paths.h"
+#include "platform/clock.h"
+#include "platform/input.h"
 #include "platform/input_keymap.h"
 #include "platform/png_file.h"
 #include "platform/tool_window.h"
@@ -37,26 +39,44 @@ TEST(DebugLogWindow, ShowsTheLastTwoThousandBytesWithBackslashesRestored) {
     EXPECT_EQ(DebugLogTail(std::string("C:\x01\x02\x01" "Data", 9)), "C:\\Data");
 }
 
-TEST(DebugLogWindow, OpensBesideTheGameWindowAndWhollyInsideTheWorkArea) {
+TEST(DebugLogWindow, OpensBesideTheGameRightElseLeftElseCoveringTheLeastOfIt) {
     using platform::ScreenRect;
+    using platform::WindowFrame;
     struct Case {
         const char* what;
-        ScreenRect game, area;
+        ScreenRect game;
+        WindowFrame frame;
+        ScreenRect area;
         int x, y;
     };
-    const ScreenRect wide{0, 0, 1920, 1080};
+    // The log window is 360 x 400 and keeps 2 pixels from the game's frame. A 640 x 480 game
+    // opens centred: at (320, 272) on 1280 x 1024, at (192, 144) on 1024 x 768, leaving 320 and
+    // 192 pixels on each side.
+    const ScreenRect wide{0, 0, 1920, 1080}, sxga{0, 0, 1280, 1024}, xga{0, 0, 1024, 768};
+    const WindowFrame bare{}, framed{24, 4, 4, 4};
     const Case cases[] = {
-        {"room to the right", {100, 50, 640, 480}, wide, 742, 50},
-        // A 640-pixel game window at (320, 272) on a 1280-pixel display: the window's own width
-        // decides, not a fixed room of 200 pixels.
-        {"at the right edge", {320, 272, 640, 480}, {0, 0, 1280, 1024}, 1280 - kDebugWindowWidth, 272},
-        {"below the bottom", {0, 900, 640, 480}, {0, 0, 1280, 1024}, 642, 1024 - kDebugWindowHeight},
-        {"top panel, 2nd display", {2400, 10, 640, 480}, {1920, 32, 1280, 992}, 3200 - kDebugWindowWidth, 32},
-        {"area smaller than the window", {0, 0, 100, 100}, {10, 20, 300, 300}, 10, 20},
-        {"area unknown", {320, 272, 640, 480}, {}, 962, 272},
+        {"room on the right", {100, 50, 640, 480}, bare, wide, 742, 50},
+        {"at the left edge", {0, 272, 640, 480}, bare, sxga, 642, 272},
+        {"at the right edge: left of it", {640, 272, 640, 480}, bare, sxga, 278, 272},
+        {"at the right edge of 1024", {384, 144, 640, 480}, bare, xga, 22, 144},
+        {"framed, at the right edge: left of the frame", {636, 300, 640, 480}, framed, sxga, 266, 300},
+        // Neither side has room: at the area's edge that covers the least of the game.
+        {"centred on 1280: 40 pixels either way", {320, 272, 640, 480}, bare, sxga, 920, 272},
+        {"centred on 1024: 168 pixels either way", {192, 144, 640, 480}, bare, xga, 664, 144},
+        {"less of it covered at the left edge", {300, 100, 640, 480}, bare, xga, 0, 100},
+        // 364 pixels right of the bare game; its frame and this window's take 8 more.
+        {"bare: room on the right", {276, 300, 640, 480}, bare, sxga, 918, 300},
+        {"framed: no room, 8 pixels over", {276, 300, 640, 480}, framed, sxga, 916, 300},
+        {"maximised game", {0, 0, 1280, 1024}, bare, sxga, 920, 0},
+        {"below the bottom", {0, 900, 640, 480}, bare, sxga, 642, 1024 - kDebugWindowHeight},
+        {"framed, below the bottom", {4, 900, 640, 480}, framed, sxga, 654, 1024 - 4 - kDebugWindowHeight},
+        {"framed, at the top", {4, 0, 640, 480}, framed, sxga, 654, 24},
+        {"top panel, 2nd display", {2400, 10, 640, 480}, bare, {1920, 32, 1280, 992}, 2038, 32},
+        {"area smaller than the window", {0, 0, 100, 100}, bare, {10, 20, 300, 300}, 10, 20},
+        {"area unknown", {320, 272, 640, 480}, framed, {}, 970, 272},
     };
     for (const Case& c : cases) {
-        const ScreenRect place = DebugWindowPlacement(c.game, c.area);
+        const ScreenRect place = DebugWindowPlacement(c.game, c.frame, c.area);
         EXPECT_EQ(place.x, c.x) << c.what;
         EXPECT_EQ(place.y, c.y) << c.what;
         EXPECT_EQ(place.width, kDebugWindowWidth) << c.what;
@@ -199,6 +219,44 @@ TEST(DebugLogWindowUnderXvfb, ShowsTheLogBesideTheGameAndItsButtonSavesIt) {
     EXPECT_NE(saved.find("line 40 of the log\n"), std::string::npos);
     EXPECT_EQ(saved.find('\r'), std::string::npos);
     EXPECT_EQ(opener.Opened(), game.folder / "DebugLog.txt");
+    DebugLogWindow::Close();
+}
+
+TEST(DebugLogWindowUnderXvfb, TheGameKeepsTheKeyboardWhenItOpensWithoutAWindowManager) {
+    // Without a window manager the X server gives the keyboard to the window that a program asks
+    // it for, and SDL asks for it for every window it shows: the log window took the keys until
+    // the player clicked the game.
+    if (!testsupport::XvfbSession::Available() || access("/usr/bin/xdotool", X_OK) != 0)
+        GTEST_SKIP() << "Xvfb or xdotool is missing";
+    testsupport::XvfbSession session("1280x720x24");
+    ASSERT_FALSE(session.Display().empty()) << "Xvfb did not start";
+    GameWindowScope game(640, 480);
+    // The keyboard as the player uses it, in real time.
+    platform::StopScriptedInput();
+    platform::SetClock(nullptr);
+    const std::string title = "debug-log-focus-" + std::to_string(getpid());
+    platform::SetWindowTitle(title);
+    const auto pollUntil = [](auto done) {
+        return testsupport::WaitUntil(
+            done,
+            [] {
+                platform::WaitMs(10);
+                TheInputState.Poll();
+            },
+            std::chrono::milliseconds(0));
+    };
+    ASSERT_TRUE(
+        testsupport::RunWithinDeadline("xdotool search --sync --onlyvisible --name " + title + " windowfocus --sync"));
+    ASSERT_TRUE(pollUntil([] { return platform::IsWindowActive(); })) << "the game never had the keyboard";
+
+    DebugLogWindow::Open();
+    ASSERT_NE(DebugLogWindow::WindowHandle(), -1);
+    // The log window is on the screen (xdotool finds it by its title) before the key goes out.
+    ASSERT_TRUE(testsupport::RunWithinDeadline("xdotool search --sync --onlyvisible --name 'Debug Log'"));
+    ASSERT_TRUE(testsupport::RunWithinDeadline("xdotool keydown z"));
+    EXPECT_TRUE(pollUntil([] { return TheInputState.keys[scan::kZ] != 0; })) << "the key did not reach the game";
+    EXPECT_TRUE(platform::IsWindowActive());
+    testsupport::RunWithinDeadline("xdotool keyup z");
     DebugLogWindow::Close();
 }
 

@@ -144,6 +144,36 @@ TEST(SystemKeys, F4StepsTheWindowThroughItsSizesThenMaximisesThenBackToOne) {
     EXPECT_EQ(maximised, (std::vector<int>{0, 0, 1, 0}));
 }
 
+TEST(SystemKeys, F4AndF11BackFromMaximisedPutTheWindowWhereItStood) {
+    // A desktop moves the window that it maximises to the corner of the screen (the simulated
+    // display moves nothing: the test does it).
+    struct Case {
+        const char* what;
+        int scanCode;
+        int pressesToMaximise;
+    };
+    const Case cases[] = {{"F4 after x 2 and x 3", scan::kF4, 3}, {"F11", scan::kF11, 1}};
+    for (const Case& c : cases) {
+        GameWindowScope game(320, 240);
+        platform::SetWindowPosition(150, 100);
+        const auto press = [&] {
+            game.PollHolding(c.scanCode);
+            HandleSystemKeys();
+            game.Poll({});
+        };
+        for (int i = 0; i < c.pressesToMaximise; ++i) press();
+        ASSERT_EQ(WindowMaximized, 1) << c.what;
+        platform::SetWindowPosition(0, 0);
+        press();
+        EXPECT_EQ(WindowMaximized, 0) << c.what;
+        EXPECT_EQ(platform::WindowSizeRate(), 1.0) << c.what;
+        int x = -1, y = -1;
+        ASSERT_TRUE(platform::GetWindowPosition(x, y));
+        EXPECT_EQ(x, 150) << c.what;
+        EXPECT_EQ(y, 100) << c.what;
+    }
+}
+
 TEST(SystemKeys, F4InFullScreenOnlyPutsTheSizeRateBackToOne) {
     GameWindowScope game(320, 240);
     WindowModeFlag = 0;
@@ -349,14 +379,27 @@ std::pair<int, int> SettledWindowSize(std::pair<int, int> expected) {
     return size;
 }
 
-TEST(SystemKeysUnderXvfb, F4StepsARealWindowThroughItsSizes) {
+// The window's position likewise.
+std::pair<int, int> SettledWindowPosition(std::pair<int, int> expected) {
+    std::pair<int, int> position;
+    testsupport::WaitUntil(
+        [&] {
+            platform::GetWindowPosition(position.first, position.second);
+            return position == expected;
+        },
+        [] { platform::PumpMessages(); }, std::chrono::milliseconds(10));
+    return position;
+}
+
+TEST(SystemKeysUnderXvfb, F4StepsARealWindowThroughItsSizesAndBackWhereItStood) {
     // A 640 x 480 game on a 1920 x 1080 screen: x 1, x 2 (1280 x 960 fits), maximised (x 3 would
-    // need 1920 x 1440), then x 1 again.
+    // need 1920 x 1440), then x 1 again where it stood before.
     if (!testsupport::XvfbSession::Available()) GTEST_SKIP() << "Xvfb is missing";
     testsupport::XvfbSession session("1920x1080x24");
     ASSERT_FALSE(session.Display().empty()) << "Xvfb did not start";
     GameWindowScope game(640, 480);
     using Size = std::pair<int, int>;
+    using Position = std::pair<int, int>;
     EXPECT_EQ(SettledWindowSize({640, 480}), Size(640, 480));
     std::vector<int> maximised;
     const auto press = [&] {
@@ -365,12 +408,18 @@ TEST(SystemKeysUnderXvfb, F4StepsARealWindowThroughItsSizes) {
         game.Poll({});
         maximised.push_back(WindowMaximized);
     };
+    platform::SetWindowPosition(200, 100);
+    EXPECT_EQ(SettledWindowPosition({200, 100}), Position(200, 100));
     press();
     EXPECT_EQ(SettledWindowSize({1280, 960}), Size(1280, 960));
-    // Without a window manager nothing maximises the window; the request went out.
+    // Without a window manager nothing maximises the window; the request went out. A window
+    // manager would move it to the corner of the screen: the test does that.
     press();
+    platform::SetWindowPosition(0, 0);
+    EXPECT_EQ(SettledWindowPosition({0, 0}), Position(0, 0));
     press();
     EXPECT_EQ(SettledWindowSize({640, 480}), Size(640, 480));
+    EXPECT_EQ(SettledWindowPosition({200, 100}), Position(200, 100)) << "not back where it stood";
     EXPECT_EQ(maximised, (std::vector<int>{0, 1, 0}));
 }
 

@@ -87,9 +87,11 @@ TEST(DemoGame, ShowsItsFirstMessageFromItsArchiveAsFromItsFolder) {
     EXPECT_TRUE(testsupport::MatchesGolden(*frame, "demo_first_message"));
 }
 
-// The tile column (0 to 6) the player stands in: the one with the most pixels of the hero's blue
-// just below the cliff, where the player and the stones' row meet. -1 when there are too few.
-int HeroColumn(const platform::PixelBuffer& frame) {
+// The tile column (0 to 6) where the most pixels of a figure's colour (`picks` says which) lie
+// just below the cliff, where the player's row and the stones' row meet. -1 when there are too
+// few.
+template <typename Picks>
+int FigureColumn(const platform::PixelBuffer& frame, Picks picks) {
     constexpr int kTile = 32;
     constexpr int kColumns = 7;
     constexpr int kTop = 160, kBottom = 176;
@@ -98,16 +100,23 @@ int HeroColumn(const platform::PixelBuffer& frame) {
     for (int y = kTop; y < kBottom; ++y)
         for (int x = 0; x < kColumns * kTile; ++x) {
             const uint32_t pixel = frame.At(x, y);
-            const int r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
-            if (b >= 160 && b >= r + 64 && b >= g + 64) ++counts[static_cast<size_t>(x / kTile)];
+            if (picks(pixel >> 16 & 0xFF, pixel >> 8 & 0xFF, pixel & 0xFF)) ++counts[static_cast<size_t>(x / kTile)];
         }
     const auto most = std::max_element(counts.begin(), counts.end());
     return *most >= kFewest ? static_cast<int>(most - counts.begin()) : -1;
 }
 
+// The player is blue, the friend who follows red (both under the demo's violet fog).
 int HeroColumnOf(const std::string& png) {
     std::optional<platform::PixelBuffer> frame = platform::LoadPng(png);
-    return frame.has_value() ? HeroColumn(*frame) : -2;
+    if (!frame) return -2;
+    return FigureColumn(*frame, [](int r, int g, int b) { return b >= 160 && b >= r + 64 && b >= g + 64; });
+}
+
+int FriendColumnOf(const std::string& png) {
+    std::optional<platform::PixelBuffer> frame = platform::LoadPng(png);
+    if (!frame) return -2;
+    return FigureColumn(*frame, [](int r, int g, int b) { return r >= 150 && r >= g + 64 && r >= b + 32; });
 }
 
 TEST(DemoGame, LoadsInTheNextStartWhatItSavedAtItsStone) {
@@ -149,8 +158,32 @@ TEST(DemoGame, LoadsInTheNextStartWhatItSavedAtItsStone) {
                               ShellQuoted(folder / "loaded") + " " + ShellQuoted(play) + " 250"),
               0);
     EXPECT_EQ(HeroColumnOf(folder / "loaded/frame_00200.png"), 6) << "before the load";
+    // The friend follows one tile behind (the game's follower spacing is one step).
+    EXPECT_EQ(FriendColumnOf(folder / "loaded/frame_00200.png"), 5) << "the friend";
     EXPECT_EQ(HeroColumnOf(folder / "loaded/frame_00250.png"), 4) << "after the load";
     EXPECT_EQ(JsonNumberArray(ReadFileText(folder / "loaded/variables.json"), "normal"), saved);
+}
+
+TEST(DemoGame, SaysTheGameWasSavedOnlyWhenItWas) {
+    // A folder stands where the save file would go: the save cannot be written. The runtime's
+    // popup says so (and goes on by itself without a display), and the stone's message does not
+    // come.
+    TempFolder folder;
+    const std::string play = folder / "play";
+    ASSERT_EQ(LayOutDemo(play), 0);
+    std::filesystem::create_directories(play + "/Save/SaveData01.sav");
+    folder.Write("save.txt", "90 Enter\n100 Enter\n110 Enter\n120 Enter\n130 Enter\n140 Right\n160 Up\n175 Enter\n");
+    ASSERT_EQ(RunShellCommand(ShellQuoted(GAME_FRAME_RUNNER) + " --seed 7 --input " + ShellQuoted(folder / "save.txt") +
+                              " --out " + ShellQuoted(folder / "failed") + " " + ShellQuoted(play) + " 180"),
+              0);
+    const std::string json = ReadFileText(folder / "failed/variables.json");
+    const std::vector<long> normal = JsonNumberArray(json, "normal");
+    ASSERT_GT(normal.size(), 13u);
+    EXPECT_NE(normal[13], 0) << "the stone did not try to save";
+    const std::vector<long> system = JsonNumberArray(json, "system");
+    ASSERT_GT(system.size(), 12u);
+    EXPECT_EQ(system[12], 0) << "a message says that the game was saved";
+    EXPECT_NE(ReadFileText(play + "/Game_ErrorLog.txt").find("SaveData01.sav"), std::string::npos);
 }
 
 }  // namespace demo_game_test

@@ -1,7 +1,7 @@
-// The walkable demo: the player with one follower on the start map, a greeter who talks when the
-// player walks into it (a chime until messages show), a walker pacing on its route, and a door at
-// the start map's left edge to a second map, a ring road wider than the screen that loops around
-// horizontally, with a door back.
+// The walkable demo: the player with one follower a tile behind on the start map, a greeter who
+// talks when the player walks into it (a chime until messages show), a walker pacing on its route,
+// and a door at the start map's left edge to a second map, a ring road wider than the screen that
+// loops around horizontally, with a door back.
 //
 // From the start position: walk right into the greeter, then left to the door. The part marks
 // what happened in normal variables (15: the greeter talked, 17: the ring road was reached) for
@@ -55,6 +55,10 @@ constexpr int32_t kThisSelf0 = 1100000;
 constexpr int32_t kFadeTransfer = 0x10;
 // Party command: replace member m.
 constexpr int32_t kReplaceMember = 2;
+// The followers' distance in steps (system variable 37), which a game starts at 2: the demo's
+// friend walks one step, a tile, behind the player.
+constexpr int32_t kFollowerSpacing = 9000037;
+constexpr int32_t kFriendSteps = 1;
 // The normal variables the part sets.
 constexpr int32_t kGreeterTalked = 2000015;
 constexpr int32_t kReachedRing = 2000017;
@@ -144,9 +148,10 @@ void AddWalkableMaps(testsupport::GameFolderContent& content) {
             content.dataFiles.push_back({kChime, std::string(chime->begin(), chime->end())});
     }
 
-    // The party forms on the first frame, once.
-    EventPage party = Once({Command(270, {kReplaceMember, 1}, {kHero}), Command(270, {kReplaceMember, 2}, {kFriend}),
-                            RouteOfThisEvent({Step(28, {kThisSelf0, 1})})});
+    // The party forms on the first frame, once (set-variable options 0: left + right).
+    EventPage party =
+        Once({Command(121, {kFollowerSpacing, kFriendSteps, 0, 0}), Command(270, {kReplaceMember, 1}, {kHero}),
+              Command(270, {kReplaceMember, 2}, {kFriend}), RouteOfThisEvent({Step(28, {kThisSelf0, 1})})});
     // The greeter, right of the start, chimes and greets a player who walks into it.
     EventPage greeter =
         PageOf(kPlayerTouch, kGreeter,
