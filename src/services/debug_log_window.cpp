@@ -36,8 +36,12 @@ bool saving = false;
 constexpr const char* kWindowTitle = "Debug Log";
 constexpr const char* kSaveCaption = "Save DebugLog.txt";
 constexpr int kGapToGameWindow = 2;
-// The log's text area, its lines and colours.
-constexpr platform::ScreenRect kTextArea{4, 4, 352, 360};
+// The width the window opened at; the log's text area at a width, its lines and colours.
+int windowWidth = kDebugWindowWidth;
+constexpr int kTextAreaHeight = 360;
+platform::ScreenRect TextArea(int width) {
+    return {kDebugWindowMargin, kDebugWindowMargin, width - 2 * kDebugWindowMargin, kTextAreaHeight};
+}
 constexpr int kTextMargin = 3;
 constexpr int kFontSize = 12;
 constexpr int kLineHeight = 14;
@@ -76,26 +80,28 @@ platform::PixelBuffer DrawWindowPicture(const std::string& tail) {
     platform::SetDrawBrightness(255, 255, 255);
     platform::SetMaskUse(false);
     int font = TestPlayToolFont(kFontSize);
-    int text = platform::MakeScreenImage(kTextArea.width - 2, kTextArea.height - 2, false);
+    const platform::ScreenRect textArea = TextArea(windowWidth);
+    const platform::ScreenRect button = DebugSaveButton(windowWidth);
+    int text = platform::MakeScreenImage(textArea.width - 2, textArea.height - 2, false);
     platform::SetDrawTarget(text);
-    platform::DrawBox(0, 0, kTextArea.width, kTextArea.height, kPaperColour, true);
+    platform::DrawBox(0, 0, textArea.width, textArea.height, kPaperColour, true);
     std::vector<std::string> lines = TailLines(CodePageToUtf8(tail.c_str(), nullptr, CurrentLocaleName()));
-    int visible = (kTextArea.height - 2 * kTextMargin) / kLineHeight;
+    int visible = (textArea.height - 2 * kTextMargin) / kLineHeight;
     size_t first = lines.size() > static_cast<size_t>(visible) ? lines.size() - static_cast<size_t>(visible) : 0;
     for (size_t i = first; i < lines.size(); ++i) {
         platform::DrawFontString(font, kTextMargin, kTextMargin + static_cast<int>(i - first) * kLineHeight, lines[i],
                                  kInkColour);
     }
 
-    int window = platform::MakeScreenImage(kDebugWindowWidth, kDebugWindowHeight, false);
+    int window = platform::MakeScreenImage(windowWidth, kDebugWindowHeight, false);
     platform::SetDrawTarget(window);
-    platform::DrawBox(0, 0, kDebugWindowWidth, kDebugWindowHeight, kWindowColour, true);
-    FrameBox(kTextArea, kPaperColour);
-    platform::DrawImage(text, kTextArea.x + 1, kTextArea.y + 1, false);
-    FrameBox(kDebugSaveButton, kButtonColour);
+    platform::DrawBox(0, 0, windowWidth, kDebugWindowHeight, kWindowColour, true);
+    FrameBox(textArea, kPaperColour);
+    platform::DrawImage(text, textArea.x + 1, textArea.y + 1, false);
+    FrameBox(button, kButtonColour);
     int captionWidth = platform::GetStringWidth(font, kSaveCaption);
-    platform::DrawFontString(font, kDebugSaveButton.x + (kDebugSaveButton.width - captionWidth) / 2,
-                             kDebugSaveButton.y + (kDebugSaveButton.height - kFontSize) / 2, kSaveCaption, kInkColour);
+    platform::DrawFontString(font, button.x + (button.width - captionWidth) / 2,
+                             button.y + (button.height - kFontSize) / 2, kSaveCaption, kInkColour);
     platform::PixelBuffer picture = platform::ReadImagePixels(window);
     platform::DeleteImage(text);
     platform::DeleteImage(window);
@@ -135,6 +141,7 @@ void Open() {
     const platform::ScreenRect place = DebugWindowPlacement(game, frame, area);
     toolWindow = platform::OpenToolWindow(kWindowTitle, place.x, place.y, place.width, place.height);
     if (toolWindow == -1) return;
+    windowWidth = place.width;
     platform::SetToolWindowHandler(toolWindow, DialogProc);
     platform::FocusGameWindow();
     DebugLogText.clear();
@@ -164,7 +171,7 @@ void DialogProc(const platform::ToolWindowEvent& event) {
     using Kind = platform::ToolWindowEvent::Kind;
     if (event.kind == Kind::Close) {
         HandleClose();
-    } else if (event.kind == Kind::Click && kDebugSaveButton.Contains(event.x, event.y)) {
+    } else if (event.kind == Kind::Click && DebugSaveButton(windowWidth).Contains(event.x, event.y)) {
         ClickSaveButton();
     }
 }
@@ -177,35 +184,51 @@ int WindowHandle() {
 
 platform::ScreenRect DebugWindowPlacement(const platform::ScreenRect& game, const platform::WindowFrame& frame,
                                           const platform::ScreenRect& area) {
-    // Client x of this window with its frame just right of the game's frame, or just left of it.
+    // Client x of this window with its frame just right of the game's frame, and the client x at
+    // which its right edge with its frame lies just left of the game's frame.
     const int gameLeft = game.x - frame.left;
     const int gameRight = game.x + game.width + frame.right;
     const int rightOfGame = gameRight + kGapToGameWindow + frame.left;
-    const int leftOfGame = gameLeft - kGapToGameWindow - frame.right - kDebugWindowWidth;
+    const int endLeftOfGame = gameLeft - kGapToGameWindow - frame.right;
     platform::ScreenRect place{rightOfGame, game.y, kDebugWindowWidth, kDebugWindowHeight};
     if (area.width <= 0 || area.height <= 0) return place;
 
     // The client x and y at which the window with its frame touches the area's edges.
     const int lowestX = area.x + frame.left;
-    const int highestX = area.x + area.width - frame.right - kDebugWindowWidth;
+    const int areaEnd = area.x + area.width - frame.right;
     const int lowestY = area.y + frame.top;
     const int highestY = area.y + area.height - frame.bottom - kDebugWindowHeight;
-    // Pixels of the game's columns that this window, with its frame, covers at client x.
-    const auto covered = [&](int x) {
-        return std::max(0,
-                        std::min(x + kDebugWindowWidth + frame.right, gameRight) - std::max(x - frame.left, gameLeft));
-    };
-    if (std::max(rightOfGame, lowestX) <= highestX) {
-        place.x = std::max(rightOfGame, lowestX);
-    } else if (std::min(leftOfGame, highestX) >= lowestX) {
-        place.x = std::min(leftOfGame, highestX);
-    } else if (highestX < lowestX) {
-        place.x = lowestX;
+    // The client widths that fit beside the game inside the area, right and left of it.
+    const int rightStart = std::max(rightOfGame, lowestX);
+    const int leftEnd = std::min(endLeftOfGame, areaEnd);
+    const int roomRight = areaEnd - rightStart;
+    const int roomLeft = leftEnd - lowestX;
+    if (roomRight >= kDebugWindowWidth) {
+        place.x = rightStart;
+    } else if (roomLeft >= kDebugWindowWidth) {
+        place.x = leftEnd - kDebugWindowWidth;
+    } else if (std::max(roomRight, roomLeft) >= kDebugWindowMinWidth) {
+        // Narrower, on the side with more room (the right when both have as much): beside the game
+        // all the same.
+        place.width = std::max(roomRight, roomLeft);
+        place.x = roomRight >= roomLeft ? rightStart : leftEnd - place.width;
     } else {
-        place.x = covered(lowestX) < covered(highestX) ? lowestX : highestX;
+        // No side has room even for the narrowest window: at its narrowest, at the area's edge
+        // where it covers the least of the game (the right edge when both cover as much), or at
+        // the left edge of an area narrower than it.
+        place.width = kDebugWindowMinWidth;
+        const int highestX = areaEnd - place.width;
+        const auto covered = [&](int x) {
+            return std::max(0, std::min(x + place.width + frame.right, gameRight) - std::max(x - frame.left, gameLeft));
+        };
+        place.x = highestX < lowestX || covered(lowestX) < covered(highestX) ? lowestX : highestX;
     }
     place.y = std::max(lowestY, std::min(game.y, highestY));
     return place;
+}
+
+platform::ScreenRect DebugSaveButton(int windowWidth) {
+    return {kDebugWindowMargin, kDebugSaveButtonY, windowWidth - 2 * kDebugWindowMargin, kDebugSaveButtonHeight};
 }
 
 std::string DebugLogTail(const std::string& log) {

@@ -22,10 +22,17 @@ extern int WindowMaximized;
 // The window shows at most this many bytes from the end of the log.
 inline constexpr size_t kDebugLogTailBytes = 2000;
 inline constexpr const char* kDebugLogFileName = "DebugLog.txt";
-// The window's client size and its save button.
+// The window's client size: its width where the screen has room for it beside the game, and the
+// narrowest it opens at where it has not (a narrower window shows shorter lines of the log).
 inline constexpr int kDebugWindowWidth = 360;
+inline constexpr int kDebugWindowMinWidth = 240;
 inline constexpr int kDebugWindowHeight = 400;
-inline constexpr platform::ScreenRect kDebugSaveButton{4, 370, 352, 26};
+// The margin around the log and the save button, and where the button lies.
+inline constexpr int kDebugWindowMargin = 4;
+inline constexpr int kDebugSaveButtonY = 370;
+inline constexpr int kDebugSaveButtonHeight = 26;
+// The save button of a window of this client width.
+platform::ScreenRect DebugSaveButton(int windowWidth);
 
 // Appends a UTF-8 line to the log in the game's code page, followed by CR LF, and marks the log
 // changed.
@@ -46,14 +53,16 @@ void DialogProc(const platform::ToolWindowEvent& event);
 int WindowHandle();
 }  // namespace DebugLogWindow
 
-// Where the window opens (its client area, at its own size), beside the game window: `game` is the
-// game window's client area on the desktop and `frame` the frame the desktop draws around it, and
-// alike around this window; `area` is the part of the display that windows may use (an empty area
-// does not limit it). The frames keep a small gap. Right of the game where the area has room, else
-// left of it; where neither side has room, at the area's edge where the window covers the least of
-// the game (the right edge when both cover as much), and where the area is narrower than the
-// window, at its left edge. The top edges are level, moved down or up into the area (the window's
-// top edge, with its title, stays inside first).
+// Where the window opens (its client area and width), beside the game window: `game` is the game
+// window's client area on the desktop and `frame` the frame the desktop draws around it, and alike
+// around this window; `area` is the part of the display that windows may use (an empty area does
+// not limit it). The frames keep a small gap. Right of the game where the area has room for the
+// whole width, else left of it; else narrower (down to kDebugWindowMinWidth) on the side with more
+// room, so that it still covers nothing of the game; where neither side has room even for that,
+// at its narrowest, at the area's edge where it covers the least of the game (the right edge when
+// both cover as much), and where the area is narrower than it, at its left edge. The top edges are
+// level, moved down or up into the area (the window's top edge, with its title, stays inside
+// first).
 platform::ScreenRect DebugWindowPlacement(const platform::ScreenRect& game, const platform::WindowFrame& frame,
                                           const platform::ScreenRect& area);
 

@@ -39,7 +39,7 @@ TEST(DebugLogWindow, ShowsTheLastTwoThousandBytesWithBackslashesRestored) {
     EXPECT_EQ(DebugLogTail(std::string("C:\x01\x02\x01" "Data", 9)), "C:\\Data");
 }
 
-TEST(DebugLogWindow, OpensBesideTheGameRightElseLeftElseCoveringTheLeastOfIt) {
+TEST(DebugLogWindow, OpensBesideTheGameRightElseLeftElseNarrowerElseCoveringTheLeastOfIt) {
     using platform::ScreenRect;
     using platform::WindowFrame;
     struct Case {
@@ -47,39 +47,42 @@ TEST(DebugLogWindow, OpensBesideTheGameRightElseLeftElseCoveringTheLeastOfIt) {
         ScreenRect game;
         WindowFrame frame;
         ScreenRect area;
-        int x, y;
+        int x, y, width;
     };
-    // The log window is 360 x 400 and keeps 2 pixels from the game's frame. A 640 x 480 game
-    // opens centred: at (320, 272) on 1280 x 1024, at (192, 144) on 1024 x 768, leaving 320 and
-    // 192 pixels on each side.
+    // The log window is 360 x 400 at its widest, 240 wide at its narrowest, and keeps 2 pixels
+    // from the game's frame. A 640 x 480 game opens centred: at (320, 272) on 1280 x 1024, at
+    // (192, 144) on 1024 x 768, leaving 320 and 192 pixels on each side.
     const ScreenRect wide{0, 0, 1920, 1080}, sxga{0, 0, 1280, 1024}, xga{0, 0, 1024, 768};
     const WindowFrame bare{}, framed{24, 4, 4, 4};
+    constexpr int kWhole = kDebugWindowWidth;
+    constexpr int kNarrowest = kDebugWindowMinWidth;
     const Case cases[] = {
-        {"room on the right", {100, 50, 640, 480}, bare, wide, 742, 50},
-        {"at the left edge", {0, 272, 640, 480}, bare, sxga, 642, 272},
-        {"at the right edge: left of it", {640, 272, 640, 480}, bare, sxga, 278, 272},
-        {"at the right edge of 1024", {384, 144, 640, 480}, bare, xga, 22, 144},
-        {"framed, at the right edge: left of the frame", {636, 300, 640, 480}, framed, sxga, 266, 300},
-        // Neither side has room: at the area's edge that covers the least of the game.
-        {"centred on 1280: 40 pixels either way", {320, 272, 640, 480}, bare, sxga, 920, 272},
-        {"centred on 1024: 168 pixels either way", {192, 144, 640, 480}, bare, xga, 664, 144},
-        {"less of it covered at the left edge", {300, 100, 640, 480}, bare, xga, 0, 100},
+        {"room on the right", {100, 50, 640, 480}, bare, wide, 742, 50, kWhole},
+        {"at the left edge", {0, 272, 640, 480}, bare, sxga, 642, 272, kWhole},
+        {"at the right edge: left of it", {640, 272, 640, 480}, bare, sxga, 278, 272, kWhole},
+        {"at the right edge of 1024", {384, 144, 640, 480}, bare, xga, 22, 144, kWhole},
+        {"framed, at the right edge: left of the frame", {636, 300, 640, 480}, framed, sxga, 266, 300, kWhole},
         // 364 pixels right of the bare game; its frame and this window's take 8 more.
-        {"bare: room on the right", {276, 300, 640, 480}, bare, sxga, 918, 300},
-        {"framed: no room, 8 pixels over", {276, 300, 640, 480}, framed, sxga, 916, 300},
-        {"maximised game", {0, 0, 1280, 1024}, bare, sxga, 920, 0},
-        {"below the bottom", {0, 900, 640, 480}, bare, sxga, 642, 1024 - kDebugWindowHeight},
-        {"framed, below the bottom", {4, 900, 640, 480}, framed, sxga, 654, 1024 - 4 - kDebugWindowHeight},
-        {"framed, at the top", {4, 0, 640, 480}, framed, sxga, 654, 24},
-        {"top panel, 2nd display", {2400, 10, 640, 480}, bare, {1920, 32, 1280, 992}, 2038, 32},
-        {"area smaller than the window", {0, 0, 100, 100}, bare, {10, 20, 300, 300}, 10, 20},
-        {"area unknown", {320, 272, 640, 480}, framed, {}, 970, 272},
+        {"bare: room on the right", {276, 300, 640, 480}, bare, sxga, 918, 300, kWhole},
+        {"framed: narrower on the right", {276, 300, 640, 480}, framed, sxga, 926, 300, 350},
+        // No side has room for the whole width: narrower, beside the game all the same.
+        {"centred on 1280: narrower on the right", {320, 272, 640, 480}, bare, sxga, 962, 272, 318},
+        {"more room on the left", {300, 100, 640, 480}, bare, xga, 0, 100, 298},
+        // Not even for the narrowest: at the edge that covers the least of the game, 48 pixels.
+        {"centred on 1024", {192, 144, 640, 480}, bare, xga, 784, 144, kNarrowest},
+        {"maximised game", {0, 0, 1280, 1024}, bare, sxga, 1040, 0, kNarrowest},
+        {"below the bottom", {0, 900, 640, 480}, bare, sxga, 642, 1024 - kDebugWindowHeight, kWhole},
+        {"framed, below the bottom", {4, 900, 640, 480}, framed, sxga, 654, 1024 - 4 - kDebugWindowHeight, kWhole},
+        {"framed, at the top", {4, 0, 640, 480}, framed, sxga, 654, 24, kWhole},
+        {"top panel, 2nd display", {2400, 10, 640, 480}, bare, {1920, 32, 1280, 992}, 2038, 32, kWhole},
+        {"area narrower than the window", {0, 0, 100, 100}, bare, {10, 20, 200, 300}, 10, 20, kNarrowest},
+        {"area unknown", {320, 272, 640, 480}, framed, {}, 970, 272, kWhole},
     };
     for (const Case& c : cases) {
         const ScreenRect place = DebugWindowPlacement(c.game, c.frame, c.area);
         EXPECT_EQ(place.x, c.x) << c.what;
         EXPECT_EQ(place.y, c.y) << c.what;
-        EXPECT_EQ(place.width, kDebugWindowWidth) << c.what;
+        EXPECT_EQ(place.width, c.width) << c.what;
         EXPECT_EQ(place.height, kDebugWindowHeight) << c.what;
     }
 }
@@ -115,6 +118,8 @@ TEST(DebugLogWindow, ItsCloseBoxClosesItAndTheNextOpenStartsAnEmptyLog) {
 
 TEST(DebugLogWindow, RefreshShowsTheTailOfTheLogScrolledToTheEnd) {
     GameWindowScope game;
+    // At the screen's left edge: room for the whole window on its right.
+    platform::SetWindowPosition(0, 0);
     DebugLogWindow::Open();
     for (int i = 1; i <= 40; ++i) DebugLogText += "line " + std::to_string(i) + " of the log\r\n";
     // An error popup's lines, in the game's code page (CP932 for this text).
@@ -139,7 +144,7 @@ TEST(DebugLogWindow, TheSaveButtonWritesTheLogIntoTheGameFolderAndOpensIt) {
     // A click beside the button does nothing.
     DebugLogWindow::DialogProc({platform::ToolWindowEvent::Kind::Click, 10, 10});
     EXPECT_EQ(testsupport::ReadFileText(game.folder / "DebugLog.txt"), "");
-    const platform::ScreenRect& button = kDebugSaveButton;
+    const platform::ScreenRect button = DebugSaveButton(kDebugWindowMinWidth);
     platform::QueueInputFrame(platform::InputFrame{}.Hold(scan::kZ));
     DebugLogWindow::DialogProc({platform::ToolWindowEvent::Kind::Click, button.x + 5, button.y + 5});
     EXPECT_EQ(testsupport::ReadFileText(game.folder / "DebugLog.txt"), "first\nC:\\path\n");
@@ -210,8 +215,8 @@ TEST(DebugLogWindowUnderXvfb, ShowsTheLogBesideTheGameAndItsButtonSavesIt) {
     // A click on the button saves the log into the game folder and opens the file; the popup
     // that says so waits for the decide key.
     for (int i = 0; i < 3; ++i) platform::QueueInputFrame(platform::InputFrame{}.Hold(scan::kZ));
-    std::string click = "/usr/bin/xdotool mousemove " + std::to_string(rect.x + kDebugSaveButton.x + 20) + " " +
-                        std::to_string(rect.y + kDebugSaveButton.y + 10) + " click 1";
+    std::string click = "/usr/bin/xdotool mousemove " + std::to_string(rect.x + DebugSaveButton(rect.width).x + 20) + " " +
+                        std::to_string(rect.y + DebugSaveButton(rect.width).y + 10) + " click 1";
     ASSERT_TRUE(testsupport::RunWithinDeadline(click));
     std::string saved;
     testsupport::WaitUntil([&] { return !(saved = testsupport::ReadFileText(game.folder / "DebugLog.txt")).empty(); },
