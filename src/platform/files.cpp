@@ -410,11 +410,13 @@ void CallFileWriteHook(const std::string& path) {
     if (hook) hook(path);
 }
 
-// Opens the folder of the given path for lookups, one component at a time and never through a
+// Opens the folder at the given path for lookups, one component at a time and never through a
 // link: -1 with errno set (ELOOP where a link stands on the way). Every file the game writes is
 // made relative to such a folder, so that a folder swapped for a link after the write guard
-// looked at the path cannot lead the write elsewhere.
-int OpenFolderWithoutLinks(const std::string& folder) {
+// looked at the path cannot lead the write elsewhere. With `make`, missing folders are made on the
+// way (`made` tells whether any was).
+int OpenFolderWithoutLinks(const std::string& folder, bool make = false, bool* made = nullptr) {
+    constexpr int kFolder = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     int fd = ::open(!folder.empty() && folder[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     size_t start = 0;
     while (fd >= 0 && start < folder.size()) {
@@ -423,7 +425,11 @@ int OpenFolderWithoutLinks(const std::string& folder) {
         const std::string part = folder.substr(start, end - start);
         start = end + 1;
         if (part.empty() || part == ".") continue;
-        const int next = ::openat(fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int next = ::openat(fd, part.c_str(), kFolder);
+        if (next < 0 && make && errno == ENOENT && (::mkdirat(fd, part.c_str(), 0777) == 0 || errno == EEXIST)) {
+            if (made) *made = true;
+            next = ::openat(fd, part.c_str(), kFolder);
+        }
         int error = errno;
         struct stat st {};
         if (next < 0 && ::fstatat(fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
@@ -505,28 +511,10 @@ bool AppendFileBytes(const std::string& path, const void* data, size_t size) {
 
 bool MakeFolders(const std::string& path) {
     CallFileWriteHook(path);
-    int fd = ::open(!path.empty() && path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     bool made = false;
-    size_t start = 0;
-    while (fd >= 0 && start < path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        const std::string part = path.substr(start, end - start);
-        start = end + 1;
-        if (part.empty() || part == ".") continue;
-        constexpr int kFolder = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-        int next = ::openat(fd, part.c_str(), kFolder);
-        if (next < 0 && errno == ENOENT && (::mkdirat(fd, part.c_str(), 0777) == 0 || errno == EEXIST)) {
-            made = true;
-            next = ::openat(fd, part.c_str(), kFolder);
-        }
-        ::close(fd);
-        fd = next;
-    }
+    const Descriptor folder(OpenFolderWithoutLinks(path, true, &made));
     if (made) ForgetGamePathCache();
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
+    return folder.Get() >= 0;
 }
 
 bool MakeFolder(const std::string& path) {
