@@ -10,9 +10,11 @@
 // strings, bit 6 a move route), then its ints, strings and route (see ReadInt, ReadString,
 // ReadRoute).
 //
-// Nothing leaves the game: the clock is virtual, files go to a scratch game folder and a scratch
-// home, the download proxy is a closed local port, and the desktop opener is a stub. The two
-// commands that end the process by design (end the game, restart) are left out.
+// Nothing leaves the game: the clock is virtual, files go to a scratch game folder (with a data
+// folder of its own) and a scratch home, the download proxy is a closed local port, and the
+// desktop opener is a stub. The two commands that end the process by design (end the game,
+// restart) are left out.
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <climits>
@@ -41,6 +43,7 @@
 #include "services/game_ini.h"
 #include "state/screen_state.h"
 #include "state/shell_state.h"
+#include "support/data_path_scope.h"
 #include "support/database_writer.h"
 #include "support/fresh_graphics.h"
 #include "support/interpreter_world.h"
@@ -214,19 +217,77 @@ const std::string& HomeFolder() {
     return folder;
 }
 
-// Removes what `folder` holds; whether there was anything.
-bool EmptyFolder(const std::filesystem::path& folder) {
+// The game's data folder, "Data/" in the game folder as in a real game, never the data folder
+// that the replay's targets share: the one file it holds is the variable database's definitions.
+// Loading a save reads them again from the game's files, and a game without that file ends at
+// once, as the real one would. The game writes nothing there; should an input do so all the same,
+// the folder is laid out afresh for the next.
+constexpr const char* kDataFolderName = "Data";
+const std::string& PlayDataPath() {
+    static const std::string path = GameFolder() + kDataFolderName + "/";
+    return path;
+}
+
+// The data folder, its "BasicData" folder and the definitions file in it.
+constexpr size_t kDataEntries = 3;
+const std::array<std::string, kDataEntries>& DataEntries() {
+    static const std::array<std::string, kDataEntries> paths{
+        GameFolder() + kDataFolderName, PlayDataPath() + "BasicData", PlayDataPath() + "BasicData/CDataBase.project"};
+    return paths;
+}
+
+// The data entries as lstat saw them once the folder was laid out.
+std::array<struct stat, kDataEntries>& DataStamps() {
+    static std::array<struct stat, kDataEntries> stamps{};
+    return stamps;
+}
+
+// Whether an entry is as it was: a write changes a file's size or times, an entry added to or
+// removed from a folder changes the folder's times, and one put in the place of another has
+// another inode.
+bool SameStamp(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mode == b.st_mode && a.st_nlink == b.st_nlink &&
+           a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Whether the data folder is as it was laid out. Three lstat calls: listing the folders and
+// reading the file back for every input took as long as the rest of the play folder's upkeep.
+// The kernel stamps times by its clock tick, so only a change within the tick of the laying out
+// that keeps every size and link count would pass unseen.
+bool DataFolderIntact() {
+    for (size_t i = 0; i < kDataEntries; ++i) {
+        struct stat now {};
+        if (lstat(DataEntries()[i].c_str(), &now) != 0 || !SameStamp(now, DataStamps()[i])) return false;
+    }
+    return true;
+}
+
+// Lays out the data folder afresh: the definitions file and nothing else.
+void LayOutDataFolder() {
+    std::error_code error;
+    std::filesystem::remove_all(DataEntries()[0], error);
+    std::filesystem::create_directories(DataEntries()[1], error);
+    const std::vector<uint8_t> definitions = testsupport::DatabaseProjectFile(testsupport::DbFileSpec{});
+    if (!platform::WriteFileBytes(DataEntries()[2], definitions.data(), definitions.size())) std::abort();
+    for (size_t i = 0; i < kDataEntries; ++i)
+        if (lstat(DataEntries()[i].c_str(), &DataStamps()[i]) != 0) std::abort();
+}
+
+// Removes what `folder` holds but the entry `kept` (none when empty); whether it removed anything.
+bool EmptyFolder(const std::filesystem::path& folder, const std::string& kept = "") {
     std::error_code error;
     std::vector<std::filesystem::path> entries;
     for (auto it = std::filesystem::directory_iterator(folder, error); !error && it != std::filesystem::directory_iterator();
          it.increment(error))
-        entries.push_back(it->path());
+        if (kept.empty() || it->path().filename() != kept) entries.push_back(it->path());
     for (const std::filesystem::path& entry : entries) std::filesystem::remove_all(entry, error);
     return !entries.empty();
 }
 
-// The game folder and the home, made empty. Most inputs write nothing: then the folders stay as
-// they are, and so do the listings the path resolution cached of them.
+// The game folder and the home made empty, but for the game's data folder with its one file. Most
+// inputs write nothing: then the folders stay as they are, and so do the listings the path
+// resolution cached of them.
 void FreshPlayFolder() {
     std::error_code error;
     bool changed = false;
@@ -235,12 +296,19 @@ void FreshPlayFolder() {
          !error && it != std::filesystem::directory_iterator(); it.increment(error))
         entries.push_back(it->path());
     for (const std::filesystem::path& entry : entries) {
-        const bool kept = (entry.filename() == "game" || entry.filename() == "home") &&
+        const bool game = entry.filename() == "game";
+        const bool kept = (game || entry.filename() == "home") &&
                           std::filesystem::symlink_status(entry, error).type() == std::filesystem::file_type::directory;
-        changed = (kept ? EmptyFolder(entry) : std::filesystem::remove_all(entry, error) > 0) || changed;
+        changed =
+            (kept ? EmptyFolder(entry, game ? kDataFolderName : "") : std::filesystem::remove_all(entry, error) > 0) ||
+            changed;
     }
     changed = std::filesystem::create_directories(GameFolder(), error) || changed;
     changed = std::filesystem::create_directories(HomeFolder(), error) || changed;
+    if (!DataFolderIntact()) {
+        LayOutDataFolder();
+        changed = true;
+    }
     if (changed) platform::ForgetGamePathCache();
 }
 
@@ -260,9 +328,6 @@ void PrepareProcess() {
                              "no_proxy", "NO_PROXY", "XDG_CONFIG_HOME"})
         unsetenv(name);
     setenv("HOME", HomeFolder().c_str(), 1);
-    // Loading a save reads the variable database's definitions again from the game's files, and a
-    // game without that file ends at once, as the real one would: the data folder holds it.
-    fuzz::WriteFile("Data/BasicData/CDataBase.project", testsupport::DatabaseProjectFile(testsupport::DbFileSpec{}));
     // From a view of known length: assigned from the bare literal, GCC 12 warns of an overlapping
     // copy (-Wrestrict).
     Proxy = std::string_view("127.0.0.1");
@@ -401,10 +466,11 @@ void RunList(std::vector<EventCommand> list, uint8_t head, int frames) {
     const testsupport::ScreenGlobalsScope screen;
     const testsupport::FreshGraphics graphics;
     testsupport::InterpreterWorld world;
-    // The game's files and its documents ("<<MYGAMES>>") in the play folder (see PlayFolder) in
-    // place of the world's own folder.
+    // The game's files, its data folder and its documents ("<<MYGAMES>>") in the play folder (see
+    // PlayFolder) in place of the world's own folder.
     FreshPlayFolder();
     BasePath = GameFolder();
+    const testsupport::DataPathScope data(PlayDataPath());
     auto clock = std::make_shared<platform::VirtualClock>(0, 10);
     platform::SetClock(clock);
     FrameCommandLimit = kFuzzCommandLimit;

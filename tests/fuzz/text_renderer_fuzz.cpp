@@ -11,6 +11,7 @@
 //           one, bit 5 two frames' time per frame.
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -67,11 +68,21 @@ FontManager& WarmFonts() {
     return fonts;
 }
 
-// The font handles alive when the cache went back: in the fuzzing process nothing but the inputs
-// makes or deletes fonts, so an unchanged count means every handle of the lists is still there.
-int& FontHandlesAtGiveBack() {
-    static int count = -1;
-    return count;
+// Marks the handles of a font handle list that name no live font as not made (0), so that they
+// are made again on their next use. An entry is 0 (not made), below 1 (a failed request) or a
+// handle. The hundred lists hold some twenty thousand entries, nearly all 0, and the fuzzing
+// build traces every comparison of the target's code: walked entry by entry they took a few
+// percent of an input's time. Blocks of entries are compared with zeros by memcmp instead, and
+// only the few blocks that hold something are walked, in about a sixth of the time.
+void ForgetDeletedHandles(std::vector<int32_t>& list) {
+    constexpr size_t kBlock = 128;
+    static constexpr int32_t kZeros[kBlock] = {};
+    for (size_t at = 0; at < list.size(); at += kBlock) {
+        const size_t end = std::min(at + kBlock, list.size());
+        if (std::memcmp(list.data() + at, kZeros, (end - at) * sizeof(int32_t)) == 0) continue;
+        for (size_t i = at; i < end; ++i)
+            if (list[i] > 0 && !platform::IsFontHandle(list[i])) list[i] = 0;
+    }
 }
 
 // GameFonts becomes the warm fonts; their handle lists and icon list move over rather than being
@@ -85,11 +96,11 @@ void TakeWarmFonts() {
     GameFonts = warm;
     GameFonts.handleLists = std::move(lists);
     GameFonts.icons = std::move(icons);
-    if (fuzz::IsFuzzingProcess() && platform::CountFontHandles() == FontHandlesAtGiveBack()) return;
-    // Handles deleted meanwhile (all font handles go at once, elsewhere too) are made again.
-    for (std::vector<int32_t>& list : GameFonts.handleLists)
-        for (int32_t& handle : list)
-            if (handle > 0 && !platform::IsFontHandle(handle)) handle = 0;
+    // Every kept handle is checked for every input, in the fuzzing process as in the replay, so
+    // that each input starts from live handles only and a finding replays from its own bytes: a
+    // handle deleted meanwhile (all font handles go at once, elsewhere too; an input may delete
+    // them and make others, which leaves the count of handles as it was) is made again.
+    for (std::vector<int32_t>& list : GameFonts.handleLists) ForgetDeletedHandles(list);
 }
 
 // The cache GameFonts holds goes back to the warm fonts, and GameFonts is fresh again.
@@ -98,7 +109,6 @@ void GiveBackWarmFonts() {
     warm.handleLists = std::move(GameFonts.handleLists);
     warm.handleCount = GameFonts.handleCount;
     warm.icons = std::move(GameFonts.icons);
-    FontHandlesAtGiveBack() = platform::CountFontHandles();
     GameFonts = FontManager();
 }
 

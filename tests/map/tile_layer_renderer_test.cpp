@@ -226,21 +226,30 @@ TEST_F(TileLayers, AutotileQueries) {
 }
 
 // The per-cell tables are made by the first pass that needs them: a renderer may be asked for
-// a later pass first (a map view made between the passes of a frame), in either mode.
+// a later pass first (a map view made between the passes of a frame), in either mode. The
+// chip-image mode draws only the images of its table: tile 3 (chip 35, entry 36) has one of the
+// tile's colour there. The frame is cleared for each mode, so that each is seen drawing.
 TEST_F(TileLayers, AFreshRendererCanStartWithALaterPass) {
+    scene.WriteImage("Three.png", PixelBuffer(kTile, kTile, TileColour(3)));
+    ScreenState& s = CurrentScreenState;
+    s.mapSettingFiles.assign(40, "");
+    s.mapSettingFirst.assign(40, 0);
+    s.mapSettingSecond.assign(40, 0);
+    s.mapSettingThird.assign(40, 1);
+    s.mapSettingFourth.assign(40, 1);
+    s.mapSettingFiles[36] = "Three.png";
     for (int mode : {0, 1}) {
         SCOPED_TRACE(mode);
-        CurrentScreenState.mapDrawMode = mode;
+        scene.Clear();
+        s.mapDrawMode = mode;
         Map(3, 3).SetTile(1, 1, 2, 3).SetFlags(35, kTileRowLevel).Apply();
         TileLayerRenderer renderer;
         ShellState.MapVisibleRange[kRangeFirstColumn] = kDrawCacheUnset;
         renderer.Draw(kPassRow, 2);
+        EXPECT_EQ(Drawn(kTile + 8, 2 * kTile + 8), TileColour(3));  // a row chip, drawn with its row
         renderer.Draw(kPassAbove, -1);
-        if (mode == 0) {
-            EXPECT_EQ(Drawn(kTile + 8, 2 * kTile + 8), TileColour(3));
-        }
+        EXPECT_EQ(Drawn(kTile + 8, 2 * kTile + 8), TileColour(3));
     }
-    CurrentScreenState.mapDrawMode = 0;
 }
 
 class ChipImageMode : public TileLayers {
