@@ -126,8 +126,8 @@ TEST(MessageBoxUnderXvfb, ShowsOurPictureAndAnswersToKeysAndClicks) {
             std::atomic<bool> answered{false};
             std::string trouble;
             auto person = std::async(std::launch::async, [&] {
-                if (!testsupport::RunWithinDeadline(window)) trouble += " the window never showed;";
-                testsupport::RunWithinDeadline(window + "windowfocus --sync");
+                if (!testsupport::RunSearchWithinDeadline(window)) trouble += " the window never showed;";
+                testsupport::RunSearchWithinDeadline(window + "windowfocus --sync");
                 testsupport::WaitUntil(
                     [&] {
                         if (testsupport::RunWithinDeadline(capture))

@@ -36,6 +36,10 @@ bool RunWithinDeadline(const std::string& command) {
     return std::system(bounded.c_str()) == 0;
 }
 
+bool RunSearchWithinDeadline(const std::string& command) {
+    return WaitUntil([&] { return RunWithinDeadline(command); }, std::chrono::milliseconds(100));
+}
+
 platform::PixelBuffer CaptureXScreen(const std::string& display, const std::string& file) {
     if (!RunWithinDeadline("/usr/bin/import -display " + display + " -window root png24:" + file)) return {};
     return platform::LoadPng(file).value_or(platform::PixelBuffer{});

@@ -16,6 +16,11 @@ namespace testsupport {
 // Runs a shell command (xdotool, import) quietly; false when it fails or outlasts the real-time
 // deadline of tests (real_time_wait.h), after which it is ended.
 bool RunWithinDeadline(const std::string& command);
+// Runs an xdotool command that starts with a search for a window (and may act on the windows
+// found, where doing that twice does no harm) again until it succeeds or the deadline passes.
+// xdotool walks the window tree without an X error handler of its own: a window that goes away
+// during the walk (SDL makes and drops one whenever its video starts) ends it with BadWindow.
+bool RunSearchWithinDeadline(const std::string& command);
 
 // What the X server `display` shows, as ImageMagick's import reads it into `file`: the whole
 // screen, or the rectangle at (x, y) of the given size. Empty when import fails.
