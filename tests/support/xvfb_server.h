@@ -14,7 +14,7 @@
 namespace testsupport {
 
 // Runs a shell command (xdotool, import) quietly; false when it fails or outlasts the real-time
-// deadline of tests (real_time_wait.h), after which it is ended.
+// deadline of tests, or a window test's budget (real_time_wait.h), after which it is ended.
 bool RunWithinDeadline(const std::string& command);
 // Runs an xdotool command that starts with a search for a window (and may act on the windows
 // found, where doing that twice does no harm) again until it succeeds or the deadline passes.
