@@ -196,7 +196,7 @@ public:
         shownBoxWindow = id;
         while (!answer_) {
             SDL_Event event;
-            if (!SDL_WaitEventTimeout(&event, kEventWaitMs)) continue;
+            if (!WaitForSdlEvent(event, kEventWaitMs)) continue;
             if (event.type == closeEventType && event.user.windowID == id) {
                 answer_ = EscapeAnswer(buttons_);
                 break;

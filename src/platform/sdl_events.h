@@ -13,6 +13,15 @@ void AddSdlEventHandler(SdlEventHandler handler);
 // Starts SDL's video system once, choosing the dummy driver when there is no display.
 bool EnsureSdlVideo();
 
+// Takes the next event into `event`, waiting up to `timeoutMs` for one; false when none came.
+// Every wait for events goes through here, never through SDL_WaitEvent (see window.cpp).
+bool WaitForSdlEvent(SDL_Event& event, int timeoutMs);
+
+// Makes the X errors of SDL's connections go to the record of TakeDisplayErrors instead of
+// ending the program (display_errors.cpp). Called before the video system starts, so that SDL's
+// X11 back-end keeps our handler under its own and puts it back when it ends.
+void CatchDisplayErrors();
+
 // The game window, or nullptr while none is open (window modes and input work on it).
 SDL_Window* MainSdlWindow();
 // Whether the message pump waits while the window is inactive (the game does not run in the

@@ -56,8 +56,31 @@ bool IsHeadless() {
 
 bool EnsureSdlVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-    if (IsHeadless() && !std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    if (IsHeadless()) {
+        if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    } else if (const char* display = std::getenv("DISPLAY"); display && *display) {
+        CatchDisplayErrors();
+    }
     return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+}
+
+// SDL 2.26 wakes a thread that waits in SDL_WaitEvent by sending an X event to the window that
+// the wait began on, from whichever thread pushes the next event. When that window is destroyed
+// while a push from another thread is on its way (a message box answered while a worker or a
+// test's thread pushes an event), the X event goes to a window that is gone and the X server
+// answers with BadWindow. The waits here therefore poll, a few milliseconds apart: no thread of
+// ours ever waits inside SDL, so SDL never has a window to wake.
+bool WaitForSdlEvent(SDL_Event& event, int timeoutMs) {
+    // Short enough that a key or a click is taken at once as a person sees it.
+    constexpr Uint64 kPollStepMs = 5;
+    const Uint64 start = SDL_GetTicks64();
+    const Uint64 timeout = static_cast<Uint64>(std::max(0, timeoutMs));
+    for (;;) {
+        if (SDL_PollEvent(&event)) return true;
+        const Uint64 waited = SDL_GetTicks64() - start;
+        if (waited >= timeout) return false;
+        SDL_Delay(static_cast<Uint32>(std::min(kPollStepMs, timeout - waited)));
+    }
 }
 
 void AddSdlEventHandler(SdlEventHandler handler) {
@@ -138,7 +161,7 @@ bool PumpMessages() {
         constexpr int kInactivePollMs = 100;
         while (!s.quitRequested && s.window && PumpWaitsWhileInactive() && WindowCanGainFocus() &&
                !(SDL_GetWindowFlags(s.window) & SDL_WINDOW_INPUT_FOCUS)) {
-            if (SDL_WaitEventTimeout(&event, kInactivePollMs)) Dispatch(s, event);
+            if (WaitForSdlEvent(event, kInactivePollMs)) Dispatch(s, event);
         }
     }
     if (s.pumpsUntilQuit > 0 && --s.pumpsUntilQuit == 0) s.quitRequested = true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/pixel_buffer.h"
 
@@ -46,5 +47,12 @@ void SetPresentObserver(void (*observer)());
 // Reads back what the last PresentBackBuffer put into the window, at window size
 // (tests compare it with what was drawn). Empty when no window is open.
 PixelBuffer ReadPresentedFrame();
+
+// The errors that the X server reported for the window system's requests since the last call,
+// one a line ("BadWindow (request 25, resource 0x200008)"), in their order; the record is empty
+// afterwards. Xlib would end the program at the first such error, from inside the library: the
+// game writes each to standard error, keeps it here and goes on (an error means a request was
+// refused, such as one for a window that is already gone, and the window system stays usable).
+std::vector<std::string> TakeDisplayErrors();
 
 }  // namespace platform

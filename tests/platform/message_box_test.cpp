@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/input.h"
 #include "platform/png_file.h"
 #include "platform/window.h"
 #include "support/golden.h"
@@ -62,6 +66,16 @@ TEST(MessageBox, DrawsTheTextAndTheButtonsWithOurFonts) {
     EXPECT_GT(wrapped.pixels.height, one.pixels.height);
 }
 
+// Closes the box that shows, as its close box would, until `answered` is set: the way out of a
+// box that got no answer in time, taken even when the test's budget is spent. A box that this
+// does not end within 10 s is left to CTest's time limit.
+void CloseBoxUntilAnswered(const std::atomic<bool>& answered) {
+    for (int i = 0; i < 200 && !answered; ++i) {
+        platform::CloseShownMessageBox();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 TEST(MessageBoxUnderXvfb, ShowsOurPictureAndAnswersToKeysAndClicks) {
     if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0 ||
         access("/usr/bin/import", X_OK) != 0)
@@ -112,8 +126,8 @@ TEST(MessageBoxUnderXvfb, ShowsOurPictureAndAnswersToKeysAndClicks) {
             std::atomic<bool> answered{false};
             std::string trouble;
             auto person = std::async(std::launch::async, [&] {
-                if (!testsupport::RunWithinDeadline(window)) trouble += " the window never showed;";
-                testsupport::RunWithinDeadline(window + "windowfocus --sync");
+                if (!testsupport::RunSearchWithinDeadline(window)) trouble += " the window never showed;";
+                testsupport::RunSearchWithinDeadline(window + "windowfocus --sync");
                 testsupport::WaitUntil(
                     [&] {
                         if (testsupport::RunWithinDeadline(capture))
@@ -124,8 +138,7 @@ TEST(MessageBoxUnderXvfb, ShowsOurPictureAndAnswersToKeysAndClicks) {
                 if (!testsupport::RunWithinDeadline(actions)) trouble += " xdotool failed;";
                 if (!testsupport::WaitUntil([&] { return answered.load(); }, std::chrono::milliseconds(20))) {
                     trouble += " the box gave no answer;";
-                    testsupport::WaitUntil([&] { return answered.load(); }, [] { platform::CloseShownMessageBox(); },
-                                           std::chrono::milliseconds(1000));
+                    CloseBoxUntilAnswered(answered);
                 }
             });
             const MessageBoxAnswer answer = platform::ShowMessageBox(caption, kText, c.buttons, c.defaultAnswer);
@@ -139,6 +152,54 @@ TEST(MessageBoxUnderXvfb, ShowsOurPictureAndAnswersToKeysAndClicks) {
             EXPECT_TRUE(shown.pixels == picture.pixels.pixels);
         }
     }
+}
+
+TEST(MessageBoxUnderXvfb, AWindowGoneUnderTheBoxIsNoEndOfTheProgram) {
+    // Another program destroys the box's window while the box waits; then another thread pushes
+    // events, as a worker may, and closes the box. The X server refuses the box's requests on
+    // the window that is gone, which Xlib's own handler would answer by ending the program: the
+    // box still answers and the errors are kept. The events pushed from the other thread sent
+    // nothing to the window (SDL's wake-up of a wait inside SDL is an X event sent to the window
+    // that the wait began on: the request that a window destroyed under a push meets).
+    if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0)
+        GTEST_SKIP() << "Xvfb or xdotool is missing";
+    testsupport::XvfbServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    server.UseForVideo();
+    testsupport::LeakCheckPause x11Buffers;
+    const std::string caption = "gone-" + std::to_string(getpid());
+    std::atomic<bool> answered{false};
+    std::string trouble;
+    auto other = std::async(std::launch::async, [&] {
+        // Once the box has taken the keyboard its loop waits for events.
+        const std::string box = "xdotool search --onlyvisible --name " + caption;
+        if (!testsupport::WaitUntil(
+                [&] {
+                    return testsupport::RunWithinDeadline("w=$(" + box +
+                                                          ") && test \"$(xdotool getwindowfocus)\" = \"$w\"");
+                },
+                std::chrono::milliseconds(20)))
+            trouble += " the box never took the keyboard;";
+        if (!testsupport::RunWithinDeadline(box + " windowclose")) trouble += " the window was not destroyed;";
+        // Z means nothing to the box.
+        for (int i = 0; i < 10 && !answered; ++i) {
+            platform::PostKeyEvent(platform::scan::kZ, true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        CloseBoxUntilAnswered(answered);
+    });
+    const MessageBoxAnswer answer =
+        platform::ShowMessageBox(caption, "text", MessageBoxButtons::OkCancel, MessageBoxAnswer::Ok);
+    answered = true;
+    other.get();
+    EXPECT_EQ(trouble, "");
+    EXPECT_EQ(answer, MessageBoxAnswer::Cancel);
+    const std::vector<std::string> errors = platform::TakeDisplayErrors();
+    EXPECT_FALSE(errors.empty()) << "the box made no request on its window after it was gone";
+    // X_SendEvent is request 25 of the core protocol.
+    EXPECT_TRUE(std::none_of(errors.begin(), errors.end(), [](const std::string& e) {
+        return e.find("(request 25,") != std::string::npos;
+    })) << "an event was sent to the window that is gone";
 }
 
 }  // namespace

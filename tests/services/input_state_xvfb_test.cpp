@@ -61,7 +61,8 @@ TEST(InputStateUnderXvfb, KeysAndTheMouseSentWithXdotoolReachTheInputRecord) {
     platform::SetWindowTitle(title);
     ASSERT_TRUE(platform::OpenWindow(320, 240, 32));
     platform::PumpMessages();
-    ASSERT_TRUE(Runs("xdotool search --sync --onlyvisible --name " + title + " windowfocus --sync"));
+    ASSERT_TRUE(testsupport::RunSearchWithinDeadline("xdotool search --sync --onlyvisible --name " + title +
+                                                     " windowfocus --sync"));
     ASSERT_TRUE(PollUntil([] { return platform::IsWindowActive(); })) << "the window never got the focus";
 
     ASSERT_TRUE(Runs("xdotool keydown z"));
@@ -95,7 +96,7 @@ TEST(InputStateUnderXvfb, KeysAndTheMouseSentWithXdotoolReachTheInputRecord) {
         return width == 640 && height == 480;
     })) << "the window never took its doubled size";
     const std::string window = "xdotool search --sync --onlyvisible --name " + title + " ";
-    ASSERT_TRUE(Runs(window + "mousemove --sync --window %1 200 100"));
+    ASSERT_TRUE(testsupport::RunSearchWithinDeadline(window + "mousemove --sync --window %1 200 100"));
     EXPECT_TRUE(PollUntil([] { return TheInputState.mouseX == 100 && TheInputState.mouseY == 50; }))
         << TheInputState.mouseX << "," << TheInputState.mouseY;
     ASSERT_TRUE(Runs("xdotool mousedown 1"));

@@ -8,13 +8,19 @@
 
 #include "platform/pixel_buffer.h"
 #include "support/leak_check_pause.h"
+#include "support/real_time_wait.h"
 
 
 namespace testsupport {
 
 // Runs a shell command (xdotool, import) quietly; false when it fails or outlasts the real-time
-// deadline of tests (real_time_wait.h), after which it is ended.
+// deadline of tests, or a window test's budget (real_time_wait.h), after which it is ended.
 bool RunWithinDeadline(const std::string& command);
+// Runs an xdotool command that starts with a search for a window (and may act on the windows
+// found, where doing that twice does no harm) again until it succeeds or the deadline passes.
+// xdotool walks the window tree without an X error handler of its own: a window that goes away
+// during the walk (SDL makes and drops one whenever its video starts) ends it with BadWindow.
+bool RunSearchWithinDeadline(const std::string& command);
 
 // What the X server `display` shows, as ImageMagick's import reads it into `file`: the whole
 // screen, or the rectangle at (x, y) of the given size. Empty when import fails.
@@ -29,8 +35,14 @@ platform::PixelBuffer CaptureXRect(const std::string& display, int x, int y, int
 platform::PixelBuffer CaptureOnceShown(const std::function<platform::PixelBuffer()>& capture,
                                        const std::string& name, const std::function<void()>& step);
 
-// An Xvfb server on a display number of its own choosing, stopped at the end. Display() is
-// empty when the server could not be started. `screen` is Xvfb's screen geometry.
+// An Xvfb server on a display number of its own choosing for one test of real windows, stopped
+// at the end; the server also ends when the thread that made it does, however the test program
+// ends (killed at CTest's time limit too), so make it on the thread that runs the test. Display()
+// is empty when the server could not be started. `screen` is Xvfb's screen geometry.
+//
+// While it lives, the test's real-time waits share the budget kWindowTestBudget, and the X errors
+// that the window system reports (platform::TakeDisplayErrors) fail the test at the end, each with
+// its own message; a test that provokes them takes them itself before.
 class XvfbServer {
 public:
     explicit XvfbServer(const std::string& screen = "640x480x24");
@@ -46,6 +58,7 @@ public:
     void UseForVideo();
 
 private:
+    RealTimeBudget budget_{kWindowTestBudget};
     pid_t pid_ = -1;
     std::string display_;
     bool usedForVideo_ = false;
