@@ -183,8 +183,7 @@ std::string CreatePathDirectories(std::string path, std::string baseFolder) {
     path = ReplaceAll(path, "..", "");
     baseFolder = ReplaceAll(baseFolder, "//", "/");
     // The base folder comes first: the per-game Documents folder does not exist before the
-    // game's first write into it. Its links are followed (a game folder may lie behind one); the
-    // folders made below it follow none, whatever was put in their place since they were checked.
+    // game's first write into it. Its links are followed (a game folder may lie behind one).
     std::string folder = platform::RealPath(AbsoluteGamePath(baseFolder));
     if (folder.empty()) return "";
     platform::MakeFolders(folder);
@@ -197,7 +196,13 @@ std::string CreatePathDirectories(std::string path, std::string baseFolder) {
             folder = platform::ResolveGamePathComponent(folder, path.substr(i, slash - i));
             i = slash + 1;
         }
-        platform::MakeFolders(folder);
+        // Made following no link. A link on the path (to another folder of the game) stops that:
+        // the folders are then made where it leads, as the write guard found it, once the guard
+        // has looked at that place again, so that a link put there since makes nothing outside.
+        if (!platform::MakeFolders(folder)) {
+            const std::string real = platform::RealPath(folder);
+            if (!real.empty() && real != folder && CurrentWriteArea().Allows(real)) platform::MakeFolders(real);
+        }
     }
     return path.substr(i);
 }

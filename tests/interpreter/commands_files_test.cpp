@@ -371,6 +371,25 @@ TEST_F(FileCommandsTest, FoldersAreMadeAsThePathNamesThem) {
     // The system extension makes one folder, never its parents.
     EXPECT_TRUE(platform::IsDirectory(world.folder / "One"));
     EXPECT_FALSE(Exists("Two"));
+
+    // Through a link to another folder of the game, the folders are made where it leads, and a
+    // text file lands there; a link out of the game folder makes nothing outside.
+    TempFolder outside;
+    world.folder.MakeFolder("Real");
+    ASSERT_EQ(::symlink("Real", (world.folder / "Alias").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.Path().c_str(), (world.folder / "Out").c_str()), 0);
+    SetStringVariable(kStringVariable0, "text");
+    const std::vector<std::string> popups =
+        Run({FileOperation(1, {"Alias/made/"}),
+             testsupport::Command(static_cast<int>(CommandCode::StringOperation), {kStringVariable0, 0x600, 0},
+                                  {"Alias/deep/er/note.txt", ""}),
+             FileOperation(1, {"Out/made/"})});
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0].rfind(kLinkOutMessage, 0), 0u) << popups[0];
+    EXPECT_TRUE(platform::IsDirectory(world.folder / "Real/made"));
+    EXPECT_EQ(ReadFileText(world.folder / "Real/deep/er/note.txt"), "text");
+    EXPECT_TRUE(fs::is_symlink(world.folder / "Alias"));
+    EXPECT_TRUE(platform::ListFolder(outside.Path()).empty());
 }
 
 TEST_F(FileCommandsTest, TheFrameWaitGrowsByTheValueAndNeverFallsBelowNothing) {
