@@ -5,7 +5,6 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include <set>
 
 #include "platform/crt.h"
+#include "platform/folder.h"
 
 namespace platform {
 namespace {
@@ -94,6 +94,66 @@ std::string FindInFolder(const std::string& folder, const std::string& name) {
     for (const auto& candidate : listing.names)
         if (EqualsFolded(candidate, name)) return candidate;
     return {};
+}
+
+// The file that a write of `path` replaces: "" when links loop.
+std::string WritePath(const std::string& path, LinkAtPath links) {
+    return links == LinkAtPath::Follow ? RealPath(path) : path;
+}
+
+// The folder part of a path ("." for a bare name).
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The last component of a path.
+std::string NameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A descriptor that is closed when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+    // Closes it now; false when the close reported an error (a write that did not reach the disk).
+    bool Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// Whether the open file is a plain file with no other name. A file written in place (an append,
+// or a write where no staged file can be made) must be: a hard link of a file found elsewhere
+// would carry the bytes out to its other names.
+bool HasNoOtherName(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
+
+// Writes all the bytes; false when any write fails.
+bool WriteAll(int fd, const void* data, size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    size_t written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd, bytes + written, size - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        written += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 }  // namespace
@@ -275,21 +335,23 @@ void ForgetGamePathCache() {
 }
 
 int CopyFileReplacing(const std::string& from, const std::string& to, LinkAtPath links) {
-    const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (source < 0) return errno;
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{source};
+    // Not waiting for a writer should a pipe stand there.
+    const Descriptor source(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (source.Get() < 0) return errno;
     struct stat sourceStat {};
-    if (::fstat(source, &sourceStat) != 0) return errno;
+    if (::fstat(source.Get(), &sourceStat) != 0) return errno;
     if (S_ISDIR(sourceStat.st_mode)) return EISDIR;
+    if (!S_ISREG(sourceStat.st_mode)) return EINVAL;
     struct stat targetStat {};
     if (::stat(to.c_str(), &targetStat) == 0 && targetStat.st_dev == sourceStat.st_dev &&
         targetStat.st_ino == sourceStat.st_ino)
         return 0;
     StagedFile staged;
     if (!staged.Open(to, links)) return staged.Error();
+    return CommitCopy(source.Get(), staged);
+}
+
+int CommitCopy(int source, StagedFile& staged) {
     std::vector<char> buffer(1 << 16);
     for (;;) {
         const ssize_t n = ::read(source, buffer.data(), buffer.size());
@@ -305,17 +367,9 @@ int CopyFileReplacing(const std::string& from, const std::string& to, LinkAtPath
 }
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {
-#ifdef SYS_renameat2
-    long result = ::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1 /* RENAME_NOREPLACE */);
-    if (result == 0) {
-        ForgetGamePathCache();
-        return true;
-    }
-    if (errno != EINVAL && errno != ENOSYS) return false;
-#endif
-    // File systems without renameat2: a hard link fails when the target exists.
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
-    ::unlink(from.c_str());
+    if (FolderOf(from) != FolderOf(to)) return false;
+    const Folder folder = Folder::Open(FolderOf(from));
+    if (!folder.IsOpen() || folder.RenameNoReplace(NameOf(from), NameOf(to)) != 0) return false;
     ForgetGamePathCache();
     return true;
 }
@@ -350,117 +404,6 @@ std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path) {
     return bytes;
 }
 
-namespace {
-
-// The file that a write of `path` replaces: "" when links loop.
-std::string WritePath(const std::string& path, LinkAtPath links) {
-    return links == LinkAtPath::Follow ? RealPath(path) : path;
-}
-
-// The folder part of a path ("." for a bare name).
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The last component of a path.
-std::string NameOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A descriptor that is closed when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-    // Closes it now; false when the close reported an error (a write that did not reach the disk).
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
-std::mutex& FileWriteHookMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::function<void(const std::string&)>& FileWriteHook() {
-    static std::function<void(const std::string&)> hook;
-    return hook;
-}
-
-void CallFileWriteHook(const std::string& path) {
-    std::function<void(const std::string&)> hook;
-    {
-        std::lock_guard lock(FileWriteHookMutex());
-        hook = FileWriteHook();
-    }
-    if (hook) hook(path);
-}
-
-// Opens the folder at the given path for lookups, one component at a time and never through a
-// link: -1 with errno set (ELOOP where a link stands on the way). Every file the game writes is
-// made relative to such a folder, so that a folder swapped for a link after the write guard
-// looked at the path cannot lead the write elsewhere. With `make`, missing folders are made on the
-// way (`made` tells whether any was).
-int OpenFolderWithoutLinks(const std::string& folder, bool make = false, bool* made = nullptr) {
-    constexpr int kFolder = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    int fd = ::open(!folder.empty() && folder[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    size_t start = 0;
-    while (fd >= 0 && start < folder.size()) {
-        size_t end = folder.find('/', start);
-        if (end == std::string::npos) end = folder.size();
-        const std::string part = folder.substr(start, end - start);
-        start = end + 1;
-        if (part.empty() || part == ".") continue;
-        int next = ::openat(fd, part.c_str(), kFolder);
-        if (next < 0 && make && errno == ENOENT && (::mkdirat(fd, part.c_str(), 0777) == 0 || errno == EEXIST)) {
-            if (made) *made = true;
-            next = ::openat(fd, part.c_str(), kFolder);
-        }
-        int error = errno;
-        struct stat st {};
-        if (next < 0 && ::fstatat(fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-            error = ELOOP;
-        ::close(fd);
-        fd = next;
-        errno = error;
-    }
-    return fd;
-}
-
-// Writes all the bytes; false when any write fails.
-bool WriteAll(int fd, const void* data, size_t size) {
-    const char* bytes = static_cast<const char*>(data);
-    size_t written = 0;
-    while (written < size) {
-        const ssize_t n = ::write(fd, bytes + written, size - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        written += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
-
-void SetFileWriteHook(std::function<void(const std::string& path)> hook) {
-    std::lock_guard lock(FileWriteHookMutex());
-    FileWriteHook() = std::move(hook);
-}
-
 bool WriteFileBytes(const std::string& path, const void* data, size_t size, LinkAtPath links) {
     // The bytes go to a fresh file beside the target, which then replaces it in one step: a write
     // that fails half way (a full disk) leaves the old file as it was.
@@ -471,15 +414,17 @@ bool WriteFileBytes(const std::string& path, const void* data, size_t size, Link
     }
     if (staged.Error() == ELOOP) return false;
     // A folder we may not create files in can still hold a file we may write: write in place, at
-    // the same path, never through a link.
+    // the same path, never through a link, and only into a file of no other name. It is opened
+    // as it stands (O_TRUNC would empty another name's file before we could look), and without
+    // waiting for a reader should a pipe stand there.
     const std::string target = WritePath(path, links);
     if (target.empty()) return false;
     CallFileWriteHook(target);
-    const Descriptor folder(OpenFolderWithoutLinks(FolderOf(target)));
-    if (folder.Get() < 0) return false;
-    Descriptor file(
-        ::openat(folder.Get(), NameOf(target).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (file.Get() < 0) return false;
+    const Folder folder = Folder::Open(FolderOf(target));
+    if (!folder.IsOpen()) return false;
+    Descriptor file(::openat(folder.Descriptor(), NameOf(target).c_str(),
+                             O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (file.Get() < 0 || !HasNoOtherName(file.Get()) || ::ftruncate(file.Get(), 0) != 0) return false;
     bool ok = WriteAll(file.Get(), data, size);
     if (!file.Close()) ok = false;
     ForgetGamePathCache();
@@ -488,48 +433,45 @@ bool WriteFileBytes(const std::string& path, const void* data, size_t size, Link
 
 bool AppendFileBytes(const std::string& path, const void* data, size_t size) {
     CallFileWriteHook(path);
-    const Descriptor folder(OpenFolderWithoutLinks(FolderOf(path)));
-    if (folder.Get() < 0) return false;
+    const Folder folder = Folder::Open(FolderOf(path));
+    if (!folder.IsOpen()) return false;
     const std::string name = NameOf(path);
-    constexpr int kAppend = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
-    int fd = ::openat(folder.Get(), name.c_str(), kAppend);
+    constexpr int kAppend = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::openat(folder.Descriptor(), name.c_str(), kAppend);
     bool created = false;
     if (fd < 0 && errno == ENOENT) {
-        fd = ::openat(folder.Get(), name.c_str(), kAppend | O_CREAT | O_EXCL, 0666);
+        fd = ::openat(folder.Descriptor(), name.c_str(), kAppend | O_CREAT | O_EXCL, 0666);
         created = fd >= 0;
         // Made by someone else meanwhile: appended to as it is.
-        if (fd < 0 && errno == EEXIST) fd = ::openat(folder.Get(), name.c_str(), kAppend);
+        if (fd < 0 && errno == EEXIST) fd = ::openat(folder.Descriptor(), name.c_str(), kAppend);
     }
     Descriptor file(fd);
-    if (file.Get() < 0) return false;
-    bool ok = WriteAll(file.Get(), data, size);
-    if (!file.Close()) ok = false;
     // Folder listings cached before the file was made must not miss it.
     if (created) ForgetGamePathCache();
+    if (file.Get() < 0 || !HasNoOtherName(file.Get())) return false;
+    bool ok = WriteAll(file.Get(), data, size);
+    if (!file.Close()) ok = false;
     return ok;
 }
 
 bool MakeFolders(const std::string& path) {
-    CallFileWriteHook(path);
-    bool made = false;
-    const Descriptor folder(OpenFolderWithoutLinks(path, true, &made));
-    if (made) ForgetGamePathCache();
-    return folder.Get() >= 0;
+    const Folder folder = Folder::Open(path, true);
+    if (folder.Made()) ForgetGamePathCache();
+    return folder.IsOpen();
 }
 
 bool MakeFolder(const std::string& path) {
-    CallFileWriteHook(path);
-    const Descriptor folder(OpenFolderWithoutLinks(FolderOf(path)));
-    if (folder.Get() < 0 || ::mkdirat(folder.Get(), NameOf(path).c_str(), 0777) != 0) return false;
+    const Folder folder = Folder::Open(FolderOf(path));
+    if (!folder.IsOpen() || folder.MakeFolder(NameOf(path)) != 0) return false;
     ForgetGamePathCache();
     return true;
 }
 
 int RemoveFile(const std::string& path) {
     CallFileWriteHook(path);
-    const Descriptor folder(OpenFolderWithoutLinks(FolderOf(path)));
-    if (folder.Get() < 0) return errno;
-    if (::unlinkat(folder.Get(), NameOf(path).c_str(), 0) != 0) return errno;
+    const Folder folder = Folder::Open(FolderOf(path));
+    if (!folder.IsOpen()) return folder.Error();
+    if (const int error = folder.RemoveFile(NameOf(path)); error != 0) return error;
     ForgetGamePathCache();
     return 0;
 }
@@ -602,30 +544,58 @@ bool IsStagingName(const std::string& name) {
     return true;
 }
 
-// Removes one staged file unless a write holds it. Called under StagingMutex.
-void RemoveIfStale(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+// The staged file's name for the final name `name` in a folder whose names hold at most `limit`
+// bytes: as much of the final name as leaves room for the mark and the suffix (cut between two
+// characters), so that a file of the longest name is still replaced whole. Called under
+// StagingMutex.
+std::string StagingName(const std::string& name, size_t limit) {
+    const size_t tail = std::char_traits<char>::length(kStagingMark) + kStagingSuffixLength;
+    size_t keep = name.size();
+    if (keep + tail > limit) {
+        keep = limit > tail ? limit - tail : 1;
+        // Not inside a UTF-8 character: a file system that checks names may refuse half of one.
+        while (keep > 1 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    }
+    return name.substr(0, keep) + kStagingMark + RandomStagingSuffix();
+}
+
+// The longest name that the folder's file system allows.
+size_t NameLimit(int folderFd) {
+    const long limit = ::fpathconf(folderFd, _PC_NAME_MAX);
+    return limit > 0 ? static_cast<size_t>(limit) : NAME_MAX;
+}
+
+// Removes the staged file `name` of the folder unless a write holds it. Called under
+// StagingMutex.
+void RemoveIfStale(int folderFd, const std::string& name) {
+    const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
     struct stat held {};
     struct stat named {};
     // The lock is free only when no write holds the file; the name must still be this file's.
     if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
-        ::unlink(path.c_str());
+        ::fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino)
+        ::unlinkat(folderFd, name.c_str(), 0);
     ::close(fd);
 }
 
-void SweepFolderLocked(const std::string& folder) {
-    const std::string prefix = folder == "/" ? folder : folder + "/";
-    for (const std::string& name : ListFolder(folder))
-        if (IsStagingName(name)) RemoveIfStale(prefix + name);
+// Lists and removes inside the folder it holds, whatever its path leads to by now.
+void SweepFolderLocked(const Folder& folder) {
+    for (const std::string& name : folder.Names()) {
+        if (!IsStagingName(name)) continue;
+        CallFileWriteHook(folder.PathOf(name));
+        RemoveIfStale(folder.Descriptor(), name);
+    }
 }
 
 }  // namespace
 
 void RemoveStaleStagedFiles(const std::string& folder) {
+    const Folder opened = Folder::Open(folder);
+    if (!opened.IsOpen()) return;
     std::lock_guard lock(StagingMutex());
-    SweepFolderLocked(folder);
+    SweepFolderLocked(opened);
     ForgetGamePathCache();
 }
 
@@ -663,19 +633,39 @@ bool StagedFile::Open(const std::string& path, LinkAtPath links) {
         return false;
     }
     CallFileWriteHook(finalPath);
-    const std::string folder = FolderOf(finalPath);
-    const int folderFd = OpenFolderWithoutLinks(folder);
+    const Folder folder = Folder::Open(FolderOf(finalPath));
+    if (!folder.IsOpen()) {
+        error_ = folder.Error();
+        return false;
+    }
+    return OpenIn(folder, name);
+}
+
+bool StagedFile::OpenIn(const Folder& folder, const std::string& name) {
+    if (fd_ >= 0 || !path_.empty()) return false;
+    if (InjectedFault == FileWriteFault::NoPermission) {
+        error_ = EACCES;
+        return false;
+    }
+    if (!folder.IsOpen() || name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        error_ = folder.IsOpen() ? EISDIR : EBADF;
+        return false;
+    }
+    // A descriptor of its own: the commit renames inside this folder, wherever its path leads by
+    // then.
+    const int folderFd = ::fcntl(folder.Descriptor(), F_DUPFD_CLOEXEC, 0);
     if (folderFd < 0) {
         error_ = errno;
         return false;
     }
     std::lock_guard lock(StagingMutex());
-    if (SweptFolders().insert(folder).second) SweepFolderLocked(folder);
+    if (SweptFolders().insert(folder.Path()).second) SweepFolderLocked(folder);
     // O_EXCL makes a file of its own, never one that stands there already, nor a link's target.
+    const size_t nameLimit = NameLimit(folderFd);
     std::string staged;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < kStagingNameAttempts; ++attempt) {
-        staged = name + kStagingMark + RandomStagingSuffix();
+        staged = StagingName(name, nameLimit);
         fd = ::openat(folderFd, staged.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -689,8 +679,7 @@ bool StagedFile::Open(const std::string& path, LinkAtPath links) {
     // and so never removes it.
     const int lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (lockFd >= 0) ::flock(lockFd, LOCK_EX | LOCK_NB);
-    finalPath_ = finalPath;
-    path_ = finalPath + staged.substr(name.size());
+    path_ = folder.PathOf(staged);
     folderFd_ = folderFd;
     finalName_ = name;
     stagedName_ = std::move(staged);

@@ -4,12 +4,15 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/folder.h"
+
 namespace platform {
+
+class StagedFile;
 
 // Remembers the program's path as it was started (argv[0]); symbolic links are not resolved, so
 // a link to the program placed inside a game's folder runs that game.
@@ -70,7 +73,8 @@ uint64_t PathLookupCount();
 // (errno) of the step that failed.
 int CopyFileReplacing(const std::string& from, const std::string& to, LinkAtPath links = LinkAtPath::Refuse);
 
-// Renames `from` to `to`, failing (false) when `to` exists already.
+// Renames `from` to `to` inside their folder (both must name the same one), failing (false) when
+// `to` exists already. The folder is reached through no link (see Folder).
 bool RenameNoReplace(const std::string& from, const std::string& to);
 
 // The user's documents folder: XDG_DOCUMENTS_DIR from ~/.config/user-dirs.dirs, else ~/Documents.
@@ -79,10 +83,12 @@ std::string DocumentsFolder();
 // Whole-file reads and writes of real paths (resolve game paths first).
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path);
 // A write replaces the file in one step (see StagedFile); where no file can be made beside it,
-// the file is written in place. Links on the path are treated as `links` says.
+// the file is written in place, but only a plain file of no other name (a hard link of a file
+// found elsewhere would carry the bytes out to it). Links on the path are treated as `links` says.
 bool WriteFileBytes(const std::string& path, const void* data, size_t size, LinkAtPath links = LinkAtPath::Refuse);
 // Appends the bytes to the file, which is made when it is missing; no link on the path is
-// followed (see LinkAtPath::Refuse). False when it cannot be opened or written whole.
+// followed (see LinkAtPath::Refuse), and only a plain file of no other name is appended to (one
+// that is not is left as it is). False when it cannot be opened or written whole.
 bool AppendFileBytes(const std::string& path, const void* data, size_t size);
 // Makes the folder and every missing folder above it; no link on the path is followed (a link
 // where a folder should be fails, and nothing is made beyond it). True when the folder exists.
@@ -108,19 +114,23 @@ bool CanReplaceFile(const std::string& path);
 // CanReplaceFile) with EACCES. In force until set back to None.
 enum class FileWriteFault { None, DiskFull, NoPermission };
 void SetFileWriteFault(FileWriteFault fault);
-// Called with the path of every file that a write, an append or a removal is about to open, after
-// the caller's checks (tests put a link in its place there, as another program could). Empty: none.
-void SetFileWriteHook(std::function<void(const std::string& path)> hook);
+
+// Copies what is left to read of the open file `source` into the staged file (opened already) and
+// puts it in place, made durable first. 0, or the error number of the step that failed.
+int CommitCopy(int source, StagedFile& staged);
 
 // The mark between the final name and the random part of a staged file's name:
-// "SaveData01.sav.staging-Ab3dE9" stands for "SaveData01.sav" while it is written.
+// "SaveData01.sav.staging-Ab3dE9" stands for "SaveData01.sav" while it is written. Where the
+// final name is so long that the whole would pass what the file system allows in a name, only
+// its beginning stands before the mark.
 inline constexpr const char* kStagingMark = ".staging-";
 
 // Removes the staged files that writes left behind in `folder` when their process ended before
 // they were committed or removed (a killed game): only names of our pattern (a name, the mark
 // and six letters or digits) that are plain files and that no write holds any more. A staged
 // file whose write goes on, in this process or another, is held (locked) and stays. StagedFile
-// calls this for a folder before the first file of this process is staged in it.
+// calls this for a folder before the first file of this process is staged in it. The folder is
+// reached through no link, and listed and cleared through the folder it holds (see Folder).
 void RemoveStaleStagedFiles(const std::string& folder);
 
 // A file written in pieces under a fresh name beside the file it is to become: the old file stays
@@ -135,9 +145,13 @@ public:
     StagedFile& operator=(const StagedFile&) = delete;
 
     // Creates the fresh file beside the file that `path` names (links treated as `links` says):
-    // that file's path, kStagingMark and a random suffix. Commit renames it onto that same file.
+    // that file's name (or its beginning), kStagingMark and a random suffix. Commit renames it onto
+    // that same file.
     // False when it cannot be made (ELOOP for links that loop, or a link that Refuse meets).
     bool Open(const std::string& path, LinkAtPath links = LinkAtPath::Refuse);
+    // The same for the file `name` inside a folder already opened: staged there, and renamed
+    // there onto `name`.
+    bool OpenIn(const Folder& folder, const std::string& name);
     // Appends bytes; false once any write has failed.
     bool Write(const void* data, size_t size);
     // Makes the bytes written so far durable on the disk; Commit then also makes the rename
@@ -162,7 +176,6 @@ private:
     // Removes the staged file and lets go of its lock.
     void Discard();
 
-    std::string finalPath_;
     std::string path_;
     // The folder of both files, opened without following a link, and their names in it: the
     // commit renames inside that folder, wherever its path may lead by then.

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -179,6 +180,106 @@ TEST(FileBytes, ReplacingAFileKeepsItsModeAndLeavesNoTemporaryBehind) {
     ASSERT_EQ(::stat((tmp / "Game.ini").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(platform::ListFolder(tmp.Path()).size(), 1u);
+}
+
+// A file written in place (an append, or a write where no file can be staged beside it) must have
+// no other name: a hard link of a file found elsewhere would carry the bytes out to it. Nor may a
+// pipe at its name hold the write up.
+TEST(FileBytes, AFileOfOtherNamesOrNoFileAtAllIsNeverWrittenInPlace) {
+    TempFolder outside;
+    TempFolder tmp;
+    const std::string mine = outside.Write("mine.txt", "mine");
+    ASSERT_EQ(::link(mine.c_str(), (tmp / "log.txt").c_str()), 0);
+    ASSERT_EQ(::mkfifo((tmp / "pipe").c_str(), 0600), 0);
+    tmp.Write("own.txt", "old");
+    EXPECT_FALSE(platform::AppendFileBytes(tmp / "log.txt", "new", 3));
+    EXPECT_FALSE(platform::AppendFileBytes(tmp / "pipe", "new", 3));
+    // No room to stage: the write goes in place, into a file of one name only.
+    platform::SetFileWriteFault(platform::FileWriteFault::NoPermission);
+    EXPECT_FALSE(platform::WriteFileBytes(tmp / "log.txt", "new", 3));
+    EXPECT_FALSE(platform::WriteFileBytes(tmp / "pipe", "new", 3));
+    EXPECT_TRUE(platform::WriteFileBytes(tmp / "own.txt", "new", 3));
+    platform::SetFileWriteFault(platform::FileWriteFault::None);
+    EXPECT_EQ(testsupport::ReadFileText(mine), "mine");
+    EXPECT_EQ(testsupport::ReadFileText(tmp / "own.txt"), "new");
+    // Replaced whole, the name holds the new bytes and the other file keeps its own.
+    EXPECT_TRUE(platform::WriteFileBytes(tmp / "log.txt", "new", 3));
+    EXPECT_EQ(testsupport::ReadFileText(tmp / "log.txt"), "new");
+    EXPECT_EQ(testsupport::ReadFileText(mine), "mine");
+    EXPECT_EQ(fs::hard_link_count(mine), 1u);
+}
+
+// A name as long as the file system allows leaves no room for the staged file's mark: its
+// beginning stands for it (cut between characters), so the file is still replaced whole, never
+// written in place, and a staged file left behind is still found by the sweep.
+TEST(StagedFile, ANameAsLongAsNamesMayBeIsStillReplacedWhole) {
+    std::string kana;
+    while (kana.size() + 3 <= NAME_MAX) kana += "\xE3\x81\x82";  // "あ", three bytes
+    for (const std::string& name : {std::string(NAME_MAX, 'n'), kana, std::string(NAME_MAX - 14, 'm')}) {
+        SCOPED_TRACE(name.size());
+        TempFolder outside;
+        TempFolder tmp;
+        const std::string mine = outside.Write("mine.txt", "mine");
+        ASSERT_EQ(::link(mine.c_str(), (tmp / name).c_str()), 0);
+        std::string stagedName;
+        {
+            platform::StagedFile staged;
+            ASSERT_TRUE(staged.Open(tmp / name));
+            stagedName = staged.Path().substr(staged.Path().rfind('/') + 1);
+        }
+        EXPECT_LE(stagedName.size(), static_cast<size_t>(NAME_MAX));
+        const std::string kept = stagedName.substr(0, stagedName.rfind(platform::kStagingMark));
+        EXPECT_EQ(name.compare(0, kept.size(), kept), 0);
+        if (name == kana) {
+            EXPECT_EQ(kept.size() % 3, 0u);
+        }
+        ASSERT_TRUE(platform::WriteFileBytes(tmp / name, "new", 3));
+        EXPECT_EQ(testsupport::ReadFileText(tmp / name), "new");
+        EXPECT_EQ(testsupport::ReadFileText(mine), "mine");
+        // Left behind by a game that was killed while it wrote.
+        tmp.Write(stagedName, "left over");
+        platform::RemoveStaleStagedFiles(tmp.Path());
+        EXPECT_EQ(platform::ListFolder(tmp.Path()), std::vector<std::string>{name});
+    }
+}
+
+// Work inside a folder reached through no link: a link anywhere on the way, or at a folder it
+// opens inside, fails with ELOOP; every other step acts on a last name and moves a link as a link.
+TEST(Folder, OpensNoLinkAndActsOnLastNames) {
+    TempFolder tmp;
+    tmp.Write("game/Sub/file.txt", "file");
+    tmp.MakeFolder("game/Full/inner");
+    tmp.MakeFolder("outside");
+    ASSERT_EQ(::symlink((tmp / "outside").c_str(), (tmp / "game/out").c_str()), 0);
+    ASSERT_EQ(::symlink("../outside", (tmp / "game/Sub/lnk").c_str()), 0);
+    const std::string root = platform::RealPath(tmp.Path());
+
+    EXPECT_EQ(platform::Folder::Open(root + "/game/out").Error(), ELOOP);
+    EXPECT_EQ(platform::Folder::Open(root + "/game/out/new", true).Error(), ELOOP);
+    EXPECT_TRUE(platform::ListFolder(tmp / "outside").empty());
+    const platform::Folder game = platform::Folder::Open(root + "/game");
+    ASSERT_TRUE(game.IsOpen());
+    EXPECT_EQ(game.Child("out").Error(), ELOOP);
+    EXPECT_EQ(game.Child("out", true).Error(), ELOOP);
+    EXPECT_EQ(game.Child("..").Error(), EINVAL);
+    const platform::Folder made = platform::Folder::Open(root + "/game/New/Deep", true);
+    EXPECT_TRUE(made.IsOpen() && made.Made());
+
+    const platform::Folder sub = game.Child("Sub");
+    EXPECT_EQ(sub.KindOf("file.txt"), platform::EntryKind::File);
+    EXPECT_EQ(sub.KindOf("lnk"), platform::EntryKind::Link);
+    EXPECT_EQ(game.KindOf("Sub"), platform::EntryKind::Folder);
+    EXPECT_EQ(game.FindName("sub"), "Sub");
+    EXPECT_EQ(game.FindName("none"), "");
+    // A file never takes the place of a folder; a link moves as a link.
+    EXPECT_EQ(sub.MoveTo("file.txt", game, "Full"), EISDIR);
+    EXPECT_EQ(sub.MoveTo("lnk", game, "moved"), 0);
+    EXPECT_EQ(fs::read_symlink(tmp / "game/moved"), "../outside");
+    EXPECT_EQ(sub.RenameNoReplace("file.txt", "file.bak"), 0);
+    EXPECT_EQ(game.RemoveFolder("Full"), ENOTEMPTY);
+    EXPECT_EQ(game.RemoveFile("moved"), 0);
+    EXPECT_TRUE(fs::exists(tmp / "outside"));
+    EXPECT_EQ(testsupport::ReadFileText(tmp / "game/Sub/file.bak"), "file");
 }
 
 TEST(StagedFile, TheOldFileStaysUntilTheCommitAndAnUnfinishedOneIsRemoved) {
