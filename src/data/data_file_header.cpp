@@ -100,14 +100,32 @@ void ScrambleDataFile(std::span<uint8_t> buffer, int32_t start, int32_t end, int
     if (mode > 0 && checksum && DataFileSum(buffer, start, end) != *checksum) EndWithDamagedFile(fileName);
 }
 
-std::string RenameDamagedFile(const std::string& fileName, const std::string& suffix) {
-    std::string path = platform::ResolveGamePath(fileName);
-    // A file that is not on disk (it came from an archive) cannot be renamed under any name.
-    if (!platform::IsRegularFile(path)) return {};
-    std::string target = path + suffix;
-    for (int attempt = 0; attempt < kBrokenRenameAttempts; ++attempt, target += "x")
-        if (platform::RenameNoReplace(path, target)) return target;
+std::string SetFileAside(const std::string& realPath, const std::string& suffix) {
+    const size_t slash = realPath.rfind('/');
+    if (slash == std::string::npos) return {};
+    const platform::Folder folder = platform::Folder::Open(slash == 0 ? "/" : realPath.substr(0, slash));
+    const std::string name = realPath.substr(slash + 1);
+    // What the game read there: a file, or a link that led it to one. A name that is not on the
+    // disk (it came from an archive) cannot be renamed under any name.
+    const platform::EntryKind kind = folder.KindOf(name);
+    if (kind != platform::EntryKind::File && kind != platform::EntryKind::Link) return {};
+    std::string target = name + suffix;
+    for (int attempt = 0; attempt < kBrokenRenameAttempts; ++attempt, target += "x") {
+        if (folder.RenameNoReplace(name, target) == 0) {
+            platform::ForgetGamePathCache();
+            return folder.PathOf(target);
+        }
+    }
     return {};
+}
+
+std::string RenameDamagedFile(const std::string& fileName, const std::string& suffix) {
+    // The folder where the file really lies, looked up once; the rename happens inside it.
+    const std::string path = platform::ResolveGamePath(fileName);
+    const size_t slash = path.rfind('/');
+    const std::string folder = platform::RealPath(slash == std::string::npos ? "." : path.substr(0, std::max<size_t>(slash, 1)));
+    if (folder.empty()) return {};
+    return SetFileAside((folder == "/" ? "" : folder) + "/" + path.substr(slash + 1), suffix);
 }
 
 bool OpenDataFile(DataCursor& cursor, DataFileLayout layout, char kindLetter, DataFileHeader& header) {

@@ -86,8 +86,13 @@ uint8_t DataFileSum(std::span<const uint8_t> buffer, int32_t start, int32_t end)
 
 // Renames a damaged file (a game path) to its name + `suffix` (".broken"; a save of another game
 // gets ".anotherGame"), appending "x" while the target is taken, at most kBrokenRenameAttempts
-// names. Returns the new path, or "" when it could not rename.
+// names. Returns the new path, or "" when it could not rename. The folder that holds it is looked
+// up once (links followed) and the rename happens inside it (SetFileAside).
 std::string RenameDamagedFile(const std::string& fileName, const std::string& suffix = ".broken");
+// The same for the file or link at a real path that the write guard checked (WriteCheck::real
+// of WriteArea::CheckName): its folder is reached through no link, so that a link put on the path
+// since the check makes the rename fail instead of leading it elsewhere.
+std::string SetFileAside(const std::string& realPath, const std::string& suffix);
 
 // Prepares a data file already loaded into `cursor`: decodes its header, descrambles the body
 // unless it is plain, skips the protected block, sets the cursor's UTF-8 flag and leaves the

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cctype>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "catalogue/message_catalogue.h"
@@ -17,8 +15,6 @@
 #include "platform/crt.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
-
-namespace fs = std::filesystem;
 
 std::string BasePath;
 std::string DataFolder = "Data/";
@@ -43,53 +39,33 @@ bool EndsWithSeparator(const std::string& path) {
     return !path.empty() && (path.back() == '/' || path.back() == '\\');
 }
 
-// Makes a folder and every missing folder above it where its real path leads (every link followed
-// first, then none while the folders are made); false when it cannot.
-bool MakeFolderTree(const std::string& path) {
-    const std::string real = platform::RealPath(path);
-    return !real.empty() && platform::MakeFolders(real);
-}
-
 // Whether `inner` is `outer` or lies inside it (ASCII case ignored, both ending with "/").
 bool IsSameOrInside(const std::string& inner, const std::string& outer) {
     if (inner.size() < outer.size()) return false;
     return CompareFileNamesNoCase(inner.substr(0, outer.size()).c_str(), outer.c_str()) == 0;
 }
 
-// Moves one file (or link) to `target`, replacing a file there.
-bool MoveOneFile(const std::string& source, const std::string& target) {
-    std::error_code error;
-    if (fs::is_directory(fs::symlink_status(target, error))) return false;  // a file cannot replace a folder
-    fs::rename(source, target, error);
-    if (!error) return true;
-    if (error != std::errc::cross_device_link) return false;
-    // Another file system: copy, then delete the original. The copy never follows a link at the
-    // target (a rename would have replaced the link).
-    if (platform::CopyFileReplacing(source, target) != 0) return false;
-    fs::remove(source, error);
-    return true;
-}
-
-// Both folders are real paths ending with "/".
-bool MoveContents(const std::string& source, const std::string& target) {
-    if (!platform::IsDirectory(source)) return false;
-    // Moving a folder into itself (or below itself) would never end.
-    if (IsSameOrInside(target, source)) return false;
-    std::error_code error;
-    fs::create_directory(target, error);
-    std::vector<std::string> names = platform::ListFolder(source);
+// Moves everything in `source` (but names beginning with ".") into `target`, replacing files of
+// the same name (in any letter case) and moving folders into the folders of their names. Both are
+// held open and every step acts on a last name inside them: a link is moved as the link it is,
+// never followed, and nothing is moved into where a link of a folder's name leads. False at the
+// first move that fails (what moved before stays moved).
+bool MoveContents(const platform::Folder& source, const platform::Folder& target) {
+    std::vector<std::string> names = source.Names();
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-        if (name.empty() || name[0] == '.') continue;
-        const std::string from = source + name;
+        if (name[0] == '.') continue;
         // An existing entry of another letter case is the one that gets replaced.
-        const std::string to = platform::ResolveGamePath(target + name);
-        if (fs::is_directory(fs::symlink_status(from, error))) {
-            // A folder moves into the folder of its name, never into where a link of that name
-            // leads: that may lie outside the game.
-            if (fs::is_symlink(fs::symlink_status(to, error)) || !MoveContents(from + "/", to + "/")) return false;
-            fs::remove(from, error);  // fails, silently, when something stayed behind
-        } else if (!MoveOneFile(from, to)) {
+        std::string to = target.FindName(name);
+        if (to.empty()) to = name;
+        if (source.KindOf(name) == platform::EntryKind::Folder) {
+            const platform::EntryKind there = target.KindOf(to);
+            if (there != platform::EntryKind::Missing && there != platform::EntryKind::Folder) return false;
+            const platform::Folder from = source.Child(name);
+            const platform::Folder into = target.Child(to, true);
+            if (!from.IsOpen() || !into.IsOpen() || !MoveContents(from, into)) return false;
+            source.RemoveFolder(name);  // fails, silently, when something stayed behind
+        } else if (source.MoveTo(name, target, to) != 0) {
             return false;
         }
     }
@@ -222,6 +198,17 @@ std::string RealFolder(const std::string& path) {
     return real;
 }
 
+// The path of the entry that an absolute path names: the real path of the folder that holds it
+// and its last component as written (a link there is not followed).
+std::string RealEntry(const std::string& path) {
+    const std::string named = platform::TidyAbsolutePath(path);
+    const size_t slash = named.rfind('/');
+    if (named == "/") return named;
+    const std::string folder = RealFolder(slash == 0 ? "/" : named.substr(0, slash));
+    if (folder.empty()) return "";
+    return (folder == "/" ? "" : folder) + named.substr(slash);
+}
+
 // Whether `path` lies straight inside `folder` (one more component; "" never matches).
 bool IsStraightInside(const std::string& path, const std::string& folder) {
     if (!IsFolderOrInside(path, folder) || path.size() <= folder.size() + 1) return false;
@@ -250,7 +237,10 @@ bool IsNumberedSavePath(const std::string& gamePath) {
 }
 
 WriteCheck WriteArea::Check(const std::string& absolutePath) const {
-    return Verdict(platform::RealPath(absolutePath), absolutePath);
+    WriteCheck check = Verdict(platform::RealPath(absolutePath), absolutePath);
+    // From here on the path may change under the writer (tests change it here).
+    platform::CallFileWriteHook(check.real);
+    return check;
 }
 
 WriteCheck WriteArea::CheckName(const std::string& absolutePath) const {
@@ -261,7 +251,14 @@ WriteCheck WriteArea::CheckName(const std::string& absolutePath) const {
     if (name.empty()) return Check(absolutePath);
     const std::string folder = RealFolder(slash == 0 ? "/" : named.substr(0, slash));
     if (folder.empty()) return Verdict("", absolutePath);
-    return Verdict(folder == "/" ? "/" + name : folder + "/" + name, absolutePath);
+    WriteCheck check = Verdict(folder == "/" ? "/" + name : folder + "/" + name, absolutePath);
+    // The data folder as the path is written, whatever links lie on the way ("Data/up/..." with
+    // "up" a link back to the game folder names the data folder all the same).
+    const std::string written = platform::FoldedAscii(named);
+    if (IsFolderOrInside(written, namedDataFolder) || IsFolderOrInside(written, namedDataArchive))
+        check.verdict = WriteVerdict::DataFolderOrOutside;
+    platform::CallFileWriteHook(check.real);
+    return check;
 }
 
 WriteCheck WriteArea::Verdict(std::string real, const std::string& absolutePath) const {
@@ -276,10 +273,11 @@ WriteCheck WriteArea::Verdict(std::string real, const std::string& absolutePath)
         return check;
     }
     const std::string folded = platform::FoldedAscii(check.real);
-    // The archive is a file: nothing below its name can be written either.
-    if (IsFolderOrInside(folded, downloadFolder) ||
-        (!IsFolderOrInside(folded, dataFolder) && !IsFolderOrInside(folded, dataArchive)))
-        check.verdict = WriteVerdict::Allowed;
+    // The archive is a file: nothing below its name can be written either. The entries that stand
+    // for the data folder and the archive are theirs too, links of those names included.
+    const bool data = IsFolderOrInside(folded, dataFolder) || IsFolderOrInside(folded, dataFolderEntry);
+    const bool archive = IsFolderOrInside(folded, dataArchive) || IsFolderOrInside(folded, dataArchiveEntry);
+    if (IsFolderOrInside(folded, downloadFolder) || (!data && !archive)) check.verdict = WriteVerdict::Allowed;
     return check;
 }
 
@@ -295,11 +293,17 @@ WriteArea CurrentWriteArea(bool forDownload) {
     }
     // A data folder of the default name counts as the data folder before start-up has set DataPath.
     const std::string dataPath = DataPath.empty() ? BasePath + DataFolder : DataPath;
-    area.dataFolder = platform::FoldedAscii(RealFolder(AbsoluteGamePath(dataPath)));
+    const std::string namedData = AbsoluteGamePath(dataPath);
+    area.dataFolder = platform::FoldedAscii(RealFolder(namedData));
+    area.dataFolderEntry = platform::FoldedAscii(RealEntry(namedData));
+    area.namedDataFolder = platform::FoldedAscii(platform::TidyAbsolutePath(namedData));
     // "Data.zelk" beside "Data/": the data folder's path with the extension in place of its "/".
     std::string archive = dataPath;
     while (!archive.empty() && (archive.back() == '/' || archive.back() == '\\')) archive.pop_back();
-    area.dataArchive = platform::FoldedAscii(RealFolder(AbsoluteGamePath(archive + kArchiveExtension)));
+    const std::string namedArchive = AbsoluteGamePath(archive + kArchiveExtension);
+    area.dataArchive = platform::FoldedAscii(RealFolder(namedArchive));
+    area.dataArchiveEntry = platform::FoldedAscii(RealEntry(namedArchive));
+    area.namedDataArchive = platform::FoldedAscii(platform::TidyAbsolutePath(namedArchive));
     if (forDownload) area.downloadFolder = area.dataFolder + "/" + platform::FoldedAscii(kDownloadFolderName);
     return area;
 }
@@ -342,10 +346,9 @@ void ReportRefusedWrite(const std::string& shownPath, const std::string& positio
     ShowErrorPopup(flushSaves, GetLocalizedText(message), shownPath, positionLine);
 }
 
-bool CreateFileFolders(const std::string& path) {
-    const std::string real = AbsoluteGamePath(path);
-    const size_t slash = real.rfind('/');
-    return slash == std::string::npos || slash == 0 || MakeFolderTree(real.substr(0, slash));
+bool CreateFileFolders(const std::string& realPath) {
+    const size_t slash = realPath.rfind('/');
+    return slash == std::string::npos || slash == 0 || platform::MakeFolders(realPath.substr(0, slash));
 }
 
 bool WriteTextFile(const char* text, const std::string& path) {
@@ -394,7 +397,15 @@ void AppendErrorLog(const char* line) {
     if (!log.check.Allowed()) return;
     std::string text = line ? line : "";
     text += "\r\n";
-    platform::AppendFileBytes(log.check.real, text.data(), text.size());
+    if (platform::AppendFileBytes(log.check.real, text.data(), text.size())) return;
+    // But a file of other names in its place (a hard link of a file found elsewhere) holds
+    // nothing of ours and must not take our lines: its name goes, the file stays as it was under
+    // its other names, and the log starts afresh.
+    const size_t slash = log.check.real.rfind('/');
+    const platform::Folder folder = platform::Folder::Open(slash == 0 ? "/" : log.check.real.substr(0, slash));
+    const std::string name = log.check.real.substr(slash + 1);
+    if (folder.KindOf(name) == platform::EntryKind::File && !folder.HasOneName(name) && folder.RemoveFile(name) == 0)
+        platform::AppendFileBytes(log.check.real, text.data(), text.size());
 }
 
 bool MoveDirectoryContents(const char* source, const char* target) {
@@ -404,7 +415,18 @@ bool MoveDirectoryContents(const char* source, const char* target) {
     if (!EndsWithSeparator(from)) from += '/';
     if (!EndsWithSeparator(to)) to += '/';
     if (CompareFileNamesNoCase(from.c_str(), to.c_str()) == 0) return false;
-    return MoveContents(AbsoluteGamePath(from) + "/", AbsoluteGamePath(to) + "/");
+    // Where both folders really are, looked up once: from then on the move works inside the
+    // folders opened there.
+    const std::string realFrom = RealFolder(AbsoluteGamePath(from));
+    const std::string realTo = RealFolder(AbsoluteGamePath(to));
+    // Moving a folder into itself (or below itself) would never end.
+    if (realFrom.empty() || realTo.empty() || IsFolderOrInside(realTo, realFrom)) return false;
+    const platform::Folder sourceFolder = platform::Folder::Open(realFrom);
+    if (!sourceFolder.IsOpen()) return false;
+    const size_t slash = realTo.rfind('/');
+    const platform::Folder targetParent = platform::Folder::Open(slash == 0 ? "/" : realTo.substr(0, slash));
+    const platform::Folder targetFolder = targetParent.Child(realTo.substr(slash + 1), true);
+    return targetFolder.IsOpen() && MoveContents(sourceFolder, targetFolder);
 }
 
 int CompareFileNamesNoCase(const char* a, const char* b) {
@@ -421,13 +443,18 @@ int CompareFileNamesNoCase(const char* a, const char* b) {
 void ApplyDownloadedFiles() {
     // The download folder's path stays in UTF-8: that is how names are stored on this system.
     if (DataPath.empty()) return;
-    const std::string download = DataPath + kDownloadFolderName;
-    const std::string realDownload = AbsoluteGamePath(download);
-    if (!platform::IsDirectory(realDownload)) return;
-    const std::string dataFolder = DataPath.substr(0, DataPath.size() - 1);
-    MoveDirectoryContents(download.c_str(), dataFolder.c_str());
-    std::error_code error;
-    fs::remove(realDownload, error);  // fails, silently, when something stayed behind
+    const std::string realData = RealFolder(AbsoluteGamePath(DataPath));
+    const platform::Folder data = platform::Folder::Open(realData);
+    if (realData.empty() || !data.IsOpen()) return;
+    // Only a folder of that name straight inside the data folder is applied. A link of that name
+    // (which a game's archive may carry) leads wherever it was made to lead, out of the game
+    // maybe: nothing is moved from there.
+    const std::string name = data.FindName(kDownloadFolderName);
+    if (name.empty() || data.KindOf(name) != platform::EntryKind::Folder) return;
+    const platform::Folder download = data.Child(name);
+    if (!download.IsOpen()) return;
+    MoveContents(download, data);
+    data.RemoveFolder(name);  // fails, silently, when something stayed behind
     platform::ForgetGamePathCache();
 }
 

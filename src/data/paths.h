@@ -92,6 +92,15 @@ struct WriteArea {
     std::string myGamesFolder;   // "" without a Documents folder
     std::string dataFolder;      // ASCII letters folded to lower case
     std::string dataArchive;     // folded
+    // The data folder and the archive as entries of the real folders that hold them (folded): a
+    // link of their name stands for the data as much as the folder it leads to, and no command
+    // may remove or replace it.
+    std::string dataFolderEntry;
+    std::string dataArchiveEntry;
+    // The same as named (no link followed, folded): a path written into the data folder names it
+    // whatever links lie on the way, and no name inside it may be deleted (CheckName).
+    std::string namedDataFolder;
+    std::string namedDataArchive;
     std::string downloadFolder;  // folded; "" unless downloads are being checked
     std::string saveFolder;      // real; "" unless numbered saves are being checked
     // The game folder and the "<<MYGAMES>>" folder as named (no link followed), to tell a path
@@ -103,8 +112,10 @@ struct WriteArea {
     // that was checked: every link on the path followed.
     WriteCheck Check(const std::string& absolutePath) const;
     bool Allows(const std::string& absolutePath) const { return Check(absolutePath).Allowed(); }
-    // The same for the name itself, as a delete removes it: the real path of the folder that
-    // holds it, and its last component as written. A link there is what goes, wherever it leads.
+    // The same for the name itself, as a delete or a rename removes it: the real path of the
+    // folder that holds it, and its last component as written. A link there is what goes,
+    // wherever it leads. A path written into the data folder (or onto its archive) is refused
+    // too, whatever links lie on the way.
     WriteCheck CheckName(const std::string& absolutePath) const;
 
 private:
@@ -134,16 +145,18 @@ void ReportRefusedWrite(const std::string& shownPath, const std::string& positio
 // returns the path's last component, the file name. A drive path ("C:\...") or a path inside the
 // Documents folder (an expanded "<<MYGAMES>>" path) creates nothing and gives "".
 std::string CreatePathDirectories(std::string path, std::string baseFolder);
-// Creates the folders that hold the file `path` (a game path relative to BasePath, or an absolute
-// one such as an expanded "<<MYGAMES>>" path); false when they cannot be made.
-bool CreateFileFolders(const std::string& path);
+// Creates the folders that hold the file at `realPath`, the real path that the write guard
+// checked (WriteCheck::real), following no link: what was checked is where they are made, whatever
+// was put on the path since. False when they cannot be made.
+bool CreateFileFolders(const std::string& realPath);
 // Writes the text (without its NUL) to the file, replacing it, where the write guard allows it (a
 // refused path is reported as events' writes are). On failure a message box says so and the
 // result is false.
 bool WriteTextFile(const char* text, const std::string& path);
 // Deletes the error log (start-up does this once).
 void DeleteErrorLog();
-// Appends one line and "\r\n" to the error log, where the write guard allows it.
+// Appends one line and "\r\n" to the error log, where the write guard allows it. A file with other
+// names in the log's place is not appended to: that name is removed and the log starts afresh.
 void AppendErrorLog(const char* line);
 // Moves everything in `source` (except names beginning with ".") into `target`, replacing files
 // of the same name and removing emptied subfolders. False for a missing source, a source that is

@@ -47,12 +47,20 @@ uint8_t DrawSeed() {
     return static_cast<uint8_t>(platform::CrtRand() >> kSeedShift);
 }
 
-// A save read from a place the game may not write (the data folder, its archive, beyond a link
-// other than the game's own save folder): a file there may be one of the game's own, read by a
-// load that named it, so it is never set aside; the parts (when given) are emptied and the load
-// stops with a message that says only that.
-bool ReportUnsetAsideSave(const std::string& path, SaveFileParts* parts) {
-    if (CheckSaveWrite(path).Allowed()) return false;
+// Where a save read from `path` is set aside: the real path of its name as the write guard checked
+// it for a rename, or "" for a place the game may not write (the data folder, its archive, beyond a
+// link other than the game's own save folder). A file there may be one of the game's own, read by
+// a load that named it, so it is never set aside.
+std::string SetAsidePlace(const std::string& path) {
+    if (!CheckSaveWrite(path).Allowed()) return "";
+    const WriteCheck name = CheckGameDelete(path);
+    return name.Allowed() ? name.real : "";
+}
+
+// For a save that may not be set aside: the parts (when given) are emptied and the load stops
+// with a message that says only that. False when it may be.
+bool ReportUnsetAsideSave(const std::string& place, const std::string& path, SaveFileParts* parts) {
+    if (!place.empty()) return false;
     if (parts != nullptr) parts->ClearParts();
     ShowErrorPopup(false,
                    platform::FormatText(GetLocalizedText(u"ファイル %s が改竄されたか、破損している可能性があります。\n"
@@ -64,8 +72,9 @@ bool ReportUnsetAsideSave(const std::string& path, SaveFileParts* parts) {
 
 // A save that this game cannot read at all: moved aside so that it is not offered again.
 void SetAsideForeignSave(const std::string& path, const std::string& reason) {
-    if (ReportUnsetAsideSave(path, nullptr)) return;
-    const std::string renamed = RenameDamagedFile(AbsoluteGamePath(path), kAnotherGameSaveSuffix);
+    const std::string place = SetAsidePlace(path);
+    if (ReportUnsetAsideSave(place, path, nullptr)) return;
+    const std::string renamed = SetFileAside(place, kAnotherGameSaveSuffix);
     ShowErrorPopup(false, GetLocalizedText(u"【セーブエラー】"), reason,
                    platform::FormatText(GetLocalizedText(u"ファイル 「%s」 を削除して下さい"),
                                         (renamed.empty() ? path : renamed).c_str()));
@@ -98,9 +107,10 @@ bool CheckSaveTitleAndVersion(const std::string& path) {
 
 // A damaged save: renamed, reported, and the parts left empty. The game goes on.
 bool ReportDamagedSave(const std::string& path, SaveFileParts& parts) {
-    if (ReportUnsetAsideSave(path, &parts)) return false;
+    const std::string place = SetAsidePlace(path);
+    if (ReportUnsetAsideSave(place, path, &parts)) return false;
     parts.ClearParts();
-    RenameDamagedFile(AbsoluteGamePath(path), kBrokenSaveSuffix);
+    SetFileAside(place, kBrokenSaveSuffix);
     ShowErrorPopup(false, path, GetLocalizedText(u"セーブデータが破損しています、.brokenファイルに置き換えました"), "");
     return false;
 }
@@ -109,9 +119,10 @@ bool ReportDamagedSave(const std::string& path, SaveFileParts& parts) {
 // as a damaged save and reported as a damaged data file is; nothing of it reached the live game,
 // so the game goes on.
 bool ReportFailedChecksum(const std::string& path, SaveFileParts& parts) {
-    if (ReportUnsetAsideSave(path, &parts)) return false;
+    const std::string place = SetAsidePlace(path);
+    if (ReportUnsetAsideSave(place, path, &parts)) return false;
     parts.ClearParts();
-    RenameDamagedFile(AbsoluteGamePath(path), kBrokenSaveSuffix);
+    SetFileAside(place, kBrokenSaveSuffix);
     ShowErrorPopup(false,
                    platform::FormatText(GetLocalizedText(u"ファイル %s が改竄されたか、破損している可能性があります。\n"
                                                          u"ファイル名を変更しました。"),

@@ -102,7 +102,7 @@ SaveSnapshot* SnapshotToChange(int slot, const std::string& name) {
     if (!wasLoaded || !read) {
         // Checked without touching the file: the old save stays whole until the new one is
         // complete.
-        CreateFileFolders(path);
+        CreateFileFolders(real);
         if (!platform::CanReplaceFile(real)) {
             ReportUnwritableSave(ExecutionPositionText(), path);
             return nullptr;
@@ -184,7 +184,7 @@ bool SaveManager::WriteFile(int mode, const std::string& path) {
         if (mode != kSaveMessagesSilent) ReportRefusedWrite(path, WritePositionLine(mode), false, check.verdict);
         return false;
     }
-    CreateFileFolders(path);
+    CreateFileFolders(check.real);
     // Written where the guard looked: a save that is a link to another file updates that file.
     platform::StagedFile file;
     const bool written = file.Open(check.real) &&

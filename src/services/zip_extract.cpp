@@ -109,12 +109,14 @@ bool ExtractZipArchive(const std::string& zipPath, const std::string& destinatio
                        uint64_t byteLimit, const ZipWriteCheck& mayWrite) {
     std::unique_ptr<platform::ZipReader> zip = platform::ZipReader::Open(zipPath);
     if (!zip) return false;
-    std::string destination = destinationFolder;
-    if (destination.empty() || !IsSeparator(destination.back())) destination += '/';
-    // Where the folder really is: every entry must end up inside it, links followed.
-    std::string realDestination = platform::RealPath(destination);
+    // The folder as the caller checked it, a real path taken as it stands and never looked up
+    // again: a link put on its path since (the transfer may take minutes) makes the folders fail
+    // instead of leading them elsewhere. Every entry must end up inside it, links followed.
+    std::string realDestination = destinationFolder;
+    std::replace(realDestination.begin(), realDestination.end(), '\\', '/');
     while (realDestination.size() > 1 && realDestination.back() == '/') realDestination.pop_back();
     if (realDestination.empty()) return false;
+    const std::string destination = realDestination == "/" ? realDestination : realDestination + "/";
     bool allUnpacked = platform::MakeFolders(realDestination);
     uint64_t budget = byteLimit;
     bool overBudget = false;

@@ -376,6 +376,20 @@ TEST_F(Paths, ErrorLogThatCannotBeOpenedIsKept) {
     EXPECT_TRUE(fs::is_symlink(third / "Game_ErrorLog.txt"));
 }
 
+TEST_F(Paths, AHardLinkInTheErrorLogsPlaceGetsNoLinesAndTheLogStartsAfresh) {
+    AppendErrorLog("first");
+    // Put there during play: the same file as one of the player's outside the game.
+    TempFolder outside;
+    const std::string mine = outside.Write("mine.txt", "mine");
+    fs::remove(game_ / "Game_ErrorLog.txt");
+    ASSERT_EQ(::link(mine.c_str(), (game_ / "Game_ErrorLog.txt").c_str()), 0);
+    AppendErrorLog("second");
+    AppendErrorLog("third");
+    EXPECT_EQ(ReadFileText(mine), "mine");
+    EXPECT_EQ(fs::hard_link_count(mine), 1u);
+    EXPECT_EQ(ReadFileText(game_ / "Game_ErrorLog.txt"), "second\r\nthird\r\n");
+}
+
 TEST_F(Paths, DownloadedFilesReplaceTheGameFiles) {
     game_.Write("Data/BasicData/Game.dat", "old settings");
     game_.Write("Data/MapData/Map001.mps", "old map");
@@ -419,6 +433,43 @@ TEST_F(Paths, DownloadFolderWithLeftoversStaysForTheNextStart) {
     ApplyDownloadedFiles();
     EXPECT_EQ(ReadFileText(game_ / "Data/Folder/inside.txt"), "kept");
     EXPECT_EQ(ReadFileText(game_ / "Data/_NetDownloadData/zz.txt"), "later");
+}
+
+// The download folder is applied only as a folder of its own in the data folder: where a link
+// stands at its name (a game's archive may carry one), nothing is moved from where it leads, out
+// of the game or inside it; and a link inside the folder moves as the link it is.
+TEST_F(Paths, TheDownloadFolderIsAppliedOnlyAsAFolderOfItsOwnAndItsLinksMoveAsLinks) {
+    TempFolder outside;
+    outside.Write("Notes/mine.txt", "mine");
+    outside.Write("Game.dat", "the player's");
+    const std::vector<std::string> outsideTree = testsupport::TreeListing(outside.Path());
+    game_.Write("Data/Game.dat", "game");
+    game_.Write("Other/kept.txt", "kept");
+    const std::string download = game_ / "Data/_NetDownloadData";
+    // Out of the game, as a path and as the climb that an archive's link would make; and to
+    // another folder of the game, both ways.
+    for (const std::string& target : {outside.Path(), fs::relative(outside.Path(), game_ / "Data").string(),
+                                      game_ / "Other", std::string("../Other")}) {
+        SCOPED_TRACE(target);
+        ASSERT_EQ(::symlink(target.c_str(), download.c_str()), 0);
+        const std::vector<std::string> dataTree = testsupport::TreeListing(game_ / "Data");
+        ApplyDownloadedFiles();
+        EXPECT_EQ(testsupport::TreeListing(outside.Path()), outsideTree);
+        EXPECT_EQ(testsupport::TreeListing(game_ / "Data"), dataTree);
+        EXPECT_EQ(ReadFileText(game_ / "Other/kept.txt"), "kept");
+        fs::remove(download);
+    }
+
+    // Links inside the download folder move as links: what they lead to stays where it is.
+    ASSERT_EQ(::symlink((outside / "Notes").c_str(), (game_.MakeFolder("Data/_NetDownloadData") + "/Notes").c_str()), 0);
+    ASSERT_EQ(::symlink((outside / "Game.dat").c_str(), (download + "/Game.dat").c_str()), 0);
+    game_.Write("Data/_NetDownloadData/new.txt", "new");
+    ApplyDownloadedFiles();
+    EXPECT_EQ(testsupport::TreeListing(outside.Path()), outsideTree);
+    EXPECT_EQ(fs::read_symlink(game_ / "Data/Notes"), outside / "Notes");
+    EXPECT_EQ(fs::read_symlink(game_ / "Data/Game.dat"), outside / "Game.dat");
+    EXPECT_EQ(ReadFileText(game_ / "Data/new.txt"), "new");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(download)));
 }
 
 TEST_F(Paths, MoveDirectoryContentsRefusesBadFolders) {

@@ -224,6 +224,51 @@ TEST_F(FileCommandsTest, ADeleteLooksAtTheFolderThatHoldsTheNameNotWhereALinkLea
     EXPECT_TRUE(platform::ListFolder(otherDisk.Path()).empty());
 }
 
+// The data folder as the path is written: "Data/up/..." names the data folder even where "up" is
+// a link back to the game folder. And the data folder and its archive kept elsewhere through
+// links of their names are neither deleted nor replaced, by any spelling.
+TEST_F(FileCommandsTest, TheDataFolderIsRefusedAsWrittenAndAsALinkOfItsName) {
+    TempFolder otherDisk;
+    otherDisk.Write("data/Map/x.mps", "map");
+    otherDisk.Write("Data.zelk", "archive");
+    fs::remove_all(world.folder / "Data");
+    ASSERT_EQ(::symlink((otherDisk / "data").c_str(), (world.folder / "Data").c_str()), 0);
+    ASSERT_EQ(::symlink((otherDisk / "Data.zelk").c_str(), (world.folder / "Data.zelk").c_str()), 0);
+    ASSERT_EQ(::symlink(world.folder.Path().c_str(), (otherDisk / "data/up").c_str()), 0);
+    world.folder.Write("Save/SaveData01.sav", "save");
+    world.folder.Write("notes.txt", "notes");
+    world.folder.Write("source.txt", "copied");
+    const std::vector<std::string> otherTree = testsupport::TreeListing(otherDisk.Path());
+    struct Case {
+        EventCommand command;
+        const char* message;  // how the refusal begins; nullptr where a link out is named instead
+    };
+    const Case cases[] = {
+        {FileOperation(3, {"Data/up/Save/SaveData01.sav"}), kDataFolderMessage},
+        {FileOperation(3, {"data/up/notes.txt"}), kDataFolderMessage},
+        {FileOperation(3, {"Data"}), kDataFolderMessage},
+        {FileOperation(3, {"data"}), kDataFolderMessage},
+        {FileOperation(3, {"DATA/"}), kDataFolderMessage},
+        {FileOperation(3, {"Data\\"}), kDataFolderMessage},
+        {FileOperation(3, {"Data.zelk"}), kDataFolderMessage},
+        {FileOperation(3, {"data.ZELK"}), kDataFolderMessage},
+        {FileOperation(2, {"source.txt", "Data.zelk"}), kLinkOutMessage},
+        {FileOperation(2, {"source.txt", "Data"}), kLinkOutMessage},
+        {SystemEx(18, "source.txt>>DATA.zelk"), kLinkOutMessage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command.strings.back());
+        const std::vector<std::string> popups = Run({c.command});
+        ASSERT_EQ(popups.size(), 1u);
+        EXPECT_EQ(popups[0].rfind(c.message, 0), 0u) << popups[0];
+    }
+    EXPECT_EQ(testsupport::TreeListing(otherDisk.Path()), otherTree);
+    EXPECT_TRUE(fs::is_symlink(world.folder / "Data"));
+    EXPECT_TRUE(fs::is_symlink(world.folder / "Data.zelk"));
+    EXPECT_EQ(ReadFileText(world.folder / "Save/SaveData01.sav"), "save");
+    EXPECT_EQ(ReadFileText(world.folder / "notes.txt"), "notes");
+}
+
 TEST_F(FileCommandsTest, NoWriterReachesTheDataFolderOrItsArchiveOrLeavesThroughALink) {
     world.folder.Write("Data/Map/x.mps", "map");
     world.folder.Write("Data.zelk", "archive");

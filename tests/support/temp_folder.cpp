@@ -1,5 +1,6 @@
 #include "support/temp_folder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +58,24 @@ std::string ReadFileText(const std::string& path) {
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+std::vector<std::string> TreeListing(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> entries;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        const std::string relative = fs::relative(it->path(), folder).string();
+        if (it->is_symlink())
+            entries.push_back(relative + "->" + fs::read_symlink(it->path(), error).string());
+        else if (it->is_directory())
+            entries.push_back(relative + "/");
+        else
+            entries.push_back(relative + "=" + ReadFileText(it->path().string()));
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
 }
 
 }  // namespace testsupport

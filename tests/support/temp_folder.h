@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -31,5 +32,10 @@ private:
 
 // The bytes of a file, or an empty string when it cannot be read.
 std::string ReadFileText(const std::string& path);
+
+// Everything below a folder, no link followed, sorted: "relative/" for a folder,
+// "relative=bytes" for a file and "relative->target" for a link. Two equal listings mean that
+// nothing in the tree was made, removed, renamed or changed.
+std::vector<std::string> TreeListing(const std::string& folder);
 
 }  // namespace testsupport
