@@ -60,6 +60,16 @@ TEST(DemoGame, FogTilesWithoutASeam) {
     }
 }
 
+TEST(DemoGame, IsWrittenIntoAFolderReachedThroughALink) {
+    // A home folder that links to another disk: the game lands where the link leads, as it does
+    // by that folder's real path.
+    TempFolder folder;
+    folder.MakeFolder("disk");
+    std::filesystem::create_directory_symlink(folder / "disk", folder / "home");
+    ASSERT_EQ(RunShellCommand(ShellQuoted(GAME_BUILD_DEMO_GAME) + " " + ShellQuoted(folder / "home/demo")), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "disk/demo/Data/BasicData/Game.dat"));
+}
+
 // The build folder of the runtime the tests run: scripts/prepare_play finds the runtime there and
 // the tools in its "tools" folder.
 std::string BuildFolder() {
@@ -123,18 +133,22 @@ TEST(DemoGame, LoadsInTheNextStartWhatItSavedAtItsStone) {
     // The player starts in tile column 3 below the cliff; the blue save stone stands in the cliff
     // one column right, the red load stone three. The player steps a whole tile at a time, so a tap
     // of a key moves one tile (a step takes 16 frames). The villager's talk comes first: the
-    // decide key answers "the pond" (1), the cancel key "stay" (3).
+    // decide key answers "the pond" (1), the cancel key "stay" (3). The first start plays the
+    // folder through a link (a home folder that links to another disk), the next by its real path.
     TempFolder folder;
-    const std::string play = folder / "play";
+    folder.MakeFolder("disk");
+    std::filesystem::create_directory_symlink(folder / "disk", folder / "home");
+    const std::string linked = folder / "home/play";
+    const std::string play = folder / "disk/play";
     const std::string runner = ShellQuoted(GAME_FRAME_RUNNER) + " --seed 7 --input ";
     const std::string intro = "90 Enter\n100 Enter\n110 Enter\n120 Enter\n130 Enter\n";
 
     // The first start: the player answers, taps Right, faces the blue stone and saves, and a
     // message says so.
-    ASSERT_EQ(LayOutDemo(play), 0);
+    ASSERT_EQ(LayOutDemo(linked), 0);
     folder.Write("save.txt", intro + "140 Right\n160 Up\n175 Enter\n");
     ASSERT_EQ(RunShellCommand(runner + ShellQuoted(folder / "save.txt") + " --shot 180 --out " +
-                              ShellQuoted(folder / "saved") + " " + ShellQuoted(play) + " 180"),
+                              ShellQuoted(folder / "saved") + " " + ShellQuoted(linked) + " 180"),
               0);
     const std::string save = ReadFileText(play + "/Save/SaveData01.sav");
     ASSERT_FALSE(save.empty()) << "no save";

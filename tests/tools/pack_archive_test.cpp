@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,13 @@ TEST(PackArchive, PacksFoldersThatTheRuntimeOpens) {
         ASSERT_EQ(opened.OpenFromFile(archive, c.key), 0);
         EXPECT_EQ(opened.ChangeDirectory("Empty", true), 0);
     }
+
+    // A game reached through a link (a home folder that links to another disk) packs as by its
+    // real path, and the archive lands where the link leads.
+    TempFolder home;
+    std::filesystem::create_directory_symlink(game.Path(), home / "game");
+    ASSERT_EQ(RunPackArchive(Quote(home / "game/Data") + " " + Quote(home / "game/Linked.zelk")), 0);
+    EXPECT_EQ(ReadEntry(game / "Linked.zelk", ArchiveKeyStringForGeneration(10), "BasicData/Game.dat"), "settings");
 }
 
 TEST(PackArchive, WritesKeyFilesAndRefusesBadArguments) {

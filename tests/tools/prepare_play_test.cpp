@@ -23,12 +23,15 @@ namespace fs = std::filesystem;
 class PreparePlay : public ::testing::Test {
 protected:
     // The stand-in build: a runtime, and tools that write the demo's data as one settings file
-    // and pack a data folder by copying that file.
+    // and pack a data folder by copying that file. Like the fixture writers of the real tools,
+    // the tools write nothing on a path that passes through a link: the script gives them real
+    // paths.
     PreparePlay() {
+        const std::string realPathOnly = "#!/bin/sh\n[ \"$(cd \"$1\" && pwd -P)\" = \"$1\" ] || exit 1\n";
         WriteProgram("build/Game", "#!/bin/sh\nexit 0\n");
         WriteProgram("build/tools/build_demo_game",
-                     "#!/bin/sh\nmkdir -p \"$1/Data/BasicData\" && echo fresh > \"$1/Data/BasicData/Game.dat\"\n");
-        WriteProgram("build/tools/pack_archive", "#!/bin/sh\ncat \"$1/BasicData/Game.dat\" > \"$2\"\n");
+                     realPathOnly + "mkdir -p \"$1/Data/BasicData\" && echo fresh > \"$1/Data/BasicData/Game.dat\"\n");
+        WriteProgram("build/tools/pack_archive", realPathOnly + "cat \"$1/BasicData/Game.dat\" > \"$2\"\n");
     }
 
     void WriteProgram(const std::string& relative, const std::string& text) {
@@ -87,6 +90,14 @@ TEST_F(PreparePlay, WritesTheDemoAnewAndKeepsThePlayersFiles) {
         for (const fs::directory_entry& entry : fs::directory_iterator(folder / "demo")) entries += entry.exists();
         EXPECT_EQ(entries, 5) << options;
     }
+    // A folder reached through a link (a home folder that links to another disk) is laid out as
+    // by its real path: the data and our link to the runtime land where the link leads.
+    folder.MakeFolder("disk");
+    fs::create_directory_symlink(folder / "disk", folder / "home");
+    ASSERT_EQ(Run("caller", "--demo --packed", "../home/demo"), 0);
+    EXPECT_EQ(ReadFileText(folder / "disk/demo/Data.zelk"), "fresh\n");
+    EXPECT_TRUE(IsOurLink("disk/demo/Game"));
+
     // A build without its tools fails, and the data stays.
     fs::remove(folder / "build/tools/build_demo_game");
     EXPECT_NE(demo("--demo"), 0);

@@ -6,7 +6,8 @@
 // three databases with the start map and position, "CommonEvent.dat", "TileSetData.dat", one map
 // and the images it draws itself (loading picture, gauge, tile set). The parts in this folder
 // (demo_parts.h) add what each capability of the runtime shows. A map whose events share an id
-// is refused: the runtime keeps one event per id, and parts choose their ids on their own.
+// is refused: the runtime keeps one event per id, and parts choose their ids on their own. A
+// FOLDER reached through symbolic links is written where they lead.
 //
 // --still writes the game without the parts: its start map, which nothing moves on, shown at
 // once. tools/startup_probe measures the CPU use of a still game screen on it.
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "demo_parts.h"
+#include "platform/files.h"
 #include "support/game_folder_writer.h"
 
 namespace {
@@ -39,13 +41,16 @@ bool EventIdsAreOwn(const char* map, const std::vector<MapEventData>& events) {
 
 int main(int argc, char** argv) {
     bool still = argc == 3 && std::string(argv[1]) == "--still";
-    if (argc != 2 && !still) {
+    if ((argc != 2 && !still) || argv[argc - 1][0] == '\0') {
         std::fprintf(stderr, "usage: build_demo_game [--still] FOLDER\n");
         return 2;
     }
     std::string folder = argv[argc - 1];
     std::error_code error;
     std::filesystem::create_directories(folder, error);
+    // The fixture writers follow no link on a path, as every write of the runtime: the game goes
+    // where the links on the named folder's path lead (a home folder that links to another disk).
+    const std::string realFolder = platform::RealPath(std::filesystem::absolute(folder, error).string());
     testsupport::GameFolderContent content = testsupport::DemoGameContent();
     if (!still) demo::AddAllParts(content);
     std::vector<MapEventData> startEvents;
@@ -55,7 +60,7 @@ int main(int argc, char** argv) {
     for (const testsupport::GameMap& map : content.moreMaps)
         ownIds &= EventIdsAreOwn(map.file.text.c_str(), map.file.events);
     if (!ownIds) return 1;
-    if (!testsupport::WriteGameFolder(folder, content)) {
+    if (realFolder.empty() || !testsupport::WriteGameFolder(realFolder, content)) {
         std::fprintf(stderr, "build_demo_game: cannot write the game into %s\n", folder.c_str());
         return 1;
     }
