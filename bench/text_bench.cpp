@@ -3,9 +3,13 @@
 // every few bytes (Windows paths, escaped quotes), compiled when the download poll stores it in a
 // string variable, with its conversion back to source as the string commands do. Last, a hostile
 // text of 10 KB whose every substitution inserts 10 KB of further substitutions, which a database
-// cell's text makes the compiler expand once more: its work is bounded by the compiler's budget.
-// And a hostile text whose every colour escape takes out again the 2 MiB that a substitution
-// inserted inside its brackets, until what the compilation inserted reaches its budget.
+// cell's text makes the compiler expand once more, in both orders: with the cell first, the first
+// pass stops at the re-expansion bound before it reaches the cell, and no second pass follows;
+// with the cell last, the cell is applied first and asks for the second pass, which then goes
+// through every escape that the first let in, the expensive order. The bound keeps both to a
+// few tenths of a second at most. And a hostile text whose every colour escape takes out again
+// the 2 MiB that a substitution inserted inside its brackets, until what the compilation inserted
+// reaches its budget.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -48,12 +52,19 @@ void BM_MegabyteTextToSource(benchmark::State& state) {
 }
 BENCHMARK(BM_MegabyteTextToSource)->Unit(benchmark::kMillisecond);
 
-// 2,000 "\s[0]" after a database cell; the string variable and the cell both hold 2,000 "\s[0]".
-// The cell's text asks for a second pass, which finds four million substitutions of 10 KB each.
+// 2,000 "\s[0]" and a database cell; the string variable and the cell both hold 2,000 "\s[0]".
+// Escapes are applied from the last to the first. cell_last:0 puts the cell first: 750 of the
+// substitutions after it insert the million and a half escapes that the re-expansion bound lets
+// in, the next one goes past it, and the rest and the cell are removed unread: no second pass.
+// cell_last:1 puts the cell last: it inserts its text and asks for the second pass before the
+// substitutions reach the same bound, and that pass tokenizes the 7.5 MB the first made and
+// removes each of its million and a half substitutions unread, as every substitution after a
+// refused insertion is: the text comes out empty.
 void BM_CompileSelfExpandingText(benchmark::State& state) {
     std::string substitutions;
     for (int i = 0; i < 2000; ++i) substitutions += "\\s[0]";
-    const std::string text = "\\udb[0:0:0]" + substitutions;
+    const std::string cell = "\\udb[0:0:0]";
+    const std::string text = state.range(0) == 0 ? cell + substitutions : substitutions + cell;
     EscapeSources sources = GameEscapeSources();
     sources.readString = [&substitutions](int) { return substitutions; };
     size_t compiledSize = 0;
@@ -64,7 +75,7 @@ void BM_CompileSelfExpandingText(benchmark::State& state) {
     }
     state.counters["compiled_MB"] = static_cast<double>(compiledSize) / (1 << 20);
 }
-BENCHMARK(BM_CompileSelfExpandingText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileSelfExpandingText)->ArgName("cell_last")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // 770 groups of "\c[", a substitution of 2 MiB and one of "]", in 10 KB: each colour escape's
 // brackets hold the 2 MiB, which it takes out again, so the text stays short while the copying

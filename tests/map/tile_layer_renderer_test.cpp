@@ -227,10 +227,12 @@ TEST_F(TileLayers, AutotileQueries) {
 
 // The per-cell tables are made by the first pass that needs them: a renderer may be asked for
 // a later pass first (a map view made between the passes of a frame), in either mode. The
-// chip-image mode draws only the images of its table: tile 3 (chip 35, entry 36) has one of the
-// tile's colour there. The frame is cleared for each mode, so that each is seen drawing.
+// chip-image mode draws only the images of its table: tile 3 (chip 35, entry 36) has one there
+// of a colour that no tile of the tile set has, so that the pixel tells which images a mode drew.
+// The frame is cleared for each mode, so that each is seen drawing.
 TEST_F(TileLayers, AFreshRendererCanStartWithALaterPass) {
-    scene.WriteImage("Three.png", PixelBuffer(kTile, kTile, TileColour(3)));
+    const uint32_t chipImageColour = platform::RgbColour(230, 40, 200);
+    scene.WriteImage("Three.png", PixelBuffer(kTile, kTile, chipImageColour));
     ScreenState& s = CurrentScreenState;
     s.mapSettingFiles.assign(40, "");
     s.mapSettingFirst.assign(40, 0);
@@ -240,15 +242,16 @@ TEST_F(TileLayers, AFreshRendererCanStartWithALaterPass) {
     s.mapSettingFiles[36] = "Three.png";
     for (int mode : {0, 1}) {
         SCOPED_TRACE(mode);
+        const uint32_t expected = mode == 0 ? TileColour(3) : chipImageColour;
         scene.Clear();
         s.mapDrawMode = mode;
         Map(3, 3).SetTile(1, 1, 2, 3).SetFlags(35, kTileRowLevel).Apply();
         TileLayerRenderer renderer;
         ShellState.MapVisibleRange[kRangeFirstColumn] = kDrawCacheUnset;
         renderer.Draw(kPassRow, 2);
-        EXPECT_EQ(Drawn(kTile + 8, 2 * kTile + 8), TileColour(3));  // a row chip, drawn with its row
+        EXPECT_EQ(Drawn(kTile + 8, 2 * kTile + 8), expected);  // a row chip, drawn with its row
         renderer.Draw(kPassAbove, -1);
-        EXPECT_EQ(Drawn(kTile + 8, 2 * kTile + 8), TileColour(3));
+        EXPECT_EQ(Drawn(kTile + 8, 2 * kTile + 8), expected);
     }
 }
 
