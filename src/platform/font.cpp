@@ -172,9 +172,10 @@ struct ComposedRun {
     int left = 0, top = 0;
 };
 
-// The picture a run of glyphs is composed into for the scaled and rotated draws: the box that
-// holds every glyph, cut to the largest image we make, since the picture becomes such an image
-// (a larger one would be refused and draw nothing); nullopt when the string has no visible pixel.
+// The picture a run of glyphs is composed into for the scaled, turned and pixel draws: the box
+// that holds every glyph, cut to the largest image we make, since the picture becomes such an
+// image (a larger one would be refused and draw nothing); nullopt when the string has no visible
+// pixel.
 std::optional<RunArea> ComposedArea(FontRecord& font, std::string_view text) {
     int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN, pen = 0;
     for (size_t pos = 0; pos < text.size();) {

@@ -12,8 +12,9 @@
 // being the face's ascender share of n. Strokes may reach a little outside the cell (accents,
 // descenders of some faces). An edged font draws each glyph's body `edgeSize` pixels in from
 // the cell corner and the edge around it, so its cells are 2 x edgeSize wider and taller; a
-// blank character (a space) takes no edge room. Widths and advances are whole pixels. A glyph that
-// would reach several ems beyond its cell (a damaged face) draws nothing, and no advance goes further.
+// blank character (a space) takes no edge room. Widths and advances are whole pixels. A glyph
+// that would reach more than eight ems from its cell (a damaged face) draws nothing, and no
+// advance goes further.
 //
 // Handles are ints: never 0 or -1 when valid, -1 for a failed request; a delete of a stale or
 // already deleted handle does nothing. Main thread only.

@@ -15,11 +15,12 @@ namespace {
 
 // Bounds on what one glyph may take, so that a damaged or hostile font file cannot make us
 // allocate without limit. A glyph reaches at most kMaxGlyphReachEms ems (of the size its face is
-// set to) from the corner of its cell, and advances at most as far: the widest and tallest glyphs
-// of real faces take two or three ems, while a damaged face (an em square of a few units under
-// outlines drawn for a thousand, huge advances) would make glyphs and strings of thousands of
-// pixels at size 16. Whatever the size, no side is above 2048 pixels and no advance above 4096.
-// A glyph beyond draws nothing; an advance beyond stops at the bound.
+// set to) from the corner of its cell, and advances at most as far: the glyphs of real faces
+// reach three and a half ems at most (the big operators of a mathematical face), while a damaged
+// face (an em square of a few units under outlines drawn for a thousand, huge advances) would
+// make glyphs and strings of thousands of pixels at size 16. Whatever the size, no side is above
+// 2048 pixels and no advance above 4096. A glyph beyond draws nothing; an advance beyond stops at
+// the bound.
 constexpr int kMaxGlyphReachEms = 8;
 constexpr int kMaxGlyphSide = 2048;
 constexpr int kMaxAdvance = 4096;
