@@ -14,6 +14,7 @@
 #include "platform/font_face.h"
 #include "platform/font_record.h"
 #include "platform/graphics.h"
+#include "platform/graphics_internal.h"
 #include "platform/handle_table.h"
 
 namespace platform {
@@ -25,9 +26,6 @@ using fonts::Glyph;
 
 // The kind tag of font handles (images, soft images and mask images use 1 to 3).
 constexpr int kFontHandleKind = 4;
-// The largest side of the picture a scaled or rotated string is composed into first; the
-// string is cut there (at 16 pixels a character that is a thousand characters).
-constexpr int kMaxComposedSide = 16384;
 // Whole positions up to this size take the unscaled path of a scaled draw (they convert to int).
 constexpr float kMaxWholePosition = 1e9f;
 
@@ -161,12 +159,40 @@ void DrawRun(FontRecord& font, int x, int y, std::string_view text, uint32_t col
     }
 }
 
+// Where the picture of a string lies relative to the top-left corner of its first cell, and its
+// size.
+struct RunArea {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
 // A string composed into premultiplied pixels, and where its top-left pixel lies relative to
 // the top-left corner of its first cell.
 struct ComposedRun {
     PixelBuffer pixels;
     int left = 0, top = 0;
 };
+
+// The picture a run of glyphs is composed into for the scaled, turned and pixel draws: the box
+// that holds every glyph, cut to the largest image we make, since the picture becomes such an
+// image (a larger one would be refused and draw nothing); nullopt when the string has no visible
+// pixel.
+std::optional<RunArea> ComposedArea(FontRecord& font, std::string_view text) {
+    int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN, pen = 0;
+    for (size_t pos = 0; pos < text.size();) {
+        const Glyph& glyph = font.GlyphFor(fonts::DecodeUtf8(text, pos));
+        if (glyph.width > 0) {
+            left = std::min(left, pen + glyph.x);
+            top = std::min<int64_t>(top, glyph.y);
+            right = std::max(right, pen + glyph.x + glyph.width);
+            bottom = std::max<int64_t>(bottom, glyph.y + glyph.height);
+        }
+        pen += glyph.advance;
+    }
+    if (right <= left || bottom <= top) return std::nullopt;
+    const int64_t height = std::min<int64_t>(bottom - top, gfx::kMaxImageSide);
+    const int64_t width = std::min({right - left, int64_t{gfx::kMaxImageSide}, gfx::kMaxImagePixels / height});
+    return RunArea{static_cast<int>(left), static_cast<int>(top), static_cast<int>(width), static_cast<int>(height)};
+}
 
 // Composes a run of glyphs into one picture for the scaled and rotated draws; nullopt when the
 // string has no visible pixel.
@@ -185,30 +211,16 @@ std::optional<ComposedRun> ComposeRun(FontRecord& font, std::string_view text, u
         run.pixels.pixels = fonts::ComposedPixels(glyph, colour, edgeColour);
         return run;
     }
-    // First the box that holds every glyph.
-    int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN, pen = 0;
-    for (size_t pos = 0; pos < text.size();) {
-        const Glyph& glyph = font.GlyphFor(fonts::DecodeUtf8(text, pos));
-        if (glyph.width > 0) {
-            left = std::min(left, pen + glyph.x);
-            top = std::min<int64_t>(top, glyph.y);
-            right = std::max(right, pen + glyph.x + glyph.width);
-            bottom = std::max<int64_t>(bottom, glyph.y + glyph.height);
-        }
-        pen += glyph.advance;
-    }
-    if (right <= left || bottom <= top) return std::nullopt;
-    right = std::min(right, left + kMaxComposedSide);
-    bottom = std::min(bottom, top + kMaxComposedSide);
-
+    const std::optional<RunArea> area = ComposedArea(font, text);
+    if (!area) return std::nullopt;
     ComposedRun run;
-    run.left = static_cast<int>(left);
-    run.top = static_cast<int>(top);
-    run.pixels = PixelBuffer(static_cast<int>(right - left), static_cast<int>(bottom - top));
-    pen = 0;
+    run.left = area->left;
+    run.top = area->top;
+    run.pixels = PixelBuffer(area->width, area->height);
+    int64_t pen = 0;
     for (size_t pos = 0; pos < text.size();) {
         Glyph& glyph = font.GlyphFor(fonts::DecodeUtf8(text, pos));
-        const int64_t gx = pen + glyph.x - left, gy = int64_t{glyph.y} - top;
+        const int64_t gx = pen + glyph.x - run.left, gy = int64_t{glyph.y} - run.top;
         pen += glyph.advance;
         if (glyph.width == 0) continue;
         const std::vector<uint32_t>& pixels = fonts::ComposedPixels(glyph, colour, edgeColour);
@@ -376,6 +388,13 @@ bool DrawFontStringRotated(int font, double x, double y, double cx, double cy, d
     DrawImageRotatedAbout(image, x, y, cx - run->left, cy - run->top, scaleX, scaleY, angle, true);
     DeleteImage(image);
     return true;
+}
+
+ImageSize ComposedStringSize(int font, std::string_view text) {
+    FontRecord* record = FindFont(font);
+    if (!record) return {};
+    const auto run = ComposeRun(*record, text, 0xFFFFFF, 0);
+    return run ? ImageSize{run->pixels.width, run->pixels.height} : ImageSize{};
 }
 
 void ChangeDefaultFont(const std::string& family, int charSet) {

@@ -12,7 +12,9 @@
 // being the face's ascender share of n. Strokes may reach a little outside the cell (accents,
 // descenders of some faces). An edged font draws each glyph's body `edgeSize` pixels in from
 // the cell corner and the edge around it, so its cells are 2 x edgeSize wider and taller; a
-// blank character (a space) takes no edge room. Widths and advances are whole pixels.
+// blank character (a space) takes no edge room. Widths and advances are whole pixels. A glyph
+// that would reach more than eight ems from its cell (a damaged face) draws nothing, and no
+// advance goes further.
 //
 // Handles are ints: never 0 or -1 when valid, -1 for a failed request; a delete of a stale or
 // already deleted handle does nothing. Main thread only.
@@ -25,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/graphics.h"
 #include "platform/pixel_buffer.h"
 
 namespace platform {
@@ -141,6 +144,10 @@ bool DrawFontStringToPixels(PixelBuffer& target, int font, int x, int y, std::st
 // on (x, y).
 bool DrawFontStringRotated(int font, double x, double y, double cx, double cy, double scaleX, double scaleY,
                            double angle, std::string_view text, uint32_t colour, uint32_t edgeColour = 0);
+// The size of the picture that the scaled and rotated draws compose a string into before they
+// draw it (0 x 0 when nothing shows, or for an invalid handle): what such a draw allocates, for
+// tests.
+ImageSize ComposedStringSize(int font, std::string_view text);
 
 // ---------------------------------------------------------------------------------------------
 // The default font: what DrawString and GetDrawStringWidth use. It starts as the default

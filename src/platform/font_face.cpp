@@ -72,9 +72,9 @@ std::shared_ptr<Face> FaceLibrary::OpenFace(const FaceSource& source) {
     if (!freeType_) return nullptr;
     const std::string file =
         source.bytes ? "memory:" + std::to_string(reinterpret_cast<uintptr_t>(source.bytes.get())) : source.path;
-    // Forget the faces that closed, now and then, so that the table stays small.
-    if (openFaces_.size() > kMaxFallbackFaces * 8)
-        std::erase_if(openFaces_, [](const auto& entry) { return entry.second.expired(); });
+    // Forget the faces that closed: the table holds the few open ones only, and a font added
+    // from memory, opened and closed again leaves nothing behind (each has a key of its own).
+    std::erase_if(openFaces_, [](const auto& entry) { return entry.second.expired(); });
     std::weak_ptr<Face>& slot = openFaces_[{file, source.index}];
     if (auto open = slot.lock()) return open;
     std::shared_ptr<Face> face(new Face());

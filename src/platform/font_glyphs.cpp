@@ -1,6 +1,7 @@
 #include "platform/font_glyphs.h"
 
 #include <freetype/ftbitmap.h>
+#include <freetype/ftoutln.h>
 #include <freetype/ftsynth.h>
 
 #include <algorithm>
@@ -12,12 +13,23 @@
 namespace platform::fonts {
 namespace {
 
-// Bounds on what one glyph may take, so that a damaged or hostile font file with enormous
-// outlines cannot make us allocate without limit: no side above 2048 pixels, no advance above
-// 4096 (a glyph beyond either draws nothing or advances by the bound).
+// Bounds on what one glyph may take, so that a damaged or hostile font file cannot make us
+// allocate without limit. A glyph reaches at most kMaxGlyphReachEms ems (of the size its face is
+// set to) from the corner of its cell, and advances at most as far: the glyphs of real faces
+// reach three and a half ems at most (the big operators of a mathematical face), while a damaged
+// face (an em square of a few units under outlines drawn for a thousand, huge advances) would
+// make glyphs and strings of thousands of pixels at size 16. Whatever the size, no side is above
+// 2048 pixels and no advance above 4096. A glyph beyond draws nothing; an advance beyond stops at
+// the bound.
+constexpr int kMaxGlyphReachEms = 8;
 constexpr int kMaxGlyphSide = 2048;
 constexpr int kMaxAdvance = 4096;
 constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// Whether a box (pixels from the top-left corner of its cell) lies within `reach` of that corner.
+bool WithinReach(int64_t left, int64_t top, int64_t right, int64_t bottom, int64_t reach) {
+    return left >= -reach && top >= -reach && right <= reach && bottom <= reach;
+}
 
 // The offsets within an edge of width e: a disc of radius e, squared distance up to e^2 + e,
 // which gives a full 3 x 3 square for e = 1 and rounder shapes beyond.
@@ -80,14 +92,29 @@ Glyph RasterizeGlyph(FT_Face face, unsigned glyphIndex, const GlyphStyle& style)
     if (style.italic && slot->format == FT_GLYPH_FORMAT_OUTLINE && !(face->style_flags & FT_STYLE_FLAG_ITALIC))
         FT_GlyphSlot_Oblique(slot);
     if (style.embolden) FT_GlyphSlot_Embolden(slot);
-    const int advance = static_cast<int>(std::clamp<FT_Pos>((slot->advance.x + 32) >> 6, -kMaxAdvance, kMaxAdvance));
+    // The em in pixels: the size asked for, or the strike's of a bitmap-only face.
+    const FT_Size_Metrics* metrics = face->size ? &face->size->metrics : nullptr;
+    const int em = metrics ? std::max({int{metrics->x_ppem}, int{metrics->y_ppem}, 1}) : 1;
+    const int64_t reach = int64_t{kMaxGlyphReachEms} * em;
+    const FT_Pos maxAdvance = std::min<int64_t>(kMaxAdvance, reach);
+    const int advance = static_cast<int>(std::clamp<FT_Pos>((slot->advance.x + 32) >> 6, -maxAdvance, maxAdvance));
     glyph.advance = advance;
+    // An outline beyond reach is not rendered at all: FreeType would allocate its whole bitmap.
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_BBox box;  // 26.6 pixels from the pen on the baseline, y up
+        FT_Outline_Get_CBox(&slot->outline, &box);
+        if (!WithinReach(box.xMin >> 6, style.ascent - ((box.yMax + 63) >> 6), (box.xMax + 63) >> 6,
+                         style.ascent - (box.yMin >> 6), reach))
+            return glyph;
+    }
     if (slot->format != FT_GLYPH_FORMAT_BITMAP &&
         FT_Render_Glyph(slot, style.antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO))
         return glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
     const int width = static_cast<int>(bitmap.width), height = static_cast<int>(bitmap.rows);
     if (width < 1 || height < 1 || width > kMaxGlyphSide || height > kMaxGlyphSide) return glyph;
+    const int64_t boxLeft = slot->bitmap_left, boxTop = int64_t{style.ascent} - slot->bitmap_top;
+    if (!WithinReach(boxLeft, boxTop, boxLeft + width, boxTop + height, reach)) return glyph;
     std::vector<uint8_t> coverage;
     if (!CopyCoverage(slot->library, bitmap, style.antialias, coverage)) return glyph;
     if (std::all_of(coverage.begin(), coverage.end(), [](uint8_t c) { return c == 0; })) return glyph;

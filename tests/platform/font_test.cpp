@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/graphics.h"
+#include "support/font_file_writer.h"
 #include "support/fresh_graphics.h"
 #include "support/temp_folder.h"
 
@@ -303,6 +304,39 @@ TEST_F(Fonts, FilesThatAreNotFontsAddNothing) {
     vl->resize(512);
     EXPECT_EQ(platform::AddFontFromMemory(*vl), 0);
     EXPECT_TRUE(platform::AddedFontFamilies().empty());
+}
+
+// A game's font file damaged as a bad conversion leaves one: our fixture font, its outlines drawn
+// in a 1000-unit em, with the em square (head's unitsPerEm) set to 19 units and every advance
+// (hmtx) to 65520 units. At 16 pixels its glyphs come out some 840 pixels tall and its advances
+// over 55000 pixels wide.
+std::vector<uint8_t> DamagedFontFile() {
+    std::vector<uint8_t> font = testsupport::MakeFontFile();
+    const auto head = testsupport::FindFontTable(font, "head");
+    const auto hmtx = testsupport::FindFontTable(font, "hmtx");
+    constexpr size_t kUnitsPerEmAt = 18;
+    PutBe16(font, head.value().offset + kUnitsPerEmAt, 19);
+    for (size_t at = hmtx.value().offset; at + 4 <= hmtx->offset + hmtx->length; at += 4) PutBe16(font, at, 0xFFF0);
+    return font;
+}
+
+TEST_F(Fonts, DamagedFontFileDrawsNoLargerThanItsSizeAllows) {
+    ASSERT_EQ(platform::AddFontFromMemory(DamagedFontFile()), 1);
+    const int font = platform::CreateFontHandle("Fixture Sans", 16, -1, kFontTypeAntialiasing8x8);
+    ASSERT_TRUE(platform::IsFontHandle(font));
+    const std::string text = "Ago漢";
+    // The picture that scaled and turned draws compose four characters of 16 pixels into stays
+    // small: it took 13072 x 800 pixels, 42 MB.
+    const platform::ImageSize picture = platform::ComposedStringSize(font, text);
+    EXPECT_LE(int64_t{picture.width} * picture.height * 4, int64_t{1} << 20)
+        << picture.width << " x " << picture.height;
+    const int target = platform::MakeScreenImage(64, 40, true);
+    platform::SetDrawTarget(target);
+    const int images = platform::CountImages();
+    EXPECT_TRUE(platform::DrawFontStringScaled(font, 0.5f, 0.5f, 2.0, 2.0, text, 0xFFFFFF));
+    EXPECT_TRUE(platform::DrawFontStringRotated(font, 10, 10, 0, 0, 1.0, 1.0, 0.5, text, 0xFFFFFF));
+    EXPECT_TRUE(platform::DrawFontString(font, 0, 0, text, 0xFFFFFF));
+    EXPECT_EQ(platform::CountImages(), images);
 }
 
 // --- Widths --------------------------------------------------------------------------------
