@@ -123,7 +123,8 @@ std::string RenameDamagedFile(const std::string& fileName, const std::string& su
     // The folder where the file really lies, looked up once; the rename happens inside it.
     const std::string path = platform::ResolveGamePath(fileName);
     const size_t slash = path.rfind('/');
-    const std::string folder = platform::RealPath(slash == std::string::npos ? "." : path.substr(0, std::max<size_t>(slash, 1)));
+    const std::string folder =
+        platform::RealPath(slash == std::string::npos ? "." : path.substr(0, std::max<size_t>(slash, 1)));
     if (folder.empty()) return {};
     return SetFileAside((folder == "/" ? "" : folder) + "/" + path.substr(slash + 1), suffix);
 }

@@ -1,9 +1,9 @@
 #include "data/paths.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -444,8 +444,9 @@ void ApplyDownloadedFiles() {
     // The download folder's path stays in UTF-8: that is how names are stored on this system.
     if (DataPath.empty()) return;
     const std::string realData = RealFolder(AbsoluteGamePath(DataPath));
+    if (realData.empty()) return;
     const platform::Folder data = platform::Folder::Open(realData);
-    if (realData.empty() || !data.IsOpen()) return;
+    if (!data.IsOpen()) return;
     // Only a folder of that name straight inside the data folder is applied. A link of that name
     // (which a game's archive may carry) leads wherever it was made to lead, out of the game
     // maybe: nothing is moved from there.

@@ -88,7 +88,9 @@ void CallFileWriteHook(const std::string& path) {
     if (hook) hook(path);
 }
 
-Folder::~Folder() { Close(); }
+Folder::~Folder() {
+    Close();
+}
 
 Folder::Folder(Folder&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), error_(other.error_), made_(other.made_), path_(std::move(other.path_)) {}

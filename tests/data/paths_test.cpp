@@ -461,7 +461,8 @@ TEST_F(Paths, TheDownloadFolderIsAppliedOnlyAsAFolderOfItsOwnAndItsLinksMoveAsLi
     }
 
     // Links inside the download folder move as links: what they lead to stays where it is.
-    ASSERT_EQ(::symlink((outside / "Notes").c_str(), (game_.MakeFolder("Data/_NetDownloadData") + "/Notes").c_str()), 0);
+    ASSERT_EQ(::symlink((outside / "Notes").c_str(), (game_.MakeFolder("Data/_NetDownloadData") + "/Notes").c_str()),
+              0);
     ASSERT_EQ(::symlink((outside / "Game.dat").c_str(), (download + "/Game.dat").c_str()), 0);
     game_.Write("Data/_NetDownloadData/new.txt", "new");
     ApplyDownloadedFiles();

@@ -28,6 +28,7 @@
 #include "platform/input.h"
 #include "platform/input_keymap.h"
 #include "platform/window.h"
+#include "save/save_manager.h"
 #include "services/debug_log_window.h"
 #include "services/download.h"
 #include "services/game_ini.h"
@@ -43,7 +44,6 @@
 #include "support/save_game_world.h"
 #include "support/screen_globals_scope.h"
 #include "support/temp_folder.h"
-#include "save/save_manager.h"
 #include "support/variable_numbers.h"
 #include "support/zip_fixture.h"
 
@@ -51,9 +51,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::Command;
-using testsupport::ReadFileText;
 using testsupport::kNormalVariable0;
 using testsupport::kStringVariable0;
+using testsupport::ReadFileText;
 
 constexpr int kFileOperation = static_cast<int>(CommandCode::FileOperation);
 constexpr int kSystemEx = static_cast<int>(CommandCode::SystemEx);
@@ -177,8 +177,8 @@ TEST_F(FileWrites, NoWriterFollowsALinkOutOfTheGameFolderOrOneThatAppearsAfterIt
         {"DebugLog.txt", "DebugLog.txt", [](const std::string&) { SaveDebugLog(); }},
         {"text file", "text.txt",
          [&](const std::string& name) {
-             world.RunCommands({Command(static_cast<int>(CommandCode::StringOperation), {kStringVariable0, 0x600, 0},
-                                        {name, ""})});
+             world.RunCommands(
+                 {Command(static_cast<int>(CommandCode::StringOperation), {kStringVariable0, 0x600, 0}, {name, ""})});
          },
          Effect::Writes, true},
         {"CSV export", "export.csv",
@@ -187,30 +187,46 @@ TEST_F(FileWrites, NoWriterFollowsALinkOutOfTheGameFolderOrOneThatAppearsAfterIt
                                         {0, 0, 0, kCsvExportOfTheVariableDatabase, 1}, {name})});
          },
          Effect::Writes, true},
-        {"screenshot", "shot.png", [&](const std::string& name) { command(kFileOperation, {kFileOpPngScreenshot, 0}, {name}); },
+        {"screenshot", "shot.png",
+         [&](const std::string& name) {
+             command(kFileOperation, {kFileOpPngScreenshot, 0}, {name});
+         },
          Effect::Writes, true},
         {"JPEG screenshot", "shot0.jpg",
-         [&](const std::string& name) { command(kFileOperation, {kFileOpJpegScreenshot, 0}, {name}); }, Effect::Writes,
-         true},
-        {"fine screenshot", "shot.jpg", [&](const std::string& name) { command(kSystemEx, {kExJpegScreenshot}, {name}); },
+         [&](const std::string& name) {
+             command(kFileOperation, {kFileOpJpegScreenshot, 0}, {name});
+         },
          Effect::Writes, true},
+        {"fine screenshot", "shot.jpg",
+         [&](const std::string& name) { command(kSystemEx, {kExJpegScreenshot}, {name}); }, Effect::Writes, true},
         {"PrintScreen", "", [&](const std::string&) { PrintScreen(); }},
-        {"numbered save", "Save/SaveData01.sav", [&](const std::string&) { command(kSave, {0, 1}); }},
+        {"numbered save", "Save/SaveData01.sav",
+         [&](const std::string&) {
+             command(kSave, {0, 1});
+         }},
         {"named save", "named.sav",
          [&](const std::string& name) {
              SetStringVariable(kStringVariable0 + 1, name);
              command(kSave, {0, kStringVariable0 + 1});
          },
          Effect::Writes, true},
-        {"copy", "copy.txt", [&](const std::string& name) { command(kFileOperation, {kFileOpCopy, 0}, {"source.txt", name}); },
+        {"copy", "copy.txt",
+         [&](const std::string& name) {
+             command(kFileOperation, {kFileOpCopy, 0}, {"source.txt", name});
+         },
          Effect::Writes, true},
         {"copy by text", "copy2.txt",
-         [&](const std::string& name) { command(kSystemEx, {kExCopy}, {"source.txt>>" + name}); }, Effect::Writes, true},
+         [&](const std::string& name) { command(kSystemEx, {kExCopy}, {"source.txt>>" + name}); }, Effect::Writes,
+         true},
         {"zip entry", "Unz/entry.txt", [&](const std::string&) { Receive("/pack.zip", "Unz/", kDownloadResultUnzip); }},
         {"download", "got.txt", [&](const std::string& name) { Receive("/got.txt", name); }, Effect::Writes, true},
-        {"delete", "gone.txt", [&](const std::string& name) { command(kFileOperation, {kFileOpDelete, 0}, {name}); },
+        {"delete", "gone.txt",
+         [&](const std::string& name) {
+             command(kFileOperation, {kFileOpDelete, 0}, {name});
+         },
          Effect::Removes, true},
-        {"start-up apply", "Data/_NetDownloadData", [](const std::string&) { ApplyDownloadedFiles(); }, Effect::Applies},
+        {"start-up apply", "Data/_NetDownloadData", [](const std::string&) { ApplyDownloadedFiles(); },
+         Effect::Applies},
     };
     const std::string victim = outside / "victim.txt";
     // A name as long as names may be, too long for a staged file's mark beside it: it used to be
@@ -363,7 +379,9 @@ TEST_F(FileWrites, EveryStepAfterTheCheckStaysInTheFoldersThatWereChecked) {
                                         {"tx/new/f.txt", ""})});
          }},
         {"folders made", "mk", [&] { world.folder.MakeFolder("mk"); },
-         [&] { command(kFileOperation, {kFileOpCreateFolders, 0}, {"mk/a/b/"}); }},
+         [&] {
+             command(kFileOperation, {kFileOpCreateFolders, 0}, {"mk/a/b/"});
+         }},
         {"sweep of staged files", "Sw",
          [&] {
              world.folder.Write("Sw/a.txt.staging-abcdef", "left over");
@@ -375,7 +393,9 @@ TEST_F(FileWrites, EveryStepAfterTheCheckStaysInTheFoldersThatWereChecked) {
              world.folder.Write("del/x.txt", "to delete");
              outside.Write("x.txt", "the player's");
          },
-         [&] { command(kFileOperation, {kFileOpDelete, 0}, {"del/x.txt"}); }},
+         [&] {
+             command(kFileOperation, {kFileOpDelete, 0}, {"del/x.txt"});
+         }},
         {"start-up apply, the folder it empties", "Data/_NetDownloadData/sub",
          [&] {
              world.folder.Write("Data/_NetDownloadData/sub/f.txt", "new bytes");
@@ -417,7 +437,8 @@ TEST_F(FileWrites, EveryStepAfterTheCheckStaysInTheFoldersThatWereChecked) {
         for (const std::string& target : {outside.Path(), outside / "new", data}) {
             if (target == data && step.fillsTheDataFolder) continue;
             for (int swapAt = 0; swapAt < calls; ++swapAt) {
-                SCOPED_TRACE(std::string(step.what) + " / link to " + target + " before step " + std::to_string(swapAt));
+                SCOPED_TRACE(std::string(step.what) + " / link to " + target + " before step " +
+                             std::to_string(swapAt));
                 reset();
                 const std::vector<std::string> outsideTree = testsupport::TreeListing(outside.Path());
                 const std::vector<std::string> dataTree = testsupport::TreeListing(data);
