@@ -99,16 +99,6 @@ void WarmUp() {
     HoldFallbackFaceOpen();
 }
 
-// The bytes of a font file with one 16-bit value of a table replaced.
-fuzz::Bytes Patched(fuzz::Bytes font, const char* table, size_t at, uint16_t value) {
-    const auto span = testsupport::FindFontTable(font, table);
-    if (span && at + 2 <= span->length) {
-        font[span->offset + at] = static_cast<uint8_t>(value >> 8);
-        font[span->offset + at + 1] = static_cast<uint8_t>(value);
-    }
-    return font;
-}
-
 std::vector<fuzz::Seed> Seeds() {
     using testsupport::MakeFontFile;
     testsupport::FontFileOptions bold;
@@ -119,16 +109,11 @@ std::vector<fuzz::Seed> Seeds() {
     fine.ascender = 1700;
     fine.descender = -348;
     const fuzz::Bytes plain = MakeFontFile();
-    // Outlines drawn for a 1000-unit em under a 19-unit one, with huge advances (hmtx pairs of an
-    // advance and a bearing).
-    fuzz::Bytes damaged = Patched(plain, "head", 18, 19);
-    for (size_t glyph = 0; glyph < testsupport::SampleFontGlyphs().size(); ++glyph)
-        damaged = Patched(damaged, "hmtx", glyph * 4, 0xFFF0);
     return {
         plain,
         MakeFontFile(bold),
         MakeFontFile(fine),
-        damaged,
+        testsupport::MakeDamagedFontFile(),
         fuzz::Seed(fuzz::Bytes(plain.begin(), plain.begin() + 200), false),
     };
 }

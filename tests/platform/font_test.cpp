@@ -306,22 +306,9 @@ TEST_F(Fonts, FilesThatAreNotFontsAddNothing) {
     EXPECT_TRUE(platform::AddedFontFamilies().empty());
 }
 
-// A game's font file damaged as a bad conversion leaves one: our fixture font, its outlines drawn
-// in a 1000-unit em, with the em square (head's unitsPerEm) set to 19 units and every advance
-// (hmtx) to 65520 units. At 16 pixels its glyphs come out some 840 pixels tall and its advances
-// over 55000 pixels wide.
-std::vector<uint8_t> DamagedFontFile() {
-    std::vector<uint8_t> font = testsupport::MakeFontFile();
-    const auto head = testsupport::FindFontTable(font, "head");
-    const auto hmtx = testsupport::FindFontTable(font, "hmtx");
-    constexpr size_t kUnitsPerEmAt = 18;
-    PutBe16(font, head.value().offset + kUnitsPerEmAt, 19);
-    for (size_t at = hmtx.value().offset; at + 4 <= hmtx->offset + hmtx->length; at += 4) PutBe16(font, at, 0xFFF0);
-    return font;
-}
-
 TEST_F(Fonts, DamagedFontFileDrawsNoLargerThanItsSizeAllows) {
-    ASSERT_EQ(platform::AddFontFromMemory(DamagedFontFile()), 1);
+    // A game's font file damaged as a bad conversion leaves one (MakeDamagedFontFile).
+    ASSERT_EQ(platform::AddFontFromMemory(testsupport::MakeDamagedFontFile()), 1);
     const int font = platform::CreateFontHandle("Fixture Sans", 16, -1, kFontTypeAntialiasing8x8);
     ASSERT_TRUE(platform::IsFontHandle(font));
     const std::string text = "Ago漢";

@@ -354,4 +354,22 @@ std::optional<FontTableSpan> FindFontTable(const std::vector<uint8_t>& font, con
     return std::nullopt;
 }
 
+std::vector<uint8_t> MakeDamagedFontFile() {
+    std::vector<uint8_t> font = MakeFontFile();
+    const auto put = [&font](size_t at, uint16_t value) {
+        font.at(at) = static_cast<uint8_t>(value >> 8);
+        font.at(at + 1) = static_cast<uint8_t>(value);
+    };
+    constexpr size_t kUnitsPerEmAt = 18;
+    constexpr uint16_t kDamagedUnitsPerEm = 19;
+    constexpr uint16_t kDamagedAdvance = 0xFFF0;
+    const std::optional<FontTableSpan> head = FindFontTable(font, "head");
+    const std::optional<FontTableSpan> hmtx = FindFontTable(font, "hmtx");
+    if (head) put(head->offset + kUnitsPerEmAt, kDamagedUnitsPerEm);
+    // hmtx holds pairs of an advance and a side bearing.
+    if (hmtx)
+        for (size_t at = hmtx->offset; at + 4 <= hmtx->offset + hmtx->length; at += 4) put(at, kDamagedAdvance);
+    return font;
+}
+
 }  // namespace testsupport

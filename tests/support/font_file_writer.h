@@ -47,4 +47,9 @@ struct FontTableSpan {
 };
 std::optional<FontTableSpan> FindFontTable(const std::vector<uint8_t>& font, const std::string& tag);
 
+// MakeFontFile's font damaged as a bad conversion leaves one: its outlines drawn in a 1000-unit em
+// under an em square (head's unitsPerEm) of 19 units, and every advance (hmtx) 65520 units. At 16
+// pixels its glyphs come out some 840 pixels tall and its advances over 55000 pixels wide.
+std::vector<uint8_t> MakeDamagedFontFile();
+
 }  // namespace testsupport
