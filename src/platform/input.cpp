@@ -39,6 +39,8 @@ struct InputDevices {
     int mouseDown = 0;  // kMouse* bits
     std::array<bool, kControllerButtonCount> controllerDown{};
     std::vector<bool> joystickDown;  // plain joysticks, by button
+    // Notices waiting for their answer (NoticeInputScope), nested.
+    int noticeDepth = 0;
 };
 
 InputDevices& Devices() {
@@ -90,6 +92,9 @@ void OnSdlEvent(const SDL_Event& event) {
                 d.keysDown.set(static_cast<size_t>(event.key.keysym.scancode));
             break;
         case SDL_MOUSEBUTTONDOWN:
+            // A click on a tool window is that window's (its save button must not answer the
+            // notice that it shows).
+            if (MainSdlWindow() && event.button.windowID != SDL_GetWindowID(MainSdlWindow())) break;
             d.mouseDown |= MouseBitOf(event.button.button);
             break;
         case SDL_CONTROLLERBUTTONDOWN:
@@ -212,6 +217,9 @@ void ReadLiveDevices(InputDevices& d) {
     InputFrame& f = d.current;
     SDL_Window* window = MainSdlWindow();
     f.active = window && (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS);
+    // A notice takes the keys typed into any of our windows, and the click that activates the
+    // game window even when the window manager hands over the focus after it.
+    if (!f.active && d.noticeDepth > 0) f.active = window && (NoticeHasKeyboard() || d.mouseDown != 0);
 
     f.keys.fill(0);
     int count = 0;
@@ -270,6 +278,22 @@ void RefreshInputDevices() {
         return;
     }
     ReadLiveDevices(d);
+}
+
+bool IsInputActive() {
+    return Devices().current.active;
+}
+
+bool NoticeHasKeyboard() {
+    return Devices().noticeDepth > 0 && SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetKeyboardFocus() != nullptr;
+}
+
+NoticeInputScope::NoticeInputScope() {
+    ++Devices().noticeDepth;
+}
+
+NoticeInputScope::~NoticeInputScope() {
+    --Devices().noticeDepth;
 }
 
 bool IsWindowActive() {

@@ -44,6 +44,23 @@ void RefreshInputDevices();
 
 // Whether the game window has the input focus (the "active" window).
 bool IsWindowActive();
+// Whether the devices of the frame that began count for the game: while the game window is
+// active, and while a notice waits (NoticeInputScope) also as long as the keyboard is with one of
+// the runtime's windows (a tool window beside the game) or a mouse button went down on the game
+// window (the click that makes it active). Scripted frames say it themselves (InputFrame::active).
+bool IsInputActive();
+
+// Lives while a notice over the game screen waits for its answer (the error popup, the
+// screenshot band, the test-play lists): the game runs nothing else meanwhile, so keys typed into
+// a tool window beside it (the debug log, whose save button shows such a notice) are its answer
+// too, and so is the click on the game window that makes it active. Scopes may nest.
+class NoticeInputScope {
+public:
+    NoticeInputScope();
+    ~NoticeInputScope();
+    NoticeInputScope(const NoticeInputScope&) = delete;
+    NoticeInputScope& operator=(const NoticeInputScope&) = delete;
+};
 
 // The all-keys state: 1 for every held key, by DirectInput scan code.
 void GetKeyTable(KeyTable& out);

@@ -29,6 +29,9 @@ SDL_Window* MainSdlWindow();
 bool PumpWaitsWhileInactive();
 // Gives a window that has just been opened the modes asked for before it existed.
 void ApplyWindowModesToNewWindow();
+// Whether a notice waits (NoticeInputScope of input.h) while the keyboard is with one of the
+// runtime's windows: the notice reads it, so the pump must not wait for the game window.
+bool NoticeHasKeyboard();
 // Closes every tool window (before the video system ends, which would destroy them under us).
 void CloseAllToolWindows();
 

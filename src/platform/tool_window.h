@@ -1,7 +1,9 @@
 // Windows for the author's tools beside the game window (the debug log): each shows a picture
 // that the caller draws and reports clicks, wheel turns and its close box to a handler. They are
 // served by the game window's message pump (PumpMessages), so their handlers run inside it, and
-// they never feed the game's input: keys, buttons and the wheel over a tool window stay there.
+// they never feed the game's input: buttons and the wheel over a tool window stay there, and so do
+// keys, except that a notice waiting over the game screen reads the keys typed into a tool window
+// too (NoticeInputScope of input.h).
 //
 // Tool windows are int handles, never 0 or -1 when valid; a stale handle does nothing.
 #pragma once

@@ -61,6 +61,10 @@ bool EnsureSdlVideo() {
     } else if (const char* display = std::getenv("DISPLAY"); display && *display) {
         CatchDisplayErrors();
     }
+    // SDL's X11 back-end drops a click that comes within a few milliseconds of the focus, which is
+    // how a window manager activates a window that was clicked: the click that activates the game
+    // window counts, as it does on Windows (a popup over the game closes at one click).
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
 }
 
@@ -159,8 +163,9 @@ bool PumpMessages() {
         while (SDL_PollEvent(&event)) Dispatch(s, event);
         // A game that does not run in the background waits here until its window is active again.
         constexpr int kInactivePollMs = 100;
+        // A notice that waits for keys typed into a tool window must see them.
         while (!s.quitRequested && s.window && PumpWaitsWhileInactive() && WindowCanGainFocus() &&
-               !(SDL_GetWindowFlags(s.window) & SDL_WINDOW_INPUT_FOCUS)) {
+               !(SDL_GetWindowFlags(s.window) & SDL_WINDOW_INPUT_FOCUS) && !NoticeHasKeyboard()) {
             if (WaitForSdlEvent(event, kInactivePollMs)) Dispatch(s, event);
         }
     }
@@ -169,6 +174,13 @@ bool PumpMessages() {
 }
 
 void RequestQuit() { State().quitRequested = true; }
+
+void PostQuitEvent() {
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    SDL_PushEvent(&event);
+}
 
 void QuitAfterPumps(int pumps) { State().pumpsUntilQuit = std::max(0, pumps); }
 

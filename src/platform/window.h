@@ -31,6 +31,9 @@ const std::string& WindowTitle();
 bool PumpMessages();
 // Asks the message pump to report a quit, as the close box does.
 void RequestQuit();
+// Puts a quit into the window's event queue, as the close box does; unlike RequestQuit it may be
+// called from any thread (a test's watchdog ends a wait that nothing else would end).
+void PostQuitEvent();
 // For tests of whole frame loops: the pump reports a quit after `pumps` more calls (0 cancels).
 // The environment variable GAME_TEST_FRAMES sets the same for a started program.
 void QuitAfterPumps(int pumps);

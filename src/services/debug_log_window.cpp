@@ -111,7 +111,8 @@ platform::PixelBuffer DrawWindowPicture(const std::string& tail) {
 void ClickSaveButton() {
     if (saving) return;
     saving = true;
-    // The popup that reports the save waits for a key even while the log window has the focus.
+    // The popup that reports the save waits for a key even while the log window has the focus:
+    // the pump must not wait for the game window, and the popup reads the keys typed into either.
     platform::SetRunWhenInactive(true);
     SaveDebugLog();
     platform::SetRunWhenInactive(RunWhenInactive != 0);

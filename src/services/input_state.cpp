@@ -191,7 +191,8 @@ void InputState::Poll() {
 
     // 1. The window's focus; the dead zone once.
     dirHeld.fill(0);
-    const bool active = platform::IsWindowActive();
+    // The game window's focus; while a notice waits, the focus of any window of the runtime.
+    const bool active = platform::IsInputActive();
     static bool deadZoneSet = false;
     if (!deadZoneSet) {
         platform::SetPadDeadZone(kPadDeadZone);

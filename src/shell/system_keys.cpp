@@ -343,6 +343,9 @@ void HandleSystemKeys() {
 }
 
 bool WaitForNoticeConfirmation(const std::function<bool(const InputState&)>& confirmed) {
+    // The answer may come from the debug log window too, which has the keyboard after its save
+    // button was clicked.
+    platform::NoticeInputScope noticeInput;
     if (!platform::PumpMessages() || !platform::PumpMessages()) return false;
     InputState& input = TheInputState;
     // The notice is modal: the press or click that answers it (or the system key that ends it) is

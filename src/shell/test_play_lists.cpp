@@ -107,6 +107,8 @@ public:
 
 private:
     int capture_;
+    // The list's keys may be typed into the debug log window too.
+    platform::NoticeInputScope noticeInput_;
 };
 
 // The capture under a dark veil.

@@ -1,8 +1,15 @@
 #include "platform/tool_window.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <string>
+
+#include "platform/input.h"
 #include "platform/window.h"
+#include "platform/window_modes.h"
+#include "support/real_time_wait.h"
+#include "support/xvfb_server.h"
 
 namespace {
 
@@ -41,6 +48,41 @@ TEST(ToolWindow, ShowsThePixelsItIsGivenAndGoesWithTheVideoSystem) {
     ASSERT_NE(second, -1);
     platform::CloseWindow();
     EXPECT_FALSE(platform::IsToolWindow(second));
+}
+
+TEST(ToolWindowUnderXvfb, AClickOnItIsItsOwnAndNeverTheGames) {
+    // A tool window over the game screen (the debug log where the screen has no room beside
+    // the game): its click went into the game's mouse buttons too, and a notice over the game
+    // that its button shows would take that click as its answer.
+    if (!testsupport::XvfbSession::Available() || access("/usr/bin/xdotool", X_OK) != 0)
+        GTEST_SKIP() << "Xvfb or xdotool is missing";
+    testsupport::XvfbSession session;
+    ASSERT_FALSE(session.Display().empty()) << "Xvfb did not start";
+    const std::string title = "tool-window-click-" + std::to_string(getpid());
+    platform::SetWindowTitle(title);
+    ASSERT_TRUE(platform::OpenWindow(320, 240, 32));
+    platform::SetWindowPosition(0, 0);
+    platform::RefreshInputDevices();
+    ASSERT_TRUE(testsupport::RunSearchWithinDeadline("xdotool search --sync --onlyvisible --name " + title +
+                                                     " windowfocus --sync"));
+    const int window = platform::OpenToolWindow("Tools", 50, 50, 100, 80);
+    ASSERT_NE(window, -1);
+    int clicks = 0;
+    platform::SetToolWindowHandler(window, [&](const platform::ToolWindowEvent& event) {
+        if (event.kind == platform::ToolWindowEvent::Kind::Click) ++clicks;
+    });
+    ASSERT_TRUE(testsupport::RunSearchWithinDeadline("xdotool search --sync --onlyvisible --name Tools"));
+    platform::ScreenRect rect;
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return platform::GetToolWindowRect(window, rect) && rect.x == 50 && rect.y == 50; },
+        [] { platform::PumpMessages(); }, std::chrono::milliseconds(10)));
+
+    ASSERT_TRUE(testsupport::RunWithinDeadline("xdotool mousemove 80 80 click 1"));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return clicks == 1; }, [] { platform::PumpMessages(); },
+                                       std::chrono::milliseconds(10)));
+    platform::RefreshInputDevices();
+    EXPECT_EQ(platform::GetMouseButtons() & platform::kMouseLeft, 0);
+    platform::CloseToolWindow(window);
 }
 
 }  // namespace

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include "core/error_front.h"
 #include "core/run_values.h"
@@ -17,6 +22,7 @@
 #include "platform/window_modes.h"
 #include "services/input_state.h"
 #include "shell/system_keys.h"
+#include "shell/test_play_lists.h"
 #include "state/shell_state.h"
 #include "support/fake_desktop_opener.h"
 #include "support/game_window_scope.h"
@@ -262,6 +268,108 @@ TEST(DebugLogWindowUnderXvfb, TheGameKeepsTheKeyboardWhenItOpensWithoutAWindowMa
     EXPECT_TRUE(pollUntil([] { return TheInputState.keys[scan::kZ] != 0; })) << "the key did not reach the game";
     EXPECT_TRUE(platform::IsWindowActive());
     testsupport::RunWithinDeadline("xdotool keyup z");
+    DebugLogWindow::Close();
+}
+
+TEST(DebugLogWindowUnderXvfb, TheNoticesOverTheGameTakeTheirAnswerWhileTheLogWindowHasTheKeyboard) {
+    // The author clicked the log window, which now has the keyboard, and its save button: the
+    // popup that reports the save waited for keys that went to the log window, and a click on
+    // the game window that handed it the keyboard was dropped as the activating click.
+    if (!testsupport::XvfbSession::Available() || access("/usr/bin/xdotool", X_OK) != 0)
+        GTEST_SKIP() << "Xvfb or xdotool is missing";
+    testsupport::XvfbSession session("1280x720x24");
+    ASSERT_FALSE(session.Display().empty()) << "Xvfb did not start";
+    GameWindowScope game(640, 480);
+    FakeDesktopOpener opener;
+    TestPlay = 1;
+    // The devices as the player uses them, in real time.
+    platform::StopScriptedInput();
+    platform::SetClock(nullptr);
+    const std::string title = "debug-log-notice-" + std::to_string(getpid());
+    platform::SetWindowTitle(title);
+    platform::SetWindowPosition(0, 0);
+    const auto pollUntil = [](auto done) {
+        return testsupport::WaitUntil(
+            done,
+            [] {
+                platform::WaitMs(10);
+                TheInputState.Poll();
+            },
+            std::chrono::milliseconds(0));
+    };
+    ASSERT_TRUE(testsupport::RunSearchWithinDeadline("xdotool search --sync --onlyvisible --name " + title +
+                                                     " windowfocus --sync"));
+    ASSERT_TRUE(pollUntil([] { return platform::IsWindowActive(); })) << "the game never had the keyboard";
+    DebugLogWindow::Open();
+    platform::ScreenRect rect;
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return platform::GetToolWindowRect(DebugLogWindow::WindowHandle(), rect) && rect.x == 642 && rect.y == 0; },
+        [] { platform::PumpMessages(); }, std::chrono::milliseconds(10)));
+    const platform::ScreenRect button = DebugSaveButton(rect.width);
+    const std::string clickSave = "xdotool mousemove " + std::to_string(rect.x + button.x + 20) + " " +
+                                  std::to_string(rect.y + button.y + 10) + " click 1";
+    // The game window's X id, for a focus request chained with a click in one xdotool run.
+    std::string gameWindow;
+    if (FILE* search = popen(("timeout 60 xdotool search --onlyvisible --name " + title).c_str(), "r")) {
+        char line[64] = {};
+        if (fgets(line, sizeof line, search)) gameWindow = std::to_string(std::atol(line));
+        pclose(search);
+    }
+    ASSERT_FALSE(gameWindow.empty() || gameWindow == "0") << "xdotool does not find the game window";
+    // A point of the game window inside the popup's band.
+    const std::string overTheGame = "xdotool mousemove 100 240 ";
+
+    struct Case {
+        const char* what;
+        bool pictureList;  // the F7 list shows instead of the save popup
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"Enter typed into the log window", false, "xdotool key Return"},
+        {"a click on the game window, the log window keeping the keyboard", false, overTheGame + "click 1"},
+        // A window manager gives the clicked window the keyboard and then lets the click through.
+        {"a click that gives the game window the keyboard", false, overTheGame + "windowfocus " + gameWindow + " click 1"},
+        {"Escape typed into the log window over the picture list", true, "xdotool key Escape"},
+    };
+    const std::string logFile = game.folder / "DebugLog.txt";
+    for (const Case& c : cases) {
+        ASSERT_TRUE(testsupport::RunSearchWithinDeadline(
+            "xdotool search --sync --onlyvisible --name 'Debug Log' windowfocus --sync"))
+            << c.what;
+        ASSERT_TRUE(pollUntil([] { return !platform::IsWindowActive(); })) << c.what << ": the log window has no keyboard";
+        std::filesystem::remove(logFile);
+        ErrorPopupHistory().clear();
+        std::atomic<bool> listShown{false}, answerGoing{false}, answered{false};
+        // The clicks and keys come from another thread while this one waits inside the notice; a
+        // notice that never takes its answer is ended by closing the window.
+        std::thread player([&] {
+            if (c.pictureList) {
+                testsupport::WaitUntil([&] { return listShown.load(); });
+            } else {
+                testsupport::RunWithinDeadline(clickSave);
+                testsupport::WaitUntil([&] { return std::filesystem::exists(logFile); });
+            }
+            answerGoing = true;
+            testsupport::RunWithinDeadline(c.answer);
+            if (!testsupport::WaitUntil([&] { return answered.load(); }, std::chrono::milliseconds(10)))
+                platform::PostQuitEvent();
+        });
+        if (c.pictureList) {
+            listShown = true;
+            ShowPictureList();
+        } else {
+            testsupport::WaitUntil([] { return !ErrorPopupHistory().empty(); }, [] { platform::PumpMessages(); },
+                                   std::chrono::milliseconds(10));
+            EXPECT_EQ(ErrorPopupHistory().size(), 1u) << c.what;
+        }
+        answered = true;
+        player.join();
+        ASSERT_EQ(ShellState.SceneState, kSceneRunning) << c.what << ": the notice never took the answer";
+        // Nothing else closed it: not the click on the save button.
+        EXPECT_TRUE(answerGoing) << c.what << ": the notice closed before its answer came";
+        // The game goes on, with the keyboard back after the save.
+        if (!c.pictureList) EXPECT_TRUE(pollUntil([] { return platform::IsWindowActive(); })) << c.what;
+    }
     DebugLogWindow::Close();
 }
 
