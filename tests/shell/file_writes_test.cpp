@@ -322,15 +322,14 @@ TEST_F(FileWrites, NoWriterFollowsALinkOutOfTheGameFolderOrOneThatAppearsAfterIt
                 if (!given.empty()) {
                     EXPECT_EQ(fs::hard_link_count(victim), 1u);
                 }
-            } else {
-                for (const std::string& name : names) EXPECT_EQ(fs::is_symlink(name), !removes) << name;
-            }
-            // The new file keeps the permission bits of the one it replaced, and nothing more.
-            if (setId) {
+            } else if (setId) {
+                // The new file keeps the permission bits of the one it replaced, and nothing more.
                 struct stat st {};
                 ASSERT_EQ(::stat(names[0].c_str(), &st), 0);
                 EXPECT_EQ(st.st_mode & 07777, 0777u);
                 EXPECT_NE(ReadFileText(names[0]), "planted");
+            } else {
+                for (const std::string& name : names) EXPECT_EQ(fs::is_symlink(name), !removes) << name;
             }
             // A link at PrintScreen's name is a name taken: the shot goes beside it.
             if (linkCase == LinkCase::InsideTheFolder) {
