@@ -467,8 +467,9 @@ bool MayWriteInPlaceAfter(int error) {
 // link of a file found elsewhere at the name, let us open it, and take its own name away again
 // before we look (the file then shows one name, the one outside): so the name must lead to the
 // very file we hold, and the file's link count must stay one with its change time unmoved from
-// before that look to after it (every link or unlink moves it), which leaves no moment between
-// the two looks at which the file had another name.
+// before that look to after it: every link or unlink moves the change time, so a name made and
+// taken away again between the two looks shows (to the grain of the file system's clock, a few
+// milliseconds at worst; a second party would have to make and undo its link within one tick).
 bool IsOnlyNameOf(int folderFd, const std::string& name, int fd) {
     struct stat before {};
     struct stat named {};
