@@ -228,8 +228,9 @@ int FindArchiveLocked(const std::string& path, int& slotOut, std::string& pathIn
 
 bool OpenPlainInto(OpenFileRecord& record, const std::string& path) {
     const std::string real = platform::ResolveGamePath(AbsolutePath(path));
-    if (!platform::IsRegularFile(real)) return false;
-    ArchiveFileHandle file(std::fopen(real.c_str(), "rb"));
+    // Plain files only, as the opened descriptor shows them (a pipe put at the name would hold
+    // the read up; a folder is no file to read).
+    ArchiveFileHandle file(platform::OpenFileStream(real));
     if (!file) return false;
     if (::fseeko(file.get(), 0, SEEK_END) != 0) return false;
     const off_t size = ::ftello(file.get());

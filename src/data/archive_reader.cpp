@@ -7,6 +7,8 @@
 #include <new>
 #include <set>
 
+#include "platform/files.h"
+
 namespace {
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -32,7 +34,7 @@ std::optional<uint64_t> SizeOf(std::FILE* file) {
 }
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
-    ArchiveFileHandle file(std::fopen(path.c_str(), "rb"));
+    ArchiveFileHandle file(platform::OpenFileStream(path));
     if (!file) return std::nullopt;
     const std::optional<uint64_t> size = SizeOf(file.get());
     if (!size || *size > SIZE_MAX) return std::nullopt;
@@ -133,7 +135,7 @@ int GameArchive::OpenFromFile(const std::string& path, std::optional<std::string
     if (open_) return -1;
     keyString_ = std::string(keyString ? *keyString : kArchiveKeyPadding).substr(0, kArchiveKeyStringMax);
     key_ = MakeArchiveKey(keyString_);
-    ArchiveFileHandle file(std::fopen(path.c_str(), "rb"));
+    ArchiveFileHandle file(platform::OpenFileStream(path));
     if (!file) return -1;
     const std::optional<uint64_t> size = SizeOf(file.get());
     if (!size) return -1;
@@ -175,7 +177,7 @@ int GameArchive::OpenFromFileIntoMemory(const std::string& path, std::optional<s
     }
     // In the background only the bulk is read; the header and head block are checked now, so that
     // a file that is no archive fails the open at once.
-    ArchiveFileHandle file(std::fopen(path.c_str(), "rb"));
+    ArchiveFileHandle file(platform::OpenFileStream(path));
     if (!file) return -1;
     const std::optional<uint64_t> size = SizeOf(file.get());
     if (!size) return -1;
@@ -562,7 +564,7 @@ int ArchiveEntryStream::Open(GameArchive& archive, std::string_view path, bool a
     noKey_ = archive.NoKey();
     if (!noKey_ && !archive.IsWholeFile()) key_ = MakeArchiveKey(archive.BuildEntryKeyString(*found));
     if (!archive.IsWholeFile()) {
-        file_.reset(std::fopen(archive.Path().c_str(), "rb"));
+        file_.reset(platform::OpenFileStream(archive.Path()));
         if (!file_) {
             Close();
             return -1;

@@ -55,10 +55,14 @@ bool MoveContents(const platform::Folder& source, const platform::Folder& target
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         if (name[0] == '.') continue;
+        // Files, folders and links only: a pipe, socket or device has no place among the game's
+        // files (a read of a pipe would wait for a writer), so it stays where it is.
+        const platform::EntryKind kind = source.KindOf(name);
+        if (kind == platform::EntryKind::Other) continue;
         // An existing entry of another letter case is the one that gets replaced.
         std::string to = target.FindName(name);
         if (to.empty()) to = name;
-        if (source.KindOf(name) == platform::EntryKind::Folder) {
+        if (kind == platform::EntryKind::Folder) {
             const platform::EntryKind there = target.KindOf(to);
             if (there != platform::EntryKind::Missing && there != platform::EntryKind::Folder) return false;
             const platform::Folder from = source.Child(name);
@@ -374,6 +378,8 @@ struct CheckedErrorLog {
     std::string basePath;
     std::string dataPath;
     WriteCheck check;
+    // The log's own entry: the real folder that holds it and its name, a link there not followed.
+    std::string entry;
 };
 
 CheckedErrorLog& ErrorLogPlace() {
@@ -392,20 +398,24 @@ void DeleteErrorLog() {
 void AppendErrorLog(const char* line) {
     CheckedErrorLog& log = ErrorLogPlace();
     if (log.basePath != BasePath || log.dataPath != DataPath || log.check.real.empty())
-        log = {BasePath, DataPath, CheckGameWrite(kErrorLogFileName)};
+        log = {BasePath, DataPath, CheckGameWrite(kErrorLogFileName), RealEntry(AbsoluteGamePath(kErrorLogFileName))};
     // A log that cannot be written is left as it is: it may hold the earlier errors.
     if (!log.check.Allowed()) return;
     std::string text = line ? line : "";
     text += "\r\n";
     if (platform::AppendFileBytes(log.check.real, text.data(), text.size())) return;
-    // But a file of other names in its place (a hard link of a file found elsewhere) holds
-    // nothing of ours and must not take our lines: its name goes, the file stays as it was under
-    // its other names, and the log starts afresh.
-    const size_t slash = log.check.real.rfind('/');
-    const platform::Folder folder = platform::Folder::Open(slash == 0 ? "/" : log.check.real.substr(0, slash));
-    const std::string name = log.check.real.substr(slash + 1);
-    if (folder.KindOf(name) == platform::EntryKind::File && !folder.HasOneName(name) && folder.RemoveFile(name) == 0)
-        platform::AppendFileBytes(log.check.real, text.data(), text.size());
+    // But a file in its place that this run did not make, or one of other names (a hard link of
+    // a file found elsewhere), holds nothing of ours and must not take our lines: its name goes,
+    // the file stays as it was under its other names, and the log starts afresh. Only the log's
+    // own entry goes, and only a plain file: where a link stands at the log's name, the guard
+    // checked the file it leads to (a save, maybe), which is not ours to remove.
+    if (log.entry.empty() || log.check.real != log.entry) return;
+    const size_t slash = log.entry.rfind('/');
+    const platform::Folder folder = platform::Folder::Open(slash == 0 ? "/" : log.entry.substr(0, slash));
+    const std::string name = log.entry.substr(slash + 1);
+    if (folder.KindOf(name) == platform::EntryKind::File &&
+        (!folder.HasOneName(name) || !platform::IsAppendedFile(log.entry)) && folder.RemoveFile(name) == 0)
+        platform::AppendFileBytes(log.entry, text.data(), text.size());
 }
 
 bool MoveDirectoryContents(const char* source, const char* target) {

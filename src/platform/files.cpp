@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -335,8 +336,9 @@ void ForgetGamePathCache() {
 }
 
 int CopyFileReplacing(const std::string& from, const std::string& to, LinkAtPath links) {
-    // Not waiting for a writer should a pipe stand there.
-    const Descriptor source(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    // Not waiting for a writer should a pipe stand there, and never taking a terminal there as the
+    // game's own.
+    const Descriptor source(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (source.Get() < 0) return errno;
     struct stat sourceStat {};
     if (::fstat(source.Get(), &sourceStat) != 0) return errno;
@@ -374,6 +376,10 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
     return true;
 }
 
+void IgnoreFileSizeSignal() {
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
 std::string DocumentsFolder() {
     const char* homeEnv = std::getenv("HOME");
     std::string home = homeEnv && *homeEnv ? homeEnv : CurrentFolder();
@@ -392,17 +398,91 @@ std::string DocumentsFolder() {
     return home + "/Documents";
 }
 
+int OpenFileToRead(const std::string& path) {
+    // Not waiting for a writer should a pipe stand at the name, and never taking a terminal there
+    // as the game's own (a ^C typed on it would end the game).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    // The kind is taken from what was opened: a pipe put at the name after a look at it would
+    // hold every read up. Plain files only.
+    struct stat st {};
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (S_ISDIR(st.st_mode))
+        error = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        error = EINVAL;
+    else if (const int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        error = errno;
+    if (error == 0) return fd;
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
+std::FILE* OpenFileStream(const std::string& path) {
+    const int fd = OpenFileToRead(path);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
+}
+
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in || IsDirectory(path)) return std::nullopt;
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0) return std::nullopt;
-    in.seekg(0);
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
+    const Descriptor file(OpenFileToRead(path));
+    struct stat st {};
+    if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0 || st.st_size < 0) return std::nullopt;
+    std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(file.Get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        // Cut short while we read: what is there is what the file holds.
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
     return bytes;
 }
+
+namespace {
+
+// Whether a staged write that could not begin (StagedFile::Open failed with `error`) may write the
+// file in place instead: only where the folder refuses us new files (its permissions, or an
+// attribute) and its files may still be writable. A full disk or quota (no room even for the
+// staged file's name) fails the write: in place, the old file would be emptied before the new
+// bytes were whole. Anything else would fail in place just as well.
+bool MayWriteInPlaceAfter(int error) {
+    return error == EACCES || error == EPERM;
+}
+
+// Whether the open file `fd` is the file `name` of the folder and has no other name, so that it
+// may be emptied and written in place. A second party that can change the folder may put a hard
+// link of a file found elsewhere at the name, let us open it, and take its own name away again
+// before we look (the file then shows one name, the one outside): so the name must lead to the
+// very file we hold, and the file's link count must stay one with its change time unmoved from
+// before that look to after it: every link or unlink moves the change time, so a name made and
+// taken away again between the two looks shows (to the grain of the file system's clock, a few
+// milliseconds at worst; a second party would have to make and undo its link within one tick).
+bool IsOnlyNameOf(int folderFd, const std::string& name, int fd) {
+    struct stat before {};
+    struct stat named {};
+    struct stat after {};
+    if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode) || before.st_nlink != 1) return false;
+    if (::fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != before.st_dev ||
+        named.st_ino != before.st_ino)
+        return false;
+    if (::fstat(fd, &after) != 0 || after.st_nlink != 1) return false;
+    return after.st_ctim.tv_sec == before.st_ctim.tv_sec && after.st_ctim.tv_nsec == before.st_ctim.tv_nsec;
+}
+
+}  // namespace
 
 bool WriteFileBytes(const std::string& path, const void* data, size_t size, LinkAtPath links) {
     // The bytes go to a fresh file beside the target, which then replaces it in one step: a write
@@ -412,46 +492,138 @@ bool WriteFileBytes(const std::string& path, const void* data, size_t size, Link
         staged.Write(data, size);
         return staged.Commit();
     }
-    if (staged.Error() == ELOOP) return false;
+    if (!MayWriteInPlaceAfter(staged.Error())) return false;
     // A folder we may not create files in can still hold a file we may write: write in place, at
     // the same path, never through a link, and only into a file of no other name. It is opened
     // as it stands (O_TRUNC would empty another name's file before we could look), and without
-    // waiting for a reader should a pipe stand there.
+    // waiting for a reader should a pipe stand there; only the file that was looked at is
+    // emptied, through its descriptor.
     const std::string target = WritePath(path, links);
     if (target.empty()) return false;
     CallFileWriteHook(target);
     const Folder folder = Folder::Open(FolderOf(target));
     if (!folder.IsOpen()) return false;
-    Descriptor file(::openat(folder.Descriptor(), NameOf(target).c_str(),
-                             O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
-    if (file.Get() < 0 || !HasNoOtherName(file.Get()) || ::ftruncate(file.Get(), 0) != 0) return false;
+    const std::string name = NameOf(target);
+    constexpr int kInPlace = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::openat(folder.Descriptor(), name.c_str(), kInPlace);
+    // A missing file is made new, never one that someone put there meanwhile.
+    if (fd < 0 && errno == ENOENT) fd = ::openat(folder.Descriptor(), name.c_str(), kInPlace | O_CREAT | O_EXCL, 0666);
+    Descriptor file(fd);
+    if (file.Get() < 0) return false;
+    // Between the open and the look at what was opened (tests change the name here).
+    CallFileWriteHook(target);
+    if (!IsOnlyNameOf(folder.Descriptor(), name, file.Get()) || ::ftruncate(file.Get(), 0) != 0) return false;
     bool ok = WriteAll(file.Get(), data, size);
     if (!file.Close()) ok = false;
     ForgetGamePathCache();
     return ok;
 }
 
+namespace {
+
+// A file that AppendFileBytes made, held open: appends go to it and to nothing else.
+struct AppendedFile {
+    std::string path;
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// The files this process made for appending, by the path they were made at, the oldest first.
+// Held open, so that the file's identity cannot pass to another file while we remember it.
+struct AppendedFiles {
+    std::mutex mutex;
+    std::vector<AppendedFile> files;
+};
+
+// The game appends to its two logs; the bound keeps a long run of tests from holding a
+// descriptor for every folder it made a log in. The oldest is let go first.
+constexpr size_t kMaxAppendedFiles = 32;
+
+AppendedFiles& Appended() {
+    static AppendedFiles appended;
+    return appended;
+}
+
+// The remembered file made at `path`, or nullptr. Called under the mutex.
+AppendedFile* FindAppended(AppendedFiles& appended, const std::string& path) {
+    for (AppendedFile& file : appended.files)
+        if (file.path == path) return &file;
+    return nullptr;
+}
+
+// Makes the file `name` in the folder afresh (O_EXCL: never one that stands there already, nor
+// where a link leads) and remembers it as the file appended to at `path`. The descriptor, or -1.
+// Called under the mutex.
+int MakeAppendedFile(AppendedFiles& appended, const Folder& folder, const std::string& name, const std::string& path) {
+    constexpr int kMake = O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+    const int fd = ::openat(folder.Descriptor(), name.c_str(), kMake, 0666);
+    if (fd < 0) return -1;
+    // Folder listings cached before the file was made must not miss it.
+    ForgetGamePathCache();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    if (AppendedFile* old = FindAppended(appended, path)) {
+        ::close(old->fd);
+        appended.files.erase(appended.files.begin() + (old - appended.files.data()));
+    }
+    if (appended.files.size() >= kMaxAppendedFiles) {
+        ::close(appended.files.front().fd);
+        appended.files.erase(appended.files.begin());
+    }
+    appended.files.push_back({path, fd, st.st_dev, st.st_ino});
+    return fd;
+}
+
+}  // namespace
+
 bool AppendFileBytes(const std::string& path, const void* data, size_t size) {
     CallFileWriteHook(path);
     const Folder folder = Folder::Open(FolderOf(path));
     if (!folder.IsOpen()) return false;
     const std::string name = NameOf(path);
-    constexpr int kAppend = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    int fd = ::openat(folder.Descriptor(), name.c_str(), kAppend);
-    bool created = false;
-    if (fd < 0 && errno == ENOENT) {
-        fd = ::openat(folder.Descriptor(), name.c_str(), kAppend | O_CREAT | O_EXCL, 0666);
-        created = fd >= 0;
-        // Made by someone else meanwhile: appended to as it is.
-        if (fd < 0 && errno == EEXIST) fd = ::openat(folder.Descriptor(), name.c_str(), kAppend);
+    AppendedFiles& appended = Appended();
+    std::lock_guard lock(appended.mutex);
+    // Only a file this process made at that name is added to. A file found there otherwise was
+    // made or put there by someone else (a hard link of a file found elsewhere, swapped in and
+    // out of the name as we look, can pass any look at the name): it is left as it is. The file
+    // we made is held open, so its descriptor is written, never the name again.
+    int fd = -1;
+    struct stat named {};
+    if (::fstatat(folder.Descriptor(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0) {
+        const AppendedFile* ours = FindAppended(appended, path);
+        if (ours == nullptr || ours->device != named.st_dev || ours->inode != named.st_ino) return false;
+        fd = ours->fd;
+    } else if (errno == ENOENT) {
+        fd = MakeAppendedFile(appended, folder, name, path);
     }
-    Descriptor file(fd);
-    // Folder listings cached before the file was made must not miss it.
-    if (created) ForgetGamePathCache();
-    if (file.Get() < 0 || !HasNoOtherName(file.Get())) return false;
-    bool ok = WriteAll(file.Get(), data, size);
-    if (!file.Close()) ok = false;
-    return ok;
+    if (fd < 0 || !HasNoOtherName(fd)) return false;
+    return WriteAll(fd, data, size);
+}
+
+bool StartAppendedFile(const std::string& path) {
+    CallFileWriteHook(path);
+    const Folder folder = Folder::Open(FolderOf(path));
+    if (!folder.IsOpen()) return false;
+    const std::string name = NameOf(path);
+    // What stands at the name goes (a link as the link it is); a folder stays and fails this.
+    const EntryKind kind = folder.KindOf(name);
+    if (kind == EntryKind::Folder || (kind != EntryKind::Missing && folder.RemoveFile(name) != 0)) return false;
+    AppendedFiles& appended = Appended();
+    std::lock_guard lock(appended.mutex);
+    return MakeAppendedFile(appended, folder, name, path) >= 0;
+}
+
+bool IsAppendedFile(const std::string& path) {
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0) return false;
+    AppendedFiles& appended = Appended();
+    std::lock_guard lock(appended.mutex);
+    const AppendedFile* ours = FindAppended(appended, path);
+    return ours != nullptr && ours->device == named.st_dev && ours->inode == named.st_ino;
 }
 
 bool MakeFolders(const std::string& path) {
@@ -479,6 +651,18 @@ int RemoveFile(const std::string& path) {
 namespace {
 
 std::atomic<FileWriteFault> InjectedFault{FileWriteFault::None};
+
+// The errno that an injected fault gives a staged file's open, or 0.
+int InjectedOpenError() {
+    switch (InjectedFault.load()) {
+        case FileWriteFault::NoPermission: return EACCES;
+        case FileWriteFault::NoFreeInodes: return ENOSPC;
+        case FileWriteFault::QuotaExceeded: return EDQUOT;
+        case FileWriteFault::None:
+        case FileWriteFault::DiskFull: break;
+    }
+    return 0;
+}
 
 // Makes a rename inside the folder durable.
 void SyncFolder(int folderFd) {
@@ -518,6 +702,8 @@ std::set<std::string>& SweptFolders() {
 }
 
 constexpr size_t kStagingSuffixLength = 6;
+// The read, write and run bits of owner, group and others; never set-ID or sticky.
+constexpr mode_t kPermissionBits = 0777;
 // Fresh names tried before a staged file is given up (each taken one is a name left by others).
 constexpr int kStagingNameAttempts = 100;
 
@@ -568,7 +754,7 @@ size_t NameLimit(int folderFd) {
 // Removes the staged file `name` of the folder unless a write holds it. Called under
 // StagingMutex.
 void RemoveIfStale(int folderFd, const std::string& name) {
-    const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return;
     struct stat held {};
     struct stat named {};
@@ -621,8 +807,8 @@ void StagedFile::Fail(int error) {
 
 bool StagedFile::Open(const std::string& path, LinkAtPath links) {
     if (fd_ >= 0 || !path_.empty()) return false;
-    if (InjectedFault == FileWriteFault::NoPermission) {
-        error_ = EACCES;
+    if (const int injected = InjectedOpenError(); injected != 0) {
+        error_ = injected;
         return false;
     }
     // Staged beside the file that the path reaches and renamed onto it inside the same folder.
@@ -643,8 +829,8 @@ bool StagedFile::Open(const std::string& path, LinkAtPath links) {
 
 bool StagedFile::OpenIn(const Folder& folder, const std::string& name) {
     if (fd_ >= 0 || !path_.empty()) return false;
-    if (InjectedFault == FileWriteFault::NoPermission) {
-        error_ = EACCES;
+    if (const int injected = InjectedOpenError(); injected != 0) {
+        error_ = injected;
         return false;
     }
     if (!folder.IsOpen() || name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
@@ -666,7 +852,7 @@ bool StagedFile::OpenIn(const Folder& folder, const std::string& name) {
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < kStagingNameAttempts; ++attempt) {
         staged = StagingName(name, nameLimit);
-        fd = ::openat(folderFd, staged.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd = ::openat(folderFd, staged.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
@@ -731,8 +917,10 @@ bool StagedFile::Commit() {
     // A link at the name was put there since the path was checked: it is neither followed nor
     // replaced.
     if (replacing && S_ISLNK(old.st_mode)) Fail(ELOOP);
-    // A file the player made keeps who may read it; a new one gets the usual permissions.
-    const mode_t mode = replacing ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
+    // A file the player made keeps who may read and write it; a new one gets the usual
+    // permissions. Only the permission bits carry over: set-user-ID, set-group-ID and sticky bits
+    // on a file that someone else put at the name would make our new file run as us.
+    const mode_t mode = replacing ? (old.st_mode & kPermissionBits) : (0666 & ~CurrentUmask());
     if (fd_ >= 0 && !failed_ && ::fchmod(fd_, mode) != 0) Fail(errno);
     const bool closed = Close();
     if (closed && !failed_ && ::renameat(folderFd_, stagedName_.c_str(), folderFd_, finalName_.c_str()) != 0)

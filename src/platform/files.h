@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,19 +78,43 @@ int CopyFileReplacing(const std::string& from, const std::string& to, LinkAtPath
 // `to` exists already. The folder is reached through no link (see Folder).
 bool RenameNoReplace(const std::string& from, const std::string& to);
 
+// Makes a write beyond the file-size limit of the process (ulimit -f) fail with EFBIG instead of
+// ending the program with SIGXFSZ: a save that meets the limit then fails as on a full disk, and
+// the old save stays whole. Called once at start-up, before any thread starts.
+void IgnoreFileSizeSignal();
+
 // The user's documents folder: XDG_DOCUMENTS_DIR from ~/.config/user-dirs.dirs, else ~/Documents.
 std::string DocumentsFolder();
 
-// Whole-file reads and writes of real paths (resolve game paths first).
+// Opens a file of a real path to read: a plain file only (a pipe, socket or device at the name
+// fails with EINVAL, a folder with EISDIR), looked at through the descriptor that was opened, so
+// that nothing put at the name after a look can hold the read up; a terminal there never becomes
+// the game's. The descriptor (which reads as usual, waiting for the disk), or -1 with errno set.
+int OpenFileToRead(const std::string& path);
+// The same as a stdio stream for binary reads; nullptr with errno set.
+std::FILE* OpenFileStream(const std::string& path);
+
+// Whole-file reads and writes of real paths (resolve game paths first). Reads take plain files
+// only (see OpenFileToRead).
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path);
-// A write replaces the file in one step (see StagedFile); where no file can be made beside it,
-// the file is written in place, but only a plain file of no other name (a hard link of a file
-// found elsewhere would carry the bytes out to it). Links on the path are treated as `links` says.
+// A write replaces the file in one step (see StagedFile); where the folder refuses us new files
+// (EACCES, EPERM) the file is written in place, but only a plain file of no other name (a hard
+// link of a file found elsewhere would carry the bytes out to it). A full disk or quota fails the
+// write and leaves the old file whole. Links on the path are treated as `links` says.
 bool WriteFileBytes(const std::string& path, const void* data, size_t size, LinkAtPath links = LinkAtPath::Refuse);
 // Appends the bytes to the file, which is made when it is missing; no link on the path is
-// followed (see LinkAtPath::Refuse), and only a plain file of no other name is appended to (one
-// that is not is left as it is). False when it cannot be opened or written whole.
+// followed (see LinkAtPath::Refuse). Only a file that this process made at the path (here or by
+// StartAppendedFile) and that has no other name is appended to: whatever else stands at the name
+// (a file someone put there, a hard link of a file found elsewhere) is left as it is. False then,
+// and when the file cannot be made or written whole.
 bool AppendFileBytes(const std::string& path, const void* data, size_t size);
+// Starts the file at the path afresh and empty, as a file that AppendFileBytes adds to: what
+// stood at the name (a file, or a link as the link it is) is removed first; a folder there fails
+// it. No link on the path is followed. True when the file was made.
+bool StartAppendedFile(const std::string& path);
+// Whether the file at the path (no link at its name followed) is the one that AppendFileBytes
+// made there and adds to.
+bool IsAppendedFile(const std::string& path);
 // Makes the folder and every missing folder above it; no link on the path is followed (a link
 // where a folder should be fails, and nothing is made beyond it). True when the folder exists.
 bool MakeFolders(const std::string& path);
@@ -111,8 +136,9 @@ bool CanReplaceFile(const std::string& path);
 
 // Faults that tests make the staged writes meet, as a full disk or a folder without write
 // permission would: DiskFull fails the first Write with ENOSPC, NoPermission fails Open (and
-// CanReplaceFile) with EACCES. In force until set back to None.
-enum class FileWriteFault { None, DiskFull, NoPermission };
+// CanReplaceFile) with EACCES; NoFreeInodes and QuotaExceeded fail Open with ENOSPC and EDQUOT,
+// as a disk with no room left for even a new file's name does. In force until set back to None.
+enum class FileWriteFault { None, DiskFull, NoPermission, NoFreeInodes, QuotaExceeded };
 void SetFileWriteFault(FileWriteFault fault);
 
 // Copies what is left to read of the open file `source` into the staged file (opened already) and

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <mutex>
 #include <utility>
 
@@ -64,8 +65,15 @@ bool EqualsFolded(const std::string& a, const std::string& b) {
 
 // Copies the file `name` of `from` over `targetName` in `to` (a move onto another file system).
 int CopyAcross(const Folder& from, const std::string& name, const Folder& to, const std::string& targetName) {
-    const int source = ::openat(from.Descriptor(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int source = ::openat(from.Descriptor(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (source < 0) return errno;
+    // What was opened must be the plain file that was looked at: a pipe swapped in would copy as
+    // an empty file.
+    struct stat st {};
+    if (::fstat(source, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(source);
+        return EINVAL;
+    }
     StagedFile staged;
     const int error = staged.OpenIn(to, targetName) ? CommitCopy(source, staged) : staged.Error();
     ::close(source);
@@ -194,6 +202,11 @@ EntryKind Folder::KindOf(const std::string& name) const {
     if (S_ISDIR(st.st_mode)) return EntryKind::Folder;
     if (S_ISREG(st.st_mode)) return EntryKind::File;
     return EntryKind::Other;
+}
+
+size_t Folder::NameLimit() const {
+    const long limit = fd_ >= 0 ? ::fpathconf(fd_, _PC_NAME_MAX) : -1;
+    return limit > 0 ? static_cast<size_t>(limit) : NAME_MAX;
 }
 
 bool Folder::HasOneName(const std::string& name) const {

@@ -53,6 +53,8 @@ public:
     std::string FindName(const std::string& name) const;
     // What stands at `name`, no link followed.
     EntryKind KindOf(const std::string& name) const;
+    // The longest name (in bytes) that the folder's file system allows.
+    size_t NameLimit() const;
     // Whether `name` is a file or folder that has no other name: a hard link of one found
     // elsewhere would carry a write in place out to its other names.
     bool HasOneName(const std::string& name) const;

@@ -21,7 +21,8 @@ void EnableLogFile(const std::string& path) {
     std::lock_guard lock(log.mutex);
     log.path = path;
     // Started empty; the path is the checked one of the game's folder, written through no link.
-    if (!path.empty()) WriteFileBytes(path, "", 0);
+    // The file is made afresh by us: lines are only ever added to a file this run made.
+    if (!path.empty()) StartAppendedFile(path);
 }
 
 bool IsLogFileEnabled() {

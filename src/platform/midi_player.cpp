@@ -115,7 +115,7 @@ void QuietLibraryLog() {
 
 // Whether the file at `path` is a SoundFont 2 file: a RIFF form of type "sfbk".
 bool IsSoundFontFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenFileStream(path);
     if (file == nullptr) return false;
     char header[12] = {};
     bool read = std::fread(header, 1, sizeof header, file) == sizeof header;

@@ -62,7 +62,7 @@ public:
         if (file_) std::fclose(file_);
     }
     bool Open(const std::string& path) {
-        file_ = std::fopen(path.c_str(), "rb");
+        file_ = OpenFileStream(path);
         struct stat info {};
         return file_ && ::fstat(fileno(file_), &info) == 0 && S_ISREG(info.st_mode);
     }

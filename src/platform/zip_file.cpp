@@ -6,6 +6,8 @@
 #include <climits>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace platform {
 namespace {
 
@@ -16,6 +18,12 @@ constexpr unsigned long kZipFlagUtf8Name = 0x0800;
 constexpr size_t kZipNameLimit = 0xFFFF;
 
 unzFile Handle(void* handle) { return static_cast<unzFile>(handle); }
+
+// Opens the archive for the library's stdio functions through our own read open: a plain file
+// only, never waiting on a pipe, never taking a terminal as ours. Archives are only read.
+voidpf ZCALLBACK OpenArchiveToRead(voidpf /*opaque*/, const void* path, int /*mode*/) {
+    return path != nullptr ? OpenFileStream(static_cast<const char*>(path)) : nullptr;
+}
 
 ZipStep StepResult(int code) {
     if (code == UNZ_OK) return ZipStep::Entry;
@@ -30,7 +38,10 @@ ZipReader::~ZipReader() {
 }
 
 std::unique_ptr<ZipReader> ZipReader::Open(const std::string& path) {
-    unzFile handle = unzOpen64(path.c_str());
+    zlib_filefunc64_def functions{};
+    fill_fopen64_filefunc(&functions);
+    functions.zopen64_file = OpenArchiveToRead;
+    unzFile handle = unzOpen2_64(path.c_str(), &functions);
     if (handle == nullptr) return nullptr;
     return std::unique_ptr<ZipReader>(new ZipReader(handle));
 }

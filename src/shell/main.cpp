@@ -12,6 +12,8 @@
 int main(int argc, char** argv) {
     InstallStartupMarks();
     platform::SetProgramPath(argc > 0 ? argv[0] : "");
+    // A file-size limit fails a write (the old file stays) instead of ending the game.
+    platform::IgnoreFileSizeSignal();
     // A restart starts the program again with these.
     platform::SetProgramArguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     // The sound output starts opening first, before any other thread runs (it may choose the

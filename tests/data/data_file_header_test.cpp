@@ -1,6 +1,7 @@
 #include "data/data_file_header.h"
 
 #include <gtest/gtest.h>
+#include <limits.h>
 
 #include "data/data_cursor.h"
 #include "platform/files.h"
@@ -223,6 +224,33 @@ TEST(DataFileScrambler, DamagedFilesAreRenamedWithOneMoreXWhileTheNameIsTaken) {
         EXPECT_EQ(renamed, path + c.expectedSuffix);
         EXPECT_EQ(testsupport::ReadFileText(renamed), "damaged");
         EXPECT_FALSE(platform::IsRegularFile(path));
+    }
+}
+
+// A name so long that the suffix would pass what a name may hold is cut before the suffix (never
+// inside a character), and each damaged file of that name still gets a name of its own.
+TEST(DataFileScrambler, DamagedFilesOfTheLongestNamesAreStillRenamed) {
+    std::string wide;
+    while (wide.size() + 3 <= NAME_MAX) wide += "\xE3\x81\x82";  // "あ", three bytes
+    for (const std::string& name : {std::string(NAME_MAX - 6, 'n') + ".sav", std::string(NAME_MAX - 5, 'n') + ".sav",
+                                    std::string(NAME_MAX - 4, 'n') + ".sav", wide}) {
+        SCOPED_TRACE(name.size());
+        TempFolder folder;
+        const std::string first = RenameDamagedFile(folder.Write(name, "first"));
+        const std::string second = RenameDamagedFile(folder.Write(name, "second"));
+        ASSERT_FALSE(first.empty());
+        ASSERT_FALSE(second.empty());
+        EXPECT_NE(first, second);
+        EXPECT_EQ(testsupport::ReadFileText(first), "first");
+        EXPECT_EQ(testsupport::ReadFileText(second), "second");
+        EXPECT_FALSE(platform::IsRegularFile(folder / name));
+        const std::string kept = first.substr(first.rfind('/') + 1);
+        ASSERT_NE(kept.find(".broken"), std::string::npos);
+        EXPECT_EQ(name.compare(0, kept.find(".broken"), kept, 0, kept.find(".broken")), 0);
+        // Whole characters only: the wide name keeps a multiple of their three bytes.
+        if (name == wide) {
+            EXPECT_EQ(kept.find(".broken") % 3, 0u);
+        }
     }
 }
 

@@ -1,11 +1,13 @@
 #include "data/paths.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -376,18 +378,41 @@ TEST_F(Paths, ErrorLogThatCannotBeOpenedIsKept) {
     EXPECT_TRUE(fs::is_symlink(third / "Game_ErrorLog.txt"));
 }
 
-TEST_F(Paths, AHardLinkInTheErrorLogsPlaceGetsNoLinesAndTheLogStartsAfresh) {
-    AppendErrorLog("first");
-    // Put there during play: the same file as one of the player's outside the game.
+// Put in the log's place during play: the same file as one of the player's outside the game, or
+// a file of one name that this run did not make. Neither gets a line; its name goes (the file
+// outside stays as it was) and the log starts afresh.
+TEST_F(Paths, AFileInTheErrorLogsPlaceThatTheRunDidNotMakeGetsNoLinesAndTheLogStartsAfresh) {
     TempFolder outside;
     const std::string mine = outside.Write("mine.txt", "mine");
-    fs::remove(game_ / "Game_ErrorLog.txt");
-    ASSERT_EQ(::link(mine.c_str(), (game_ / "Game_ErrorLog.txt").c_str()), 0);
-    AppendErrorLog("second");
-    AppendErrorLog("third");
-    EXPECT_EQ(ReadFileText(mine), "mine");
-    EXPECT_EQ(fs::hard_link_count(mine), 1u);
-    EXPECT_EQ(ReadFileText(game_ / "Game_ErrorLog.txt"), "second\r\nthird\r\n");
+    const std::string log = game_ / "Game_ErrorLog.txt";
+    const std::pair<const char*, std::function<void()>> planted[] = {
+        {"hard link", [&] { ASSERT_EQ(::link(mine.c_str(), log.c_str()), 0); }},
+        {"fresh file", [&] { fs::rename(game_.Write("fresh.tmp", "planted"), log); }},
+    };
+    for (const auto& [what, put] : planted) {
+        SCOPED_TRACE(what);
+        AppendErrorLog("first");
+        fs::remove(log);
+        put();
+        AppendErrorLog("second");
+        AppendErrorLog("third");
+        EXPECT_EQ(ReadFileText(mine), "mine");
+        EXPECT_EQ(fs::hard_link_count(mine), 1u);
+        EXPECT_EQ(ReadFileText(log), "second\r\nthird\r\n");
+        fs::remove(log);
+    }
+}
+
+// A link at the log's name led the guard to the file it names, inside the game: a save with a
+// second name is neither written nor removed, and the link stays a link.
+TEST_F(Paths, ALinkInTheErrorLogsPlaceRemovesNothingItLeadsTo) {
+    const std::string save = game_.Write("Save/SaveData01.sav", "save");
+    ASSERT_EQ(::link(save.c_str(), (game_ / "Save/Backup.sav").c_str()), 0);
+    ASSERT_EQ(::symlink("Save/SaveData01.sav", (game_ / "Game_ErrorLog.txt").c_str()), 0);
+    AppendErrorLog("line");
+    EXPECT_EQ(ReadFileText(save), "save");
+    EXPECT_EQ(fs::hard_link_count(save), 2u);
+    EXPECT_TRUE(fs::is_symlink(game_ / "Game_ErrorLog.txt"));
 }
 
 TEST_F(Paths, DownloadedFilesReplaceTheGameFiles) {
@@ -413,9 +438,13 @@ TEST_F(Paths, DownloadedFilesReplaceTheGameFiles) {
 TEST_F(Paths, DownloadFolderWithLeftoversStaysForTheNextStart) {
     game_.Write("Data/_NetDownloadData/.hidden", "skipped");
     game_.Write("Data/_NetDownloadData/a.txt", "moved");
+    // A pipe is no file of the game (the next read of its name would wait on it): it stays.
+    ASSERT_EQ(::mkfifo((game_.MakeFolder("Data/_NetDownloadData/Sub") + "/pipe.txt").c_str(), 0600), 0);
     ApplyDownloadedFiles();
     EXPECT_EQ(ReadFileText(game_ / "Data/a.txt"), "moved");
     EXPECT_EQ(ReadFileText(game_ / "Data/_NetDownloadData/.hidden"), "skipped");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(game_ / "Data/Sub/pipe.txt")));
+    EXPECT_TRUE(fs::is_fifo(game_ / "Data/_NetDownloadData/Sub/pipe.txt"));
 
     // Nor does a folder move into where a link of its name leads (out of the game, maybe).
     TempFolder outside;

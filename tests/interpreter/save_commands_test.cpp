@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -132,6 +133,28 @@ TEST(SaveCommands, ReadAndWriteSaveDataTakeTheFormOfTheirTarget) {
     EXPECT_EQ(ReadSavedIntVariable(6, kNormalVariable0 + 3, kDefaultSaveName), 55);
     EXPECT_EQ(ReadSavedStringVariable(6, kStringVariable0 + 4, kDefaultSaveName), "written");
     EXPECT_TRUE(world.TakePopups().empty());
+}
+
+// A damaged save of a name as long as names may be is set aside under a name cut to fit, and the
+// save-data write that found it damaged still writes its save.
+TEST(SaveCommands, ADamagedSaveOfTheLongestNameIsSetAsideAndTheWriteGoesOn) {
+    SaveGameWorld world;
+    world.RunFrames(1);
+    const std::string name = std::string(NAME_MAX - 4, 's') + ".sav";
+    std::vector<uint8_t> damaged = SaveFileBytes(DefaultSaveContent(142));
+    damaged[damaged.size() / 2] ^= 0xFF;
+    world.folder.Write(name, damaged.data(), damaged.size());
+    SetStringVariable(kStringVariable0 + 1, name);
+    world.RunCommands({Command(kWriteSaveData, {5, kStringVariable0 + 1, kNormalVariable0})});
+    world.RunFrames(1);
+    world.TakePopups();
+    TheSaveManager = SaveManager();
+    world.RunCommands({Command(kReadSaveData, {kNormalVariable0 + 1, kStringVariable0 + 1, kNormalVariable0})});
+    EXPECT_EQ(GetNumberVariable(kNormalVariable0 + 1), 5);
+    int setAside = 0;
+    for (const std::string& file : platform::ListFolder(world.folder.Path()))
+        if (file.find(".broken") != std::string::npos) ++setAside;
+    EXPECT_EQ(setAside, 1);
 }
 
 // The player keeps the saves in a synced folder beside the game: "Save -> ../synced".

@@ -1,8 +1,13 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/folder.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -170,16 +176,22 @@ TEST(FileBytes, RoundTripAndFailures) {
     EXPECT_FALSE(platform::WriteFileBytes(tmp / "no/such/folder/f.bin", data, 1));
 }
 
-TEST(FileBytes, ReplacingAFileKeepsItsModeAndLeavesNoTemporaryBehind) {
-    TempFolder tmp;
-    tmp.Write("Game.ini", "old");
-    ASSERT_EQ(::chmod((tmp / "Game.ini").c_str(), 0640), 0);
-    ASSERT_TRUE(platform::WriteFileBytes(tmp / "Game.ini", "new", 3));
-    EXPECT_EQ(testsupport::ReadFileText(tmp / "Game.ini"), "new");
-    struct stat st {};
-    ASSERT_EQ(::stat((tmp / "Game.ini").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
-    EXPECT_EQ(platform::ListFolder(tmp.Path()).size(), 1u);
+// A replaced file keeps its permission bits, but never the set-user-ID, set-group-ID or sticky
+// bits of a file that someone else put at its name: our file would run as us.
+TEST(FileBytes, ReplacingAFileKeepsItsPermissionsAndLeavesNoTemporaryBehind) {
+    const std::pair<mode_t, mode_t> modes[] = {{0640, 0640}, {06777, 0777}, {01644, 0644}};
+    for (const auto& [old, kept] : modes) {
+        SCOPED_TRACE(old);
+        TempFolder tmp;
+        tmp.Write("Game.ini", "old");
+        ASSERT_EQ(::chmod((tmp / "Game.ini").c_str(), old), 0);
+        ASSERT_TRUE(platform::WriteFileBytes(tmp / "Game.ini", "new", 3));
+        EXPECT_EQ(testsupport::ReadFileText(tmp / "Game.ini"), "new");
+        struct stat st {};
+        ASSERT_EQ(::stat((tmp / "Game.ini").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, kept);
+        EXPECT_EQ(platform::ListFolder(tmp.Path()).size(), 1u);
+    }
 }
 
 // A file written in place (an append, or a write where no file can be staged beside it) must have
@@ -509,6 +521,178 @@ TEST(StagedFile, StaleStagedFilesGoWhenTheFolderIsNextWrittenAndHeldOnesStay) {
     EXPECT_EQ(testsupport::ReadFileText(staged), "abc");
     ASSERT_TRUE(held.Commit());
     EXPECT_EQ(testsupport::ReadFileText(tmp / "Save/dl.bin"), "abc");
+}
+
+// Appends go only to the file that this run made at the name, through the descriptor it holds. A
+// second program that can write the folder may put something else there at any moment: a hard
+// link of a file outside (which, swapped out of the name again while an append looks, passes any
+// look at the name), a fresh file, a link. Nothing put there gets a line, before the first append
+// or in place of the game's own file.
+TEST(FileBytes, AppendsGoOnlyToTheFileThisRunMadeAtTheName) {
+    TempFolder outside;
+    TempFolder tmp;
+    const std::string notes = outside.Write("notes.txt", "notes");
+    const std::string log = tmp / "log.txt";
+    struct Planted {
+        const char* what;
+        std::function<void()> put;
+        // What the name reads as afterwards.
+        const char* content;
+    };
+    const std::vector<Planted> planted = {
+        {"a hard link of a file outside", [&] { ASSERT_EQ(::link(notes.c_str(), log.c_str()), 0); }, "notes"},
+        {"a fresh file of one name", [&] { fs::rename(tmp.Write("fresh.tmp", "planted"), log); }, "planted"},
+        {"a link to a file outside", [&] { ASSERT_EQ(::symlink(notes.c_str(), log.c_str()), 0); }, "notes"},
+    };
+    for (const Planted& p : planted) {
+        SCOPED_TRACE(p.what);
+        fs::remove(log);
+        p.put();
+        EXPECT_FALSE(platform::AppendFileBytes(log, "line\n", 5));
+        EXPECT_EQ(testsupport::ReadFileText(log), p.content);
+
+        fs::remove(log);
+        ASSERT_TRUE(platform::AppendFileBytes(log, "one\n", 4));
+        platform::SetFileWriteHook([&](const std::string& path) {
+            if (path != log) return;
+            fs::remove(log);
+            p.put();
+        });
+        EXPECT_FALSE(platform::AppendFileBytes(log, "two\n", 4));
+        platform::SetFileWriteHook(nullptr);
+        EXPECT_EQ(testsupport::ReadFileText(log), p.content);
+        EXPECT_EQ(testsupport::ReadFileText(notes), "notes");
+    }
+    // A log started afresh takes the name from whatever stood there, and the file outside keeps
+    // its bytes and loses nothing but that name.
+    fs::remove(log);
+    ASSERT_EQ(::link(notes.c_str(), log.c_str()), 0);
+    ASSERT_TRUE(platform::StartAppendedFile(log));
+    EXPECT_TRUE(platform::IsAppendedFile(log));
+    ASSERT_TRUE(platform::AppendFileBytes(log, "one\n", 4));
+    EXPECT_EQ(testsupport::ReadFileText(log), "one\n");
+    EXPECT_EQ(testsupport::ReadFileText(notes), "notes");
+    EXPECT_EQ(fs::hard_link_count(notes), 1u);
+}
+
+// Where no file can be staged, a write goes in place into the file it opened, and only once that
+// file shows to be the file at the name, of no other name. A second program that put a hard link
+// of a file outside at the name and takes that name away again once the open is done leaves the
+// opened file with one name, the one outside: it is not emptied.
+TEST(FileBytes, AWriteInPlaceEmptiesOnlyTheFileOfOneNameThatStandsAtTheName) {
+    TempFolder outside;
+    TempFolder tmp;
+    const std::string notes = outside.Write("notes.txt", "notes");
+    const std::string target = tmp / "own.txt";
+    ASSERT_EQ(::link(notes.c_str(), target.c_str()), 0);
+    int calls = 0;
+    // The write's second look at the name comes right after the open.
+    platform::SetFileWriteHook([&](const std::string& path) {
+        if (path == target && ++calls == 2) fs::remove(target);
+    });
+    platform::SetFileWriteFault(platform::FileWriteFault::NoPermission);
+    EXPECT_FALSE(platform::WriteFileBytes(target, "new", 3));
+    platform::SetFileWriteFault(platform::FileWriteFault::None);
+    platform::SetFileWriteHook(nullptr);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(testsupport::ReadFileText(notes), "notes");
+}
+
+// A disk with no room for a staged file (no free inodes, or the quota spent) has none for the new
+// bytes either: the write fails and the old file stays whole, never emptied to be written in
+// place.
+TEST(FileBytes, AWriteWithNoRoomToStageFailsAndKeepsTheOldFile) {
+    const std::pair<platform::FileWriteFault, int> faults[] = {
+        {platform::FileWriteFault::NoFreeInodes, ENOSPC},
+        {platform::FileWriteFault::QuotaExceeded, EDQUOT},
+    };
+    for (const auto& [fault, error] : faults) {
+        SCOPED_TRACE(error);
+        TempFolder tmp;
+        tmp.Write("save.sav", "old");
+        tmp.Write("source.txt", "new");
+        platform::SetFileWriteFault(fault);
+        EXPECT_FALSE(platform::WriteFileBytes(tmp / "save.sav", "new", 3));
+        EXPECT_EQ(platform::CopyFileReplacing(tmp / "source.txt", tmp / "save.sav"), error);
+        platform::SetFileWriteFault(platform::FileWriteFault::None);
+        EXPECT_EQ(testsupport::ReadFileText(tmp / "save.sav"), "old");
+        EXPECT_EQ(platform::ListFolder(tmp.Path()).size(), 2u);
+    }
+}
+
+// Reads take plain files only, as the opened descriptor shows them: a pipe at the name holds
+// nothing up, and a folder is no file.
+TEST(FileBytes, ReadsTakePlainFilesOnlyAndNeverWaitForAPipe) {
+    TempFolder tmp;
+    ASSERT_EQ(::mkfifo((tmp / "pipe").c_str(), 0600), 0);
+    tmp.Write("plain.txt", "bytes");
+    EXPECT_FALSE(platform::ReadFileBytes(tmp / "pipe"));
+    EXPECT_EQ(platform::OpenFileStream(tmp / "pipe"), nullptr);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(platform::OpenFileToRead(tmp.Path()), -1);
+    EXPECT_EQ(errno, EISDIR);
+    std::FILE* file = platform::OpenFileStream(tmp / "plain.txt");
+    ASSERT_NE(file, nullptr);
+    char bytes[8] = {};
+    EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, file), 5u);
+    std::fclose(file);
+    EXPECT_EQ(std::string(bytes), "bytes");
+}
+
+// A terminal at a name the game reads or copies is never taken as the game's own terminal (where
+// a ^C typed on it would end the game). Each reader runs in a child that leads a session of its
+// own and has no terminal, as the first terminal it opened would become its own.
+TEST(FileBytes, ATerminalAtANameNeverBecomesTheGamesOwn) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) GTEST_SKIP() << "no terminals here";
+    const std::string terminal = ::ptsname(master);
+    TempFolder tmp;
+    const std::vector<std::pair<const char*, std::function<void()>>> readers = {
+        {"copy", [&] { platform::CopyFileReplacing(terminal, tmp / "copy.txt"); }},
+        {"whole read", [&] { platform::ReadFileBytes(terminal); }},
+        {"stream", [&] {
+             if (std::FILE* file = platform::OpenFileStream(terminal)) std::fclose(file);
+         }},
+    };
+    for (const auto& [what, read] : readers) {
+        SCOPED_TRACE(what);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setsid() < 0) ::_exit(2);
+            read();
+            // "/dev/tty" opens only for a process that has a terminal of its own.
+            ::_exit(::open("/dev/tty", O_RDONLY | O_NOCTTY) >= 0 ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    ::close(master);
+}
+
+// Past the file-size limit of the process (ulimit -f) a write fails as on a full disk and the old
+// file stays whole, instead of the limit's signal ending the program.
+TEST(FileBytes, AWritePastTheFileSizeLimitFailsAndKeepsTheOldFile) {
+    TempFolder tmp;
+    tmp.Write("save.sav", "old");
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGXFSZ, nullptr, &previous), 0);
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    constexpr rlim_t kSmallLimit = 4096;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < 2 * kSmallLimit) GTEST_SKIP() << "a smaller limit is set";
+    platform::IgnoreFileSizeSignal();
+    rlimit small = limit;
+    small.rlim_cur = kSmallLimit;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string big(2 * kSmallLimit, 'x');
+    const bool written = platform::WriteFileBytes(tmp / "save.sav", big.data(), big.size());
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::sigaction(SIGXFSZ, &previous, nullptr);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(testsupport::ReadFileText(tmp / "save.sav"), "old");
+    EXPECT_EQ(platform::ListFolder(tmp.Path()).size(), 1u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // of its name, and what it leads to, alone.
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -71,13 +72,15 @@ constexpr int kCsvExportOfTheVariableDatabase = 1 << 12;
 constexpr const char* kScreenshotPrefix = "ScreenShot_";
 
 // Where a link stands in the place of the file that a writer writes, or a hard link of a file
-// outside the game folder (under the writer's name, or under one as long as names may be).
+// outside the game folder (under the writer's name, or under one as long as names may be), or a
+// file that another account put there with its set-ID bits on.
 enum class LinkCase {
     OutOfTheFolder,
     InsideTheFolder,
     PutThereAfterTheCheck,
     HardLinkOfAFileOutside,
     LongNamedHardLinkOfAFileOutside,
+    SetIdFileOfAnotherAccount,
 };
 
 EventCommand WithStrings(EventCommand command, std::vector<std::string> strings) {
@@ -237,12 +240,16 @@ TEST_F(FileWrites, NoWriterFollowsALinkOutOfTheGameFolderOrOneThatAppearsAfterIt
     };
     for (const Writer& writer : writers) {
         for (LinkCase linkCase : {LinkCase::OutOfTheFolder, LinkCase::InsideTheFolder, LinkCase::PutThereAfterTheCheck,
-                                  LinkCase::HardLinkOfAFileOutside, LinkCase::LongNamedHardLinkOfAFileOutside}) {
+                                  LinkCase::HardLinkOfAFileOutside, LinkCase::LongNamedHardLinkOfAFileOutside,
+                                  LinkCase::SetIdFileOfAnotherAccount}) {
             const bool hardLink =
                 linkCase == LinkCase::HardLinkOfAFileOutside || linkCase == LinkCase::LongNamedHardLinkOfAFileOutside;
-            // No folder has a hard link, and only a name the game gives can be long.
+            const bool setId = linkCase == LinkCase::SetIdFileOfAnotherAccount;
+            // No folder has a hard link, and only a name the game gives can be long. A file with
+            // set-ID bits matters where it is replaced, at a name known before.
             if ((hardLink && writer.effect == Effect::Applies) ||
-                (linkCase == LinkCase::LongNamedHardLinkOfAFileOutside && !writer.gameNamesIt))
+                (linkCase == LinkCase::LongNamedHardLinkOfAFileOutside && !writer.gameNamesIt) ||
+                (setId && (writer.effect != Effect::Writes || writer.name.empty())))
                 continue;
             SCOPED_TRACE(std::string(writer.what) + " / case " + std::to_string(static_cast<int>(linkCase)));
             outside.Write("victim.txt", "victim");
@@ -275,6 +282,9 @@ TEST_F(FileWrites, NoWriterFollowsALinkOutOfTheGameFolderOrOneThatAppearsAfterIt
                     ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0);
                 } else if (hardLink) {
                     ASSERT_EQ(::link(victim.c_str(), name.c_str()), 0) << name;
+                } else if (setId) {
+                    world.folder.Write(given, "planted");
+                    ASSERT_EQ(::chmod(name.c_str(), 06777), 0);
                 } else if (applies) {
                     // A download folder that a link takes the place of once it has been found.
                     world.folder.Write(given + "/new.txt", "new bytes");
@@ -312,6 +322,12 @@ TEST_F(FileWrites, NoWriterFollowsALinkOutOfTheGameFolderOrOneThatAppearsAfterIt
                 if (!given.empty()) {
                     EXPECT_EQ(fs::hard_link_count(victim), 1u);
                 }
+            } else if (setId) {
+                // The new file keeps the permission bits of the one it replaced, and nothing more.
+                struct stat st {};
+                ASSERT_EQ(::stat(names[0].c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, 0777u);
+                EXPECT_NE(ReadFileText(names[0]), "planted");
             } else {
                 for (const std::string& name : names) EXPECT_EQ(fs::is_symlink(name), !removes) << name;
             }
