@@ -26,7 +26,7 @@ const std::string& RealTempDirectory() {
 }
 
 void RequireWritten(bool written, const std::string& what) {
-    if (!written) throw FixtureNotWritten("the fixture " + what + " could not be written");
+    if (!written) throw FixtureNotWritten("fixture not written: " + what);
 }
 
 TempFolder::TempFolder() {
