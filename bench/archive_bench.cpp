@@ -14,6 +14,7 @@
 #include "data/archive_format.h"
 #include "data/archive_reader.h"
 #include "support/archive_writer.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -162,8 +163,7 @@ const BenchArchive& GameLikeArchive() {
         }
         testsupport::ArchiveWriterOptions options;
         options.keyString = kBenchKey;
-        a.path = (std::filesystem::temp_directory_path() / ("archive_bench_" + std::to_string(::getpid()) + ".zelk"))
-                     .string();
+        a.path = testsupport::RealTempDirectory() + "/archive_bench_" + std::to_string(::getpid()) + ".zelk";
         if (!writer.WriteFile(a.path, options)) a.path.clear();
         return a;
     }();

@@ -65,8 +65,10 @@ public:
     int RemoveFile(const std::string& name) const;
     // Removes the empty folder `name`: 0 or the errno (ENOTEMPTY when something stayed in it).
     int RemoveFolder(const std::string& name) const;
-    // Moves the entry `name` to `targetName` inside `target` (this folder or another), replacing
-    // a file or link there but never a folder (EISDIR). A file that cannot be renamed onto
+    // Moves the entry `name` to `targetName` inside `target` (this folder or another), as
+    // rename(2) does: a file or link moved replaces a file or link there but never a folder
+    // (EISDIR); a folder moved replaces an empty folder there, but no folder with entries
+    // (ENOTEMPTY or EEXIST) and no file or link (ENOTDIR). A file that cannot be renamed onto
     // another file system is copied there whole and then removed here. 0 or the errno.
     int MoveTo(const std::string& name, const Folder& target, const std::string& targetName) const;
     // Renames `name` to `newName` inside this folder, failing with EEXIST when anything stands

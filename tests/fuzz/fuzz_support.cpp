@@ -16,6 +16,7 @@
 #include "services/sound_record.h"
 #include "shell/runtime_hooks.h"
 #include "state/screen_state.h"
+#include "support/temp_folder.h"
 
 namespace fuzz {
 namespace {
@@ -75,8 +76,9 @@ void Initialize() {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
 
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/game-fuzz-XXXXXX";
+    // The real path of the temporary folder: the file layer writes along no link, so a TMPDIR that
+    // is one would have every write of the targets refused.
+    std::string pattern = testsupport::RealTempDirectory() + "/game-fuzz-XXXXXX";
     if (!mkdtemp(pattern.data())) std::abort();
     FolderPath() = pattern + "/";
     std::atexit(RemoveFolder);

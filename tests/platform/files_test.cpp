@@ -225,7 +225,9 @@ TEST(FileBytes, AFileOfOtherNamesOrNoFileAtAllIsNeverWrittenInPlace) {
 // beginning stands for it (cut between characters), so the file is still replaced whole, never
 // written in place, and a staged file left behind is still found by the sweep.
 TEST(StagedFile, ANameAsLongAsNamesMayBeIsStillReplacedWhole) {
-    std::string kana;
+    // One ASCII byte first: the cut that leaves room for the mark then falls inside a kana, and has
+    // to step back to where that kana begins.
+    std::string kana = "k";
     while (kana.size() + 3 <= NAME_MAX) kana += "\xE3\x81\x82";  // "あ", three bytes
     for (const std::string& name : {std::string(NAME_MAX, 'n'), kana, std::string(NAME_MAX - 14, 'm')}) {
         SCOPED_TRACE(name.size());
@@ -241,10 +243,10 @@ TEST(StagedFile, ANameAsLongAsNamesMayBeIsStillReplacedWhole) {
         }
         EXPECT_LE(stagedName.size(), static_cast<size_t>(NAME_MAX));
         const std::string kept = stagedName.substr(0, stagedName.rfind(platform::kStagingMark));
+        ASSERT_LT(kept.size(), name.size());
         EXPECT_EQ(name.compare(0, kept.size(), kept), 0);
-        if (name == kana) {
-            EXPECT_EQ(kept.size() % 3, 0u);
-        }
+        // What is cut off begins with a whole character, not a UTF-8 continuation byte.
+        EXPECT_NE(static_cast<unsigned char>(name[kept.size()]) & 0xC0, 0x80) << kept.size();
         ASSERT_TRUE(platform::WriteFileBytes(tmp / name, "new", 3));
         EXPECT_EQ(testsupport::ReadFileText(tmp / name), "new");
         EXPECT_EQ(testsupport::ReadFileText(mine), "mine");

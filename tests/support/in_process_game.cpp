@@ -1,7 +1,5 @@
 #include "support/in_process_game.h"
 
-#include <gtest/gtest.h>
-
 #include "catalogue/message_catalogue.h"
 #include "core/run_values.h"
 #include "data/basic_settings.h"
@@ -18,7 +16,7 @@ namespace testsupport {
 
 InProcessGame::InProcessGame(GameFolderContent content) {
     content.settings.byteSettings[BasicSettings::kByteUsesMidi] = 0;
-    EXPECT_TRUE(WriteGameFolder(folder.Path(), content));
+    RequireWritten(WriteGameFolder(folder.Path(), content), "the game in " + folder.Path());
     platform::SetProgramPath(folder / "Game");
     clock_ = std::make_shared<platform::VirtualClock>(1000000, 5);
     platform::SetClock(clock_);

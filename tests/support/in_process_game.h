@@ -21,7 +21,8 @@ namespace testsupport {
 class InProcessGame {
 public:
     // Writes the game (without MIDI, which would only slow a test down) and points the program
-    // path, the clock and the input at it.
+    // path, the clock and the input at it. Throws FixtureNotWritten when the game cannot be
+    // written: the test ends there instead of starting a game without data.
     explicit InProcessGame(GameFolderContent content = {});
     ~InProcessGame();
     InProcessGame(const InProcessGame&) = delete;

@@ -32,7 +32,7 @@ MapDrawScene::~MapDrawScene() {
 }
 
 void MapDrawScene::WriteImage(const std::string& name, const platform::PixelBuffer& pixels) const {
-    EXPECT_TRUE(WriteImagePng(folder / name, pixels)) << name;
+    RequireWritten(WriteImagePng(folder / name, pixels), folder / name);
     platform::ForgetGamePathCache();
 }
 

@@ -39,7 +39,7 @@ PictureWorld::~PictureWorld() {
 
 void PictureWorld::WriteGrid(const std::string& name, int width, int height, int cellWidth, int cellHeight, int tint) {
     std::filesystem::create_directories(std::filesystem::path(folder / name).parent_path());
-    WriteCellGridPng(folder / name, width, height, cellWidth, cellHeight, tint);
+    RequireWritten(WriteCellGridPng(folder / name, width, height, cellWidth, cellHeight, tint), folder / name);
     platform::ForgetGamePathCache();
 }
 

@@ -85,7 +85,7 @@ SaveGameWorld::SaveGameWorld(GameFolderContent content)
       savedDataFolder_(DataFolder),
       savedDataPath_(DataPath),
       savedLanguage_(SystemLanguage) {
-    WriteSaveGameFolder(folder.Path(), content);
+    RequireWritten(WriteSaveGameFolder(folder.Path(), content), "the game in " + folder.Path());
     Enter(content);
 }
 

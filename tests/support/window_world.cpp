@@ -1,7 +1,5 @@
 #include "support/window_world.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -126,19 +124,21 @@ void WindowWorld::NameWindowImage(int entry, const std::string& file, int patter
 }
 
 void WindowWorld::SetWaitCursor(int width, int cellHeight, int patterns) {
-    EXPECT_TRUE(platform::SavePng(world.folder / "wait.png", PatternStripPixels(width, cellHeight, patterns)));
+    RequireWritten(platform::SavePng(world.folder / "wait.png", PatternStripPixels(width, cellHeight, patterns)),
+                   world.folder / "wait.png");
     NameWindowImage(kWaitCursorEntry, "wait.png", patterns);
     platform::ForgetGamePathCache();
 }
 
 void WindowWorld::SetChoiceFrame(int cell) {
-    EXPECT_TRUE(platform::SavePng(world.folder / "frame.png", NinePartPixels(cell, 1)));
+    RequireWritten(platform::SavePng(world.folder / "frame.png", NinePartPixels(cell, 1)), world.folder / "frame.png");
     NameWindowImage(kChoiceFrameEntry, "frame.png", 1);
     platform::ForgetGamePathCache();
 }
 
 void WindowWorld::SetChoiceCursor(int cell, int patterns) {
-    EXPECT_TRUE(platform::SavePng(world.folder / "cursor.png", NinePartPixels(cell, patterns)));
+    RequireWritten(platform::SavePng(world.folder / "cursor.png", NinePartPixels(cell, patterns)),
+                   world.folder / "cursor.png");
     NameWindowImage(kChoiceCursorEntry, "cursor.png", patterns);
     platform::ForgetGamePathCache();
 }
