@@ -108,8 +108,10 @@ int64_t FontGlyphsRasterized(int font);
 // substitute while a font of that language is installed. Names compare ignoring letter case,
 // blanks and full-width forms. The character set is not consulted.
 bool IsFontInstalled(const std::string& family, int charSet = -1);
-// Adds a font file (".ttf", ".ttc", ".otf") for this program only: its faces win over every
-// installed family by any of their family names. Returns the number of faces added, 0 when the
+// Adds a font file for this program only: its faces win over every installed family by any of
+// their family names. The file is known by its content, whatever its name: TrueType, OpenType
+// and their collections, and the bitmap formats BDF, PCF and Windows FNT (drawn at their one
+// size whatever size is asked). Returns the number of faces added, 0 when the
 // file is missing or not a font.
 int AddFontFile(const std::string& path);
 // The same from the file's bytes (a file read from an archive).

@@ -1,6 +1,7 @@
 #include "platform/font_face.h"
 
 #include <fontconfig/fcfreetype.h>
+#include <freetype/ftwinfnt.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -90,6 +91,13 @@ std::shared_ptr<Face> FaceLibrary::OpenFace(const FaceSource& source) {
         face->face_ = nullptr;
         return nullptr;
     }
+    // A Windows FNT font of the ANSI character set (code page 1252) maps its characters by their
+    // bytes, which FreeType does not take for Unicode: they are Unicode's from U+0020 to U+007F
+    // and from U+00A0 to U+00FF, which is every letter such a font has but a few signs.
+    FT_WinFNT_HeaderRec header;
+    if (!face->face_->charmap && face->face_->num_charmaps > 0 &&
+        !FT_Get_WinFNT_Header(face->face_, &header) && header.charset == FT_WinFNT_ID_CP1252)
+        FT_Set_Charmap(face->face_, face->face_->charmaps[0]);
     slot = face;
     return face;
 }

@@ -25,6 +25,9 @@ constexpr int kMaxGlyphReachEms = 8;
 constexpr int kMaxGlyphSide = 2048;
 constexpr int kMaxAdvance = 4096;
 constexpr char32_t kReplacementCharacter = 0xFFFD;
+// Bytes beyond what its width needs that a bitmap's row may take: FreeType's drivers pad rows to
+// at most 8 bytes (PCF files), its conversions to 4.
+constexpr int64_t kMaxRowPadding = 64;
 
 // Whether a box (pixels from the top-left corner of its cell) lies within `reach` of that corner.
 bool WithinReach(int64_t left, int64_t top, int64_t right, int64_t bottom, int64_t reach) {
@@ -41,7 +44,42 @@ std::vector<std::pair<int, int>> EdgeKernel(int e) {
     return kernel;
 }
 
-// Copies a FreeType bitmap into 0..255 coverage rows (width x rows, packed).
+// Bytes per row that a bitmap of its width needs in its pixel mode; 0 for a mode we cannot read.
+int64_t MinimumPitch(const FT_Bitmap& bitmap) {
+    const int64_t width = bitmap.width;
+    switch (bitmap.pixel_mode) {
+        case FT_PIXEL_MODE_MONO:
+            return (width + 7) / 8;
+        case FT_PIXEL_MODE_GRAY2:
+            return (width + 3) / 4;
+        case FT_PIXEL_MODE_GRAY4:
+            return (width + 1) / 2;
+        case FT_PIXEL_MODE_GRAY:
+        case FT_PIXEL_MODE_LCD:
+        case FT_PIXEL_MODE_LCD_V:
+            return width;
+        case FT_PIXEL_MODE_BGRA:
+            return width * 4;
+        default:
+            return 0;
+    }
+}
+
+// Whether a bitmap can be read as it says: a buffer, a pixel mode we know, a size within bounds
+// and rows as long as its width needs. FreeType does not tell how many bytes the buffer holds:
+// its drivers allocate rows x pitch, so a pitch that the width does not fit (or a bitmap with no
+// buffer, which a bitmap font gives for a glyph whose rows its file leaves out) would have us
+// read beyond it; an absurd pitch is a damaged font's.
+bool ReadableBitmap(const FT_Bitmap& bitmap) {
+    if (!bitmap.buffer || bitmap.width < 1 || bitmap.rows < 1) return false;
+    if (bitmap.width > static_cast<unsigned>(kMaxGlyphSide) || bitmap.rows > static_cast<unsigned>(kMaxGlyphSide))
+        return false;
+    const int64_t minimum = MinimumPitch(bitmap), pitch = std::abs(int64_t{bitmap.pitch});
+    return minimum > 0 && pitch >= minimum && pitch <= minimum + kMaxRowPadding;
+}
+
+// Copies a readable FreeType bitmap (ReadableBitmap) into 0..255 coverage rows (width x rows,
+// packed).
 bool CopyCoverage(FT_Library library, const FT_Bitmap& source, bool antialias, std::vector<uint8_t>& out) {
     const int width = static_cast<int>(source.width), rows = static_cast<int>(source.rows);
     out.assign(static_cast<size_t>(width) * rows, 0);
@@ -89,9 +127,12 @@ Glyph RasterizeGlyph(FT_Face face, unsigned glyphIndex, const GlyphStyle& style)
         (!style.antialias || FT_Load_Glyph(face, glyphIndex, FT_LOAD_TARGET_LIGHT)))
         return glyph;
     FT_GlyphSlot slot = face->glyph;
+    // A bitmap glyph is checked before anything reads it: emboldening copies its rows. One that
+    // cannot be read draws as a blank that takes its advance.
+    const bool unreadable = slot->format == FT_GLYPH_FORMAT_BITMAP && !ReadableBitmap(slot->bitmap);
     if (style.italic && slot->format == FT_GLYPH_FORMAT_OUTLINE && !(face->style_flags & FT_STYLE_FLAG_ITALIC))
         FT_GlyphSlot_Oblique(slot);
-    if (style.embolden) FT_GlyphSlot_Embolden(slot);
+    if (style.embolden && !unreadable) FT_GlyphSlot_Embolden(slot);
     // The em in pixels: the size asked for, or the strike's of a bitmap-only face.
     const FT_Size_Metrics* metrics = face->size ? &face->size->metrics : nullptr;
     const int em = metrics ? std::max({int{metrics->x_ppem}, int{metrics->y_ppem}, 1}) : 1;
@@ -99,6 +140,7 @@ Glyph RasterizeGlyph(FT_Face face, unsigned glyphIndex, const GlyphStyle& style)
     const FT_Pos maxAdvance = std::min<int64_t>(kMaxAdvance, reach);
     const int advance = static_cast<int>(std::clamp<FT_Pos>((slot->advance.x + 32) >> 6, -maxAdvance, maxAdvance));
     glyph.advance = advance;
+    if (unreadable) return glyph;
     // An outline beyond reach is not rendered at all: FreeType would allocate its whole bitmap.
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
         FT_BBox box;  // 26.6 pixels from the pen on the baseline, y up
@@ -111,8 +153,8 @@ Glyph RasterizeGlyph(FT_Face face, unsigned glyphIndex, const GlyphStyle& style)
         FT_Render_Glyph(slot, style.antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO))
         return glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
+    if (!ReadableBitmap(bitmap)) return glyph;
     const int width = static_cast<int>(bitmap.width), height = static_cast<int>(bitmap.rows);
-    if (width < 1 || height < 1 || width > kMaxGlyphSide || height > kMaxGlyphSide) return glyph;
     const int64_t boxLeft = slot->bitmap_left, boxTop = int64_t{style.ascent} - slot->bitmap_top;
     if (!WithinReach(boxLeft, boxTop, boxLeft + width, boxTop + height, reach)) return glyph;
     std::vector<uint8_t> coverage;

@@ -99,6 +99,8 @@ void WarmUp() {
     HoldFallbackFaceOpen();
 }
 
+// A file of every format that FreeType opens for a game, whatever its name: TrueType, OpenType
+// with CFF outlines, a TrueType collection, and the bitmap formats BDF, PCF and Windows FNT.
 std::vector<fuzz::Seed> Seeds() {
     using testsupport::MakeFontFile;
     testsupport::FontFileOptions bold;
@@ -115,6 +117,11 @@ std::vector<fuzz::Seed> Seeds() {
         MakeFontFile(fine),
         testsupport::MakeDamagedFontFile(),
         fuzz::Seed(fuzz::Bytes(plain.begin(), plain.begin() + 200), false),
+        testsupport::MakeCffFontFile(),
+        testsupport::MakeFontCollection({{}, bold}),
+        testsupport::MakeBdfFile(),
+        testsupport::MakePcfFile(),
+        testsupport::MakeFntFile(),
     };
 }
 

@@ -326,6 +326,69 @@ TEST_F(Fonts, DamagedFontFileDrawsNoLargerThanItsSizeAllows) {
     EXPECT_EQ(platform::CountImages(), images);
 }
 
+TEST_F(Fonts, FontFilesOfEveryFormatDrawTheirGlyphs) {
+    // FreeType knows a file by its content, so a game may ship any of these under any name. The
+    // bitmap fonts have one size of 8 pixels, which every request takes.
+    testsupport::FontFileOptions sans, bold, cff;
+    bold.family = "Fixture Bold";
+    bold.weight = 700;
+    cff.family = "Fixture CFF";
+    testsupport::BitmapFontOptions bdf, pcf, fnt;
+    bdf.family = "Fixture BDF";
+    pcf.family = "Fixture PCF";
+    fnt.family = "Fixture FNT";
+    const struct {
+        const char* format;
+        std::vector<uint8_t> bytes;
+        std::vector<std::string> families;
+        int widthOfA;  // at 16 pixels: 600 of 1000 units, or the bitmap's 6 pixels
+    } files[] = {
+        {"TrueType", testsupport::MakeFontFile(sans), {"Fixture Sans"}, 10},
+        {"OpenType CFF", testsupport::MakeCffFontFile(cff), {"Fixture CFF"}, 10},
+        {"TrueType collection", testsupport::MakeFontCollection({sans, bold}), {"Fixture Sans", "Fixture Bold"}, 10},
+        {"BDF", testsupport::MakeBdfFile(bdf), {"Fixture BDF"}, 6},
+        {"PCF", testsupport::MakePcfFile(pcf), {"Fixture PCF"}, 6},
+        {"Windows FNT", testsupport::MakeFntFile(fnt), {"Fixture FNT"}, 6},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.format);
+        ASSERT_EQ(platform::AddFontFromMemory(file.bytes), static_cast<int>(file.families.size()));
+        EXPECT_EQ(platform::AddedFontFamilies(), file.families);
+        for (const std::string& family : file.families)
+            for (int type : {kFontTypeNormal, kFontTypeAntialiasing8x8}) {
+                const int font = platform::CreateFontHandle(family, 16, -1, type);
+                ASSERT_TRUE(platform::IsFontHandle(font)) << family;
+                EXPECT_EQ(platform::GetFontInfo(font)->resolvedFamily, family);
+                EXPECT_EQ(platform::GetStringWidth(font, "A"), file.widthOfA) << family;
+                EXPECT_GT(CountInked(Render(font, "A")), 8) << family;
+                EXPECT_GT(CountInked(Render(font, "g")), 8) << family;
+            }
+        Reset();
+    }
+}
+
+TEST_F(Fonts, BitmapGlyphWithoutRowsDrawsBlank) {
+    // A BDF glyph "A" of BBX 4 x 8 whose file leaves out its BITMAP rows: FreeType gives a 4 x 8
+    // bitmap with no buffer. It measures its advance and draws nothing, plain, bold (emboldening
+    // would copy its rows), smoothed, one-bit and edged, scaled and turned.
+    ASSERT_EQ(platform::AddFontFromMemory(testsupport::MakeBdfFileWithoutBitmap("Fixture Empty")), 1);
+    const int target = platform::MakeScreenImage(64, 40, true);
+    for (int type : {kFontTypeNormal, kFontTypeAntialiasing8x8, kFontTypeAntialiasingEdge8x8})
+        for (int thickness : {-1, 9}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << ", thickness " << thickness);
+            const int font = platform::CreateFontHandle("Fixture Empty", 16, thickness, type);
+            ASSERT_TRUE(platform::IsFontHandle(font));
+            EXPECT_EQ(platform::GetStringWidth(font, "AA"), 8);
+            EXPECT_EQ(CountInked(Render(font, "AA")), 0);
+            platform::SetDrawTarget(target);
+            EXPECT_TRUE(platform::DrawFontStringScaled(font, 0.5f, 0.5f, 2.0, 2.0, "AA", 0xFFFFFF));
+            EXPECT_TRUE(platform::DrawFontStringRotated(font, 10, 10, 0, 0, 1.0, 1.0, 0.5, "AA", 0xFFFFFF));
+            platform::SetDrawTarget(platform::kBackBufferTarget);
+        }
+    EXPECT_EQ(CountInked(platform::ReadImagePixels(target)), 0);
+    platform::DeleteImage(target);
+}
+
 // --- Widths --------------------------------------------------------------------------------
 
 TEST_F(Fonts, WidthsOfLettersKanaKanjiAndHalfWidthKana) {

@@ -4,11 +4,13 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <string_view>
 
 namespace testsupport {
 namespace {
 
-// Tables are big-endian and start at multiples of four bytes.
+// Tables are big-endian and start at multiples of four bytes (TrueType, CFF, PCF tables as we
+// write them); Windows FNT files are little-endian.
 class Bytes {
 public:
     void U8(uint32_t v) { out.push_back(static_cast<uint8_t>(v)); }
@@ -21,6 +23,16 @@ public:
         U16(v);
     }
     void I16(int v) { U16(static_cast<uint16_t>(static_cast<int16_t>(v))); }
+    void I32(int v) { U32(static_cast<uint32_t>(v)); }
+    // Little-endian, as Windows FNT files and the PCF file header are written.
+    void U16Le(uint32_t v) {
+        U8(v);
+        U8(v >> 8);
+    }
+    void U32Le(uint32_t v) {
+        U16Le(v);
+        U16Le(v >> 16);
+    }
     void Zeros(size_t n) { out.insert(out.end(), n, 0); }
     void Text(const std::string& s) { out.insert(out.end(), s.begin(), s.end()); }
     void Pad4() {
@@ -169,33 +181,140 @@ std::vector<uint8_t> NameTable(const std::string& family) {
     return b.out;
 }
 
-}  // namespace
+// --- CFF outlines ---------------------------------------------------------------------------
 
-std::vector<FontGlyph> SampleFontGlyphs() {
-    using P = FontPoint;
-    // Outer contours run clockwise, holes counter-clockwise (y up).
-    return {
-        {0, 500, {{P{50, 0}, P{50, 700}, P{450, 700}, P{450, 0}}, {P{100, 50}, P{400, 50}, P{400, 650}, P{100, 650}}}},
-        {U' ', 300, {}},
-        {U'A', 600, {{P{20, 0}, P{260, 700}, P{340, 700}, P{580, 0}, P{480, 0}, P{300, 560}, P{120, 0}}}},
-        {U'g',
-         550,
-         {{P{50, -200}, P{50, 500}, P{500, 500}, P{500, -200}},
-          {P{120, -130}, P{430, -130}, P{430, 430}, P{120, 430}}}},
-        {U'o',
-         600,
-         {{P{300, 0}, P{50, 0, false}, P{50, 250}, P{50, 500, false}, P{300, 500}, P{550, 500, false}, P{550, 250},
-           P{550, 0, false}},
-          {P{300, 80}, P{470, 80, false}, P{470, 250}, P{470, 420, false}, P{300, 420}, P{130, 420, false}, P{130, 250},
-           P{130, 80, false}}}},
-        {U'漢',
-         1000,
-         {{P{50, -100}, P{50, 750}, P{950, 750}, P{950, -100}}, {P{150, 0}, P{850, 0}, P{850, 650}, P{150, 650}}}},
-    };
+// A CFF number as charstrings and DICTs both write it: one byte up to 107 either way, two up to
+// 1131, else a 16-bit integer (operator 28).
+void CffNumber(Bytes& b, int v) {
+    if (v >= -107 && v <= 107) {
+        b.U8(static_cast<uint32_t>(v + 139));
+    } else if (v >= 108 && v <= 1131) {
+        b.U8(static_cast<uint32_t>(((v - 108) >> 8) + 247));
+        b.U8(static_cast<uint32_t>((v - 108) & 0xFF));
+    } else if (v >= -1131 && v <= -108) {
+        b.U8(static_cast<uint32_t>(((-v - 108) >> 8) + 251));
+        b.U8(static_cast<uint32_t>((-v - 108) & 0xFF));
+    } else {
+        b.U8(28);
+        b.I16(v);
+    }
 }
 
-std::vector<uint8_t> MakeFontFile(const FontFileOptions& options) {
-    const std::vector<FontGlyph> glyphs = options.glyphs.empty() ? SampleFontGlyphs() : options.glyphs;
+// An INDEX: a count, 4-byte offsets from 1, the items.
+std::vector<uint8_t> CffIndex(const std::vector<std::vector<uint8_t>>& items) {
+    Bytes b;
+    b.U16(static_cast<uint32_t>(items.size()));
+    if (items.empty()) return b.out;
+    b.U8(4);
+    uint32_t offset = 1;
+    b.U32(offset);
+    for (const auto& item : items) b.U32(offset += static_cast<uint32_t>(item.size()));
+    for (const auto& item : items) b.out.insert(b.out.end(), item.begin(), item.end());
+    return b.out;
+}
+
+// A Type 2 charstring of a glyph's contours: each quadratic arc becomes the cubic of the same
+// curve (controls two thirds of the way to the quadratic control), the width is the default.
+std::vector<uint8_t> CharString(const FontGlyph& glyph) {
+    constexpr int kRmoveto = 21, kRlineto = 5, kRrcurveto = 8, kEndchar = 14;
+    Bytes b;
+    int x = 0, y = 0;  // the current point
+    const auto to = [&](int px, int py) {
+        CffNumber(b, px - x);
+        CffNumber(b, py - y);
+        x = px;
+        y = py;
+    };
+    for (const auto& contour : glyph.contours) {
+        const size_t n = contour.size();
+        const auto first = std::find_if(contour.begin(), contour.end(), [](const FontPoint& p) { return p.onCurve; });
+        if (n < 2 || first == contour.end()) continue;
+        const size_t start = static_cast<size_t>(first - contour.begin());
+        const auto at = [&](size_t k) { return contour[(start + k) % n]; };
+        to(at(0).x, at(0).y);
+        b.U8(kRmoveto);
+        for (size_t k = 1; k <= n; ++k) {
+            const FontPoint p = at(k);
+            if (p.onCurve) {
+                if (k < n) {  // the line back to the start closes by itself
+                    to(p.x, p.y);
+                    b.U8(kRlineto);
+                }
+                continue;
+            }
+            // Two controls in a row have an on-curve point between them.
+            const FontPoint next = at(k + 1);
+            int ex = next.x, ey = next.y;
+            if (!next.onCurve) {
+                ex = (p.x + next.x) / 2;
+                ey = (p.y + next.y) / 2;
+            } else {
+                ++k;
+            }
+            const int x0 = x, y0 = y;
+            to(x0 + (p.x - x0) * 2 / 3, y0 + (p.y - y0) * 2 / 3);
+            to(ex + (p.x - ex) * 2 / 3, ey + (p.y - ey) * 2 / 3);
+            to(ex, ey);
+            b.U8(kRrcurveto);
+        }
+    }
+    b.U8(kEndchar);
+    return b.out;
+}
+
+// A CFF table of one font: header, Name, Top DICT, String and global subroutine INDEXes, the
+// charstrings and a Private DICT. The default charset (ISOAdobe) and encoding stand, which an
+// OpenType font's cmap makes moot.
+std::vector<uint8_t> CffTable(const std::string& family, const std::vector<FontGlyph>& glyphs) {
+    constexpr int kCharStringsOp = 17, kPrivateOp = 18, kDefaultWidthOp = 20, kNominalWidthOp = 21;
+    std::string postScript;
+    for (char c : family)
+        if (c != ' ') postScript += c;
+    std::vector<std::vector<uint8_t>> charStrings;
+    for (const FontGlyph& glyph : glyphs) charStrings.push_back(CharString(glyph));
+    Bytes privateDict;
+    CffNumber(privateDict, 0);
+    privateDict.U8(kDefaultWidthOp);
+    CffNumber(privateDict, 0);
+    privateDict.U8(kNominalWidthOp);
+
+    const std::vector<uint8_t> header = {1, 0, 4, 4};
+    const std::vector<uint8_t> names = CffIndex({std::vector<uint8_t>(postScript.begin(), postScript.end())});
+    const std::vector<uint8_t> strings = CffIndex({}), globalSubrs = CffIndex({});
+    const std::vector<uint8_t> charStringIndex = CffIndex(charStrings);
+    // Offsets in the Top DICT take five bytes (operator 29) whatever their value, so that its
+    // size is known before they are.
+    const auto topDict = [&](uint32_t charStringsAt, uint32_t privateAt) {
+        Bytes d;
+        d.U8(29);
+        d.U32(charStringsAt);
+        d.U8(kCharStringsOp);
+        d.U8(29);
+        d.U32(static_cast<uint32_t>(privateDict.out.size()));
+        d.U8(29);
+        d.U32(privateAt);
+        d.U8(kPrivateOp);
+        return CffIndex({d.out});
+    };
+    const size_t before = header.size() + names.size() + topDict(0, 0).size() + strings.size() + globalSubrs.size();
+    const uint32_t charStringsAt = static_cast<uint32_t>(before);
+    const uint32_t privateAt = static_cast<uint32_t>(before + charStringIndex.size());
+    const std::vector<uint8_t> top = topDict(charStringsAt, privateAt);
+    std::vector<uint8_t> table;
+    for (const std::vector<uint8_t>* part : {&header, &names, &top, &strings, &globalSubrs, &charStringIndex,
+                                             static_cast<const std::vector<uint8_t>*>(&privateDict.out)})
+        table.insert(table.end(), part->begin(), part->end());
+    return table;
+}
+
+using FontTables = std::map<std::string, std::vector<uint8_t>>;  // sorted by tag, as the directory wants
+
+constexpr uint32_t kTrueTypeVersion = 0x00010000;
+constexpr uint32_t kCffVersion = 0x4F54544F;  // "OTTO"
+constexpr size_t kSfntHeaderBytes = 12;
+
+// The tables that TrueType and CFF outlines share: head, hhea, hmtx, maxp, OS/2, post, cmap and name.
+FontTables CommonTables(const FontFileOptions& options, const std::vector<FontGlyph>& glyphs, bool cff) {
     const uint32_t glyphCount = static_cast<uint32_t>(glyphs.size());
     Box all;
     uint32_t maxPoints = 0, maxContours = 0, maxAdvance = 0;
@@ -209,18 +328,7 @@ std::vector<uint8_t> MakeFontFile(const FontFileOptions& options) {
     }
     if (all.Empty()) all = {0, 0, 0, 0};
 
-    std::map<std::string, std::vector<uint8_t>> tables;  // sorted by tag, as the directory wants
-
-    Bytes glyf, loca;
-    for (const FontGlyph& glyph : glyphs) {
-        loca.U32(static_cast<uint32_t>(glyf.out.size()));
-        const std::vector<uint8_t> data = GlyphData(glyph);
-        glyf.out.insert(glyf.out.end(), data.begin(), data.end());
-    }
-    loca.U32(static_cast<uint32_t>(glyf.out.size()));
-    tables["glyf"] = glyf.out;
-    tables["loca"] = loca.out;
-
+    FontTables tables;
     Bytes head;
     head.U32(0x00010000);
     head.U32(0x00010000);  // font revision
@@ -265,7 +373,7 @@ std::vector<uint8_t> MakeFontFile(const FontFileOptions& options) {
     tables["hmtx"] = hmtx.out;
 
     Bytes maxp;
-    maxp.U32(0x00010000);
+    maxp.U32(cff ? 0x00005000 : 0x00010000);  // CFF outlines: version 0.5, the glyph count only
     maxp.U16(glyphCount);
     maxp.U16(maxPoints);
     maxp.U16(maxContours);
@@ -273,6 +381,7 @@ std::vector<uint8_t> MakeFontFile(const FontFileOptions& options) {
     maxp.U16(0);
     maxp.U16(2);     // zones
     maxp.Zeros(16);  // twilight points, storage, definitions, stack, instructions, components
+    if (cff) maxp.out.resize(6);
     tables["maxp"] = maxp.out;
 
     Bytes os2;
@@ -308,6 +417,11 @@ std::vector<uint8_t> MakeFontFile(const FontFileOptions& options) {
     tables["cmap"] = CmapTable(glyphs);
     tables["name"] = NameTable(options.family);
 
+    return tables;
+}
+
+// The table directory and the tables, with correct check sums.
+std::vector<uint8_t> AssembleSfnt(const FontTables& tables, uint32_t version) {
     const uint32_t count = static_cast<uint32_t>(tables.size());
     uint32_t searchRange = 16, entrySelector = 0;
     while (searchRange * 2 <= count * 16) {
@@ -315,7 +429,7 @@ std::vector<uint8_t> MakeFontFile(const FontFileOptions& options) {
         ++entrySelector;
     }
     Bytes file;
-    file.U32(0x00010000);
+    file.U32(version);
     file.U16(count);
     file.U16(searchRange);
     file.U16(entrySelector);
@@ -335,6 +449,78 @@ std::vector<uint8_t> MakeFontFile(const FontFileOptions& options) {
         entry += 16;
     }
     file.PutU32(headOffset + 8, 0xB1B0AFBAu - CheckSum(file.out, 0, file.out.size()));
+    return file.out;
+}
+
+}  // namespace
+
+std::vector<FontGlyph> SampleFontGlyphs() {
+    using P = FontPoint;
+    // Outer contours run clockwise, holes counter-clockwise (y up).
+    return {
+        {0, 500, {{P{50, 0}, P{50, 700}, P{450, 700}, P{450, 0}}, {P{100, 50}, P{400, 50}, P{400, 650}, P{100, 650}}}},
+        {U' ', 300, {}},
+        {U'A', 600, {{P{20, 0}, P{260, 700}, P{340, 700}, P{580, 0}, P{480, 0}, P{300, 560}, P{120, 0}}}},
+        {U'g',
+         550,
+         {{P{50, -200}, P{50, 500}, P{500, 500}, P{500, -200}},
+          {P{120, -130}, P{430, -130}, P{430, 430}, P{120, 430}}}},
+        {U'o',
+         600,
+         {{P{300, 0}, P{50, 0, false}, P{50, 250}, P{50, 500, false}, P{300, 500}, P{550, 500, false}, P{550, 250},
+           P{550, 0, false}},
+          {P{300, 80}, P{470, 80, false}, P{470, 250}, P{470, 420, false}, P{300, 420}, P{130, 420, false}, P{130, 250},
+           P{130, 80, false}}}},
+        {U'漢',
+         1000,
+         {{P{50, -100}, P{50, 750}, P{950, 750}, P{950, -100}}, {P{150, 0}, P{850, 0}, P{850, 650}, P{150, 650}}}},
+    };
+}
+
+std::vector<uint8_t> MakeFontFile(const FontFileOptions& options) {
+    const std::vector<FontGlyph> glyphs = options.glyphs.empty() ? SampleFontGlyphs() : options.glyphs;
+    FontTables tables = CommonTables(options, glyphs, false);
+    Bytes glyf, loca;
+    for (const FontGlyph& glyph : glyphs) {
+        loca.U32(static_cast<uint32_t>(glyf.out.size()));
+        const std::vector<uint8_t> data = GlyphData(glyph);
+        glyf.out.insert(glyf.out.end(), data.begin(), data.end());
+    }
+    loca.U32(static_cast<uint32_t>(glyf.out.size()));
+    tables["glyf"] = glyf.out;
+    tables["loca"] = loca.out;
+    return AssembleSfnt(tables, kTrueTypeVersion);
+}
+
+std::vector<uint8_t> MakeCffFontFile(const FontFileOptions& options) {
+    const std::vector<FontGlyph> glyphs = options.glyphs.empty() ? SampleFontGlyphs() : options.glyphs;
+    FontTables tables = CommonTables(options, glyphs, true);
+    tables["CFF "] = CffTable(options.family, glyphs);
+    return AssembleSfnt(tables, kCffVersion);
+}
+
+std::vector<uint8_t> MakeFontCollection(const std::vector<FontFileOptions>& faces) {
+    Bytes file;
+    file.Text("ttcf");
+    file.U32(0x00010000);
+    file.U32(static_cast<uint32_t>(faces.size()));
+    const size_t offsets = file.out.size();
+    file.Zeros(4 * faces.size());
+    for (size_t i = 0; i < faces.size(); ++i) {
+        const std::vector<uint8_t> font = MakeFontFile(faces[i]);
+        const size_t base = file.out.size();
+        file.PutU32(offsets + 4 * i, static_cast<uint32_t>(base));
+        // Table offsets in a collection count from the start of the collection file.
+        const size_t count = size_t{font[4]} << 8 | font[5];
+        file.out.insert(file.out.end(), font.begin(), font.end());
+        for (size_t t = 0; t < count; ++t) {
+            const size_t at = kSfntHeaderBytes + 16 * t + 8;  // the table's offset in its directory entry
+            const uint32_t offset =
+                uint32_t{font[at]} << 24 | uint32_t{font[at + 1]} << 16 | uint32_t{font[at + 2]} << 8 | font[at + 3];
+            file.PutU32(base + at, offset + static_cast<uint32_t>(base));
+        }
+        file.Pad4();
+    }
     return file.out;
 }
 
@@ -370,6 +556,304 @@ std::vector<uint8_t> MakeDamagedFontFile() {
     if (hmtx)
         for (size_t at = hmtx->offset; at + 4 <= hmtx->offset + hmtx->length; at += 4) put(at, kDamagedAdvance);
     return font;
+}
+
+// --- Bitmap fonts ---------------------------------------------------------------------------
+
+std::vector<BitmapFontGlyph> SampleBitmapGlyphs() {
+    return {
+        {U' ', 4, 0, 0, {}},
+        {U'A', 6, 0, 0, {"..#..", ".#.#.", "#...#", "#...#", "#####", "#...#", "#...#"}},
+        {U'g', 6, 0, -2, {".####", "#...#", "#...#", ".####", "....#", "###.."}},
+        {U'o', 6, 0, 0, {".###.", "#...#", "#...#", "#...#", ".###."}},
+        {U'漢', 8, 0, -1, {"########", "#......#", "#......#", "#......#", "#......#", "#......#", "########"}},
+    };
+}
+
+namespace {
+
+int BitmapWidth(const BitmapFontGlyph& glyph) {
+    return glyph.rows.empty() ? 0 : static_cast<int>(glyph.rows.front().size());
+}
+int BitmapHeight(const BitmapFontGlyph& glyph) {
+    return static_cast<int>(glyph.rows.size());
+}
+
+// A row's pixels, most significant bit first, in whole bytes.
+std::vector<uint8_t> RowBits(std::string_view row) {
+    std::vector<uint8_t> bytes((row.size() + 7) / 8, 0);
+    for (size_t x = 0; x < row.size(); ++x)
+        if (row[x] == '#') bytes[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    return bytes;
+}
+
+std::vector<BitmapFontGlyph> GlyphsOf(const BitmapFontOptions& options, char32_t last = 0x10FFFF) {
+    std::vector<BitmapFontGlyph> glyphs;
+    for (const BitmapFontGlyph& glyph : options.glyphs.empty() ? SampleBitmapGlyphs() : options.glyphs)
+        if (glyph.character <= last) glyphs.push_back(glyph);
+    return glyphs;
+}
+
+std::vector<uint8_t> TextBytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+}  // namespace
+
+std::vector<uint8_t> MakeBdfFile(const BitmapFontOptions& options) {
+    const std::vector<BitmapFontGlyph> glyphs = GlyphsOf(options);
+    const int size = options.ascent + options.descent;
+    int maxWidth = 1;
+    for (const BitmapFontGlyph& glyph : glyphs) maxWidth = std::max({maxWidth, glyph.advance, BitmapWidth(glyph)});
+    std::string t = "STARTFONT 2.1\n";
+    t += "FONT -Fixture-" + options.family + "-Medium-R-Normal--" + std::to_string(size) + "-" +
+         std::to_string(size * 10) + "-75-75-P-" + std::to_string(maxWidth * 10) + "-ISO10646-1\n";
+    t += "SIZE " + std::to_string(size) + " 75 75\n";
+    t += "FONTBOUNDINGBOX " + std::to_string(maxWidth) + " " + std::to_string(size) + " 0 " +
+         std::to_string(-options.descent) + "\n";
+    t += "STARTPROPERTIES 7\n";
+    t += "FAMILY_NAME \"" + options.family + "\"\n";
+    t += "WEIGHT_NAME \"Medium\"\n";
+    t += "PIXEL_SIZE " + std::to_string(size) + "\n";
+    t += "FONT_ASCENT " + std::to_string(options.ascent) + "\n";
+    t += "FONT_DESCENT " + std::to_string(options.descent) + "\n";
+    t += "CHARSET_REGISTRY \"ISO10646\"\n";
+    t += "CHARSET_ENCODING \"1\"\n";
+    t += "ENDPROPERTIES\n";
+    t += "CHARS " + std::to_string(glyphs.size()) + "\n";
+    static const char* const kHex = "0123456789ABCDEF";
+    for (const BitmapFontGlyph& glyph : glyphs) {
+        t += "STARTCHAR U+" + std::to_string(static_cast<uint32_t>(glyph.character)) + "\n";
+        t += "ENCODING " + std::to_string(static_cast<uint32_t>(glyph.character)) + "\n";
+        t += "SWIDTH " + std::to_string(glyph.advance * 1000 / std::max(size, 1)) + " 0\n";
+        t += "DWIDTH " + std::to_string(glyph.advance) + " 0\n";
+        t += "BBX " + std::to_string(BitmapWidth(glyph)) + " " + std::to_string(BitmapHeight(glyph)) + " " +
+             std::to_string(glyph.left) + " " + std::to_string(glyph.bottom) + "\n";
+        t += "BITMAP\n";
+        for (const std::string& row : glyph.rows) {
+            for (uint8_t byte : RowBits(row)) {
+                t += kHex[byte >> 4];
+                t += kHex[byte & 15];
+            }
+            t += "\n";
+        }
+        t += "ENDCHAR\n";
+    }
+    t += "ENDFONT\n";
+    return TextBytes(t);
+}
+
+std::vector<uint8_t> MakeBdfFileWithoutBitmap(const std::string& family) {
+    return TextBytes("STARTFONT 2.1\nFONT 6\nSIZE 8 75 75\nFONTBOUNDINGBOX 4 8 0 0\nSTARTPROPERTIES 1\nFAMILY_NAME \"" +
+                     family + "\"\nENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\nBBX 4 8 0 0\nENDCHAR\nENDFONT\n");
+}
+
+std::vector<uint8_t> MakePcfFile(const BitmapFontOptions& options) {
+    // Every table in one format: big-endian numbers, bits most significant first, rows padded to
+    // whole bytes. Tables follow in the order FreeType reads them.
+    constexpr uint32_t kFormat = 0x0C;
+    constexpr uint32_t kProperties = 1 << 0, kAccelerators = 1 << 1, kMetrics = 1 << 2, kBitmaps = 1 << 3,
+                       kEncodings = 1 << 5;
+    std::vector<BitmapFontGlyph> glyphs = GlyphsOf(options, 0xFF);
+    const int size = options.ascent + options.descent;
+
+    // Properties: name offset, whether a string, value (an offset for strings); then the strings.
+    struct Property {
+        std::string name;
+        bool isString;
+        std::string text;
+        int value;
+    };
+    const std::vector<Property> properties = {
+        {"FAMILY_NAME", true, options.family, 0},   {"WEIGHT_NAME", true, "Medium", 0},
+        {"CHARSET_REGISTRY", true, "ISO10646", 0}, {"CHARSET_ENCODING", true, "1", 0},
+        {"PIXEL_SIZE", false, "", size},            {"FONT_ASCENT", false, "", options.ascent},
+        {"FONT_DESCENT", false, "", options.descent},
+    };
+    Bytes props, strings;
+    props.U32Le(kFormat);
+    props.U32(static_cast<uint32_t>(properties.size()));
+    for (const Property& p : properties) {
+        props.U32(static_cast<uint32_t>(strings.out.size()));
+        strings.Text(p.name);
+        strings.U8(0);
+        props.U8(p.isString ? 1 : 0);
+        if (p.isString) {
+            props.U32(static_cast<uint32_t>(strings.out.size()));
+            strings.Text(p.text);
+            strings.U8(0);
+        } else {
+            props.I32(p.value);
+        }
+    }
+    props.Pad4();
+    props.U32(static_cast<uint32_t>(strings.out.size()));
+    props.out.insert(props.out.end(), strings.out.begin(), strings.out.end());
+
+    // A glyph's metrics: left and right side bearings, advance, ascent, descent, attributes.
+    const auto metric = [](Bytes& b, int left, int right, int advance, int ascent, int descent) {
+        for (int v : {left, right, advance, ascent, descent, 0}) b.I16(v);
+    };
+    Bytes metrics, bitmaps, bits;
+    metrics.U32Le(kFormat);
+    metrics.U32(static_cast<uint32_t>(glyphs.size()));
+    bitmaps.U32Le(kFormat);
+    bitmaps.U32(static_cast<uint32_t>(glyphs.size()));
+    int minLeft = 0, maxRight = 0, maxAdvance = 0, maxAscent = 0, maxDescent = 0;
+    for (const BitmapFontGlyph& glyph : glyphs) {
+        const int right = glyph.left + BitmapWidth(glyph), ascent = glyph.bottom + BitmapHeight(glyph);
+        metric(metrics, glyph.left, right, glyph.advance, ascent, -glyph.bottom);
+        minLeft = std::min(minLeft, glyph.left);
+        maxRight = std::max(maxRight, right);
+        maxAdvance = std::max(maxAdvance, glyph.advance);
+        maxAscent = std::max(maxAscent, ascent);
+        maxDescent = std::max(maxDescent, -glyph.bottom);
+        bitmaps.U32(static_cast<uint32_t>(bits.out.size()));
+        for (const std::string& row : glyph.rows)
+            for (uint8_t byte : RowBits(row)) bits.U8(byte);
+    }
+    // The data's size for rows padded to 1, 2, 4 and 8 bytes: only the first is ours.
+    bitmaps.U32(static_cast<uint32_t>(bits.out.size()));
+    bitmaps.Zeros(12);
+    bitmaps.out.insert(bitmaps.out.end(), bits.out.begin(), bits.out.end());
+
+    Bytes accelerators;
+    accelerators.U32Le(kFormat);
+    for (uint32_t flag : {0, 0, 0, 0, 1, 0, 0, 0}) accelerators.U8(flag);  // only "ink inside" is set
+    accelerators.I32(options.ascent);
+    accelerators.I32(options.descent);
+    accelerators.I32(0);  // overlap
+    metric(accelerators, minLeft, 0, 0, 0, 0);
+    metric(accelerators, 0, maxRight, maxAdvance, maxAscent, maxDescent);
+
+    // Encodings: the glyph of each character of row 0 from the first to the last, 0xFFFF for none.
+    char32_t first = 0xFF, last = 0;
+    for (const BitmapFontGlyph& glyph : glyphs) {
+        first = std::min(first, glyph.character);
+        last = std::max(last, glyph.character);
+    }
+    if (first > last) first = last = 0;
+    Bytes encodings;
+    encodings.U32Le(kFormat);
+    for (uint32_t v : {uint32_t{first}, uint32_t{last}, 0u, 0u, uint32_t{first}}) encodings.U16(v);
+    for (char32_t c = first; c <= last; ++c) {
+        uint32_t index = 0xFFFF;
+        for (size_t i = 0; i < glyphs.size(); ++i)
+            if (glyphs[i].character == c) index = static_cast<uint32_t>(i);
+        encodings.U16(index);
+    }
+
+    const std::pair<uint32_t, const Bytes*> tables[] = {
+        {kProperties, &props}, {kAccelerators, &accelerators}, {kMetrics, &metrics},
+        {kBitmaps, &bitmaps},  {kEncodings, &encodings},
+    };
+    Bytes file;
+    file.Text("\1fcp");
+    file.U32Le(std::size(tables));
+    size_t offset = 8 + 16 * std::size(tables);
+    for (const auto& [type, table] : tables) {
+        file.U32Le(type);
+        file.U32Le(kFormat);
+        file.U32Le(static_cast<uint32_t>(table->out.size()));
+        file.U32Le(static_cast<uint32_t>(offset));
+        offset += (table->out.size() + 3) / 4 * 4;
+    }
+    for (const auto& [type, table] : tables) {
+        file.out.insert(file.out.end(), table->out.begin(), table->out.end());
+        file.Pad4();
+    }
+    return file.out;
+}
+
+std::vector<uint8_t> MakeFntFile(const BitmapFontOptions& options) {
+    // Version 3: a header of 148 bytes, then a 6-byte entry (width, offset of the bits) for each
+    // character from the first to the last and one past it; a glyph's bits go column by column of
+    // 8 pixels, each column a byte for every row of the cell; the face name ends the file.
+    constexpr size_t kHeaderBytes = 148, kEntryBytes = 6;
+    const std::vector<BitmapFontGlyph> glyphs = GlyphsOf(options, 0xFF);
+    const int height = options.ascent + options.descent;
+    char32_t first = 0xFF, last = 0x20;
+    for (const BitmapFontGlyph& glyph : glyphs) {
+        first = std::min(first, std::max<char32_t>(glyph.character, 0x20));
+        last = std::max(last, glyph.character);
+    }
+    first = std::min(first, last);
+    const auto glyphFor = [&](char32_t c) -> const BitmapFontGlyph* {
+        for (const BitmapFontGlyph& glyph : glyphs)
+            if (glyph.character == c) return &glyph;
+        return nullptr;
+    };
+    // A character the font lacks takes the first glyph's place, as wide as a blank of two pixels.
+    const size_t entries = last - first + 2;
+    Bytes table, bits;
+    const size_t bitsAt = kHeaderBytes + kEntryBytes * entries;
+    int maxWidth = 1, sumWidth = 0;
+    for (char32_t c = first; c <= last + 1; ++c) {
+        const BitmapFontGlyph* glyph = glyphFor(c);
+        const int width = glyph ? std::max(glyph->advance, 1) : 2;
+        maxWidth = std::max(maxWidth, width);
+        sumWidth += width;
+        table.U16Le(static_cast<uint32_t>(width));
+        table.U32Le(static_cast<uint32_t>(bitsAt + bits.out.size()));
+        for (int column = 0; column < (width + 7) / 8; ++column)
+            for (int row = 0; row < height; ++row) {
+                uint8_t byte = 0;
+                // The cell's row as the glyph's row: rows count down from the top of the cell.
+                const int glyphRow = glyph ? row - (options.ascent - glyph->bottom - BitmapHeight(*glyph)) : -1;
+                if (glyph && glyphRow >= 0 && glyphRow < BitmapHeight(*glyph))
+                    for (int bit = 0; bit < 8; ++bit) {
+                        const int x = column * 8 + bit - glyph->left;
+                        if (x >= 0 && x < BitmapWidth(*glyph) && glyph->rows[static_cast<size_t>(glyphRow)][static_cast<size_t>(x)] == '#')
+                            byte |= static_cast<uint8_t>(0x80 >> bit);
+                    }
+                bits.U8(byte);
+            }
+    }
+    const size_t nameAt = bitsAt + bits.out.size();
+    const size_t fileSize = nameAt + options.family.size() + 1;
+
+    Bytes h;
+    h.U16Le(0x0300);
+    h.U32Le(static_cast<uint32_t>(fileSize));
+    std::string copyright = "Fixture";
+    copyright.resize(60, '\0');
+    h.Text(copyright);
+    h.U16Le(0);  // a raster font
+    h.U16Le(static_cast<uint32_t>(height));  // nominal point size: at 72 dpi, the pixel height
+    h.U16Le(72);
+    h.U16Le(72);
+    h.U16Le(static_cast<uint32_t>(options.ascent));
+    h.U16Le(0);  // internal and external leading
+    h.U16Le(0);
+    h.U8(0);  // italic, underline, strike out
+    h.U8(0);
+    h.U8(0);
+    h.U16Le(400);  // weight
+    h.U8(0);       // the ANSI character set
+    h.U16Le(0);    // pixel width: 0 for a proportional font
+    h.U16Le(static_cast<uint32_t>(height));
+    h.U8(0x21);  // variable pitch, Swiss
+    h.U16Le(static_cast<uint32_t>(sumWidth / static_cast<int>(entries)));
+    h.U16Le(static_cast<uint32_t>(maxWidth));
+    h.U8(first);
+    h.U8(last);
+    h.U8(0);                    // default character: first + 0
+    h.U8(first <= ' ' ? ' ' - first : 0);  // break character
+    h.U16Le(static_cast<uint32_t>((maxWidth + 7) / 8));  // bytes per row
+    h.U32Le(0);                 // device name
+    h.U32Le(static_cast<uint32_t>(nameAt));
+    h.U32Le(0);  // bits pointer
+    h.U32Le(static_cast<uint32_t>(bitsAt));
+    h.U8(0);
+    h.U32Le(0x0002);  // flags: proportional
+    h.Zeros(6);       // A, B and C spaces
+    h.U32Le(0);       // colour table
+    h.Zeros(16);
+    h.out.insert(h.out.end(), table.out.begin(), table.out.end());
+    h.out.insert(h.out.end(), bits.out.begin(), bits.out.end());
+    h.Text(options.family);
+    h.U8(0);
+    return h.out;
 }
 
 }  // namespace testsupport

@@ -1,7 +1,9 @@
-// Writes small TrueType font files table by table from the format's layout: a family name and a
-// few glyphs of straight and curved outlines, mapped from their characters. The font tests and
-// the font fuzz target's seeds use them; a test that needs a damaged file patches the bytes of
-// one of these (FindFontTable gives where each table lies).
+// Writes small font files of every format FreeType opens for a game, from each format's layout: a
+// family name and a few glyphs mapped from their characters. Outline fonts (TrueType, OpenType
+// with CFF outlines, a TrueType collection) draw straight and curved outlines; bitmap fonts (BDF,
+// PCF, Windows FNT) draw one-bit glyphs of one pixel size. The font tests and the font fuzz
+// target's seeds use them; a test that needs a damaged file patches the bytes of one of these
+// (FindFontTable gives where each table of an outline font lies).
 #pragma once
 
 #include <cstddef>
@@ -51,5 +53,44 @@ std::optional<FontTableSpan> FindFontTable(const std::vector<uint8_t>& font, con
 // under an em square (head's unitsPerEm) of 19 units, and every advance (hmtx) 65520 units. At 16
 // pixels its glyphs come out some 840 pixels tall and its advances over 55000 pixels wide.
 std::vector<uint8_t> MakeDamagedFontFile();
+
+// The same font with CFF outlines (an OpenType file, "OTTO", with a CFF table in place of glyf
+// and loca); quadratic curves become cubic ones.
+std::vector<uint8_t> MakeCffFontFile(const FontFileOptions& options = {});
+
+// A TrueType collection ("ttcf") of the fonts, in order, each face a MakeFontFile font.
+std::vector<uint8_t> MakeFontCollection(const std::vector<FontFileOptions>& faces);
+
+// --- Bitmap fonts -------------------------------------------------------------------------------
+
+struct BitmapFontGlyph {
+    char32_t character = 0;
+    int advance = 0;                // pixels
+    int left = 0, bottom = 0;       // the bitmap's corner from the pen on the baseline, y up
+    std::vector<std::string> rows;  // top row first, '#' ink, any other character blank; all as wide
+};
+
+struct BitmapFontOptions {
+    std::string family = "Fixture Bitmap";
+    int ascent = 7, descent = 1;          // pixels; their sum is the pixel size
+    std::vector<BitmapFontGlyph> glyphs;  // empty: SampleBitmapGlyphs()
+};
+
+// A blank, "A", "g" (below the baseline), "o" and "漢" in an 8-pixel cell (7 above the baseline).
+std::vector<BitmapFontGlyph> SampleBitmapGlyphs();
+
+// A BDF file (the X text format), Unicode encoded (CHARSET_REGISTRY ISO10646).
+std::vector<uint8_t> MakeBdfFile(const BitmapFontOptions& options = {});
+// A PCF file (the X binary format), Unicode encoded; characters above U+00FF are left out, which
+// keeps its encoding table small.
+std::vector<uint8_t> MakePcfFile(const BitmapFontOptions& options = {});
+// A Windows FNT file (version 3, a bare .fnt resource); characters U+0020..U+00FF only, each
+// glyph as wide as its advance and placed at the left of its cell.
+std::vector<uint8_t> MakeFntFile(const BitmapFontOptions& options = {});
+
+// A BDF file whose only glyph, "A" (BBX 4 x 8), has no BITMAP rows at all: FreeType gives that
+// glyph a 4 x 8 bitmap with no buffer and a pitch of 0. It has no character set either, so that
+// every character draws that glyph.
+std::vector<uint8_t> MakeBdfFileWithoutBitmap(const std::string& family = "i");
 
 }  // namespace testsupport
