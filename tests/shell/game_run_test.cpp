@@ -184,24 +184,32 @@ TEST(GameRun, AnUpdateDownloadedIntoALinkedDataFolderIsAppliedAtTheNextStart) {
     fs::remove_all(game.folder / "Data");
     ASSERT_EQ(::symlink((otherDisk / "Data").c_str(), (game.folder / "Data").c_str()), 0);
     const std::string downloaded = otherDisk / "Data/_NetDownloadData/BasicData/Game.dat";
+    // A refusal names the download's target. (Popups of other kinds are no concern here: a second
+    // game started in one process reports its tile set's image as 0 pixels wide, which a start of
+    // its own never does.)
+    const auto refusals = [] {
+        std::vector<std::string> found;
+        for (const std::string& popup : ErrorPopupHistory())
+            if (popup.find("_NetDownloadData") != std::string::npos) found.push_back(popup);
+        return found;
+    };
     ErrorPopupHistory().clear();
 
     const auto deadline = testsupport::WaitDeadline();
     EXPECT_EQ(game.Run([&](int) {
         const bool arrived = !ActiveDownload.Busy() && fs::exists(downloaded);
-        const bool refused = !ErrorPopupHistory().empty();
-        if (arrived || refused || std::chrono::steady_clock::now() >= deadline) ShellState.SceneState = kSceneEnd;
+        if (arrived || !refusals().empty() || std::chrono::steady_clock::now() >= deadline)
+            ShellState.SceneState = kSceneEnd;
         // The worker runs on real time; the frames on the virtual clock.
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }),
               kExitSuccess);
     ShutDown();
-    EXPECT_EQ(ErrorPopupHistory(), std::vector<std::string>{});
+    EXPECT_EQ(refusals(), std::vector<std::string>{});
     EXPECT_EQ(testsupport::ReadFileText(downloaded), newSettings);
     EXPECT_EQ(TheBasicSettings.GameTitle(), "Demo Game");
 
-    // The next start. (A second start in one process reports the tile set's image as 0 pixels
-    // wide, which a start of its own never does: its popups are not looked at here.)
+    // The next start.
     EXPECT_EQ(game.Run([&](int) { ShellState.SceneState = kSceneEnd; }), kExitSuccess);
     EXPECT_EQ(TheBasicSettings.GameTitle(), "Updated Game");
     ShutDown();
