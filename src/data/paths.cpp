@@ -265,10 +265,32 @@ WriteCheck WriteArea::CheckName(const std::string& absolutePath) const {
     return check;
 }
 
+namespace {
+
+// Whether the real path is the download folder straight inside the real data folder `dataFolder`
+// or lies inside it. The data folder is matched as it is spelt (another spelling is another
+// folder, never applied); the download folder's name in any letter case, as the start-up apply
+// finds it.
+bool IsInDownloadFolder(const std::string& real, const std::string& dataFolder) {
+    if (!IsFolderOrInside(real, dataFolder) || real.size() <= dataFolder.size() + 1) return false;
+    const size_t nameStart = dataFolder == "/" ? 1 : dataFolder.size() + 1;
+    const std::string name = real.substr(nameStart, real.find('/', nameStart) - nameStart);
+    return platform::FoldedAscii(name) == platform::FoldedAscii(kDownloadFolderName);
+}
+
+}  // namespace
+
 WriteCheck WriteArea::Verdict(std::string real, const std::string& absolutePath) const {
     WriteCheck check;
     check.real = std::move(real);
     if (check.real.empty()) return check;  // links that loop lead nowhere we could check
+    // The download folder belongs to the data, wherever the data folder really lies: a "Data"
+    // that is a link to data kept on another disk still takes the game's updates. Only the real
+    // folder of that name counts; one that a link of its name leads to elsewhere does not.
+    if (IsInDownloadFolder(check.real, downloadDataFolder)) {
+        check.verdict = WriteVerdict::Allowed;
+        return check;
+    }
     if (!IsFolderOrInside(check.real, gameFolder) && !IsFolderOrInside(check.real, myGamesFolder) &&
         !IsStraightInside(check.real, saveFolder)) {
         const std::string named = platform::TidyAbsolutePath(absolutePath);
@@ -281,7 +303,7 @@ WriteCheck WriteArea::Verdict(std::string real, const std::string& absolutePath)
     // for the data folder and the archive are theirs too, links of those names included.
     const bool data = IsFolderOrInside(folded, dataFolder) || IsFolderOrInside(folded, dataFolderEntry);
     const bool archive = IsFolderOrInside(folded, dataArchive) || IsFolderOrInside(folded, dataArchiveEntry);
-    if (IsFolderOrInside(folded, downloadFolder) || (!data && !archive)) check.verdict = WriteVerdict::Allowed;
+    if (!data && !archive) check.verdict = WriteVerdict::Allowed;
     return check;
 }
 
@@ -308,7 +330,7 @@ WriteArea CurrentWriteArea(bool forDownload) {
     area.dataArchive = platform::FoldedAscii(RealFolder(namedArchive));
     area.dataArchiveEntry = platform::FoldedAscii(RealEntry(namedArchive));
     area.namedDataArchive = platform::FoldedAscii(platform::TidyAbsolutePath(namedArchive));
-    if (forDownload) area.downloadFolder = area.dataFolder + "/" + platform::FoldedAscii(kDownloadFolderName);
+    if (forDownload) area.downloadDataFolder = RealFolder(namedData);
     return area;
 }
 

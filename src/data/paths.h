@@ -84,9 +84,9 @@ struct WriteCheck {
 // followed, the file must lie inside the game folder or the game's "<<MYGAMES>>" folder, and
 // neither inside the data folder (any letter case) nor on the archive that stands for it
 // ("Data.zelk"). A download may also reach the data folder's download folder, whose files replace
-// the game's at the next start. The files of numbered save slots may also lie straight inside the
-// folder that the game's own "Save" folder leads to: players link it to another disk or a synced
-// folder.
+// the game's at the next start: at its real place inside the real data folder, wherever a link
+// named "Data" leads. The files of numbered save slots may also lie straight inside the folder
+// that the game's own "Save" folder leads to: players link it to another disk or a synced folder.
 struct WriteArea {
     std::string gameFolder;      // real paths, without a trailing "/"
     std::string myGamesFolder;   // "" without a Documents folder
@@ -101,7 +101,10 @@ struct WriteArea {
     // whatever links lie on the way, and no name inside it may be deleted (CheckName).
     std::string namedDataFolder;
     std::string namedDataArchive;
-    std::string downloadFolder;  // folded; "" unless downloads are being checked
+    // The real data folder as it is spelt, "" unless downloads are being checked: its download
+    // folder (the name in any letter case, as the start-up apply finds it) takes downloads
+    // wherever the data folder lies, also where "Data" is a link to data kept elsewhere.
+    std::string downloadDataFolder;
     std::string saveFolder;      // real; "" unless numbered saves are being checked
     // The game folder and the "<<MYGAMES>>" folder as named (no link followed), to tell a path
     // that a link leads out from one that is outside as written.

@@ -309,6 +309,51 @@ TEST_F(Paths, OnlyNumberedSavesFollowTheLinkedSaveFolderOutOfTheGameFolder) {
     }
 }
 
+// The player keeps the data on another disk, "Data" a link to it: the data folder's download
+// folder takes downloads at its real place there (its name in any letter case, as the start-up
+// apply finds it); nothing else of the data does, nor another folder of another spelling, nor
+// where a link of the download folder's name leads. Other writes refuse all of it.
+TEST_F(Paths, TheDownloadFolderOfALinkedDataFolderTakesDownloadsAtItsRealPlace) {
+    TempFolder otherDisk;
+    otherDisk.Write("data/BasicData/Game.dat", "data");
+    otherDisk.Write("DATA/_NetDownloadData/x.txt", "another folder");
+    otherDisk.Write("kept.txt", "kept");
+    ASSERT_EQ(::symlink((otherDisk / "data").c_str(), (game_ / "Data").c_str()), 0);
+    ASSERT_EQ(::symlink((otherDisk / "data/_NetDownloadData").c_str(), (game_ / "updates").c_str()), 0);
+    ASSERT_EQ(::symlink((otherDisk / "DATA/_NetDownloadData").c_str(), (game_ / "other").c_str()), 0);
+    const WriteArea area = CurrentWriteArea();
+    const WriteArea downloads = CurrentWriteArea(true);
+    struct Case {
+        std::string path;
+        bool allowedToDownloads;
+    } cases[] = {
+        {"Data/_NetDownloadData/BasicData/Game.dat", true},
+        {"data/_netdownloaddata", true},
+        {"Data/_NETDOWNLOADDATA/new.txt", true},
+        {"updates/x.txt", true},
+        {"Data/BasicData/Game.dat", false},
+        {"Data/x.txt", false},
+        {"Data", false},
+        {"Data/_NetDownloadDataX/x", false},
+        {"Data/_NetDownloadData/../x.txt", false},
+        {"Data/../kept.txt", false},
+        {"other/x.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const WriteCheck check = downloads.Check(AbsoluteGamePath(c.path));
+        EXPECT_EQ(check.Allowed(), c.allowedToDownloads);
+        if (c.allowedToDownloads) EXPECT_EQ(check.real.rfind(platform::RealPath(otherDisk / "data") + "/", 0), 0u);
+        EXPECT_FALSE(area.Allows(AbsoluteGamePath(c.path)));
+        EXPECT_FALSE(MayWriteGamePath(c.path));
+    }
+
+    // A link of the download folder's name leads wherever it was made to lead: not there.
+    ASSERT_EQ(::symlink((otherDisk / "DATA").c_str(), (otherDisk / "data/_NetDownloadData").c_str()), 0);
+    platform::ForgetGamePathCache();
+    EXPECT_FALSE(CurrentWriteArea(true).Allows(AbsoluteGamePath("Data/_NetDownloadData/x.txt")));
+}
+
 TEST_F(Paths, RefusedWritesSayWhetherALinkLeadsOut) {
     ErrorPopupHistory().clear();
     ReportRefusedWrite("out/x.txt", "position", false, WriteVerdict::OutThroughLink);

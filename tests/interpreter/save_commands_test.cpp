@@ -8,6 +8,7 @@
 
 #include "catalogue/message_catalogue.h"
 #include "data/compiled_text.h"
+#include "interpreter/command_codes.h"
 #include "interpreter/commands/saves.h"
 #include "interpreter/variable_store.h"
 #include "platform/files.h"
@@ -26,6 +27,16 @@ using namespace testsupport;
 constexpr int kSave = 220;
 constexpr int kReadSaveData = 221;
 constexpr int kWriteSaveData = 222;
+constexpr int kFileOperation = static_cast<int>(CommandCode::FileOperation);
+constexpr int kSystemEx = static_cast<int>(CommandCode::SystemEx);
+
+// The file-operation command's copy, and the system extension's copy of "source>>destination".
+EventCommand FileCopy(const std::string& source, const std::string& destination) {
+    return Command(kFileOperation, {2, 0}, {source, destination});
+}
+EventCommand TextCopy(const std::string& text) {
+    return Command(kSystemEx, {18}, {text});
+}
 
 void PutSave(SaveGameWorld& world, const std::string& name) {
     const std::vector<uint8_t> bytes = SaveFileBytes(DefaultSaveContent(142));
@@ -54,6 +65,55 @@ TEST(SaveCommands, SaveNamesANumberedFileOrTheFileAStringVariableHolds) {
     world.RunCommands({Command(kSave, {0, kNormalVariable0})});
     EXPECT_TRUE(platform::IsRegularFile(world / "Save/SaveData07.sav"));
     EXPECT_TRUE(world.TakePopups().empty());
+}
+
+// The copies follow the linked save folder as the saves do: from slot to slot with both copy
+// commands, out of a slot and into one. Every other file keeps to the game folder.
+TEST(SaveCommands, CopiesOfNumberedSavesGoThroughALinkedSaveFolder) {
+    namespace fs = std::filesystem;
+    SaveGameWorld world;
+    world.RunFrames(1);
+    TempFolder otherDisk;
+    ASSERT_EQ(::symlink(otherDisk.Path().c_str(), (world / "Save").c_str()), 0);
+    SetNumberVariable(kNormalVariable0 + 1, 11);
+    world.RunCommands({Command(kSave, {0, 1})});
+    world.RunCommands({FileCopy("Save/SaveData01.sav", "Save/SaveData04.sav"),
+                       TextCopy("Save/SaveData01.sav>>save\\SaveData05.sav"),
+                       FileCopy("Save/SaveData01.sav", "Backup/one.sav"),
+                       TextCopy("Save/SaveData01.sav>>Backup/two.sav"),
+                       FileCopy("Backup/one.sav", "Save/SaveData06.sav"),
+                       TextCopy("Backup/two.sav>>Save/SaveData07.sav")});
+    EXPECT_TRUE(world.TakePopups().empty());
+    const std::string saved = ReadFileText(otherDisk / "SaveData01.sav");
+    ASSERT_FALSE(saved.empty());
+    for (const std::string& copy : {world / "Backup/one.sav", world / "Backup/two.sav"})
+        EXPECT_EQ(ReadFileText(copy), saved);
+    for (int slot : {4, 5, 6, 7}) {
+        SCOPED_TRACE(slot);
+        SetNumberVariable(kNormalVariable0 + 1, 0);
+        world.RunCommands({Command(kSave, {1, slot})});
+        ASSERT_TRUE(TheSaveManager.ApplyPendingLoad());
+        EXPECT_EQ(GetNumberVariable(kNormalVariable0 + 1), 11);
+        world.RunFrames(1);
+    }
+    EXPECT_TRUE(fs::is_symlink(world / "Save"));
+    const std::vector<std::string> slots = TreeListing(otherDisk.Path());
+    EXPECT_EQ(slots.size(), 5u);
+
+    // A file of another name there is no save slot: the link is given as the reason.
+    const std::string linkOut =
+        GetLocalizedText(u"このパス上のリンクがゲームフォルダの外を指しているため、ファイルを書き込めません。");
+    for (const EventCommand& copy : {FileCopy("Save/SaveData01.sav", "Save/named.sav"),
+                                     FileCopy("Save/SaveData01.sav", "Save/SaveData1.sav"),
+                                     TextCopy("Save/SaveData01.sav>>Save/Sub/SaveData08.sav"),
+                                     TextCopy("Save/SaveData01.sav>>Save/SaveData01.sav.bak")}) {
+        SCOPED_TRACE(copy.strings.back());
+        world.RunCommands({copy});
+        const std::vector<std::string> popups = world.TakePopups();
+        ASSERT_EQ(popups.size(), 1u);
+        EXPECT_EQ(popups[0].rfind(linkOut, 0), 0u) << popups[0];
+    }
+    EXPECT_EQ(TreeListing(otherDisk.Path()), slots);
 }
 
 TEST(SaveCommands, FilesOutsideTheGameFolderAreRefused) {

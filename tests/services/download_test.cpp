@@ -504,6 +504,55 @@ TEST_F(DownloadTest, NothingGoesIntoTheDataFolderButItsDownloadFolder) {
                                                      "Data/_NetDownloadData/BasicData/Game.dat", "ok.txt"}));
 }
 
+// "Data" a link to data kept on another disk: the download folder there takes files and unpacked
+// archives, and the next start moves them into that data folder; the rest of the data is refused
+// as it is with a data folder of the game's own.
+TEST_F(DownloadTest, ADataFolderLinkedElsewhereTakesDownloadsOnlyIntoItsDownloadFolder) {
+    TempFolder otherDisk;
+    otherDisk.Write("Data/BasicData/Game.dat", "data");
+    ASSERT_EQ(::symlink((otherDisk / "Data").c_str(), (game / "Data").c_str()), 0);
+    const testsupport::DataPathScope dataPath(game / "Data/");
+    const std::vector<std::string> dataTree = testsupport::TreeListing(otherDisk.Path());
+    std::atomic<int> requests{0};
+    LocalHttpServer server([&](const HttpExchange& exchange) {
+        ++requests;
+        if (exchange.target == "/pack.zip")
+            return Reply(testsupport::MakeZipWithTool({{"MapData/Map001.mps", "map"}, {"top.txt", "top"}}));
+        return Reply("new");
+    });
+    for (const std::string target :
+         {"Data/", "data\\BasicData\\", "Data/BasicData/Game.dat", "Data/_NetDownloadDataX/"}) {
+        SCOPED_TRACE(target);
+        ErrorPopupHistory().clear();
+        ASSERT_TRUE(download->Start(FileRequest(server.Url("/Game.dat"), target)));
+        EXPECT_FALSE(download->Busy());
+        ASSERT_EQ(ErrorPopupHistory().size(), 1u);
+        EXPECT_NE(ErrorPopupHistory()[0].find("\n" + target + "\n"), std::string::npos) << ErrorPopupHistory()[0];
+    }
+    EXPECT_EQ(requests.load(), 0);
+    EXPECT_EQ(testsupport::TreeListing(otherDisk.Path()), dataTree);
+
+    ErrorPopupHistory().clear();
+    ASSERT_TRUE(download->Start(FileRequest(server.Url("/Game.dat"), "Data/_NetDownloadData/BasicData/")));
+    RunToEnd();
+    EXPECT_EQ(download->snapshot.status, kDownloadFinished);
+    DownloadRequest request = FileRequest(server.Url("/pack.zip"), "data/_netdownloaddata/");
+    request.resultVariable = kDownloadResultUnzip;
+    ASSERT_TRUE(download->Start(request));
+    RunToEnd();
+    EXPECT_EQ(download->snapshot.status, kDownloadFinished);
+    EXPECT_TRUE(ErrorPopupHistory().empty());
+
+    ApplyDownloadedFiles();
+    EXPECT_EQ(ReadFileText(otherDisk / "Data/BasicData/Game.dat"), "new");
+    EXPECT_EQ(ReadFileText(otherDisk / "Data/MapData/Map001.mps"), "map");
+    EXPECT_EQ(ReadFileText(otherDisk / "Data/top.txt"), "top");
+    EXPECT_FALSE(std::filesystem::exists(otherDisk / "Data/_NetDownloadData"));
+    EXPECT_TRUE(std::filesystem::is_symlink(game / "Data"));
+    // Nothing but the link in the game folder: the archive was received beside it and removed.
+    EXPECT_TRUE(GameFiles().empty());
+}
+
 TEST_F(DownloadTest, AStagedFileLeftByAKilledDownloadGoesWithTheNextWriteIntoItsFolder) {
     game.Write("Files/a.txt.staging-Ab12Cd", "half a download");
     game.Write("Files/notes.txt.backup", "the player's");

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "catalogue/message_catalogue.h"
+#include "core/error_front.h"
 #include "core/run_values.h"
 #include "data/archive_keys.h"
 #include "data/archive_layer.h"
@@ -27,6 +31,7 @@
 #include "platform/png_file.h"
 #include "platform/window.h"
 #include "services/debug_log_window.h"
+#include "services/download.h"
 #include "services/game_ini.h"
 #include "services/loading_screen.h"
 #include "shell/frame_loop.h"
@@ -41,6 +46,8 @@
 #include "support/golden.h"
 #include "support/in_process_game.h"
 #include "support/leak_check_pause.h"
+#include "support/local_http_server.h"
+#include "support/real_time_wait.h"
 #include "support/temp_folder.h"
 #include "support/xvfb_server.h"
 
@@ -137,6 +144,81 @@ TEST(GameRun, F12GoesBackToTheTitleAndRebuildsTheGameState) {
     EXPECT_EQ(GetDatabaseInt(UserDatabase, 0, 0, 0), 100);
     EXPECT_EQ(GetDatabaseInt(VariableDatabase, 0, 0, 0), 1);
     EXPECT_EQ(ShellState.StateReloadPending, 0);
+}
+
+// The player keeps the game's data on another disk, "Data" a link to it. An update that the game
+// downloads into the data folder's download folder lands there, in the real data folder, and the
+// next start puts it in place: here the settings of a new title.
+TEST(GameRun, AnUpdateDownloadedIntoALinkedDataFolderIsAppliedAtTheNextStart) {
+    namespace fs = std::filesystem;
+    testsupport::TempFolder update;
+    testsupport::GameFolderContent updated;
+    updated.title = "Updated Game";
+    ASSERT_TRUE(testsupport::WriteGameFolder(update.Path(), updated));
+    const std::string newSettings = testsupport::ReadFileText(update / "Data/BasicData/Game.dat");
+    // Served once: a download that the next start runs again finds nothing new.
+    std::atomic<int> requests{0};
+    testsupport::LocalHttpServer server([&](const testsupport::HttpExchange&) {
+        return testsupport::HttpReply{++requests == 1 ? 200 : 404, newSettings};
+    });
+
+    testsupport::GameFolderContent content;
+    const int number = static_cast<int>(content.commonEventNames.size());
+    CommonEventRecord event;
+    event.name = "Update";
+    event.trigger = 0x21;  // autorun while its self variable 0 equals 0
+    event.conditionVariable = 15000000 + number * 100;
+    event.conditionValue = 0;
+    constexpr int kDownload = 260;
+    constexpr int kWaitForTheEnd = 2;
+    event.commands = {
+        testsupport::Command(kDownload, {kWaitForTheEnd, 0},
+                             {server.Url("/update/Game.dat"), "Data/_NetDownloadData/BasicData/"}),
+        testsupport::Command(121, {1600000, 1, 0, 0}),
+        testsupport::Command(-1),
+    };
+    content.commonEvents.push_back(event);
+    InProcessGame game(content);
+    testsupport::TempFolder otherDisk;
+    fs::copy(game.folder / "Data", otherDisk / "Data", fs::copy_options::recursive);
+    fs::remove_all(game.folder / "Data");
+    ASSERT_EQ(::symlink((otherDisk / "Data").c_str(), (game.folder / "Data").c_str()), 0);
+    const std::string downloaded = otherDisk / "Data/_NetDownloadData/BasicData/Game.dat";
+    // A refusal names the download's target. (Popups of other kinds are no concern here: a second
+    // game started in one process reports its tile set's image as 0 pixels wide, which a start of
+    // its own never does.)
+    const auto refusals = [] {
+        std::vector<std::string> found;
+        for (const std::string& popup : ErrorPopupHistory())
+            if (popup.find("_NetDownloadData") != std::string::npos) found.push_back(popup);
+        return found;
+    };
+    ErrorPopupHistory().clear();
+
+    const auto deadline = testsupport::WaitDeadline();
+    EXPECT_EQ(game.Run([&](int) {
+        const bool arrived = !ActiveDownload.Busy() && fs::exists(downloaded);
+        if (arrived || !refusals().empty() || std::chrono::steady_clock::now() >= deadline)
+            ShellState.SceneState = kSceneEnd;
+        // The worker runs on real time; the frames on the virtual clock.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }),
+              kExitSuccess);
+    ShutDown();
+    EXPECT_EQ(refusals(), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::ReadFileText(downloaded), newSettings);
+    EXPECT_EQ(TheBasicSettings.GameTitle(), "Demo Game");
+
+    // The next start.
+    EXPECT_EQ(game.Run([&](int) { ShellState.SceneState = kSceneEnd; }), kExitSuccess);
+    EXPECT_EQ(TheBasicSettings.GameTitle(), "Updated Game");
+    ShutDown();
+    ActiveDownload.WaitForWorker();
+    ActiveDownload.snapshot = DownloadProgress{};
+    ActiveDownload.lastHttpStatus = 0;
+    EXPECT_EQ(testsupport::ReadFileText(otherDisk / "Data/BasicData/Game.dat"), newSettings);
+    EXPECT_FALSE(fs::exists(downloaded));
+    EXPECT_TRUE(fs::is_symlink(game.folder / "Data"));
 }
 
 TEST(GameRun, PlaysFromASinglePreloadedArchive) {

@@ -90,6 +90,23 @@ std::string RealPath(const std::string& path) {
     return AbsoluteGamePath(ExpandMyGamesPath(path, TheBasicSettings.GameTitle(), kExpandReplace));
 }
 
+// Which rule the write guard applies to a path.
+enum class WriteRule {
+    // Every file an event writes: inside the game folder (or the game's Documents folder).
+    Game,
+    // A copy's file: a numbered save slot follows the game's own "Save" folder wherever a link of
+    // that name leads (another disk, a synced folder), as the saves themselves do; every other
+    // path keeps the game rule.
+    Copy,
+};
+
+// The guard's answer for the game path `path`, whose file is `absolute`.
+WriteCheck CheckWrite(const std::string& path, const std::string& absolute, WriteRule rule) {
+    // A numbered save is named below the game folder, never below the Documents folder.
+    if (rule == WriteRule::Copy && IsNumberedSavePath(path)) return CheckSaveWrite(path);
+    return CheckGameWrite(absolute);
+}
+
 // Places a checked path for writing: the folders it names are made below its base (the game
 // folder, or the game's Documents folder). Gives the real file (every link followed, as the write
 // guard checked it) and the path below the base; nothing when the write guard refuses the file,
@@ -98,13 +115,13 @@ struct PlacedPath {
     std::string real;
     std::string relative;
 };
-std::optional<PlacedPath> PlacePath(const std::string& path, bool report = true) {
+std::optional<PlacedPath> PlacePath(const std::string& path, bool report = true, WriteRule rule = WriteRule::Game) {
     const std::string& title = TheBasicSettings.GameTitle();
     const bool myGames = ExpandMyGamesPath(path, title, kExpandIsMyGames) == "1";
     const std::string base = myGames ? ExpandMyGamesPath(path, title, kExpandFolder) : BasePath;
     PlacedPath placed;
     placed.relative = ExpandMyGamesPath(path, title, kExpandStrip);
-    WriteCheck check = CheckGameWrite(base + placed.relative);
+    WriteCheck check = CheckWrite(path, base + placed.relative, rule);
     if (!check.Allowed()) {
         if (report) ReportRefusedWrite(path, ExecutionPositionText(), true, check.verdict);
         return std::nullopt;
@@ -116,8 +133,8 @@ std::optional<PlacedPath> PlacePath(const std::string& path, bool report = true)
 
 // The real file (every link followed) of a checked path that an operation writes; nothing
 // (reported) when the write guard refuses it.
-std::optional<std::string> WritablePath(const std::string& path) {
-    WriteCheck check = CheckGameWrite(RealPath(path));
+std::optional<std::string> WritablePath(const std::string& path, WriteRule rule = WriteRule::Game) {
+    WriteCheck check = CheckWrite(path, RealPath(path), rule);
     if (check.Allowed()) return std::move(check.real);
     ReportRefusedWrite(path, ExecutionPositionText(), true, check.verdict);
     return std::nullopt;
@@ -156,11 +173,11 @@ void TakeScreenshot(const std::string& path, bool jpeg) {
 // Operation 2: copies a file. Both paths are checked before anything is made.
 void CopyGameFile(const std::string& source, const std::string& destination) {
     if (!PathAllowed(source) || !PathAllowed(destination)) return;
-    const std::optional<PlacedPath> to = PlacePath(destination);
+    const std::optional<PlacedPath> to = PlacePath(destination, true, WriteRule::Copy);
     if (!to) return;
     // The source is only read: it may lie in the data folder (no report), and its folders are made
     // only where writing is allowed.
-    const std::optional<PlacedPath> placedSource = PlacePath(source, false);
+    const std::optional<PlacedPath> placedSource = PlacePath(source, false, WriteRule::Copy);
     const std::string from = placedSource ? placedSource->real : RealPath(source);
     const int error = platform::CopyFileReplacing(from, to->real);
     if (error == 0) return;
@@ -260,7 +277,7 @@ void CopyByText(const std::string& text) {
     const std::string source = text.substr(0, at);
     const std::string destination = text.substr(at + std::char_traits<char>::length(kCopySeparator));
     if (!PathAllowed(source) || !PathAllowed(destination)) return;
-    const std::optional<std::string> to = WritablePath(destination);
+    const std::optional<std::string> to = WritablePath(destination, WriteRule::Copy);
     if (!to) return;
     // Failures of this copy are not reported.
     platform::CopyFileReplacing(RealPath(source), *to);
