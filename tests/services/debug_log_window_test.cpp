@@ -37,6 +37,19 @@ using testsupport::FakeDesktopOpener;
 using testsupport::GameWindowScope;
 namespace scan = platform::scan;
 
+// Polls the game's input in real time, every 10 ms, until `done` holds (false after the wait's
+// deadline).
+template <typename Done>
+bool PollInputUntil(Done done) {
+    return testsupport::WaitUntil(
+        done,
+        [] {
+            platform::WaitMs(10);
+            TheInputState.Poll();
+        },
+        std::chrono::milliseconds(0));
+}
+
 TEST(DebugLogWindow, ShowsTheLastTwoThousandBytesWithBackslashesRestored) {
     std::string log(1999, 'a');
     EXPECT_EQ(DebugLogTail(log), log);
@@ -247,25 +260,16 @@ TEST(DebugLogWindowUnderXvfb, TheGameKeepsTheKeyboardWhenItOpensWithoutAWindowMa
     platform::SetClock(nullptr);
     const std::string title = "debug-log-focus-" + std::to_string(getpid());
     platform::SetWindowTitle(title);
-    const auto pollUntil = [](auto done) {
-        return testsupport::WaitUntil(
-            done,
-            [] {
-                platform::WaitMs(10);
-                TheInputState.Poll();
-            },
-            std::chrono::milliseconds(0));
-    };
     ASSERT_TRUE(
         testsupport::RunWithinDeadline("xdotool search --sync --onlyvisible --name " + title + " windowfocus --sync"));
-    ASSERT_TRUE(pollUntil([] { return platform::IsWindowActive(); })) << "the game never had the keyboard";
+    ASSERT_TRUE(PollInputUntil([] { return platform::IsWindowActive(); })) << "the game never had the keyboard";
 
     DebugLogWindow::Open();
     ASSERT_NE(DebugLogWindow::WindowHandle(), -1);
     // The log window is on the screen (xdotool finds it by its title) before the key goes out.
     ASSERT_TRUE(testsupport::RunWithinDeadline("xdotool search --sync --onlyvisible --name 'Debug Log'"));
     ASSERT_TRUE(testsupport::RunWithinDeadline("xdotool keydown z"));
-    EXPECT_TRUE(pollUntil([] { return TheInputState.keys[scan::kZ] != 0; })) << "the key did not reach the game";
+    EXPECT_TRUE(PollInputUntil([] { return TheInputState.keys[scan::kZ] != 0; })) << "the key did not reach the game";
     EXPECT_TRUE(platform::IsWindowActive());
     testsupport::RunWithinDeadline("xdotool keyup z");
     DebugLogWindow::Close();
@@ -288,18 +292,9 @@ TEST(DebugLogWindowUnderXvfb, TheNoticesOverTheGameTakeTheirAnswerWhileTheLogWin
     const std::string title = "debug-log-notice-" + std::to_string(getpid());
     platform::SetWindowTitle(title);
     platform::SetWindowPosition(0, 0);
-    const auto pollUntil = [](auto done) {
-        return testsupport::WaitUntil(
-            done,
-            [] {
-                platform::WaitMs(10);
-                TheInputState.Poll();
-            },
-            std::chrono::milliseconds(0));
-    };
     ASSERT_TRUE(testsupport::RunSearchWithinDeadline("xdotool search --sync --onlyvisible --name " + title +
                                                      " windowfocus --sync"));
-    ASSERT_TRUE(pollUntil([] { return platform::IsWindowActive(); })) << "the game never had the keyboard";
+    ASSERT_TRUE(PollInputUntil([] { return platform::IsWindowActive(); })) << "the game never had the keyboard";
     DebugLogWindow::Open();
     platform::ScreenRect rect;
     ASSERT_TRUE(testsupport::WaitUntil(
@@ -336,7 +331,7 @@ TEST(DebugLogWindowUnderXvfb, TheNoticesOverTheGameTakeTheirAnswerWhileTheLogWin
         ASSERT_TRUE(testsupport::RunSearchWithinDeadline(
             "xdotool search --sync --onlyvisible --name 'Debug Log' windowfocus --sync"))
             << c.what;
-        ASSERT_TRUE(pollUntil([] { return !platform::IsWindowActive(); })) << c.what << ": the log window has no keyboard";
+        ASSERT_TRUE(PollInputUntil([] { return !platform::IsWindowActive(); })) << c.what << ": the log window has no keyboard";
         std::filesystem::remove(logFile);
         ErrorPopupHistory().clear();
         std::atomic<bool> listShown{false}, answerGoing{false}, answered{false};
@@ -368,7 +363,9 @@ TEST(DebugLogWindowUnderXvfb, TheNoticesOverTheGameTakeTheirAnswerWhileTheLogWin
         // Nothing else closed it: not the click on the save button.
         EXPECT_TRUE(answerGoing) << c.what << ": the notice closed before its answer came";
         // The game goes on, with the keyboard back after the save.
-        if (!c.pictureList) EXPECT_TRUE(pollUntil([] { return platform::IsWindowActive(); })) << c.what;
+        if (!c.pictureList) {
+            EXPECT_TRUE(PollInputUntil([] { return platform::IsWindowActive(); })) << c.what;
+        }
     }
     DebugLogWindow::Close();
 }
