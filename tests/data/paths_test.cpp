@@ -343,7 +343,9 @@ TEST_F(Paths, TheDownloadFolderOfALinkedDataFolderTakesDownloadsAtItsRealPlace) 
         SCOPED_TRACE(c.path);
         const WriteCheck check = downloads.Check(AbsoluteGamePath(c.path));
         EXPECT_EQ(check.Allowed(), c.allowedToDownloads);
-        if (c.allowedToDownloads) EXPECT_EQ(check.real.rfind(platform::RealPath(otherDisk / "data") + "/", 0), 0u);
+        if (c.allowedToDownloads) {
+            EXPECT_EQ(check.real.rfind(platform::RealPath(otherDisk / "data") + "/", 0), 0u);
+        }
         EXPECT_FALSE(area.Allows(AbsoluteGamePath(c.path)));
         EXPECT_FALSE(MayWriteGamePath(c.path));
     }
