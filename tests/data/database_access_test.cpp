@@ -26,6 +26,8 @@ protected:
         ErrorPopupHistory().clear();
         DatabaseAccessError = 0;
     }
+    // The accesses outside the data set the flag; the next test's game would report it.
+    void TearDown() override { DatabaseAccessError = 0; }
     // Whether the last call showed a popup; clears the record.
     bool Shown() {
         bool shown = !ErrorPopupHistory().empty();

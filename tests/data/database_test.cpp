@@ -28,6 +28,8 @@ DbTypeSpec HeroType() {
 
 class DatabaseFileTest : public ::testing::Test {
 protected:
+    // A data miss sets the flag; the next test's game would report it.
+    void TearDown() override { DatabaseAccessError = 0; }
 
     void WritePair(const std::string& stem, const DbFileSpec& spec) {
         auto dat = testsupport::DatabaseDatFile(spec);

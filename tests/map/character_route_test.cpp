@@ -335,6 +335,8 @@ TEST_F(MoveRoutes, FollowerSpeedNoticeIsShownOncePerRunInTestPlay) {
     for (int i = 0; i < 2; ++i) Player.followers[0].ForceMoveRoute(Route({Step(29, {4})}));
     EXPECT_EQ(world.TakePopups().size(), 1u);
     TestPlay = 0;
+    // Later tests see the notice of their own run.
+    FollowerSpeedNoticePending = true;
 }
 
 TEST_F(MoveRoutes, ACustomRouteReportsACommonSelfVariableAtEveryFetch) {

@@ -81,6 +81,29 @@ TEST(GameRun, StartsOnTheStartMapAndEndsWritingGameIni) {
     EXPECT_NE(ini.find("Start=0"), std::string::npos) << ini;
 }
 
+// Games started one after another in one process, each ended as the program ends (ShutDown), start
+// as a game of its own does: the second start of one game and a later game show no popup.
+TEST(GameRun, GamesStartedOneAfterAnotherShowNoPopup) {
+    const auto runAndShutDown = [](InProcessGame& game) {
+        ErrorPopupHistory().clear();
+        EXPECT_EQ(game.Run([](int pass) {
+            if (pass == 2) ShellState.SceneState = kSceneEnd;
+        }),
+                  kExitSuccess);
+        ShutDown();
+        EXPECT_EQ(CurrentMap.mapId, 1);
+        return ErrorPopupHistory();
+    };
+    {
+        InProcessGame first;
+        EXPECT_EQ(runAndShutDown(first), std::vector<std::string>{});
+        EXPECT_EQ(runAndShutDown(first), std::vector<std::string>{}) << "the second start";
+    }
+    InProcessGame later;
+    EXPECT_EQ(runAndShutDown(later), std::vector<std::string>{}) << "a later game";
+    ErrorPopupHistory().clear();
+}
+
 TEST(GameRun, ThePlainTitleOfPlayReplacesTheLoadingTitle) {
     InProcessGame game(testsupport::DemoGameContent());
     std::vector<std::string> titles;
@@ -184,9 +207,7 @@ TEST(GameRun, AnUpdateDownloadedIntoALinkedDataFolderIsAppliedAtTheNextStart) {
     fs::remove_all(game.folder / "Data");
     ASSERT_EQ(::symlink((otherDisk / "Data").c_str(), (game.folder / "Data").c_str()), 0);
     const std::string downloaded = otherDisk / "Data/_NetDownloadData/BasicData/Game.dat";
-    // A refusal names the download's target. (Popups of other kinds are no concern here: a second
-    // game started in one process reports its tile set's image as 0 pixels wide, which a start of
-    // its own never does.)
+    // A refusal names the download's target.
     const auto refusals = [] {
         std::vector<std::string> found;
         for (const std::string& popup : ErrorPopupHistory())

@@ -28,7 +28,8 @@ public:
     InProcessGame(const InProcessGame&) = delete;
     InProcessGame& operator=(const InProcessGame&) = delete;
 
-    // Runs the game; `onPass` sees every frame-loop pass with its number and may end the game.
+    // Runs the game from the state a new process starts in; `onPass` sees every frame-loop pass
+    // with its number and may end the game.
     int Run(const std::function<void(int)>& onPass, const std::string& commandLine = "");
 
     TempFolder folder;

@@ -84,6 +84,7 @@ void FreshState() {
     StopAllEventsFlag = 0;
     FrameCommandLimit = kFrameCommandLimit;
     DatabaseAccessError = 0;
+    F12ResetFlag = 0;
     AbortFrameUpdate = 0;
     FrameTimeFactor = 1;
     TheInputState = InputState();

@@ -4,6 +4,7 @@
 
 #include "catalogue/message_catalogue.h"
 #include "core/run_values.h"
+#include "data/database_access.h"
 #include "data/paths.h"
 #include "data/text_encoding.h"
 #include "platform/clock.h"
@@ -27,6 +28,8 @@ RunWideValues::RunWideValues()
       tileSize(TileSize),
       frameTimeFactor(FrameTimeFactor),
       sceneState(ShellState.SceneState),
+      databaseAccessError(DatabaseAccessError),
+      f12ResetFlag(F12ResetFlag),
       virtualClock(dynamic_cast<platform::VirtualClock*>(&platform::CurrentClock()) != nullptr),
       scriptedInput(platform::IsInputScripted()) {}
 
@@ -51,6 +54,9 @@ std::string RunWideValues::RestoreFrom(const RunWideValues& before) const {
     check("TileSize", tileSize, before.tileSize, [](int v) { TileSize = v; });
     check("FrameTimeFactor", frameTimeFactor, before.frameTimeFactor, [](int v) { FrameTimeFactor = v; });
     check("SceneState", sceneState, before.sceneState, [](int v) { ShellState.SceneState = v; });
+    check("DatabaseAccessError", databaseAccessError, before.databaseAccessError,
+          [](int v) { DatabaseAccessError = v; });
+    check("F12ResetFlag", f12ResetFlag, before.f12ResetFlag, [](int v) { F12ResetFlag = v; });
     if (virtualClock && !before.virtualClock) {
         out << " a virtual clock";
         platform::SetClock(nullptr);

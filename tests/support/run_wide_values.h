@@ -1,7 +1,9 @@
 // The run-wide values that a test may change and must leave as it found them: the language and
 // locale, the code page, the game and data folders, test play, the screen and tile sizes, the
-// frame-time factor, the scene state, the clock and scripted input. The test main checks them around every test; fixtures that
-// change them keep a RunWideScope.
+// frame-time factor, the scene state, the clock and scripted input, and the flags that a game
+// carries from one frame into the next (a database access outside the data, a return to the
+// title). The test main checks them around every test; fixtures that change them keep a
+// RunWideScope.
 #pragma once
 
 #include <string>
@@ -33,6 +35,11 @@ struct RunWideValues {
     // Error popups show and log only while the scene runs: one left running makes later tests
     // log into the folder they run in.
     int sceneState;
+    // Reported at the next command that runs: one left set shows a stray popup in a later test's
+    // game.
+    int databaseAccessError;
+    // Read by a system variable and by the return-to-title command.
+    int f12ResetFlag;
     bool virtualClock;
     bool scriptedInput;
 };

@@ -42,6 +42,7 @@ SoundTestGame::SoundTestGame(int entries, int dataVersion)
       savedGate(SEandBGM),
       savedMidiEnabled(MidiEnabled),
       savedFrameTimeFactor(FrameTimeFactor),
+      savedDatabaseAccessError(DatabaseAccessError),
       savedDataVersion(TheBasicSettings.DataVersion()),
       savedLanguage(SystemLanguage.load()) {
     SystemLanguage = kLanguageJapanese;
@@ -78,6 +79,7 @@ SoundTestGame::~SoundTestGame() {
     SEandBGM = savedGate;
     MidiEnabled = savedMidiEnabled;
     FrameTimeFactor = savedFrameTimeFactor;
+    DatabaseAccessError = savedDatabaseAccessError;
     TheBasicSettings.wordSettings[BasicSettings::kWordDataVersion] = static_cast<int16_t>(savedDataVersion);
     SystemLanguage = savedLanguage;
 }

@@ -42,6 +42,8 @@ private:
     int savedGate;
     int savedMidiEnabled;
     int savedFrameTimeFactor;
+    // A sound id outside the tables reads outside the system database, which sets the flag.
+    int savedDatabaseAccessError;
     int savedDataVersion;
     int savedLanguage;
 };
