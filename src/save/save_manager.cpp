@@ -350,3 +350,26 @@ bool ForgetSave(const std::string& name) {
     manager.pendingWrites.erase(key);
     return known;
 }
+
+void ForgetChangedGameFile(const std::string& name) {
+    platform::ForgetGamePathCache();
+    SaveManager& manager = TheSaveManager;
+    const std::string key = SaveFileKey(name);
+    // Neither loaded nor missing: the next read opens the file again, whatever it now holds (a
+    // copy may just have made it).
+    manager.loaded.erase(key);
+    manager.missing.erase(key);
+    manager.pendingWrites.erase(key);
+}
+
+void ForgetChangedGameFiles() {
+    platform::ForgetGamePathCache();
+    SaveManager& manager = TheSaveManager;
+    for (auto it = manager.loaded.begin(); it != manager.loaded.end();) {
+        if (manager.pendingWrites.count(it->first) == 0)
+            it = manager.loaded.erase(it);
+        else
+            ++it;
+    }
+    manager.missing.clear();
+}

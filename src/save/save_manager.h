@@ -102,3 +102,13 @@ bool FlushDirtySaves();
 // Forgets the file `name` (relative to the game folder) that an event deleted: no read answers from
 // its snapshot and no pending write brings it back. True when the file had a cache entry.
 bool ForgetSave(const std::string& name);
+// An event command has replaced the file `name` (a game path, relative to the game folder or
+// with "<<MYGAMES>>" expanded) with new bytes: the game path cache forgets its folder listings,
+// and the save cache the file, as after a delete, except that the file is not taken to be missing.
+// The next save-data read reads the file again, and no pending write of the old snapshot lands on
+// the new content. Every event command that writes a file calls this once the write succeeded.
+void ForgetChangedGameFile(const std::string& name);
+// The same for files whose names only the writer knew (a download names its files by the server's
+// answer or the archive's entries): every cached file is read again at its next read. Snapshots
+// with a pending write keep it: what the event wrote into them stays wanted.
+void ForgetChangedGameFiles();

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,14 +12,20 @@
 #include "interpreter/command_codes.h"
 #include "interpreter/commands/saves.h"
 #include "interpreter/variable_store.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "save/save_manager.h"
+#include "services/download.h"
+#include "services/game_ini.h"
 #include "shell/frame_update.h"
+#include "support/local_http_server.h"
+#include "support/real_time_wait.h"
 #include "support/records_writer.h"
 #include "support/save_file_writer.h"
 #include "support/save_game_world.h"
 #include "support/temp_folder.h"
 #include "support/variable_numbers.h"
+#include "support/zip_fixture.h"
 
 namespace {
 
@@ -27,6 +34,7 @@ using namespace testsupport;
 constexpr int kSave = 220;
 constexpr int kReadSaveData = 221;
 constexpr int kWriteSaveData = 222;
+constexpr int kDownload = static_cast<int>(CommandCode::Download);
 constexpr int kFileOperation = static_cast<int>(CommandCode::FileOperation);
 constexpr int kSystemEx = static_cast<int>(CommandCode::SystemEx);
 
@@ -114,6 +122,99 @@ TEST(SaveCommands, CopiesOfNumberedSavesGoThroughALinkedSaveFolder) {
         EXPECT_EQ(popups[0].rfind(linkOut, 0), 0u) << popups[0];
     }
     EXPECT_EQ(TreeListing(otherDisk.Path()), slots);
+}
+
+// Every command that writes over a save file leaves the save-data reads to find the new content,
+// as a delete leaves them to find none: the cached snapshot of the old file is dropped, and so is
+// a save-data write still pending for it, which would otherwise land on the new file.
+TEST(SaveCommands, WritesOverASaveAreWhatTheNextSaveDataReadFinds) {
+    SaveGameWorld world;
+    world.RunFrames(1);
+    PutSave(world, "Save/SaveData02.sav");  // variable 0 holds 10, variable 1 holds 20
+    SetStringVariable(kStringVariable0, "not a save");
+    struct Case {
+        EventCommand write;
+        int expected;  // variable 0 of slot 3 afterwards
+    };
+    const Case cases[] = {
+        {FileCopy("Save/SaveData02.sav", "Save/SaveData03.sav"), 10},
+        {FileCopy("Save/SaveData02.sav", "save\\SAVEDATA03.sav"), 10},
+        {TextCopy("Save/SaveData02.sav>>Save/SaveData03.sav"), 10},
+        {TextCopy("Save/SaveData02.sav>>SAVE/savedata03.sav"), 10},
+        // A text shorter than a save's header reads as an empty slot.
+        {Command(static_cast<int>(CommandCode::StringOperation), {kStringVariable0, 0x600, 0},
+                 {"Save/SaveData03.sav", ""}),
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        // Slot 3 holds 77, the save-data read has cached it, and a write into it is pending.
+        SetNumberVariable(kNormalVariable0, 77);
+        world.RunCommands({Command(kSave, {0, 3}),
+                           Command(kReadSaveData, {kNormalVariable0 + 2, 3, kNormalVariable0}),
+                           Command(kWriteSaveData, {55, 3, kNormalVariable0 + 1}), c.write});
+        ASSERT_EQ(GetNumberVariable(kNormalVariable0 + 2), 77);
+        world.RunFrames(1);  // the end of the frame writes what is still pending
+        world.RunCommands({Command(kReadSaveData, {kNormalVariable0 + 2, 3, kNormalVariable0}),
+                           Command(kReadSaveData, {kNormalVariable0 + 3, 3, kNormalVariable0 + 1})});
+        EXPECT_EQ(GetNumberVariable(kNormalVariable0 + 2), c.expected);
+        EXPECT_EQ(GetNumberVariable(kNormalVariable0 + 3), c.expected * 2);
+        EXPECT_TRUE(world.TakePopups().empty());
+    }
+}
+
+// A save downloaded over a cached one, as the file itself or out of an archive, is what the next
+// save-data read finds.
+TEST(SaveCommands, ASaveDownloadedOverACachedOneIsWhatTheNextReadFinds) {
+    SaveGameWorld world;
+    world.RunFrames(1);
+    const std::string savedProxy = Proxy;
+    Proxy = "NO";
+    // The politeness waits between downloads pass at once.
+    platform::SetClock(std::make_shared<platform::VirtualClock>());
+    PutSave(world, "Save/SaveData02.sav");  // variable 0 holds 10
+    const std::string save = ReadFileText(world / "Save/SaveData02.sav");
+    const std::string zip = MakeZipWithTool({{"SaveData03.sav", save}});
+    LocalHttpServer server([&](const HttpExchange& exchange) {
+        return HttpReply{200, exchange.target.find(".zip") != std::string::npos ? zip : save};
+    });
+    for (const int32_t result : {0, kDownloadResultUnzip}) {
+        SCOPED_TRACE(result);
+        SetNumberVariable(kNormalVariable0, 77);
+        world.RunCommands({Command(kSave, {0, 3}), Command(kReadSaveData, {kNormalVariable0 + 2, 3, kNormalVariable0})});
+        ASSERT_EQ(GetNumberVariable(kNormalVariable0 + 2), 77);
+        const std::string url = server.Url(result == 0 ? "/SaveData03.sav" : "/saves.zip");
+        world.RunCommands({Command(kDownload, {0, result}, {url, result == 0 ? "Save/" : "Save"})});
+        EXPECT_TRUE(WaitUntil([] { return !ActiveDownload.Busy(); }, [] { ActiveDownload.Poll(); }));
+        world.RunCommands({Command(kReadSaveData, {kNormalVariable0 + 2, 3, kNormalVariable0})});
+        EXPECT_EQ(GetNumberVariable(kNormalVariable0 + 2), 10);
+    }
+    EXPECT_TRUE(world.TakePopups().empty());
+    ActiveDownload.WaitForWorker();
+    ActiveDownload.snapshot = DownloadProgress{};
+    ActiveDownload.lastHttpStatus = 0;
+    platform::SetClock(nullptr);
+    Proxy = savedProxy;
+}
+
+// A copy into a numbered slot makes the folder that a linked "Save" leads to, as a save into it
+// does: the player linked it to a synced folder that no save has made yet.
+TEST(SaveCommands, ACopyIntoASlotMakesTheFolderOfALinkedSaveAsASaveDoes) {
+    SaveGameWorld world;
+    world.RunFrames(1);
+    PutSave(world, "Backup/one.sav");
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copy" : "save");
+        TempFolder synced;
+        ::unlink((world / "Save").c_str());
+        ASSERT_EQ(::symlink((synced / "later/Saves").c_str(), (world / "Save").c_str()), 0);
+        world.RunCommands({copy ? FileCopy("Backup/one.sav", "Save/SaveData04.sav") : Command(kSave, {0, 4})});
+        EXPECT_TRUE(world.TakePopups().empty());
+        EXPECT_TRUE(platform::IsRegularFile(synced / "later/Saves/SaveData04.sav"));
+        if (copy) {
+            EXPECT_EQ(ReadFileText(synced / "later/Saves/SaveData04.sav"), ReadFileText(world / "Backup/one.sav"));
+        }
+    }
 }
 
 TEST(SaveCommands, FilesOutsideTheGameFolderAreRefused) {

@@ -23,6 +23,7 @@
 #include "interpreter/variable_store.h"
 #include "platform/crt.h"
 #include "platform/files.h"
+#include "save/save_manager.h"
 #include "text/escape_compiler.h"
 
 namespace VN = VariableNumber;
@@ -450,10 +451,15 @@ void ExportCsv(Database& database, const std::string& path, const CellAddress& c
         return;
     }
     CreatePathDirectories(relative, base);
-    if (!ExportDatabaseCsv(database, check.real, cell.t, cell.d, rows))
+    if (!ExportDatabaseCsv(database, check.real, cell.t, cell.d, rows)) {
         Report(GetLocalizedText(u"【テキスト出力】 ファイルを出力できませんでした。"),
                GetLocalizedText(u"フォルダが存在しないか、アクセス制限されている可能性があります"));
-    platform::ForgetGamePathCache();
+        platform::ForgetGamePathCache();
+        return;
+    }
+    // Also a save file's bytes, when the event names one.
+    constexpr int kExpandPath = 0;
+    ForgetChangedGameFile(ExpandMyGamesPath(path, title, kExpandPath));
 }
 
 void ImportCsv(Database& database, const std::string& path, const CellAddress& cell, int count) {

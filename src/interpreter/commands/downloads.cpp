@@ -14,6 +14,7 @@
 #include "interpreter/escape_sources.h"
 #include "interpreter/variable_number.h"
 #include "interpreter/variable_store.h"
+#include "save/save_manager.h"
 #include "services/download.h"
 #include "state/screen_state.h"
 
@@ -114,6 +115,8 @@ bool CmdDownload(EventInterpreter& self, const EventCommand& command) {
     // Called on the main thread when the request has ended well.
     request.completion = [resultVariable, mapEventId = self.mapEventId, commonEventId = self.commonEventId,
                           mapId = self.mapId](const std::string& text) {
+        // The file or the archive's entries may have replaced save files that are cached.
+        ForgetChangedGameFiles();
         const std::string compiled = CompileDownloadedText(text, mapEventId, commonEventId, mapId);
         if (resultVariable > 0) SetStringVariable(resultVariable, compiled);
     };

@@ -126,7 +126,13 @@ std::optional<PlacedPath> PlacePath(const std::string& path, bool report = true,
         if (report) ReportRefusedWrite(path, ExecutionPositionText(), true, check.verdict);
         return std::nullopt;
     }
-    CreatePathDirectories(placed.relative, base);
+    if (rule == WriteRule::Copy && IsNumberedSavePath(path)) {
+        // Made where a save makes it: a "Save" link whose folder does not exist yet (a synced
+        // folder not made so far) gets that folder, as the first save into it would.
+        CreateFileFolders(check.real);
+    } else {
+        CreatePathDirectories(placed.relative, base);
+    }
     placed.real = std::move(check.real);
     return placed;
 }
@@ -138,6 +144,12 @@ std::optional<std::string> WritablePath(const std::string& path, WriteRule rule 
     if (check.Allowed()) return std::move(check.real);
     ReportRefusedWrite(path, ExecutionPositionText(), true, check.verdict);
     return std::nullopt;
+}
+
+// After a write into the file that the checked path names has replaced it. (A failed write leaves
+// the old file whole.)
+void NoteWritten(const std::string& path) {
+    ForgetChangedGameFile(ExpandMyGamesPath(path, TheBasicSettings.GameTitle(), kExpandReplace));
 }
 
 // Saves the drawn screen (the back buffer) into a real path as JPEG or PNG.
@@ -162,6 +174,7 @@ void TakeScreenshot(const std::string& path, bool jpeg) {
                        ExecutionPositionText());
         return;
     }
+    NoteWritten(path);
     // The image cache names files inside the data folder from the game folder ("Data/..."), and
     // every other file from inside the data folder ("../Save/...").
     std::string key = placed->relative;
@@ -180,7 +193,11 @@ void CopyGameFile(const std::string& source, const std::string& destination) {
     const std::optional<PlacedPath> placedSource = PlacePath(source, false, WriteRule::Copy);
     const std::string from = placedSource ? placedSource->real : RealPath(source);
     const int error = platform::CopyFileReplacing(from, to->real);
-    if (error == 0) return;
+    // A failed copy leaves the old file whole: a save-data write still pending for it stays.
+    if (error == 0) {
+        NoteWritten(destination);
+        return;
+    }
     ShowErrorPopup(true, GetLocalizedText(u"ファイルのコピーに失敗しました。"),
                    source + " => " + destination + "   / Error " + std::to_string(error), ExecutionPositionText());
 }
@@ -280,7 +297,7 @@ void CopyByText(const std::string& text) {
     const std::optional<std::string> to = WritablePath(destination, WriteRule::Copy);
     if (!to) return;
     // Failures of this copy are not reported.
-    platform::CopyFileReplacing(RealPath(source), *to);
+    if (platform::CopyFileReplacing(RealPath(source), *to) == 0) NoteWritten(destination);
 }
 
 }  // namespace
@@ -331,7 +348,9 @@ bool CmdSystemEx(EventInterpreter& self, const EventCommand& command) {
         case kExJpegScreenshot: {
             const std::string path = CompilePath(self, StringArg(command, 0));
             if (!PathAllowed(path)) break;
-            if (const std::optional<std::string> real = WritablePath(path)) SaveScreen(*real, true, kFineJpegQuality);
+            if (const std::optional<std::string> real = WritablePath(path)) {
+                if (SaveScreen(*real, true, kFineJpegQuality)) NoteWritten(path);
+            }
             break;
         }
         case kExCopy:

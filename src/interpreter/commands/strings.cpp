@@ -29,6 +29,7 @@
 #include "platform/files.h"
 #include "platform/font.h"
 #include "platform/text_input.h"
+#include "save/save_manager.h"
 #include "services/kit_text.h"
 #include "state/screen_state.h"
 #include "state/shell_state.h"
@@ -571,10 +572,14 @@ void WriteTargetToFile(StringOperation& op) {
     // Written as a text file: every line feed becomes CR LF.
     content = ReplaceAll(content, "\n", "\r\n");
     // Written where the guard looked: through a link, into the file it leads to.
-    if (!platform::WriteFileBytes(check.real, content.data(), content.size()))
+    if (!platform::WriteFileBytes(check.real, content.data(), content.size())) {
         ShowWithPosition(GetLocalizedText(u"【テキスト出力】 ファイルを出力できませんでした。"),
                          GetLocalizedText(u"フォルダが存在しないか、アクセス制限されている可能性があります"));
-    platform::ForgetGamePathCache();
+        platform::ForgetGamePathCache();
+        return;
+    }
+    // A text written over a save file is what a save-data read finds there next.
+    ForgetChangedGameFile(ExpandMyGamesPath(path, GameTitle(), kExpandPath));
 }
 
 // File names in a stable order on every file system: by the bytes of the name with ASCII letters
