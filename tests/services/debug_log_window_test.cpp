@@ -27,6 +27,7 @@
 #include "support/fake_desktop_opener.h"
 #include "support/game_window_scope.h"
 #include "support/golden.h"
+#include "support/input_poll.h"
 #include "support/real_time_wait.h"
 #include "support/temp_folder.h"
 #include "support/xvfb_server.h"
@@ -35,20 +36,8 @@ namespace {
 
 using testsupport::FakeDesktopOpener;
 using testsupport::GameWindowScope;
+using testsupport::PollInputUntil;
 namespace scan = platform::scan;
-
-// Polls the game's input in real time, every 10 ms, until `done` holds (false after the wait's
-// deadline).
-template <typename Done>
-bool PollInputUntil(Done done) {
-    return testsupport::WaitUntil(
-        done,
-        [] {
-            platform::WaitMs(10);
-            TheInputState.Poll();
-        },
-        std::chrono::milliseconds(0));
-}
 
 TEST(DebugLogWindow, ShowsTheLastTwoThousandBytesWithBackslashesRestored) {
     std::string log(1999, 'a');

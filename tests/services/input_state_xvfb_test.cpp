@@ -16,6 +16,7 @@
 #include "services/input_state.h"
 #include "services/key_config.h"
 #include "support/leak_check_pause.h"
+#include "support/input_poll.h"
 #include "support/real_time_wait.h"
 #include "support/xvfb_server.h"
 
@@ -29,18 +30,7 @@ namespace {
 
 bool Runs(const std::string& command) { return testsupport::RunWithinDeadline(command); }
 
-// Polls until `done` holds or the real-time deadline passes.
-template <typename Done>
-bool PollUntil(Done done) {
-    // The platform's wait pumps the window's messages; the poll then takes what they brought.
-    return testsupport::WaitUntil(
-        done,
-        [] {
-            platform::WaitMs(10);
-            TheInputState.Poll();
-        },
-        std::chrono::milliseconds(0));
-}
+using testsupport::PollInputUntil;
 
 TEST(InputStateUnderXvfb, KeysAndTheMouseSentWithXdotoolReachTheInputRecord) {
     if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0)
@@ -63,25 +53,25 @@ TEST(InputStateUnderXvfb, KeysAndTheMouseSentWithXdotoolReachTheInputRecord) {
     platform::PumpMessages();
     ASSERT_TRUE(testsupport::RunSearchWithinDeadline("xdotool search --sync --onlyvisible --name " + title +
                                                      " windowfocus --sync"));
-    ASSERT_TRUE(PollUntil([] { return platform::IsWindowActive(); })) << "the window never got the focus";
+    ASSERT_TRUE(PollInputUntil([] { return platform::IsWindowActive(); })) << "the window never got the focus";
 
     ASSERT_TRUE(Runs("xdotool keydown z"));
-    EXPECT_TRUE(PollUntil([] { return TheInputState.keys[platform::scan::kZ] != 0; }));
+    EXPECT_TRUE(PollInputUntil([] { return TheInputState.keys[platform::scan::kZ] != 0; }));
     EXPECT_EQ(TheInputState.gameKeyHeld[kGameDecide], 1);  // Z is the decide key
     ASSERT_TRUE(Runs("xdotool keyup z"));
-    EXPECT_TRUE(PollUntil([] { return TheInputState.keys[platform::scan::kZ] == 0; }));
+    EXPECT_TRUE(PollInputUntil([] { return TheInputState.keys[platform::scan::kZ] == 0; }));
 
     // A tap while no poll runs (the waits pump both of its events): the poll that first finds it
     // sees it held, and only that one.
     ASSERT_TRUE(Runs("xdotool key x"));
     platform::WaitMs(300);
-    EXPECT_TRUE(PollUntil([] { return TheInputState.keys[platform::scan::kX] == 1; }));
+    EXPECT_TRUE(PollInputUntil([] { return TheInputState.keys[platform::scan::kX] == 1; }));
     platform::WaitMs(10);
     TheInputState.Poll();
     EXPECT_EQ(TheInputState.keys[platform::scan::kX], 0);
 
     ASSERT_TRUE(Runs("xdotool keydown Up"));
-    EXPECT_TRUE(PollUntil([] { return TheInputState.dir8 == 8; }));
+    EXPECT_TRUE(PollInputUntil([] { return TheInputState.dir8 == 8; }));
     Runs("xdotool keyup Up");
 
     // The mouse: the window shows the screen at twice its size, and the poll still reports game
@@ -90,21 +80,21 @@ TEST(InputStateUnderXvfb, KeysAndTheMouseSentWithXdotoolReachTheInputRecord) {
     ScreenHeight = 240;
     ScreenScale = 1;
     platform::SetWindowSizeRate(2.0);
-    ASSERT_TRUE(PollUntil([] {
+    ASSERT_TRUE(PollInputUntil([] {
         int width = 0, height = 0;
         platform::GetWindowSize(width, height);
         return width == 640 && height == 480;
     })) << "the window never took its doubled size";
     const std::string window = "xdotool search --sync --onlyvisible --name " + title + " ";
     ASSERT_TRUE(testsupport::RunSearchWithinDeadline(window + "mousemove --sync --window %1 200 100"));
-    EXPECT_TRUE(PollUntil([] { return TheInputState.mouseX == 100 && TheInputState.mouseY == 50; }))
+    EXPECT_TRUE(PollInputUntil([] { return TheInputState.mouseX == 100 && TheInputState.mouseY == 50; }))
         << TheInputState.mouseX << "," << TheInputState.mouseY;
     ASSERT_TRUE(Runs("xdotool mousedown 1"));
-    EXPECT_TRUE(PollUntil([] { return TheInputState.mouseHeld[kMouseButtonLeft] != 0; }));
+    EXPECT_TRUE(PollInputUntil([] { return TheInputState.mouseHeld[kMouseButtonLeft] != 0; }));
     ASSERT_TRUE(Runs("xdotool mouseup 1"));
-    EXPECT_TRUE(PollUntil([] { return TheInputState.mouseHeld[kMouseButtonLeft] == 0; }));
+    EXPECT_TRUE(PollInputUntil([] { return TheInputState.mouseHeld[kMouseButtonLeft] == 0; }));
     ASSERT_TRUE(Runs("xdotool click 5"));  // the wheel turned once towards the user
-    EXPECT_TRUE(PollUntil([] { return TheInputState.mouseWheel == -1; }));
+    EXPECT_TRUE(PollInputUntil([] { return TheInputState.mouseWheel == -1; }));
     // Moving the pointer from the game: the next polls find it where it was put.
     TheInputState.SetMousePosition(30, 20);
     for (int i = 0; i < 20; ++i) {
