@@ -42,10 +42,9 @@ std::string DataFolderPath(const std::string& programFolder, const std::string& 
 
 // A small file read whole; nullopt when it is missing or larger than any key file.
 std::optional<std::vector<uint8_t>> ReadKeyFileBytes(const std::string& path) {
-    const std::string real = platform::ResolveGamePath(path);
-    if (!platform::IsRegularFile(real)) return std::nullopt;
     ProbeFile probe;
-    probe.file = platform::OpenFileStream(real);
+    // A plain file only, as the opened descriptor shows it.
+    probe.file = platform::OpenFileStream(platform::ResolveGamePath(path));
     if (!probe.file) return std::nullopt;
     std::vector<uint8_t> bytes(kArchiveKeyFileMaxSize + 1);
     bytes.resize(static_cast<size_t>(ReadFileLarge(bytes.data(), probe.file, bytes.size())));
@@ -70,7 +69,7 @@ uint64_t ReadFileLarge(void* destination, std::FILE* file, uint64_t count) {
 int ProbeArchive(const std::string& path) {
     const std::string real = platform::ResolveGamePath(path);
     ProbeFile probe;
-    if (platform::IsRegularFile(real)) probe.file = platform::OpenFileStream(real);
+    probe.file = platform::OpenFileStream(real);
     if (probe.file) {
         uint8_t header[kArchiveHeaderSize] = {};
         ReadFileLarge(header, probe.file, sizeof header);

@@ -110,14 +110,11 @@ std::string SetFileAside(const std::string& realPath, const std::string& suffix)
     const platform::EntryKind kind = folder.KindOf(name);
     if (kind != platform::EntryKind::File && kind != platform::EntryKind::Link) return {};
     // The suffix and its "x"s always fit: where the name is so long that they would pass what
-    // the file system allows in a name, only its beginning stands before them (cut between two
-    // UTF-8 characters), as staged files' names are cut.
-    const size_t limit = folder.NameLimit();
+    // the file system allows in a name, only its beginning stands before them, as staged files'
+    // names are cut.
     std::string tail = suffix;
     for (int attempt = 0; attempt < kBrokenRenameAttempts; ++attempt, tail += "x") {
-        size_t keep = std::min(name.size(), limit > tail.size() ? limit - tail.size() : size_t{1});
-        while (keep > 1 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
-        const std::string target = name.substr(0, keep) + tail;
+        const std::string target = folder.NameBeginningBefore(name, tail.size()) + tail;
         if (folder.RenameNoReplace(name, target) == 0) {
             platform::ForgetGamePathCache();
             return folder.PathOf(target);

@@ -86,8 +86,9 @@ uint8_t DataFileSum(std::span<const uint8_t> buffer, int32_t start, int32_t end)
 
 // Renames a damaged file (a game path) to its name + `suffix` (".broken"; a save of another game
 // gets ".anotherGame"), appending "x" while the target is taken, at most kBrokenRenameAttempts
-// names; of a name too long to take them all, only the beginning is kept. Returns the new path, or "" when it could not rename. The folder that holds it is looked
-// up once (links followed) and the rename happens inside it (SetFileAside).
+// names; of a name too long to take them all, only the beginning is kept. Returns the new path,
+// or "" when it could not rename. The folder that holds it is looked up once (links followed)
+// and the rename happens inside it (SetFileAside).
 std::string RenameDamagedFile(const std::string& fileName, const std::string& suffix = ".broken");
 // The same for the file or link at a real path that the write guard checked (WriteCheck::real
 // of WriteArea::CheckName): its folder is reached through no link, so that a link put on the path

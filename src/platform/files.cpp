@@ -730,25 +730,12 @@ bool IsStagingName(const std::string& name) {
     return true;
 }
 
-// The staged file's name for the final name `name` in a folder whose names hold at most `limit`
-// bytes: as much of the final name as leaves room for the mark and the suffix (cut between two
-// characters), so that a file of the longest name is still replaced whole. Called under
-// StagingMutex.
-std::string StagingName(const std::string& name, size_t limit) {
+// The staged file's name for the final name `name` in `folder`: as much of the final name as
+// leaves room for the mark and the suffix, so that a file of the longest name is still replaced
+// whole. Called under StagingMutex.
+std::string StagingName(const Folder& folder, const std::string& name) {
     const size_t tail = std::char_traits<char>::length(kStagingMark) + kStagingSuffixLength;
-    size_t keep = name.size();
-    if (keep + tail > limit) {
-        keep = limit > tail ? limit - tail : 1;
-        // Not inside a UTF-8 character: a file system that checks names may refuse half of one.
-        while (keep > 1 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
-    }
-    return name.substr(0, keep) + kStagingMark + RandomStagingSuffix();
-}
-
-// The longest name that the folder's file system allows.
-size_t NameLimit(int folderFd) {
-    const long limit = ::fpathconf(folderFd, _PC_NAME_MAX);
-    return limit > 0 ? static_cast<size_t>(limit) : NAME_MAX;
+    return folder.NameBeginningBefore(name, tail) + kStagingMark + RandomStagingSuffix();
 }
 
 // Removes the staged file `name` of the folder unless a write holds it. Called under
@@ -847,11 +834,10 @@ bool StagedFile::OpenIn(const Folder& folder, const std::string& name) {
     std::lock_guard lock(StagingMutex());
     if (SweptFolders().insert(folder.Path()).second) SweepFolderLocked(folder);
     // O_EXCL makes a file of its own, never one that stands there already, nor a link's target.
-    const size_t nameLimit = NameLimit(folderFd);
     std::string staged;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < kStagingNameAttempts; ++attempt) {
-        staged = StagingName(name, nameLimit);
+        staged = StagingName(folder, name);
         fd = ::openat(folderFd, staged.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) break;
     }

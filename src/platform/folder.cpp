@@ -209,6 +209,15 @@ size_t Folder::NameLimit() const {
     return limit > 0 ? static_cast<size_t>(limit) : NAME_MAX;
 }
 
+std::string Folder::NameBeginningBefore(const std::string& name, size_t tail) const {
+    const size_t limit = NameLimit();
+    if (name.size() + tail <= limit) return name;
+    size_t keep = limit > tail ? limit - tail : 1;
+    // Not inside a UTF-8 character: a file system that checks names may refuse half of one.
+    while (keep > 1 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    return name.substr(0, keep);
+}
+
 bool Folder::HasOneName(const std::string& name) const {
     struct stat st {};
     if (fd_ < 0 || ::fstatat(fd_, name.c_str(), &st, kNoFollow) != 0) return false;

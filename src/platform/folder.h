@@ -55,6 +55,10 @@ public:
     EntryKind KindOf(const std::string& name) const;
     // The longest name (in bytes) that the folder's file system allows.
     size_t NameLimit() const;
+    // `name` cut so that `tail` bytes still fit after it within NameLimit(): a name that fits is
+    // kept whole, a longer one keeps its beginning (cut between two UTF-8 characters, at least
+    // one byte). For names that the folder makes from another (a staged file, a set-aside file).
+    std::string NameBeginningBefore(const std::string& name, size_t tail) const;
     // Whether `name` is a file or folder that has no other name: a hard link of one found
     // elsewhere would carry a write in place out to its other names.
     bool HasOneName(const std::string& name) const;

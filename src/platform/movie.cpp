@@ -62,9 +62,9 @@ public:
         if (file_) std::fclose(file_);
     }
     bool Open(const std::string& path) {
+        // A plain file only (OpenFileStream looks at what it opened).
         file_ = OpenFileStream(path);
-        struct stat info {};
-        return file_ && ::fstat(fileno(file_), &info) == 0 && S_ISREG(info.st_mode);
+        return file_ != nullptr;
     }
     int64_t Read(void* destination, size_t size) override {
         const size_t n = std::fread(destination, 1, size, file_);
