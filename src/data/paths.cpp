@@ -213,11 +213,12 @@ std::string RealEntry(const std::string& path) {
     return (folder == "/" ? "" : folder) + named.substr(slash);
 }
 
-// Whether `path` lies straight inside `folder` (one more component; "" never matches).
+// Whether the real path names an entry straight inside `folder` ("" never matches): the folder
+// that holds it is that folder as the file system tells, whatever its spelling.
 bool IsStraightInside(const std::string& path, const std::string& folder) {
-    if (!IsFolderOrInside(path, folder) || path.size() <= folder.size() + 1) return false;
-    const size_t nameStart = folder == "/" ? 1 : folder.size() + 1;
-    return path.find('/', nameStart) == std::string::npos;
+    const size_t slash = path.rfind('/');
+    if (folder.empty() || slash == std::string::npos || slash + 1 == path.size()) return false;
+    return platform::IsSameFolder(slash == 0 ? "/" : path.substr(0, slash), folder);
 }
 
 }  // namespace
@@ -268,14 +269,20 @@ WriteCheck WriteArea::CheckName(const std::string& absolutePath) const {
 namespace {
 
 // Whether the real path is the download folder straight inside the real data folder `dataFolder`
-// or lies inside it. The data folder is matched as it is spelt (another spelling is another
-// folder, never applied); the download folder's name in any letter case, as the start-up apply
-// finds it.
+// ("" never matches), or lies inside it: a folder on the path that is the data folder as the file
+// system tells (never by its spelling, which a disk that ignores letter case leaves as the event
+// wrote it) holds the next name on the path, the download folder's in any letter case, as the
+// start-up apply finds it.
 bool IsInDownloadFolder(const std::string& real, const std::string& dataFolder) {
-    if (!IsFolderOrInside(real, dataFolder) || real.size() <= dataFolder.size() + 1) return false;
-    const size_t nameStart = dataFolder == "/" ? 1 : dataFolder.size() + 1;
-    const std::string name = real.substr(nameStart, real.find('/', nameStart) - nameStart);
-    return platform::FoldedAscii(name) == platform::FoldedAscii(kDownloadFolderName);
+    if (dataFolder.empty()) return false;
+    // Every name on the path that is the download folder's is looked at: the folder before it
+    // decides. A path holds one such name but where a game nests them.
+    for (size_t slash = real.find('/'); slash != std::string::npos; slash = real.find('/', slash + 1)) {
+        const size_t end = std::min(real.find('/', slash + 1), real.size());
+        if (!platform::EqualNamesFolded(real.substr(slash + 1, end - slash - 1), kDownloadFolderName)) continue;
+        if (platform::IsSameFolder(slash == 0 ? "/" : real.substr(0, slash), dataFolder)) return true;
+    }
+    return false;
 }
 
 }  // namespace

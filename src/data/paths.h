@@ -101,11 +101,15 @@ struct WriteArea {
     // whatever links lie on the way, and no name inside it may be deleted (CheckName).
     std::string namedDataFolder;
     std::string namedDataArchive;
-    // The real data folder as it is spelt, "" unless downloads are being checked: its download
-    // folder (the name in any letter case, as the start-up apply finds it) takes downloads
-    // wherever the data folder lies, also where "Data" is a link to data kept elsewhere.
+    // The real data folder, "" unless downloads are being checked: its download folder (the name
+    // in any letter case, as the start-up apply finds it) takes downloads wherever the data folder
+    // lies, also where "Data" is a link to data kept elsewhere. A path reaches it when the folder
+    // on the path is this one as the file system tells (platform::IsSameFolder), whatever the
+    // spelling: on a disk that ignores letter case, "data/_NetDownloadData" is the same folder.
     std::string downloadDataFolder;
-    std::string saveFolder;      // real; "" unless numbered saves are being checked
+    // Real; "" unless numbered saves are being checked. A slot's file lies straight inside it when
+    // the folder that holds the file is this one as the file system tells.
+    std::string saveFolder;
     // The game folder and the "<<MYGAMES>>" folder as named (no link followed), to tell a path
     // that a link leads out from one that is outside as written.
     std::string namedGameFolder;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
@@ -41,7 +42,9 @@ std::string CurrentFolder() {
 
 struct Listing {
     struct timespec modified {};
-    std::vector<std::string> names;
+    // Shared with the lookups that read it, so that a lookup neither copies a large folder's
+    // names nor holds the lock while it searches them.
+    std::shared_ptr<const std::vector<std::string>> names;
 };
 
 struct PathCache {
@@ -61,40 +64,38 @@ mode_t CurrentUmask() {
     return mask;
 }
 
-bool EqualsFolded(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
-}
-
 std::atomic<uint64_t> LookupCount{0};
 
-// Finds the real spelling of `name` inside `folder`; empty when there is none.
-std::string FindInFolder(const std::string& folder, const std::string& name) {
-    ++LookupCount;
-    const std::string probe = folder.empty() ? name : folder + "/" + name;
-    struct stat st {};
-    if (::lstat(probe.c_str(), &st) == 0) return name;
-
+// The names of `folder` ("" for the current one) in byte order, read again whenever its change
+// time moves; none when it is no folder that can be read.
+std::shared_ptr<const std::vector<std::string>> CachedNames(const std::string& folder) {
     const std::string key = folder.empty() ? "." : folder;
     struct stat folderStat {};
-    if (::stat(key.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode)) return {};
-
+    if (::stat(key.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode))
+        return std::make_shared<const std::vector<std::string>>();
     PathCache& cache = Cache();
     std::lock_guard lock(cache.mutex);
     Listing& listing = cache.listings[key];
     if (listing.modified.tv_sec != folderStat.st_mtim.tv_sec ||
-        listing.modified.tv_nsec != folderStat.st_mtim.tv_nsec || listing.names.empty()) {
-        listing.names = ListFolder(key);
-        // Sorted, so that of two names that differ only in letter case the same one is found on
-        // every file system, whatever order it lists them in.
-        std::sort(listing.names.begin(), listing.names.end());
+        listing.modified.tv_nsec != folderStat.st_mtim.tv_nsec || !listing.names || listing.names->empty()) {
+        std::vector<std::string> names = ListFolder(key);
+        std::sort(names.begin(), names.end());
+        listing.names = std::make_shared<const std::vector<std::string>>(std::move(names));
         listing.modified = folderStat.st_mtim;
     }
-    for (const auto& candidate : listing.names)
-        if (EqualsFolded(candidate, name)) return candidate;
-    return {};
+    return listing.names;
+}
+
+// Finds the real spelling of `name` inside `folder`; empty when there is none.
+std::string FindInFolder(const std::string& folder, const std::string& name) {
+    ++LookupCount;
+    return SpellingOnDisk(
+        name,
+        [&folder](const std::string& spelling) {
+            struct stat st {};
+            return ::lstat((folder.empty() ? spelling : folder + "/" + spelling).c_str(), &st) == 0;
+        },
+        [&folder] { return CachedNames(folder); });
 }
 
 // The file that a write of `path` replaces: "" when links loop.
@@ -318,6 +319,14 @@ std::string RealPath(const std::string& absolutePath) {
         out = std::move(next);
     }
     return out.empty() ? "/" : out;
+}
+
+bool IsSameFolder(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && S_ISDIR(first.st_mode) &&
+           S_ISDIR(second.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 uint64_t PathLookupCount() {

@@ -64,6 +64,11 @@ enum class LinkAtPath {
     Follow,
 };
 
+// Whether two paths lead to one folder as the file system tells, every link followed: the same
+// path, or the same folder of the same device. Their spelling decides nothing more: on a disk that
+// ignores letter case "Data" and "data" are one folder, on one that keeps it two.
+bool IsSameFolder(const std::string& a, const std::string& b);
+
 // The path lookups made so far (one per component that ResolveGamePath, ResolveGamePathComponent
 // or RealPath looks up on the disk): a measure of the work that a path costs, for tests.
 uint64_t PathLookupCount();

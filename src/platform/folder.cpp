@@ -56,13 +56,6 @@ int OpenChildFolder(int fd, const std::string& name, bool make, bool* made) {
     return -1;
 }
 
-bool EqualsFolded(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
-}
-
 // Copies the file `name` of `from` over `targetName` in `to` (a move onto another file system).
 int CopyAcross(const Folder& from, const std::string& name, const Folder& to, const std::string& targetName) {
     const int source = ::openat(from.Descriptor(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -81,6 +74,40 @@ int CopyAcross(const Folder& from, const std::string& name, const Folder& to, co
 }
 
 }  // namespace
+
+bool EqualNamesFolded(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    return true;
+}
+
+std::string SpellingOnDisk(const std::string& name, const std::function<bool(const std::string&)>& found,
+                           const std::function<SortedNames()>& sortedNames) {
+    const bool there = found(name);
+    if (there) {
+        // A disk that keeps letter case holds the name as it is spelt: the same name with the case
+        // of its letters turned is another name, which it almost never holds as well. Only a disk
+        // that also finds that spelling may hold the name under a third, and only its listing
+        // tells which.
+        std::string turned = name;
+        for (char& c : turned) {
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+            else if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (turned == name || !found(turned)) return name;
+    }
+    // Sorted, so that of two names that differ only in letter case the same one is found on every
+    // file system, whatever order it lists them in. The name as spelt comes first when it is held.
+    const SortedNames names = sortedNames();
+    if (!names) return there ? name : std::string();
+    if (std::binary_search(names->begin(), names->end(), name)) return name;
+    for (const std::string& candidate : *names)
+        if (EqualNamesFolded(candidate, name)) return candidate;
+    return there ? name : std::string();
+}
 
 void SetFileWriteHook(std::function<void(const std::string& path)> hook) {
     std::lock_guard lock(FileWriteHookMutex());
@@ -185,14 +212,13 @@ std::vector<std::string> Folder::Names() const {
 }
 
 std::string Folder::FindName(const std::string& name) const {
-    if (KindOf(name) != EntryKind::Missing) return name;
-    std::vector<std::string> names = Names();
-    // Sorted, so that of two names that differ only in letter case the same one is found on every
-    // file system, whatever order it lists them in.
-    std::sort(names.begin(), names.end());
-    for (const std::string& candidate : names)
-        if (EqualsFolded(candidate, name)) return candidate;
-    return {};
+    return SpellingOnDisk(
+        name, [this](const std::string& spelling) { return KindOf(spelling) != EntryKind::Missing; },
+        [this] {
+            std::vector<std::string> names = Names();
+            std::sort(names.begin(), names.end());
+            return std::make_shared<const std::vector<std::string>>(std::move(names));
+        });
 }
 
 EntryKind Folder::KindOf(const std::string& name) const {

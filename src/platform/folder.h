@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,21 @@ namespace platform {
 
 // What stands at a name in a folder, no link followed.
 enum class EntryKind { Missing, File, Folder, Link, Other };
+
+// The spelling under which a folder holds `name`, as the disk answers: `found` tells whether the
+// disk finds a name in the folder, `sortedNames` lists the folder's names in byte order (only asked
+// when needed). The name itself when the folder holds it so spelt; else the first held name that
+// differs from it only in the letter case of ASCII letters; else the name itself when the disk
+// still finds it (a listing that cannot be read, or one behind the disk); "" when there is none.
+// A disk that ignores letter case finds every spelling of a name, but holds it under one: that one
+// names the file, so that a write over it keeps the player's name and one file is never reached by
+// two spellings (a driver that counts each spelling as a file of its own keeps a cache per
+// spelling, and a rename under one leaves the other's stale).
+using SortedNames = std::shared_ptr<const std::vector<std::string>>;
+std::string SpellingOnDisk(const std::string& name, const std::function<bool(const std::string&)>& found,
+                           const std::function<SortedNames()>& sortedNames);
+// Whether two names are equal but for the letter case of ASCII letters.
+bool EqualNamesFolded(const std::string& a, const std::string& b);
 
 class Folder {
 public:
@@ -47,9 +63,9 @@ public:
     Folder Child(const std::string& name, bool make = false) const;
     // The names in it (no "." or ".."), unsorted; empty when it cannot be read.
     std::vector<std::string> Names() const;
-    // The spelling of `name` in this folder: the name itself when it is there, else the first
-    // (in byte order) that differs from it only in the letter case of ASCII letters; "" when
-    // there is none.
+    // The spelling under which this folder holds `name` (SpellingOnDisk): the name itself when it
+    // is there so spelt, else the first (in byte order) that differs from it only in the letter
+    // case of ASCII letters; "" when there is none.
     std::string FindName(const std::string& name) const;
     // What stands at `name`, no link followed.
     EntryKind KindOf(const std::string& name) const;

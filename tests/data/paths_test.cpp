@@ -356,6 +356,42 @@ TEST_F(Paths, TheDownloadFolderOfALinkedDataFolderTakesDownloadsAtItsRealPlace) 
     EXPECT_FALSE(CurrentWriteArea(true).Allows(AbsoluteGamePath("Data/_NetDownloadData/x.txt")));
 }
 
+// The download folder belongs to the data folder, and a slot's file to the folder that "Save"
+// leads to, by what the disk says of the folder that holds them, not by how the paths spell it: a
+// disk that ignores letter case keeps the spelling an event wrote ("data" for "Data"). Here a link
+// stands in for such a spelling on the checked side (the paths checked are real, links followed);
+// a folder of another spelling on a disk that keeps case stays another folder.
+TEST_F(Paths, TheDataAndSaveFoldersAreKnownByWhatTheDiskSaysNotByTheirSpelling) {
+    TempFolder otherDisk;
+    game_.Write("Data/BasicData/Game.dat", "data");
+    game_.Write("data/other.txt", "another folder");
+    otherDisk.Write("Saves/SaveData01.sav", "save");
+    ASSERT_EQ(::symlink((game_ / "Data").c_str(), (game_ / "Spelt").c_str()), 0);
+    ASSERT_EQ(::symlink((otherDisk / "Saves").c_str(), (game_ / "Save").c_str()), 0);
+    ASSERT_EQ(::symlink((otherDisk / "Saves").c_str(), (otherDisk / "SavesSpelt").c_str()), 0);
+    WriteArea downloads = CurrentWriteArea(true);
+    downloads.downloadDataFolder = game_ / "Spelt";
+    WriteArea saves = CurrentWriteArea();
+    saves.saveFolder = otherDisk / "SavesSpelt";
+    struct Case {
+        const WriteArea* area;
+        std::string path;
+        bool allowed;
+    } cases[] = {
+        {&downloads, "Data/_NetDownloadData/f.txt", true},
+        {&downloads, "Data/_netdownloaddata/sub/f.txt", true},
+        {&downloads, "data/_NetDownloadData/f.txt", false},
+        {&downloads, "Data/BasicData/_NetDownloadData/f.txt", false},
+        {&downloads, "Data/f.txt", false},
+        {&saves, "Save/SaveData04.sav", true},
+        {&saves, "Save/Sub/SaveData04.sav", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(c.area->Check(game_ / c.path).Allowed(), c.allowed);
+    }
+}
+
 TEST_F(Paths, RefusedWritesSayWhetherALinkLeadsOut) {
     ErrorPopupHistory().clear();
     ReportRefusedWrite("out/x.txt", "position", false, WriteVerdict::OutThroughLink);

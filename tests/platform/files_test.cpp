@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +62,65 @@ TEST(GamePath, ExactSpellingWinsOverAFoldedOne) {
     EXPECT_EQ(platform::ResolveGamePath(tmp / "a.TXT"), tmp / "A.txt");
 }
 
+// A name is found under the spelling the folder holds, as the disk answers. A disk that ignores
+// letter case (exFAT, FAT, most network shares) also finds every other spelling of a name: the
+// file must then still be named by the one spelling it has, or a write over it renames it to the
+// event's spelling, and a driver that counts each spelling as a file of its own serves a read
+// under the old spelling from a stale cache. The disks are stood in by their answers.
+TEST(GamePath, ANameIsSpeltAsTheFolderHoldsItWhateverSpellingsTheDiskAlsoFinds) {
+    const auto sorted = [](std::vector<std::string> names) {
+        std::sort(names.begin(), names.end());
+        return std::make_shared<const std::vector<std::string>>(std::move(names));
+    };
+    struct Disk {
+        const char* what;
+        std::vector<std::string> held;
+        bool ignoresCase;
+        bool listable;
+    };
+    const Disk keepsCase{"keeps case", {"Data", "data", "Save", "001"}, false, true};
+    const Disk ignoresCase{"ignores case", {"Data", "SaveData03.sav", "001"}, true, true};
+    const Disk unlisted{"ignores case, listing unreadable", {"Data"}, true, false};
+    struct Case {
+        const Disk* disk;
+        std::string name;
+        std::string spelling;
+    } cases[] = {
+        {&keepsCase, "data", "data"},
+        {&keepsCase, "Data", "Data"},
+        {&keepsCase, "DATA", "Data"},
+        {&keepsCase, "save", "Save"},
+        {&keepsCase, "Missing", ""},
+        {&ignoresCase, "Data", "Data"},
+        {&ignoresCase, "data", "Data"},
+        {&ignoresCase, "DATA", "Data"},
+        {&ignoresCase, "savedata03.SAV", "SaveData03.sav"},
+        {&ignoresCase, "001", "001"},
+        {&ignoresCase, "Missing", ""},
+        {&unlisted, "data", "data"},
+        {&unlisted, "Missing", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.disk->what) + ": " + c.name);
+        int listings = 0;
+        const auto found = [&](const std::string& spelling) {
+            for (const std::string& held : c.disk->held)
+                if (held == spelling || (c.disk->ignoresCase && platform::EqualNamesFolded(held, spelling)))
+                    return true;
+            return false;
+        };
+        const auto names = [&] {
+            ++listings;
+            return sorted(c.disk->listable ? c.disk->held : std::vector<std::string>{});
+        };
+        EXPECT_EQ(platform::SpellingOnDisk(c.name, found, names), c.spelling);
+        // A name the folder holds as spelt, on a disk that keeps case, costs no listing.
+        if (c.disk == &keepsCase && c.name == c.spelling) {
+            EXPECT_EQ(listings, 0);
+        }
+    }
+}
+
 TEST(GamePath, SeesFilesCreatedAfterAListingWasCached) {
     TempFolder tmp;
     tmp.Write("Folder/One.txt", "1");
@@ -72,6 +132,30 @@ TEST(GamePath, SeesFilesCreatedAfterAListingWasCached) {
     ASSERT_NE(f, nullptr);
     std::fclose(f);
     EXPECT_TRUE(platform::GamePathExists(tmp / "FOLDER/three.TXT"));
+}
+
+// One folder as the disk tells, not as the paths are spelt: a link stands in here for the other
+// spelling that a disk which ignores letter case takes for the same folder.
+TEST(SameFolder, IsTheSameFolderOnTheDiskWhateverThePathsSpelling) {
+    TempFolder tmp;
+    tmp.Write("Data/x.txt", "x");
+    tmp.Write("data/y.txt", "y");
+    ASSERT_EQ(::symlink((tmp / "Data").c_str(), (tmp / "Alias").c_str()), 0);
+    struct Case {
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        {tmp / "Data", tmp / "Data", true},
+        {tmp / "Data", tmp / "Alias", true},
+        {tmp / "Alias", tmp / "Data", true},
+        // Two folders on a disk that keeps letter case.
+        {tmp / "Data", tmp / "data", false},
+        {tmp / "Data/x.txt", tmp / "Alias/x.txt", false},  // files are no folders
+        {tmp / "Missing", tmp / "Missing", true},          // the same path, made or not
+        {tmp / "Missing", tmp / "missing", false},
+        {tmp / "Missing", tmp / "Data", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::IsSameFolder(c.a, c.b), c.same) << c.a << " " << c.b;
 }
 
 TEST(CopyFileReplacing, ReplacesOnlyWithACompleteCopy) {

@@ -485,11 +485,17 @@ TEST_F(DownloadTest, NothingGoesIntoTheDataFolderButItsDownloadFolder) {
     }
     EXPECT_EQ(requests.load(), 0);
 
-    // The download folder takes files that replace the game's at the next start.
+    // The download folder takes files that replace the game's at the next start, named in any
+    // letter case (on a disk that ignores it too, where "data" is found as it is spelt).
     ErrorPopupHistory().clear();
-    ASSERT_TRUE(download->Start(FileRequest(server.Url("/Game.dat"), "Data/_NetDownloadData/BasicData/")));
-    RunToEnd();
-    EXPECT_EQ(download->snapshot.status, kDownloadFinished);
+    for (const std::string target :
+         {"Data/_NetDownloadData/BasicData/", "data/_NetDownloadData/BasicData/", "DATA/_netdownloaddata/basicdata/"}) {
+        SCOPED_TRACE(target);
+        ASSERT_TRUE(download->Start(FileRequest(server.Url("/Game.dat"), target)));
+        RunToEnd();
+        EXPECT_EQ(download->snapshot.status, kDownloadFinished);
+    }
+    EXPECT_TRUE(ErrorPopupHistory().empty());
     EXPECT_EQ(ReadFileText(game / "Data/_NetDownloadData/BasicData/Game.dat"), "new");
 
     // Unpacked into the game folder, an archive cannot reach the data folder either.
