@@ -436,9 +436,9 @@ void AppendErrorLog(const char* line) {
     // But a file in its place that this run did not make, or one of other names (a hard link of
     // a file found elsewhere), holds nothing of ours and must not take our lines: its name goes,
     // the file stays as it was under its other names, and the log starts afresh. Only the log's
-    // own entry goes, and only a plain file: where a link stands at the log's name, the guard
-    // checked the file it leads to (a save, maybe), which is not ours to remove.
-    if (log.entry.empty() || log.check.real != log.entry) return;
+    // own entry goes, and only a plain file: a link at the log's name stays, and so does the file
+    // it leads to (a save, maybe), which is not ours to remove.
+    if (log.entry.empty()) return;
     const size_t slash = log.entry.rfind('/');
     const platform::Folder folder = platform::Folder::Open(slash == 0 ? "/" : log.entry.substr(0, slash));
     const std::string name = log.entry.substr(slash + 1);
