@@ -182,6 +182,10 @@ struct DownloadJob {
     std::atomic<int32_t> remainingSeconds{0};
     std::atomic<int> httpStatus{-1};
     std::atomic<bool> stop{false};
+    // Set by the worker once it has put a file in place, whatever the request's outcome.
+    std::atomic<bool> wroteFile{false};
+    // The request's filesChanged: only ever called on the main thread, after the worker ended.
+    std::function<void()> filesChanged;
 
     // Valid once the worker has ended.
     std::string message;
@@ -338,8 +342,9 @@ void RunJob(DownloadJob& job) {
                 Fail(job, InterruptedText(job), "");
                 return;
             }
-            if (!ExtractZipArchive(staged.Path(), job.paths.unzipFolder, &job.stop, kZipUnpackLimit,
-                                   [&job](const std::string& real) { return job.writeArea.Allows(real); })) {
+            if (!ExtractZipArchive(
+                    staged.Path(), job.paths.unzipFolder, &job.stop, kZipUnpackLimit,
+                    [&job](const std::string& real) { return job.writeArea.Allows(real); }, &job.wroteFile)) {
                 if (job.stop.load()) return;
                 Fail(job, GetLocalizedText(u"解凍を失敗しました。"), job.shownFileName);
                 return;
@@ -350,6 +355,7 @@ void RunJob(DownloadJob& job) {
                 Fail(job, kCopyFailureText, job.paths.file);
                 return;
             }
+            job.wroteFile = true;
             break;
     }
     job.status = kDownloadFinished;
@@ -375,8 +381,16 @@ bool Download::ReapStoppedWorker(int waitMs) {
     if (!stoppingWorker.joinable()) return true;
     if (!stoppingJob->WaitEnded(std::chrono::milliseconds(waitMs))) return false;
     stoppingWorker.join();
+    NoteFilesWritten(*stoppingJob);
     stoppingJob.reset();
     return true;
+}
+
+void Download::NoteFilesWritten(DownloadJob& ended) {
+    platform::ForgetGamePathCache();
+    std::function<void()> changed = std::move(ended.filesChanged);
+    ended.filesChanged = nullptr;
+    if (changed && ended.wroteFile.load()) changed();
 }
 
 void Download::ClearWaitFlag() {
@@ -488,6 +502,7 @@ bool Download::Start(const DownloadRequest& request) {
         next->http.proxyMode = platform::HttpProxyMode::Explicit;
         next->http.proxy = Proxy + ":" + ProxyPort;
     }
+    next->filesChanged = request.filesChanged;
     next->startTime = platform::GetTickMs();
 
     // Politeness: the more requests started within the last half minute of play, the longer
@@ -518,7 +533,7 @@ void Download::Poll() {
     lastHttpStatus = job->httpStatus.load();
     if (!job->Ended()) return;
     worker.join();
-    platform::ForgetGamePathCache();
+    NoteFilesWritten(*job);
     if (job->status.load() != kDownloadFinished) {
         const std::string message = job->message;
         const std::string detail = job->detail;
@@ -540,6 +555,7 @@ void Download::WaitForWorker() {
         job->stop = true;
         if (job->WaitEnded(kWorkerStopWait)) {
             worker.join();
+            NoteFilesWritten(*job);
         } else {
             stoppingJob = job;
             stoppingWorker = std::move(worker);

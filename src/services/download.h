@@ -82,6 +82,11 @@ struct DownloadRequest {
     // Called by Poll, on the main thread, once the request has ended well, with the response text
     // (empty unless `resultVariable` is above 0); null: nothing more to do.
     std::function<void(const std::string& text)> completion;
+    // Called on the main thread once the request has ended, well or not, or was stopped, when it
+    // put any file in place (the response, or an entry of the archive: an archive that fails
+    // halfway has replaced the files of the entries before), before the completion or the
+    // failure's report; null: nothing to do.
+    std::function<void()> filesChanged;
 };
 
 class Download {
@@ -126,6 +131,8 @@ private:
     // Joins a stopped worker that has ended meanwhile, waiting for it up to `waitMs`. True when
     // no stopped worker is left.
     bool ReapStoppedWorker(int waitMs);
+    // Once the worker of `ended` has ended: tells the request's filesChanged when it wrote a file.
+    static void NoteFilesWritten(DownloadJob& ended);
     void ClearWaitFlag();
     void CopySnapshot();
 

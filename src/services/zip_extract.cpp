@@ -106,7 +106,7 @@ bool MakeDirectoriesForPath(const std::string& path) {
 }
 
 bool ExtractZipArchive(const std::string& zipPath, const std::string& destinationFolder, const std::atomic<bool>* stop,
-                       uint64_t byteLimit, const ZipWriteCheck& mayWrite) {
+                       uint64_t byteLimit, const ZipWriteCheck& mayWrite, std::atomic<bool>* wroteFile) {
     std::unique_ptr<platform::ZipReader> zip = platform::ZipReader::Open(zipPath);
     if (!zip) return false;
     // The folder as the caller checked it, a real path taken as it stands and never looked up
@@ -148,7 +148,10 @@ bool ExtractZipArchive(const std::string& zipPath, const std::string& destinatio
             break;
         }
         if (!zip->OpenEntry()) break;
-        if (!MakeDirectoriesForPath(target) || !WriteEntry(*zip, target, budget, overBudget)) allUnpacked = false;
+        if (!MakeDirectoriesForPath(target) || !WriteEntry(*zip, target, budget, overBudget))
+            allUnpacked = false;
+        else if (wroteFile != nullptr)
+            *wroteFile = true;
     }
     platform::ForgetGamePathCache();
     return allUnpacked && !overBudget && step == platform::ZipStep::End;

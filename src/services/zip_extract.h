@@ -24,10 +24,11 @@ using ZipWriteCheck = std::function<bool(const std::string& realPath)>;
 // and the walk ends there.
 // False when the archive cannot be opened, its list of entries is damaged, any entry was not
 // unpacked, or the limit was reached. A set stop flag (looked at between entries) ends the walk
-// early, also with false.
+// early, also with false. `wroteFile` (when given) is set once an entry's file has replaced or
+// made a file, whatever the result: a walk that fails halfway has changed the files before.
 bool ExtractZipArchive(const std::string& zipPath, const std::string& destinationFolder,
                        const std::atomic<bool>* stop = nullptr, uint64_t byteLimit = kZipUnpackLimit,
-                       const ZipWriteCheck& mayWrite = {});
+                       const ZipWriteCheck& mayWrite = {}, std::atomic<bool>* wroteFile = nullptr);
 
 // Creates every missing folder of the path up to its last "/" or "\" (what follows it is a file
 // name), following no link on the way. False when one cannot be created or a file or a link

@@ -8,21 +8,25 @@
 #include <vector>
 
 #include "catalogue/message_catalogue.h"
+#include "core/run_values.h"
 #include "data/compiled_text.h"
 #include "interpreter/command_codes.h"
 #include "interpreter/commands/saves.h"
 #include "interpreter/variable_store.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/window.h"
 #include "save/save_manager.h"
 #include "services/download.h"
 #include "services/game_ini.h"
 #include "shell/frame_update.h"
+#include "support/fresh_graphics.h"
 #include "support/local_http_server.h"
 #include "support/real_time_wait.h"
 #include "support/records_writer.h"
 #include "support/save_file_writer.h"
 #include "support/save_game_world.h"
+#include "support/screen_globals_scope.h"
 #include "support/temp_folder.h"
 #include "support/variable_numbers.h"
 #include "support/zip_fixture.h"
@@ -128,23 +132,38 @@ TEST(SaveCommands, CopiesOfNumberedSavesGoThroughALinkedSaveFolder) {
 // as a delete leaves them to find none: the cached snapshot of the old file is dropped, and so is
 // a save-data write still pending for it, which would otherwise land on the new file.
 TEST(SaveCommands, WritesOverASaveAreWhatTheNextSaveDataReadFinds) {
+    // Screenshots take the drawn screen: a small window.
+    testsupport::ScreenGlobalsScope screen;
+    testsupport::FreshGraphics graphics;
+    ScreenWidth = 8;
+    ScreenHeight = 8;
+    ASSERT_TRUE(platform::OpenWindow(ScreenWidth, ScreenHeight, 32));
     SaveGameWorld world;
     world.RunFrames(1);
     PutSave(world, "Save/SaveData02.sav");  // variable 0 holds 10, variable 1 holds 20
     SetStringVariable(kStringVariable0, "not a save");
+    constexpr int kCsvExportOfTheVariableDatabase = 1 << 12;
     struct Case {
         EventCommand write;
-        int expected;  // variable 0 of slot 3 afterwards
+        std::string begins;  // how slot 3's file begins once the frame has ended
+        int expected;        // variable 0 of slot 3 afterwards
+        size_t reports;      // a file longer than a save's header but no save is set aside, said once
     };
     const Case cases[] = {
-        {FileCopy("Save/SaveData02.sav", "Save/SaveData03.sav"), 10},
-        {FileCopy("Save/SaveData02.sav", "save\\SAVEDATA03.sav"), 10},
-        {TextCopy("Save/SaveData02.sav>>Save/SaveData03.sav"), 10},
-        {TextCopy("Save/SaveData02.sav>>SAVE/savedata03.sav"), 10},
+        {FileCopy("Save/SaveData02.sav", "Save/SaveData03.sav"), "", 10, 0},
+        {FileCopy("Save/SaveData02.sav", "save\\SAVEDATA03.sav"), "", 10, 0},
+        {TextCopy("Save/SaveData02.sav>>Save/SaveData03.sav"), "", 10, 0},
+        {TextCopy("Save/SaveData02.sav>>SAVE/savedata03.sav"), "", 10, 0},
         // A text shorter than a save's header reads as an empty slot.
         {Command(static_cast<int>(CommandCode::StringOperation), {kStringVariable0, 0x600, 0},
                  {"Save/SaveData03.sav", ""}),
-         0},
+         "not a save", 0, 0},
+        // Files that are no saves: the next read finds no save in them.
+        {Command(kFileOperation, {4, 0}, {"Save/SaveData03.sav"}), "\x89PNG", 0, 1},
+        {Command(kSystemEx, {17}, {"save/SaveData03.sav"}), "\xFF\xD8", 0, 1},
+        {Command(static_cast<int>(CommandCode::DatabaseCsv), {0, 0, 0, kCsvExportOfTheVariableDatabase, 1},
+                 {"Save/SaveData03.sav"}),
+         "\xEF\xBB\xBF", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(&c - cases);
@@ -155,16 +174,18 @@ TEST(SaveCommands, WritesOverASaveAreWhatTheNextSaveDataReadFinds) {
                            Command(kWriteSaveData, {55, 3, kNormalVariable0 + 1}), c.write});
         ASSERT_EQ(GetNumberVariable(kNormalVariable0 + 2), 77);
         world.RunFrames(1);  // the end of the frame writes what is still pending
+        EXPECT_EQ(ReadFileText(world / "Save/SaveData03.sav").rfind(c.begins, 0), 0u);
         world.RunCommands({Command(kReadSaveData, {kNormalVariable0 + 2, 3, kNormalVariable0}),
                            Command(kReadSaveData, {kNormalVariable0 + 3, 3, kNormalVariable0 + 1})});
         EXPECT_EQ(GetNumberVariable(kNormalVariable0 + 2), c.expected);
         EXPECT_EQ(GetNumberVariable(kNormalVariable0 + 3), c.expected * 2);
-        EXPECT_TRUE(world.TakePopups().empty());
+        EXPECT_EQ(world.TakePopups().size(), c.reports);
     }
 }
 
 // A save downloaded over a cached one, as the file itself or out of an archive, is what the next
-// save-data read finds.
+// save-data read finds; so is one out of an archive that fails after it (an entry that would
+// leave the folder is refused, and the download reports the failure).
 TEST(SaveCommands, ASaveDownloadedOverACachedOneIsWhatTheNextReadFinds) {
     SaveGameWorld world;
     world.RunFrames(1);
@@ -175,21 +196,35 @@ TEST(SaveCommands, ASaveDownloadedOverACachedOneIsWhatTheNextReadFinds) {
     PutSave(world, "Save/SaveData02.sav");  // variable 0 holds 10
     const std::string save = ReadFileText(world / "Save/SaveData02.sav");
     const std::string zip = MakeZipWithTool({{"SaveData03.sav", save}});
+    const std::string failing = RenameZipEntries(MakeZipWithTool({{"SaveData03.sav", save}, {"XX/out.txt", "out"}}),
+                                                 "XX/out.txt", "../out.txt");
     LocalHttpServer server([&](const HttpExchange& exchange) {
-        return HttpReply{200, exchange.target.find(".zip") != std::string::npos ? zip : save};
+        if (exchange.target == "/saves.zip") return HttpReply{200, zip};
+        if (exchange.target == "/failing.zip") return HttpReply{200, failing};
+        return HttpReply{200, save};
     });
-    for (const int32_t result : {0, kDownloadResultUnzip}) {
-        SCOPED_TRACE(result);
+    struct Case {
+        std::string url;
+        std::string target;
+        int32_t result;
+        std::vector<std::string> popups;
+    } cases[] = {
+        {"/SaveData03.sav", "Save/", 0, {}},
+        {"/saves.zip", "Save", kDownloadResultUnzip, {}},
+        {"/failing.zip", "Save", kDownloadResultUnzip, {"解凍を失敗しました。\nfailing.zip\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
         SetNumberVariable(kNormalVariable0, 77);
         world.RunCommands({Command(kSave, {0, 3}), Command(kReadSaveData, {kNormalVariable0 + 2, 3, kNormalVariable0})});
         ASSERT_EQ(GetNumberVariable(kNormalVariable0 + 2), 77);
-        const std::string url = server.Url(result == 0 ? "/SaveData03.sav" : "/saves.zip");
-        world.RunCommands({Command(kDownload, {0, result}, {url, result == 0 ? "Save/" : "Save"})});
+        world.RunCommands({Command(kDownload, {0, c.result}, {server.Url(c.url), c.target})});
         EXPECT_TRUE(WaitUntil([] { return !ActiveDownload.Busy(); }, [] { ActiveDownload.Poll(); }));
+        EXPECT_EQ(world.TakePopups(), c.popups);
         world.RunCommands({Command(kReadSaveData, {kNormalVariable0 + 2, 3, kNormalVariable0})});
         EXPECT_EQ(GetNumberVariable(kNormalVariable0 + 2), 10);
     }
-    EXPECT_TRUE(world.TakePopups().empty());
+    EXPECT_FALSE(std::filesystem::exists(world / "out.txt"));
     ActiveDownload.WaitForWorker();
     ActiveDownload.snapshot = DownloadProgress{};
     ActiveDownload.lastHttpStatus = 0;

@@ -112,11 +112,12 @@ bool CmdDownload(EventInterpreter& self, const EventCommand& command) {
     }
     request.convertFromCodePage = !((encodings & kResponseUtf8) != 0 && utf8Game);
     request.playTimeSeconds = CurrentScreenState.playTimeSeconds;
+    // The file or the archive's entries may have replaced save files that are cached, also where
+    // the archive failed halfway or the request was stopped during it.
+    request.filesChanged = [] { ForgetChangedGameFiles(); };
     // Called on the main thread when the request has ended well.
     request.completion = [resultVariable, mapEventId = self.mapEventId, commonEventId = self.commonEventId,
                           mapId = self.mapId](const std::string& text) {
-        // The file or the archive's entries may have replaced save files that are cached.
-        ForgetChangedGameFiles();
         const std::string compiled = CompileDownloadedText(text, mapEventId, commonEventId, mapId);
         if (resultVariable > 0) SetStringVariable(resultVariable, compiled);
     };
