@@ -85,7 +85,8 @@ bool RenameNoReplace(const std::string& from, const std::string& to);
 
 // Makes a write beyond the file-size limit of the process (ulimit -f) fail with EFBIG instead of
 // ending the program with SIGXFSZ: a save that meets the limit then fails as on a full disk, and
-// the old save stays whole. Called once at start-up, before any thread starts.
+// the old save stays whole. Called once at start-up, before any thread starts. Only this process
+// ignores it: the programs it starts (StartProcess, process.h) get the default action back.
 void IgnoreFileSizeSignal();
 
 // The user's documents folder: XDG_DOCUMENTS_DIR from ~/.config/user-dirs.dirs, else ~/Documents.

@@ -1,5 +1,7 @@
 #include "platform/process.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 
 #include <utility>
@@ -11,6 +13,13 @@ extern char** environ;
 namespace platform {
 namespace {
 
+// The signals this process ignores for its own sake: IgnoreFileSizeSignal makes a write past the
+// file-size limit fail instead of ending the game. An ignored signal stays ignored across exec,
+// but a program we start owes nothing to the game's choice about file-size limits: it gets the
+// default action, as it would from a shell. Signals that whoever started the game ignored (a
+// hangup under nohup) are not ours to undo and stay as they are.
+constexpr int kSignalsIgnoredForTheGame[] = {SIGXFSZ};
+
 struct ProcessState {
     std::vector<std::string> arguments;
     ProcessStarter starter;
@@ -21,9 +30,9 @@ ProcessState& State() {
     return state;
 }
 
-// Starts `program` with `arguments` as a process of its own. It keeps the game's standard
-// streams, so that its messages land where this process's did.
-bool SpawnProcess(const std::string& program, const std::vector<std::string>& arguments) {
+}  // namespace
+
+int StartProcess(const std::string& program, const std::vector<std::string>& arguments, const ProcessOptions& options) {
     std::vector<std::string> texts;
     texts.reserve(arguments.size() + 1);
     texts.push_back(program);
@@ -31,11 +40,27 @@ bool SpawnProcess(const std::string& program, const std::vector<std::string>& ar
     std::vector<char*> argv;
     for (std::string& text : texts) argv.push_back(text.data());
     argv.push_back(nullptr);
-    pid_t pid = 0;
-    return ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0;
-}
 
-}  // namespace
+    posix_spawnattr_t attributes;
+    if (::posix_spawnattr_init(&attributes) != 0) return -1;
+    sigset_t defaults;
+    ::sigemptyset(&defaults);
+    for (int signal : kSignalsIgnoredForTheGame) ::sigaddset(&defaults, signal);
+    bool ready = ::posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
+                 ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF) == 0;
+    posix_spawn_file_actions_t actions;
+    const bool haveActions = ready && ::posix_spawn_file_actions_init(&actions) == 0;
+    ready = haveActions && (!options.inputFromNothing ||
+                            ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0);
+    pid_t pid = -1;
+    if (ready) {
+        const auto spawn = options.searchPath ? ::posix_spawnp : ::posix_spawn;
+        if (spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ) != 0) pid = -1;
+    }
+    if (haveActions) ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    return pid;
+}
 
 void SetProgramArguments(std::vector<std::string> arguments) {
     State().arguments = std::move(arguments);
@@ -48,7 +73,9 @@ const std::vector<std::string>& ProgramArguments() {
 bool StartProgramAgain() {
     const std::string program = ProgramFile();
     const ProcessStarter& starter = State().starter;
-    return starter ? starter(program, State().arguments) : SpawnProcess(program, State().arguments);
+    // The new process keeps the game's standard streams, so that its messages land where this
+    // process's did.
+    return starter ? starter(program, State().arguments) : StartProcess(program, State().arguments) >= 0;
 }
 
 void SetProcessStarter(ProcessStarter starter) {

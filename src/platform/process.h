@@ -1,5 +1,5 @@
-// Starting the program again: the restart commands end this process and start a new one of the
-// same program, given the same arguments.
+// Starting programs: the restart commands end this process and start a new one of the same
+// program, given the same arguments; the desktop opener starts xdg-open.
 #pragma once
 
 #include <functional>
@@ -20,5 +20,21 @@ bool StartProgramAgain();
 // their own in place of the real start; null puts the real one back.
 using ProcessStarter = std::function<bool(const std::string& program, const std::vector<std::string>& arguments)>;
 void SetProcessStarter(ProcessStarter starter);
+
+// What StartProcess changes for the new process.
+struct ProcessOptions {
+    // The program is a name looked for in the folders of PATH.
+    bool searchPath = false;
+    // Standard input reads /dev/null; standard output and error stay the game's.
+    bool inputFromNothing = false;
+};
+
+// Starts `program` with `arguments` (argv[1] on; argv[0] is `program`) as a process of its own:
+// no shell sees the arguments, and it runs in the current folder with this process's environment
+// and standard streams. The signals the game ignores for itself (IgnoreFileSizeSignal, files.h)
+// start with their default action. Returns without waiting: the new process's id, which the caller
+// reaps or leaves behind, or -1 when it cannot be started.
+int StartProcess(const std::string& program, const std::vector<std::string>& arguments,
+                 const ProcessOptions& options = {});
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "support/real_time_wait.h"
+#include "support/signal_action_scope.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -25,18 +26,24 @@ private:
     std::string saved_;
 };
 
-TEST(OpenWithAssociatedProgram, HandsThePathToXdgOpenAsOneArgument) {
+TEST(OpenWithAssociatedProgram, HandsThePathToXdgOpenAsOneArgumentWithTheDefaultFileSizeSignal) {
     testsupport::TempFolder bin;
-    std::string script = "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" + bin / "opened" + "'\n";
+    // A stand-in opener that writes its arguments and the signals it ignores.
+    std::string script = "#!/bin/sh\n{ printf '%s|%s\\n' \"$#\" \"$1\"; " +
+                         std::string(testsupport::kPrintIgnoredSignals) + "; } > '" + bin / "opened.tmp" + "' && mv '" +
+                         bin / "opened.tmp" + "' '" + bin / "opened" + "'\n";
     chmod(bin.Write("xdg-open", script).c_str(), 0755);
     PathScope path(bin.Path() + ":/usr/bin:/bin");
+    // The game ignores the file-size signal for itself; the opener must not inherit that.
+    testsupport::SignalActionScope fileSize(SIGXFSZ, SIG_IGN);
     // Blanks, quotes and a shell's special characters reach the program untouched.
     const std::string file = "/tmp/a folder/it's \"$HOME\" & `x`.txt";
     EXPECT_TRUE(platform::OpenWithAssociatedProgram(file));
     std::string opened;
     testsupport::WaitUntil([&] { return !(opened = testsupport::ReadFileText(bin / "opened")).empty(); },
                            std::chrono::milliseconds(10));
-    EXPECT_EQ(opened, "1|" + file);
+    EXPECT_EQ(opened.substr(0, opened.find('\n')), "1|" + file);
+    EXPECT_EQ(testsupport::IgnoresSignal(opened, SIGXFSZ), false) << opened;
 }
 
 TEST(OpenWithAssociatedProgram, FailsWithoutXdgOpen) {

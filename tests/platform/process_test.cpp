@@ -10,6 +10,7 @@
 
 #include "platform/files.h"
 #include "support/real_time_wait.h"
+#include "support/signal_action_scope.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -26,21 +27,27 @@ protected:
     }
 };
 
-TEST_F(ProcessTest, StartsTheProgramAgainWithItsArguments) {
+TEST_F(ProcessTest, StartsTheProgramAgainWithItsArgumentsAndOnlyTheIgnoredSignalsItInherits) {
     TempFolder tmp;
-    // A stand-in program that writes its path and each argument on a line.
-    tmp.Write("game/Game",
-              "#!/bin/sh\n{ printf '%s\\n' \"$0\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" +
-                  tmp / "started.tmp" + "' && mv '" + tmp / "started.tmp" + "' '" + tmp / "started" + "'\n");
+    // A stand-in program that writes its path, each argument on a line, and the signals it ignores.
+    tmp.Write("game/Game", "#!/bin/sh\n{ printf '%s\\n' \"$0\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; " +
+                               std::string(testsupport::kPrintIgnoredSignals) + "; } > '" + tmp / "started.tmp" +
+                               "' && mv '" + tmp / "started.tmp" + "' '" + tmp / "started" + "'\n");
     ASSERT_EQ(::chmod((tmp / "game/Game").c_str(), 0755), 0);
     platform::SetProgramPath(tmp / "game/./Game");
     // Blanks and a shell's special characters reach the new process untouched.
     platform::SetProgramArguments({"Test_Of_Main", "-f", "my data", "it's $HOME"});
+    // The game ignores the file-size signal for itself: the new game must not inherit that, but a
+    // hangup that whoever started the game ignored (nohup) stays ignored.
+    testsupport::SignalActionScope fileSize(SIGXFSZ, SIG_IGN);
+    testsupport::SignalActionScope hangUp(SIGHUP, SIG_IGN);
     ASSERT_TRUE(platform::StartProgramAgain());
     std::string started;
     testsupport::WaitUntil([&] { return !(started = testsupport::ReadFileText(tmp / "started")).empty(); },
                            std::chrono::milliseconds(10));
-    EXPECT_EQ(started, tmp / "game/Game\nTest_Of_Main\n-f\nmy data\nit's $HOME\n");
+    EXPECT_EQ(started.substr(0, started.find("SigIgn:")), tmp / "game/Game\nTest_Of_Main\n-f\nmy data\nit's $HOME\n");
+    EXPECT_EQ(testsupport::IgnoresSignal(started, SIGXFSZ), false) << started;
+    EXPECT_EQ(testsupport::IgnoresSignal(started, SIGHUP), true) << started;
 }
 
 TEST_F(ProcessTest, AStarterTakesThePlaceOfTheRealStart) {

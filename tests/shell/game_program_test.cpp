@@ -7,10 +7,16 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "data/archive_keys.h"
+#include "interpreter/command_codes.h"
+#include "interpreter/variable_number.h"
+#include "platform/files.h"
 #include "support/archive_writer.h"
 #include "support/game_folder_writer.h"
+#include "support/records_writer.h"
+#include "support/signal_action_scope.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -21,17 +27,18 @@ struct Outcome {
 };
 
 // Links the program into `folder` (it plays the game of the folder it is started from) and runs
-// it headless until `pumps` message-pump steps have passed.
+// it headless until `pumps` message-pump steps have passed. `shellSetup`, when given, runs in the
+// shell that starts it, just before (limits to set, say).
 Outcome RunGameIn(const testsupport::TempFolder& folder, int pumps, const std::string& arguments = "",
-                  const std::string& language = "ja_JP.UTF-8") {
+                  const std::string& language = "ja_JP.UTF-8", const std::string& shellSetup = "") {
     std::filesystem::path link = folder / "Game";
     std::error_code error;
     std::filesystem::remove(link, error);
     std::filesystem::create_symlink(GAME_EXECUTABLE, link);
-    std::string command =
-        "cd '" + folder.Path() +
-        "' && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy LANG=" + language + " LC_ALL= LC_MESSAGES= " +
-        "GAME_TEST_FRAMES=" + std::to_string(pumps) + " ./Game " + arguments + " 2>&1";
+    std::string command = "cd '" + folder.Path() + "' && " + (shellSetup.empty() ? "" : shellSetup + " && ") +
+                          "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy LANG=" + language +
+                          " LC_ALL= LC_MESSAGES= " + "GAME_TEST_FRAMES=" + std::to_string(pumps) + " ./Game " +
+                          arguments + " 2>&1";
     Outcome run{-1, ""};
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return run;
@@ -149,6 +156,43 @@ TEST(GameProgram, AStartThatNeverFinishedIsReportedAndTheGameStartsInAWindow) {
     std::string ini = testsupport::ReadFileText(folder / "Game.ini");
     EXPECT_NE(ini.find("Start=0"), std::string::npos) << ini;
     EXPECT_NE(ini.find("WindowModeFlag=1"), std::string::npos) << ini;
+}
+
+TEST(GameProgram, ASaveBeyondTheFileSizeLimitFailsAndTheGameGoesOnWithTheOldSave) {
+    // A common event that runs once at the start and saves the game into slot 1.
+    testsupport::GameFolderContent content;
+    const int number = static_cast<int>(content.commonEventNames.size());
+    CommonEventRecord event;
+    event.name = "Save";
+    event.trigger = 0x21;  // autorun while its self variable 0 equals 0
+    event.conditionVariable = VariableNumber::CommonSelf + number * 100;
+    event.conditionValue = 0;
+    constexpr int kSave = 0;
+    constexpr int kSlot = 1;
+    event.commands = {
+        testsupport::Command(static_cast<int>(CommandCode::SaveLoad), {kSave, kSlot}),
+        testsupport::Command(static_cast<int>(CommandCode::SetVariable), {VariableNumber::ThisCommonSelf, 1, 0, 0}),
+        testsupport::Command(static_cast<int>(CommandCode::End)),
+    };
+    content.commonEvents.push_back(event);
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(testsupport::WriteGameFolder(folder.Path(), content));
+    const std::string oldSave = "the player's old save";
+    folder.Write("Save/SaveData01.sav", oldSave);
+
+    // dash (which popen starts) counts the limit in blocks of 512 bytes: 1 KB lies between
+    // "Game.ini" (a few hundred bytes, still written) and the save (several KB).
+    constexpr int kLimitBlocks = 2;
+    // The game starts with the signal's default action, as from a shell: a setting left in this
+    // test process must not stand in for the game's own.
+    testsupport::SignalActionScope fileSize(SIGXFSZ, SIG_DFL);
+    Outcome run = RunGameIn(folder, 300, "", "ja_JP.UTF-8", "ulimit -f " + std::to_string(kLimitBlocks));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    // The save was tried, failed and was reported; the old file stays whole and no partial file
+    // is left beside it.
+    EXPECT_NE(run.output.find("セーブデータが保存できませんでした"), std::string::npos) << run.output;
+    EXPECT_EQ(testsupport::ReadFileText(folder / "Save/SaveData01.sav"), oldSave);
+    EXPECT_EQ(platform::ListFolder(folder / "Save"), std::vector<std::string>{"SaveData01.sav"});
 }
 
 // The data folder of a fixture game packed into an archive of the generation, with the key the
