@@ -8,10 +8,14 @@
 #include <string>
 #include <utility>
 
+#include "platform/code_page.h"
 #include "platform/font_names.h"
 
 namespace platform::fonts {
 namespace {
+
+// The code page of a Windows FNT font of the ANSI character set.
+constexpr int kAnsiFntCodePage = 1252;
 
 const FcChar8* AsFc(const char* text) {
     return reinterpret_cast<const FcChar8*>(text);
@@ -37,6 +41,18 @@ using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
 
 Face::~Face() {
     if (face_) FT_Done_Face(face_);
+}
+
+unsigned Face::CharIndex(char32_t cp) const {
+    if (!mapsCodePage1252_) return FT_Get_Char_Index(face_, cp);
+    // The character's byte in the code page, if it has one. The conversion writes "?" for a
+    // character the code page lacks, so only a real "?" may look up "?". The C1 controls are
+    // lacking too, but for the five that stand for the bytes the code page leaves empty (U+0081
+    // is 0x81): U+0080 must not draw the euro sign at 0x80. Characters above U+FFFF have no byte.
+    if (cp > 0xFFFF) return 0;
+    const std::string bytes = Utf16ToCodePage(kAnsiFntCodePage, std::u16string(1, static_cast<char16_t>(cp)));
+    if (bytes.size() != 1 || (bytes[0] == '?' && cp != U'?')) return 0;
+    return FT_Get_Char_Index(face_, static_cast<unsigned char>(bytes[0]));
 }
 
 std::unique_ptr<SizedFace> SizedFace::Make(std::shared_ptr<Face> face, int pixelSize) {
@@ -91,13 +107,15 @@ std::shared_ptr<Face> FaceLibrary::OpenFace(const FaceSource& source) {
         face->face_ = nullptr;
         return nullptr;
     }
-    // A Windows FNT font of the ANSI character set (code page 1252) maps its characters by their
-    // bytes, which FreeType does not take for Unicode: they are Unicode's from U+0020 to U+007F
-    // and from U+00A0 to U+00FF, which is every letter such a font has but a few signs.
+    // A Windows FNT font of the ANSI character set maps its characters by their code page 1252
+    // bytes, which FreeType does not take for Unicode, so it selects no map. We select that map
+    // and look characters up by their bytes (CharIndex): the bytes equal Unicode from U+0020 to
+    // U+007F and from U+00A0 to U+00FF, but 0x80..0x9F hold signs from all over Unicode (the
+    // euro sign, curly quotes, dashes, ...).
     FT_WinFNT_HeaderRec header;
-    if (!face->face_->charmap && face->face_->num_charmaps > 0 &&
-        !FT_Get_WinFNT_Header(face->face_, &header) && header.charset == FT_WinFNT_ID_CP1252)
-        FT_Set_Charmap(face->face_, face->face_->charmaps[0]);
+    if (!face->face_->charmap && face->face_->num_charmaps > 0 && !FT_Get_WinFNT_Header(face->face_, &header) &&
+        header.charset == FT_WinFNT_ID_CP1252 && !FT_Set_Charmap(face->face_, face->face_->charmaps[0]))
+        face->mapsCodePage1252_ = true;
     slot = face;
     return face;
 }

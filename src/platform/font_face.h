@@ -58,12 +58,17 @@ public:
     Face& operator=(const Face&) = delete;
 
     FT_Face Get() const { return face_; }
+    // The glyph index of a character; 0 when the face has no glyph for it.
+    unsigned CharIndex(char32_t cp) const;
 
 private:
     friend class FaceLibrary;
     Face() = default;
     FT_Face face_ = nullptr;
     std::shared_ptr<const std::vector<uint8_t>> bytes_;
+    // The character map takes code page 1252 bytes, not Unicode (a Windows FNT font of the ANSI
+    // character set).
+    bool mapsCodePage1252_ = false;
 };
 
 // A shared face at one pixel size: a FreeType size object of its own, made current before use.
@@ -77,6 +82,8 @@ public:
 
     // Makes this size the face's current one and returns the face.
     FT_Face Activate() const;
+    // The glyph index of a character (Face::CharIndex).
+    unsigned CharIndex(char32_t cp) const { return face_->CharIndex(cp); }
 
 private:
     SizedFace() = default;

@@ -65,7 +65,7 @@ std::unique_ptr<FontRecord> FontRecord::Make(FaceLibrary& library, const FontReq
 FT_Face FontRecord::FaceFor(char32_t cp, unsigned& glyphIndex, bool& fallback) {
     FT_Face face = primary_->Activate();
     fallback = false;
-    glyphIndex = FT_Get_Char_Index(face, cp);
+    glyphIndex = primary_->CharIndex(cp);
     if (glyphIndex != 0 || IsControl(cp)) return face;
     for (size_t i = 0; i < fallbacks_.size(); ++i) {
         if (fallbackFailed_[i] || !library_->FallbackHasChar(static_cast<int>(i), cp)) continue;
@@ -77,7 +77,7 @@ FT_Face FontRecord::FaceFor(char32_t cp, unsigned& glyphIndex, bool& fallback) {
             }
         }
         FT_Face fallbackFace = fallbacks_[i]->Activate();
-        const unsigned index = FT_Get_Char_Index(fallbackFace, cp);
+        const unsigned index = fallbacks_[i]->CharIndex(cp);
         if (index != 0) {
             glyphIndex = index;
             fallback = true;

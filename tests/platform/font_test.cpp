@@ -367,6 +367,46 @@ TEST_F(Fonts, FontFilesOfEveryFormatDrawTheirGlyphs) {
     }
 }
 
+TEST_F(Fonts, WindowsFntFontDrawsTheSignsOfItsCodePage) {
+    // An FNT font of the ANSI character set keeps its glyphs at code page 1252 bytes, where 0x80
+    // is the euro sign and 0x92 the right single quotation mark. Every glyph has a width and an
+    // ink count of its own, so that both tell which glyph was drawn.
+    testsupport::BitmapFontOptions options;
+    options.family = "Fixture FNT 1252";
+    options.glyphs = {
+        {U' ', 3, 0, 0, {}},
+        {U'?', 4, 0, 0, {"###", "..#", ".#.", "...", ".#."}},
+        {U'A', 6, 0, 0, {"..#..", ".#.#.", "#...#", "#...#", "#####", "#...#", "#...#"}},
+        {0x80, 7, 0, 0, {"..####", ".#....", "#####.", ".#....", "#####.", ".#....", "..####"}},
+        {0x92, 2, 0, 5, {"#", "#"}},
+        {0xE9, 5, 0, 0, {"..#.", ".#..", "....", ".##.", "####", "#...", ".###"}},
+    };
+    ASSERT_EQ(platform::AddFontFromMemory(testsupport::MakeFntFile(options)), 1);
+    const int font = platform::CreateFontHandle(options.family, 16);
+    ASSERT_TRUE(platform::IsFontHandle(font));
+    const struct {
+        const char* text;
+        int width;
+        int inked;
+    } cases[] = {
+        {"A", 6, 16},
+        {"\u00E9", 5, 12},  // é: Latin-1, the same byte
+        {"\u2019", 2, 2},   // ’ at 0x92
+        {"\u20AC", 7, 21},  // € at 0x80
+        {"?", 4, 6},        // a real "?", not a character the code page lacks
+        {"A\u2019\u20AC", 15, 39},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::GetStringWidth(font, c.text), c.width) << c.text;
+        EXPECT_EQ(CountInked(Render(font, c.text)), c.inked) << c.text;
+    }
+    // U+0080 is a control that the code page lacks, not the euro sign at its byte.
+    EXPECT_NE(platform::GetStringWidth(font, "\u0080"), 7);
+    EXPECT_NE(Render(font, "\u0080").pixels, Render(font, "\u20AC").pixels);
+    // A character the code page lacks comes from a Japanese face, not from this face's "?".
+    EXPECT_EQ(platform::GetStringWidth(font, "漢"), 16);
+}
+
 TEST_F(Fonts, BitmapGlyphWithoutRowsDrawsBlank) {
     // A BDF glyph "A" of BBX 4 x 8 whose file leaves out its BITMAP rows: FreeType gives a 4 x 8
     // bitmap with no buffer. It measures its advance and draws nothing, plain, bold (emboldening

@@ -84,8 +84,11 @@ std::vector<uint8_t> MakeBdfFile(const BitmapFontOptions& options = {});
 // A PCF file (the X binary format), Unicode encoded; characters above U+00FF are left out, which
 // keeps its encoding table small.
 std::vector<uint8_t> MakePcfFile(const BitmapFontOptions& options = {});
-// A Windows FNT file (version 3, a bare .fnt resource); characters U+0020..U+00FF only, each
-// glyph as wide as its advance and placed at the left of its cell.
+// A Windows FNT file (version 3, a bare .fnt resource) of the ANSI character set (code page
+// 1252). A glyph's character is its byte, 0x20..0xFF only: up to 0x7F and from 0xA0 that is the
+// Unicode character too, but 0x80..0x9F are the code page's bytes (0x80 the euro sign, 0x92 the
+// right single quotation mark), not C1 controls. Each glyph is as wide as its advance and placed
+// at the left of its cell.
 std::vector<uint8_t> MakeFntFile(const BitmapFontOptions& options = {});
 
 // A BDF file whose only glyph, "A" (BBX 4 x 8), has no BITMAP rows at all: FreeType gives that
