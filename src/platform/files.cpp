@@ -668,7 +668,9 @@ int InjectedOpenError() {
         case FileWriteFault::NoFreeInodes: return ENOSPC;
         case FileWriteFault::QuotaExceeded: return EDQUOT;
         case FileWriteFault::None:
-        case FileWriteFault::DiskFull: break;
+        case FileWriteFault::DiskFull:
+        case FileWriteFault::NoLinks:
+            break;
     }
     return 0;
 }
@@ -685,6 +687,10 @@ void SyncFolder(int folderFd) {
 
 void SetFileWriteFault(FileWriteFault fault) {
     InjectedFault = fault;
+}
+
+FileWriteFault InjectedFileWriteFault() {
+    return InjectedFault.load();
 }
 
 bool CanReplaceFile(const std::string& path) {

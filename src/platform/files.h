@@ -143,9 +143,13 @@ bool CanReplaceFile(const std::string& path);
 // Faults that tests make the staged writes meet, as a full disk or a folder without write
 // permission would: DiskFull fails the first Write with ENOSPC, NoPermission fails Open (and
 // CanReplaceFile) with EACCES; NoFreeInodes and QuotaExceeded fail Open with ENOSPC and EDQUOT,
-// as a disk with no room left for even a new file's name does. In force until set back to None.
-enum class FileWriteFault { None, DiskFull, NoPermission, NoFreeInodes, QuotaExceeded };
+// as a disk with no room left for even a new file's name does. NoLinks makes renames that must
+// not replace (Folder::RenameNoReplace) meet a disk without hard links or renameat2's no-replace
+// rename, as FAT, exFAT and many FUSE drivers are. In force until set back to None.
+enum class FileWriteFault { None, DiskFull, NoPermission, NoFreeInodes, QuotaExceeded, NoLinks };
 void SetFileWriteFault(FileWriteFault fault);
+// The fault in force.
+FileWriteFault InjectedFileWriteFault();
 
 // Copies what is left to read of the open file `source` into the staged file (opened already) and
 // puts it in place, made durable first. 0, or the error number of the step that failed.

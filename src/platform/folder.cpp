@@ -286,14 +286,34 @@ int Folder::MoveTo(const std::string& name, const Folder& target, const std::str
 int Folder::RenameNoReplace(const std::string& name, const std::string& newName) const {
     CallFileWriteHook(PathOf(name));
     if (fd_ < 0) return EBADF;
+    const bool noLinks = InjectedFileWriteFault() == FileWriteFault::NoLinks;
 #ifdef SYS_renameat2
-    if (::syscall(SYS_renameat2, fd_, name.c_str(), fd_, newName.c_str(), kRenameNoReplace) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (!noLinks && ::syscall(SYS_renameat2, fd_, name.c_str(), fd_, newName.c_str(), kRenameNoReplace) == 0) return 0;
+    if (!noLinks && errno != EINVAL && errno != ENOSYS) return errno;
 #endif
     // File systems without renameat2: a hard link fails when the new name is taken.
-    if (::linkat(fd_, name.c_str(), fd_, newName.c_str(), 0) != 0) return errno;
-    ::unlinkat(fd_, name.c_str(), 0);
-    return 0;
+    if (!noLinks && ::linkat(fd_, name.c_str(), fd_, newName.c_str(), 0) == 0) {
+        ::unlinkat(fd_, name.c_str(), 0);
+        return 0;
+    }
+    if (!noLinks && errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+    // Nor hard links (FAT, exFAT, many FUSE drivers): the new name is claimed with an empty file
+    // of our own, made only where nothing stands, and the rename then replaces that file, once it
+    // is seen still standing there, and nothing else.
+    const int claim =
+        ::openat(fd_, newName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    if (claim < 0) return errno;
+    struct stat ours {};
+    const auto claimStands = [&] {
+        struct stat there {};
+        return ::fstatat(fd_, newName.c_str(), &there, kNoFollow) == 0 && there.st_dev == ours.st_dev &&
+               there.st_ino == ours.st_ino;
+    };
+    int error = ::fstat(claim, &ours) == 0 && claimStands() ? 0 : EEXIST;
+    if (error == 0 && ::renameat(fd_, name.c_str(), fd_, newName.c_str()) != 0) error = errno;
+    if (error != 0 && claimStands()) ::unlinkat(fd_, newName.c_str(), 0);
+    ::close(claim);
+    return error;
 }
 
 }  // namespace platform

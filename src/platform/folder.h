@@ -92,7 +92,8 @@ public:
     // another file system is copied there whole and then removed here. 0 or the errno.
     int MoveTo(const std::string& name, const Folder& target, const std::string& targetName) const;
     // Renames `name` to `newName` inside this folder, failing with EEXIST when anything stands
-    // at the new name. 0 or the errno.
+    // at the new name, also on a disk without hard links or a no-replace rename (FAT, exFAT),
+    // where the new name is claimed first by a file of our own. 0 or the errno.
     int RenameNoReplace(const std::string& name, const std::string& newName) const;
 
 private:

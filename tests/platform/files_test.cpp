@@ -192,16 +192,26 @@ TEST(CopyFileReplacing, AFileCopiedOntoItselfStaysAsItIs) {
     EXPECT_EQ(platform::ListFolder(tmp.Path()).size(), 3u);
 }
 
+// Also on a disk without hard links or a no-replace rename (FAT, exFAT: a damaged save is set
+// aside there too), where the new name is claimed by a file of our own first.
 TEST(RenameNoReplace, FailsWhenTheTargetExists) {
-    TempFolder tmp;
-    tmp.Write("a", "A");
-    tmp.Write("b", "B");
-    EXPECT_FALSE(platform::RenameNoReplace(tmp / "a", tmp / "b"));
-    EXPECT_EQ(testsupport::ReadFileText(tmp / "b"), "B");
-    EXPECT_TRUE(platform::RenameNoReplace(tmp / "a", tmp / "c"));
-    EXPECT_EQ(testsupport::ReadFileText(tmp / "c"), "A");
-    EXPECT_FALSE(platform::IsRegularFile(tmp / "a"));
-    EXPECT_FALSE(platform::RenameNoReplace(tmp / "missing", tmp / "d"));
+    for (const platform::FileWriteFault disk : {platform::FileWriteFault::None, platform::FileWriteFault::NoLinks}) {
+        SCOPED_TRACE(disk == platform::FileWriteFault::None ? "this disk" : "no links");
+        TempFolder tmp;
+        tmp.Write("a", "A");
+        tmp.Write("b", "B");
+        ASSERT_EQ(::symlink("b", (tmp / "link").c_str()), 0);
+        platform::SetFileWriteFault(disk);
+        EXPECT_FALSE(platform::RenameNoReplace(tmp / "a", tmp / "b"));
+        EXPECT_FALSE(platform::RenameNoReplace(tmp / "a", tmp / "link"));
+        const bool renamed = platform::RenameNoReplace(tmp / "a", tmp / "c");
+        EXPECT_FALSE(platform::RenameNoReplace(tmp / "missing", tmp / "d"));
+        platform::SetFileWriteFault(platform::FileWriteFault::None);
+        EXPECT_TRUE(renamed);
+        EXPECT_EQ(
+            testsupport::TreeListing(tmp.Path()),
+            (std::vector<std::string>{std::string("b\0=B", 4), std::string("c\0=A", 4), std::string("link\0->b", 8)}));
+    }
 }
 
 TEST(ProgramFolder, IsTheAbsoluteFolderOfTheProgramAsStarted) {
