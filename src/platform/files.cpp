@@ -71,8 +71,7 @@ std::atomic<uint64_t> LookupCount{0};
 std::shared_ptr<const std::vector<std::string>> CachedNames(const std::string& folder) {
     const std::string key = folder.empty() ? "." : folder;
     struct stat folderStat {};
-    if (::stat(key.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode))
-        return std::make_shared<const std::vector<std::string>>();
+    if (::stat(key.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode)) return nullptr;
     PathCache& cache = Cache();
     std::lock_guard lock(cache.mutex);
     Listing& listing = cache.listings[key];

@@ -286,17 +286,18 @@ int Folder::MoveTo(const std::string& name, const Folder& target, const std::str
 int Folder::RenameNoReplace(const std::string& name, const std::string& newName) const {
     CallFileWriteHook(PathOf(name));
     if (fd_ < 0) return EBADF;
-    const bool noLinks = InjectedFileWriteFault() == FileWriteFault::NoLinks;
+    if (InjectedFileWriteFault() != FileWriteFault::NoLinks) {
 #ifdef SYS_renameat2
-    if (!noLinks && ::syscall(SYS_renameat2, fd_, name.c_str(), fd_, newName.c_str(), kRenameNoReplace) == 0) return 0;
-    if (!noLinks && errno != EINVAL && errno != ENOSYS) return errno;
+        if (::syscall(SYS_renameat2, fd_, name.c_str(), fd_, newName.c_str(), kRenameNoReplace) == 0) return 0;
+        if (errno != EINVAL && errno != ENOSYS) return errno;
 #endif
-    // File systems without renameat2: a hard link fails when the new name is taken.
-    if (!noLinks && ::linkat(fd_, name.c_str(), fd_, newName.c_str(), 0) == 0) {
-        ::unlinkat(fd_, name.c_str(), 0);
-        return 0;
+        // File systems without renameat2: a hard link fails when the new name is taken.
+        if (::linkat(fd_, name.c_str(), fd_, newName.c_str(), 0) == 0) {
+            ::unlinkat(fd_, name.c_str(), 0);
+            return 0;
+        }
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
     }
-    if (!noLinks && errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
     // Nor hard links (FAT, exFAT, many FUSE drivers): the new name is claimed with an empty file
     // of our own, made only where nothing stands, and the rename then replaces that file, once it
     // is seen still standing there, and nothing else.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/folder.h"
+#include "support/signal_action_scope.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -772,8 +773,8 @@ TEST(FileBytes, ATerminalAtANameNeverBecomesTheGamesOwn) {
 TEST(FileBytes, AWritePastTheFileSizeLimitFailsAndKeepsTheOldFile) {
     TempFolder tmp;
     tmp.Write("save.sav", "old");
-    struct sigaction previous {};
-    ASSERT_EQ(::sigaction(SIGXFSZ, nullptr, &previous), 0);
+    // The signal's own default until the call under test ignores it; put back at the end.
+    testsupport::SignalActionScope fileSize(SIGXFSZ, SIG_DFL);
     rlimit limit{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
     constexpr rlim_t kSmallLimit = 4096;
@@ -785,7 +786,6 @@ TEST(FileBytes, AWritePastTheFileSizeLimitFailsAndKeepsTheOldFile) {
     const std::string big(2 * kSmallLimit, 'x');
     const bool written = platform::WriteFileBytes(tmp / "save.sav", big.data(), big.size());
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    ::sigaction(SIGXFSZ, &previous, nullptr);
     EXPECT_FALSE(written);
     EXPECT_EQ(testsupport::ReadFileText(tmp / "save.sav"), "old");
     EXPECT_EQ(platform::ListFolder(tmp.Path()).size(), 1u);
