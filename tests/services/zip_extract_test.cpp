@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "support/temp_folder.h"
 #include "support/zip_fixture.h"
 
 namespace {
 
+using testsupport::MakeStoredZip;
 using testsupport::MakeZipWithTool;
 using testsupport::ReadFileText;
 using testsupport::TempFolder;
@@ -20,6 +22,16 @@ using testsupport::TempFolder;
 // "ソ" and "表" in code page 932: both end in the byte 0x5C.
 const std::string kSoCp932 = "\x83\x5C";
 const std::string kHyouCp932 = "\x95\x5C";
+
+// `count` empty files "<prefix>0000.txt", "<prefix>0001.txt", ...
+std::vector<testsupport::ZipSource> NumberedEmptyFiles(const std::string& prefix, size_t count) {
+    std::vector<testsupport::ZipSource> files;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string number = std::to_string(i);
+        files.push_back({prefix + std::string(4 - std::min<size_t>(4, number.size()), '0') + number + ".txt", ""});
+    }
+    return files;
+}
 
 // Every file below the folder, as "relative path=contents", sorted.
 std::vector<std::string> FilesIn(const std::string& folder) {
@@ -138,6 +150,39 @@ TEST(ZipExtract, WritesNothingThatALinkWouldLeadOutOfTheFolderOrThatTheGuardRefu
     EXPECT_TRUE(std::filesystem::is_empty(temp / "outside"));
     EXPECT_EQ(FilesIn(temp / "out"), (std::vector<std::string>{"inner/y.txt=y", "kept/z.txt=z"}));
     EXPECT_FALSE(std::filesystem::exists(temp / "out/refused"));
+}
+
+// A folder is read once, however many entries go into it: a listing per entry made each entry
+// cost the whole folder again, and an update of many files the square of their number.
+TEST(ZipExtract, ReadsEachFolderOnceHoweverManyEntriesGoIntoIt) {
+    constexpr size_t kPresent = 50;
+    constexpr size_t kEntries = 200;
+    TempFolder temp;
+    for (size_t i = 0; i < kPresent; ++i) temp.Write("out/sub/old" + std::to_string(i), "");
+    std::vector<testsupport::ZipSource> files = NumberedEmptyFiles("new", kEntries / 2);
+    for (testsupport::ZipSource& file : NumberedEmptyFiles("SUB/new", kEntries / 2)) files.push_back(file);
+    const std::string zip = temp.Write("pack.zip", MakeStoredZip(files));
+    const uint64_t before = platform::FolderNamesListed();
+    ASSERT_TRUE(ExtractZipArchive(zip, temp / "out/"));
+    // Each folder is listed by the lookups and once by the staged writes' sweep.
+    EXPECT_LE(platform::FolderNamesListed() - before, 2 * (kPresent + kEntries));
+    EXPECT_EQ(platform::ListFolder(temp / "out").size(), kEntries / 2 + 1);
+    EXPECT_EQ(platform::ListFolder(temp / "out/sub").size(), kPresent + kEntries / 2);
+}
+
+// What the walk made itself is met in any letter case, as what was there before it: a folder
+// takes the later entries that name it otherwise, and a file is replaced by one of another case.
+TEST(ZipExtract, MeetsWhatItMadeItselfInAnyLetterCase) {
+    TempFolder temp;
+    const std::string zip = temp.Write("pack.zip", MakeStoredZip({{"Dir/a.txt", "a"},
+                                                                  {"dir/b.txt", "b"},
+                                                                  {"DIR/Sub/", ""},
+                                                                  {"dir/sub/c.txt", "c"},
+                                                                  {"X.txt", "old"},
+                                                                  {"x.TXT", "new"}}));
+    ASSERT_TRUE(ExtractZipArchive(zip, temp / "out/"));
+    EXPECT_EQ(FilesIn(temp / "out"),
+              (std::vector<std::string>{"Dir/Sub/c.txt=c", "Dir/a.txt=a", "Dir/b.txt=b", "X.txt=new"}));
 }
 
 }  // namespace
