@@ -177,9 +177,13 @@ bool MakeDirectoriesForPath(const std::string& path) {
 }
 
 bool ExtractZipArchive(const std::string& zipPath, const std::string& destinationFolder, const std::atomic<bool>* stop,
-                       uint64_t byteLimit, const ZipWriteCheck& mayWrite, std::atomic<bool>* wroteFile) {
+                       const ZipUnpackLimits& limits, const ZipWriteCheck& mayWrite, std::atomic<bool>* wroteFile) {
     std::unique_ptr<platform::ZipReader> zip = platform::ZipReader::Open(zipPath);
     if (!zip) return false;
+    // An archive that says it holds more entries than the limit is refused before anything is
+    // written; one whose count does not say it is stopped by the count of entries walked.
+    if (const std::optional<uint64_t> declared = zip->DeclaredEntryCount(); declared && *declared > limits.entries)
+        return false;
     // The folder as the caller checked it, a real path taken as it stands and never looked up
     // again: a link put on its path since (the transfer may take minutes) makes the folders fail
     // instead of leading them elsewhere. Every entry must end up inside it, links followed.
@@ -188,12 +192,17 @@ bool ExtractZipArchive(const std::string& zipPath, const std::string& destinatio
     while (realDestination.size() > 1 && realDestination.back() == '/') realDestination.pop_back();
     if (realDestination.empty()) return false;
     bool allUnpacked = platform::MakeFolders(realDestination);
-    uint64_t budget = byteLimit;
-    bool overBudget = false;
+    uint64_t budget = limits.bytes;
+    bool limitReached = false;
+    uint64_t walked = 0;
     FolderSpellings spellings;
     platform::ZipStep step = zip->First();
-    for (; step == platform::ZipStep::Entry && !overBudget; step = zip->Next()) {
+    for (; step == platform::ZipStep::Entry && !limitReached; step = zip->Next()) {
         if (stop != nullptr && stop->load()) break;
+        if (++walked > limits.entries) {
+            limitReached = true;
+            break;
+        }
         platform::ZipEntryInfo info;
         // An entry that cannot be read or opened ends the walk: the list is not to be trusted.
         if (!zip->Info(info)) break;
@@ -217,16 +226,16 @@ bool ExtractZipArchive(const std::string& zipPath, const std::string& destinatio
         }
         // An entry that says it is larger than what is left is not inflated at all.
         if (info.uncompressedSize > budget) {
-            overBudget = true;
+            limitReached = true;
             break;
         }
         if (!zip->OpenEntry()) break;
-        if (!MakeDirectoriesForPath(target) || !WriteEntry(*zip, target, budget, overBudget))
+        if (!MakeDirectoriesForPath(target) || !WriteEntry(*zip, target, budget, limitReached))
             allUnpacked = false;
         else if (wroteFile != nullptr)
             *wroteFile = true;
         spellings.NoteMade(resolved, entry->components);
     }
     platform::ForgetGamePathCache();
-    return allUnpacked && !overBudget && step == platform::ZipStep::End;
+    return allUnpacked && !limitReached && step == platform::ZipStep::End;
 }

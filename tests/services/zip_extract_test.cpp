@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,11 +126,40 @@ TEST(ZipExtract, UnpacksNoMoreThanItsLimitAndFailsAtIt) {
     const std::string b(3000, 'b');
     const std::string zip = temp.Write("pack.zip", MakeZipWithTool({{"a.txt", a}, {"b.txt", b}, {"c.txt", "c"}}));
     // The entry that would pass the limit is not written, and the walk ends there.
-    EXPECT_FALSE(ExtractZipArchive(zip, temp / "cut/", nullptr, 5000));
+    EXPECT_FALSE(ExtractZipArchive(zip, temp / "cut/", nullptr, {.bytes = 5000}));
     EXPECT_EQ(FilesIn(temp / "cut"), (std::vector<std::string>{"a.txt=" + a}));
-    EXPECT_TRUE(ExtractZipArchive(zip, temp / "whole/", nullptr, 6001));
+    EXPECT_TRUE(ExtractZipArchive(zip, temp / "whole/", nullptr, {.bytes = 6001}));
     EXPECT_EQ(FilesIn(temp / "whole"), (std::vector<std::string>{"a.txt=" + a, "b.txt=" + b, "c.txt=c"}));
-    EXPECT_FALSE(ExtractZipArchive(zip, temp / "tight/", nullptr, 6000));
+    EXPECT_FALSE(ExtractZipArchive(zip, temp / "tight/", nullptr, {.bytes = 6000}));
+}
+
+TEST(ZipExtract, WalksNoMoreEntriesThanItsLimit) {
+    constexpr uint64_t kLimit = 10;
+    // 0xFFFF is the count of a list that does not say how long it is: the walk counts for itself.
+    constexpr uint16_t kUnknownCount = 0xFFFF;
+    struct Case {
+        const char* what;
+        size_t entries;
+        std::optional<uint16_t> declared;
+        bool unpacked;
+        size_t written;
+    };
+    const Case cases[] = {
+        {"as many as the limit", kLimit, std::nullopt, true, kLimit},
+        // Refused before anything is written.
+        {"one more than the limit", kLimit + 1, std::nullopt, false, 0},
+        {"a count of one more than there are", kLimit, kLimit + 1, false, 0},
+        // Ends at the limit, as the walk meets it.
+        {"one more, the count not given", kLimit + 1, kUnknownCount, false, kLimit},
+        {"many more, the count not given", 4 * kLimit, kUnknownCount, false, kLimit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder temp;
+        const std::string zip = temp.Write("pack.zip", MakeStoredZip(NumberedEmptyFiles("", c.entries), c.declared));
+        EXPECT_EQ(ExtractZipArchive(zip, temp / "out/", nullptr, {.entries = kLimit}), c.unpacked);
+        EXPECT_EQ(platform::ListFolder(temp / "out").size(), c.written);
+    }
 }
 
 TEST(ZipExtract, WritesNothingThatALinkWouldLeadOutOfTheFolderOrThatTheGuardRefuses) {
@@ -146,7 +176,7 @@ TEST(ZipExtract, WritesNothingThatALinkWouldLeadOutOfTheFolderOrThatTheGuardRefu
                                                                     {"refused/w.txt", "w"},
                                                                     {"kept/z.txt", "z"}}));
     const ZipWriteCheck guard = [](const std::string& real) { return real.find("/refused") == std::string::npos; };
-    EXPECT_FALSE(ExtractZipArchive(zip, temp / "out/", nullptr, kZipUnpackLimit, guard));
+    EXPECT_FALSE(ExtractZipArchive(zip, temp / "out/", nullptr, {}, guard));
     EXPECT_TRUE(std::filesystem::is_empty(temp / "outside"));
     EXPECT_EQ(FilesIn(temp / "out"), (std::vector<std::string>{"inner/y.txt=y", "kept/z.txt=z"}));
     EXPECT_FALSE(std::filesystem::exists(temp / "out/refused"));
