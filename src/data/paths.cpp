@@ -15,6 +15,7 @@
 #include "platform/crt.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
+#include "platform/name_spellings.h"
 
 std::string BasePath;
 std::string DataFolder = "Data/";
@@ -53,6 +54,12 @@ bool IsSameOrInside(const std::string& inner, const std::string& outer) {
 bool MoveContents(const platform::Folder& source, const platform::Folder& target) {
     std::vector<std::string> names = source.Names();
     std::sort(names.begin(), names.end());
+    // The target's names are read once and kept up to date with what moves in: a listing per name
+    // would read the whole folder again for every file moved, the square of their number.
+    platform::NameSpellings held(target.Names());
+    const auto stands = [&target](const std::string& spelling) {
+        return target.KindOf(spelling) != platform::EntryKind::Missing;
+    };
     for (const std::string& name : names) {
         if (name[0] == '.') continue;
         // Files, folders and links only: a pipe, socket or device has no place among the game's
@@ -60,17 +67,21 @@ bool MoveContents(const platform::Folder& source, const platform::Folder& target
         const platform::EntryKind kind = source.KindOf(name);
         if (kind == platform::EntryKind::Other) continue;
         // An existing entry of another letter case is the one that gets replaced.
-        std::string to = target.FindName(name);
+        std::string to = held.Find(name, stands);
         if (to.empty()) to = name;
         if (kind == platform::EntryKind::Folder) {
             const platform::EntryKind there = target.KindOf(to);
             if (there != platform::EntryKind::Missing && there != platform::EntryKind::Folder) return false;
             const platform::Folder from = source.Child(name);
             const platform::Folder into = target.Child(to, true);
-            if (!from.IsOpen() || !into.IsOpen() || !MoveContents(from, into)) return false;
+            if (!from.IsOpen() || !into.IsOpen()) return false;
+            held.Add(to);
+            if (!MoveContents(from, into)) return false;
             source.RemoveFolder(name);  // fails, silently, when something stayed behind
         } else if (source.MoveTo(name, target, to) != 0) {
             return false;
+        } else {
+            held.Add(to);
         }
     }
     platform::ForgetGamePathCache();

@@ -955,6 +955,7 @@ std::vector<std::string> ListFolder(const std::string& path) {
         if (name != "." && name != "..") names.push_back(name);
     }
     ::closedir(dir);
+    CountNamesListed(names.size());
     return names;
 }
 

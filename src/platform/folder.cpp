@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <mutex>
@@ -123,6 +124,18 @@ void CallFileWriteHook(const std::string& path) {
     if (hook) hook(path);
 }
 
+namespace {
+std::atomic<uint64_t> NamesListed{0};
+}  // namespace
+
+uint64_t FolderNamesListed() {
+    return NamesListed.load();
+}
+
+void CountNamesListed(size_t count) {
+    NamesListed += count;
+}
+
 Folder::~Folder() {
     Close();
 }
@@ -208,6 +221,7 @@ std::vector<std::string> Folder::Names() const {
         if (name != "." && name != "..") names.push_back(std::move(name));
     }
     ::closedir(dir);
+    CountNamesListed(names.size());
     return names;
 }
 

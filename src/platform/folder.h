@@ -8,6 +8,8 @@
 // twice.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -112,5 +114,11 @@ private:
 void SetFileWriteHook(std::function<void(const std::string& path)> hook);
 // Calls the hook, if any, with the path.
 void CallFileWriteHook(const std::string& path);
+
+// The names that folder listings (Folder::Names, ListFolder) have read so far: a measure of the
+// work that walks over folders cost, for tests.
+uint64_t FolderNamesListed();
+// Adds a listing's names to that count; the listings call it.
+void CountNamesListed(size_t count);
 
 }  // namespace platform

@@ -14,6 +14,9 @@ namespace {
 // General-purpose flag bits of a zip entry.
 constexpr unsigned long kZipFlagEncrypted = 0x0001;
 constexpr unsigned long kZipFlagUtf8Name = 0x0800;
+// The count of entries that the library takes for "walk to the end of the list" (its own check
+// for the end of the list is skipped for it).
+constexpr uint64_t kZipCountUnknown = 0xFFFF;
 // The name length field of a zip entry is 16 bits wide.
 constexpr size_t kZipNameLimit = 0xFFFF;
 
@@ -44,6 +47,13 @@ std::unique_ptr<ZipReader> ZipReader::Open(const std::string& path) {
     unzFile handle = unzOpen2_64(path.c_str(), &functions);
     if (handle == nullptr) return nullptr;
     return std::unique_ptr<ZipReader>(new ZipReader(handle));
+}
+
+std::optional<uint64_t> ZipReader::DeclaredEntryCount() {
+    unz_global_info64 global{};
+    if (unzGetGlobalInfo64(Handle(handle_), &global) != UNZ_OK || global.number_entry == kZipCountUnknown)
+        return std::nullopt;
+    return global.number_entry;
 }
 
 ZipStep ZipReader::First() {

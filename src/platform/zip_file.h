@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -33,6 +34,10 @@ public:
     // Opens an archive; null when the file is missing or is no zip archive.
     static std::unique_ptr<ZipReader> Open(const std::string& path);
 
+    // The number of entries that the archive's end record declares. Nothing where it holds 0xFFFF,
+    // the mark of a count too large for the field: the library then walks the list to its end,
+    // however long it is.
+    std::optional<uint64_t> DeclaredEntryCount();
     // Moves to the first or to the next entry.
     ZipStep First();
     ZipStep Next();

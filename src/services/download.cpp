@@ -343,7 +343,7 @@ void RunJob(DownloadJob& job) {
                 return;
             }
             if (!ExtractZipArchive(
-                    staged.Path(), job.paths.unzipFolder, &job.stop, kZipUnpackLimit,
+                    staged.Path(), job.paths.unzipFolder, &job.stop, ZipUnpackLimits{},
                     [&job](const std::string& real) { return job.writeArea.Allows(real); }, &job.wroteFile)) {
                 if (job.stop.load()) return;
                 Fail(job, GetLocalizedText(u"解凍を失敗しました。"), job.shownFileName);

@@ -1,7 +1,10 @@
 #include "services/zip_extract.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -9,6 +12,7 @@
 
 #include "platform/code_page.h"
 #include "platform/files.h"
+#include "platform/name_spellings.h"
 #include "platform/zip_file.h"
 
 namespace fs = std::filesystem;
@@ -25,7 +29,7 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // An entry's place below the destination folder: its folder steps and whether it names a folder.
 struct EntryPath {
-    std::string relative;  // components joined by "/", no leading or trailing separator
+    std::vector<std::string> components;  // none empty, "." or ".."
     bool isFolder = false;
 };
 
@@ -42,17 +46,84 @@ std::optional<EntryPath> SafeEntryPath(const platform::ZipEntryInfo& info) {
     while (start < name.size()) {
         size_t end = start;
         while (end < name.size() && !IsSeparator(name[end])) ++end;
-        const std::string component = name.substr(start, end - start);
+        std::string component = name.substr(start, end - start);
         if (component == "..") return std::nullopt;
-        if (!component.empty() && component != ".") {
-            if (!path.relative.empty()) path.relative += '/';
-            path.relative += component;
-        }
+        if (!component.empty() && component != ".") path.components.push_back(std::move(component));
         start = end + 1;
     }
-    if (path.relative.empty()) return std::nullopt;
+    if (path.components.empty()) return std::nullopt;
     return path;
 }
+
+// `name` inside the folder `folder` ("/" for the root).
+std::string Join(const std::string& folder, const std::string& name) {
+    return folder == "/" ? folder + name : folder + "/" + name;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Where an entry's path leads in the destination.
+struct ResolvedEntry {
+    std::string path;
+    // The components that exist already, from the top; the next one, when there is one, is
+    // the first that the walk makes, in the folder `madeIn`.
+    size_t found = 0;
+    std::string madeIn;
+};
+
+// The spellings of the folders an unzip writes into: each folder listed once, at its first
+// lookup, and kept up to date with what the walk makes in it. Entries are found in any letter
+// case as ResolveGamePath finds them, but a lookup per entry in the shared listing cache would
+// read the whole folder again for every entry (each file written forgets that cache): an update
+// of many files would cost the square of their number.
+class FolderSpellings {
+public:
+    // The path of the components inside the real folder `destination`: every component that
+    // exists in the spelling its folder holds it under, those from the first missing one on as
+    // given.
+    ResolvedEntry Resolve(const std::string& destination, const std::vector<std::string>& components) {
+        ResolvedEntry entry;
+        entry.path = destination;
+        for (const std::string& component : components) {
+            if (entry.madeIn.empty()) {
+                const std::string& folder = entry.path;
+                const std::string spelling = In(folder).Find(
+                    component, [&folder](const std::string& name) { return Exists(Join(folder, name)); });
+                if (!spelling.empty()) {
+                    ++entry.found;
+                    entry.path = Join(entry.path, spelling);
+                    continue;
+                }
+                entry.madeIn = entry.path;
+            }
+            entry.path = Join(entry.path, component);
+        }
+        return entry;
+    }
+
+    // After the walk may have made the entry (its folders and its file, from the top down): notes
+    // the first component it had to make in its folder when it stands now. The folders below it
+    // are new, and are listed when first looked into.
+    void NoteMade(const ResolvedEntry& entry, const std::vector<std::string>& components) {
+        if (entry.found >= components.size()) return;
+        const std::string& made = components[entry.found];
+        if (Exists(Join(entry.madeIn, made))) In(entry.madeIn).Add(made);
+    }
+
+private:
+    platform::NameSpellings& In(const std::string& folder) {
+        auto known = folders_.find(folder);
+        if (known == folders_.end())
+            known = folders_.emplace(folder, platform::NameSpellings(platform::ListFolder(folder))).first;
+        return known->second;
+    }
+
+    // By the folder's path as resolved here.
+    std::map<std::string, platform::NameSpellings> folders_;
+};
 
 // Reads the open entry into a file that replaces `target` (a real path, written through no link)
 // only when the entry was whole and stayed within `budget` bytes, which it uses up. `overBudget`
@@ -106,9 +177,13 @@ bool MakeDirectoriesForPath(const std::string& path) {
 }
 
 bool ExtractZipArchive(const std::string& zipPath, const std::string& destinationFolder, const std::atomic<bool>* stop,
-                       uint64_t byteLimit, const ZipWriteCheck& mayWrite, std::atomic<bool>* wroteFile) {
+                       const ZipUnpackLimits& limits, const ZipWriteCheck& mayWrite, std::atomic<bool>* wroteFile) {
     std::unique_ptr<platform::ZipReader> zip = platform::ZipReader::Open(zipPath);
     if (!zip) return false;
+    // An archive that says it holds more entries than the limit is refused before anything is
+    // written; one whose count does not say it is stopped by the count of entries walked.
+    if (const std::optional<uint64_t> declared = zip->DeclaredEntryCount(); declared && *declared > limits.entries)
+        return false;
     // The folder as the caller checked it, a real path taken as it stands and never looked up
     // again: a link put on its path since (the transfer may take minutes) makes the folders fail
     // instead of leading them elsewhere. Every entry must end up inside it, links followed.
@@ -116,13 +191,18 @@ bool ExtractZipArchive(const std::string& zipPath, const std::string& destinatio
     std::replace(realDestination.begin(), realDestination.end(), '\\', '/');
     while (realDestination.size() > 1 && realDestination.back() == '/') realDestination.pop_back();
     if (realDestination.empty()) return false;
-    const std::string destination = realDestination == "/" ? realDestination : realDestination + "/";
     bool allUnpacked = platform::MakeFolders(realDestination);
-    uint64_t budget = byteLimit;
-    bool overBudget = false;
+    uint64_t budget = limits.bytes;
+    bool limitReached = false;
+    uint64_t walked = 0;
+    FolderSpellings spellings;
     platform::ZipStep step = zip->First();
-    for (; step == platform::ZipStep::Entry && !overBudget; step = zip->Next()) {
+    for (; step == platform::ZipStep::Entry && !limitReached; step = zip->Next()) {
         if (stop != nullptr && stop->load()) break;
+        if (++walked > limits.entries) {
+            limitReached = true;
+            break;
+        }
         platform::ZipEntryInfo info;
         // An entry that cannot be read or opened ends the walk: the list is not to be trusted.
         if (!zip->Info(info)) break;
@@ -131,8 +211,9 @@ bool ExtractZipArchive(const std::string& zipPath, const std::string& destinatio
             allUnpacked = false;
             continue;
         }
-        // Folders that exist already are found in whatever letter case they have.
-        const std::string target = platform::RealPath(platform::ResolveGamePath(destination + entry->relative));
+        // Folders and files that exist already are found in whatever letter case they have.
+        const ResolvedEntry resolved = spellings.Resolve(realDestination, entry->components);
+        const std::string target = platform::RealPath(resolved.path);
         if (target.empty() || !IsInside(target, realDestination) || target == realDestination ||
             (mayWrite && !mayWrite(target))) {
             allUnpacked = false;
@@ -140,19 +221,21 @@ bool ExtractZipArchive(const std::string& zipPath, const std::string& destinatio
         }
         if (entry->isFolder) {
             if (!platform::MakeFolders(target)) allUnpacked = false;
+            spellings.NoteMade(resolved, entry->components);
             continue;
         }
         // An entry that says it is larger than what is left is not inflated at all.
         if (info.uncompressedSize > budget) {
-            overBudget = true;
+            limitReached = true;
             break;
         }
         if (!zip->OpenEntry()) break;
-        if (!MakeDirectoriesForPath(target) || !WriteEntry(*zip, target, budget, overBudget))
+        if (!MakeDirectoriesForPath(target) || !WriteEntry(*zip, target, budget, limitReached))
             allUnpacked = false;
         else if (wroteFile != nullptr)
             *wroteFile = true;
+        spellings.NoteMade(resolved, entry->components);
     }
     platform::ForgetGamePathCache();
-    return allUnpacked && !overBudget && step == platform::ZipStep::End;
+    return allUnpacked && !limitReached && step == platform::ZipStep::End;
 }

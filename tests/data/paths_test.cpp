@@ -518,6 +518,26 @@ TEST_F(Paths, DownloadedFilesReplaceTheGameFiles) {
     EXPECT_FALSE(fs::exists(game_ / "Data/_NetDownloadData"));
 }
 
+// The start-up move reads each folder once, however many files a download left: a listing per
+// file made each file cost the whole data folder again, on the game thread before its first frame.
+TEST_F(Paths, DownloadedFilesMoveThroughOneListingOfEachFolder) {
+    constexpr int kPresent = 50;
+    constexpr int kDownloaded = 200;
+    for (int i = 0; i < kPresent; ++i) game_.Write("Data/Picture/old" + std::to_string(i), "");
+    for (int i = 0; i < kDownloaded / 2; ++i) {
+        game_.Write("Data/_NetDownloadData/new" + std::to_string(i), "top");
+        game_.Write("Data/_NetDownloadData/picture/new" + std::to_string(i), "deep");
+    }
+    const uint64_t before = platform::FolderNamesListed();
+    ApplyDownloadedFiles();
+    // Each folder is read once as the source and once as the target.
+    EXPECT_LE(platform::FolderNamesListed() - before, 2 * (kPresent + kDownloaded + 10));
+    EXPECT_EQ(ReadFileText(game_ / "Data/new99"), "top");
+    EXPECT_EQ(ReadFileText(game_ / "Data/Picture/new99"), "deep");
+    EXPECT_EQ(platform::ListFolder(game_ / "Data/Picture").size(), static_cast<size_t>(kPresent + kDownloaded / 2));
+    EXPECT_FALSE(fs::exists(game_ / "Data/_NetDownloadData"));
+}
+
 TEST_F(Paths, DownloadFolderWithLeftoversStaysForTheNextStart) {
     game_.Write("Data/_NetDownloadData/.hidden", "skipped");
     game_.Write("Data/_NetDownloadData/a.txt", "moved");

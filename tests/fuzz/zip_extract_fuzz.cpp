@@ -24,6 +24,8 @@ namespace fs = std::filesystem;
 
 // Small, so that no input fills the disk; the seeds include one archive that goes past it.
 constexpr uint64_t kFuzzUnpackLimit = uint64_t{1} << 20;
+// Small, so that no input makes thousands of files: a run stays quick.
+constexpr uint64_t kFuzzEntryLimit = 256;
 // What the guarded data folder holds before and after every input.
 constexpr const char* kDataFile = "Data/keep.txt";
 constexpr const char* kDataText = "game data";
@@ -101,7 +103,8 @@ FUZZ_TARGET(zip_extract, Seeds) {
     for (char& c : area.dataArchive) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::vector<std::string> before = TreeBelow(fuzz::Folder(), target);
 
-    const bool unpacked = ExtractZipArchive(archive, target.string() + "/", nullptr, kFuzzUnpackLimit,
+    const bool unpacked = ExtractZipArchive(archive, target.string() + "/", nullptr,
+                                            {.bytes = kFuzzUnpackLimit, .entries = kFuzzEntryLimit},
                                             [&area](const std::string& real) { return area.Allows(real); });
 
     if (TreeBelow(fuzz::Folder(), target) != before) Escaped("a file appeared outside the target folder");

@@ -15,6 +15,13 @@ constexpr size_t kLocalHeaderSize = 30;
 constexpr size_t kLocalFlagOffset = 6;
 constexpr size_t kCentralFlagOffset = 8;
 constexpr uint16_t kUtf8NameFlag = 0x0800;
+constexpr uint32_t kEndRecord = 0x06054b50;
+// "Version needed to extract" 1.0 (stored data) and "made by" 2.0 on MS-DOS.
+constexpr uint16_t kVersionNeeded = 10;
+constexpr uint16_t kVersionMadeBy = 20;
+// 1980-01-01 00:00 as an MS-DOS date and time.
+constexpr uint16_t kDosDate = 0x0021;
+constexpr uint16_t kDosTime = 0;
 
 uint32_t Read32(const std::string& bytes, size_t at) {
     uint32_t value = 0;
@@ -24,6 +31,26 @@ uint32_t Read32(const std::string& bytes, size_t at) {
 
 uint16_t Read16(const std::string& bytes, size_t at) {
     return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8));
+}
+
+void Put16(std::string& out, uint32_t value) {
+    out += static_cast<char>(value & 0xFF);
+    out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+void Put32(std::string& out, uint32_t value) {
+    Put16(out, value & 0xFFFF);
+    Put16(out, value >> 16);
+}
+
+// The CRC-32 of zip (reflected polynomial 0xEDB88320), a bit at a time: the fixtures are small.
+uint32_t Crc32(const std::string& data) {
+    uint32_t crc = 0xFFFFFFFF;
+    for (char c : data) {
+        crc ^= static_cast<uint8_t>(c);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0u - (crc & 1)));
+    }
+    return ~crc;
 }
 
 std::string Quote(const std::string& text) {
@@ -46,6 +73,62 @@ std::string MakeZipWithTool(const std::vector<ZipSource>& files, bool stored) {
                                 Quote(scratch / "out.zip") + names;
     if (std::system(command.c_str()) != 0) throw std::runtime_error("zip failed: " + command);
     return ReadFileText(scratch / "out.zip");
+}
+
+std::string MakeStoredZip(const std::vector<ZipSource>& files, std::optional<uint16_t> declaredCount) {
+    if (files.size() > 0xFFFF) throw std::invalid_argument("more entries than a zip without zip64 holds");
+    std::string zip;
+    std::string central;
+    for (const ZipSource& file : files) {
+        const uint32_t offset = static_cast<uint32_t>(zip.size());
+        const uint32_t crc = Crc32(file.data);
+        const uint32_t size = static_cast<uint32_t>(file.data.size());
+        const uint32_t nameLength = static_cast<uint32_t>(file.name.size());
+        Put32(zip, kLocalHeader);
+        Put16(zip, kVersionNeeded);
+        Put16(zip, 0);  // flags
+        Put16(zip, 0);  // method: stored
+        Put16(zip, kDosTime);
+        Put16(zip, kDosDate);
+        Put32(zip, crc);
+        Put32(zip, size);
+        Put32(zip, size);
+        Put16(zip, nameLength);
+        Put16(zip, 0);  // extra field length
+        zip += file.name;
+        zip += file.data;
+
+        Put32(central, kCentralHeader);
+        Put16(central, kVersionMadeBy);
+        Put16(central, kVersionNeeded);
+        Put16(central, 0);
+        Put16(central, 0);
+        Put16(central, kDosTime);
+        Put16(central, kDosDate);
+        Put32(central, crc);
+        Put32(central, size);
+        Put32(central, size);
+        Put16(central, nameLength);
+        Put16(central, 0);  // extra field length
+        Put16(central, 0);  // comment length
+        Put16(central, 0);  // disk number
+        Put16(central, 0);  // internal attributes
+        Put32(central, 0);  // external attributes
+        Put32(central, offset);
+        central += file.name;
+    }
+    const uint32_t centralOffset = static_cast<uint32_t>(zip.size());
+    zip += central;
+    const uint16_t count = declaredCount.value_or(static_cast<uint16_t>(files.size()));
+    Put32(zip, kEndRecord);
+    Put16(zip, 0);      // this disk
+    Put16(zip, 0);      // the disk of the central directory
+    Put16(zip, count);  // entries on this disk
+    Put16(zip, count);  // entries in all
+    Put32(zip, static_cast<uint32_t>(central.size()));
+    Put32(zip, centralOffset);
+    Put16(zip, 0);  // comment length
+    return zip;
 }
 
 std::string RenameZipEntries(std::string zip, const std::string& from, const std::string& to) {

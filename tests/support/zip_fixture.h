@@ -2,6 +2,8 @@
 // the small byte patches that turn them into the awkward archives a server could send.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,12 @@ struct ZipSource {
 // The bytes of an archive that holds the files under their names, made by the zip tool in a
 // scratch folder: no folder entries (-D); `stored` keeps the data uncompressed (-0).
 std::string MakeZipWithTool(const std::vector<ZipSource>& files, bool stored = false);
+
+// The bytes of an archive that holds the files stored (uncompressed) in the order given, written
+// here without the zip tool: quick to make with thousands of entries. A name that ends in "/" is a
+// folder entry. `declaredCount`, when given, is the count of entries that the end record claims in
+// place of the real one (0xFFFF is what zip tools write there when the real count does not fit).
+std::string MakeStoredZip(const std::vector<ZipSource>& files, std::optional<uint16_t> declaredCount = std::nullopt);
 
 // Replaces every occurrence of a stored name by another of the same length, in the local
 // headers and the central directory alike (the CRCs cover only the data).
