@@ -179,7 +179,7 @@ float GainOf(const Sound& s) { return static_cast<float>(SoundVolumeGain(s.volum
 
 std::unique_ptr<PcmReader> MakeReader(const SoundData& data) {
     if (data.mode == SoundLoadMode::Decode) return OpenMemoryPcmReader(data.pcm, data.rate);
-    return OpenPcmReader(data.image);
+    return OpenPcmReader(data.image, data.frames);
 }
 
 // Starts (or restarts) a voice at `from`. `serial` 0 gives it a fresh place in the start order.

@@ -74,7 +74,9 @@ enum class SoundLoadMode { Stream, Decode };
 constexpr int kMaxSoundVoices = 8;
 
 // Loads a sound from a file image in memory (Ogg Vorbis, WAV, MP3, FLAC and the rest that
-// libsndfile reads). `voices` (1..kMaxSoundVoices) applies to decoded sounds. -1 on failure.
+// libsndfile reads). `voices` (1..kMaxSoundVoices) applies to decoded sounds. -1 on failure,
+// also for a file that does not give its length and is longer than loading may measure
+// (audio_detail::kMaxCountedSamples, about 12 minutes of stereo at 44.1 kHz).
 int LoadSoundFromMemory(const void* data, size_t size, SoundLoadMode mode, int voices = 1);
 // A second handle on the same sound data with its own voices, position and settings; the loop
 // points are copied, volume, pan and frequency start at their defaults. -1 on failure.

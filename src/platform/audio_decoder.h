@@ -36,19 +36,30 @@ protected:
 using SoundImage = std::shared_ptr<const std::vector<uint8_t>>;
 using StereoPcm = std::shared_ptr<const std::vector<int16_t>>;
 
+// About 25 minutes at 44.1 kHz: a bound on what one decoded sound may allocate.
+constexpr int64_t kMaxDecodedFrames = int64_t{1} << 26;
+// A file that does not say how long it is gets measured by decoding it, at most this many
+// samples (frames times the file's channels): 2^26, about 12 minutes of stereo at 44.1 kHz and
+// a fraction of a second of decoding. A longer one is refused.
+constexpr int64_t kMaxCountedSamples = int64_t{1} << 26;
+// Sampling rates outside this range are taken as damaged files.
+constexpr int kMinSampleRate = 1000;
+constexpr int kMaxSampleRate = 384000;
+// The length of a sound that its decoder has to find out itself.
+constexpr int64_t kUnknownFrames = -1;
+
 // Opens a decoder over a file image (shared, so that several cursors can read one image).
-// Null when no decoder recognises the bytes or the format is out of range.
-std::unique_ptr<PcmReader> OpenPcmReader(const SoundImage& image);
+// `knownFrames` is the length another decoder of the same image found, which spares measuring
+// it again. Null when no decoder recognises the bytes or the format is out of range.
+std::unique_ptr<PcmReader> OpenPcmReader(const SoundImage& image, int64_t knownFrames = kUnknownFrames);
 // A cursor over frames that were decoded before (interleaved stereo).
 std::unique_ptr<PcmReader> OpenMemoryPcmReader(const StereoPcm& pcm, int rate);
 // Decodes everything that `reader` has left; null when the sound is longer than
 // kMaxDecodedFrames (a sound that long must be streamed instead).
 StereoPcm DecodeAll(PcmReader& reader);
 
-// About 25 minutes at 44.1 kHz: a bound on what one decoded sound may allocate.
-constexpr int64_t kMaxDecodedFrames = int64_t{1} << 26;
-// Sampling rates outside this range are taken as damaged files.
-constexpr int kMinSampleRate = 1000;
-constexpr int kMaxSampleRate = 384000;
+// Samples (frames times the file's channels) that the file decoders have produced since the
+// program started, for tests that bound the work a file causes.
+int64_t DecodedSamples();
 
 }  // namespace platform::audio_detail

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio_decoder.h"
+#include "support/flac_writer.h"
 #include "support/real_time_wait.h"
 #include "support/sound_writers.h"
 
@@ -403,6 +405,97 @@ TEST_F(Audio, LongStreamsPlayWithoutGaps) {
         EXPECT_NEAR(testsupport::Rms(out, 0, second * kRate + 100, kRate - 200), 0.5 / std::sqrt(2.0), 0.01);
     EXPECT_FALSE(platform::IsSoundPlaying(sound));
 }
+
+// --- What a file may cost at load -----------------------------------------------------------
+
+using platform::audio_detail::kMaxCountedSamples;
+using testsupport::kFlacMaxBlockFrames;
+
+// Frames per block of the FLAC fixtures below, and the level of block k: a step every block
+// shows where each heard frame came from.
+constexpr int kFlacBlock = 4096;
+int16_t BlockLevel(int64_t block) { return static_cast<int16_t>(1000 * (block % 7 + 1)); }
+std::vector<int16_t> BlockLevels(int blocks) {
+    std::vector<int16_t> levels;
+    for (int k = 0; k < blocks; ++k) levels.push_back(BlockLevel(k));
+    return levels;
+}
+
+// What loading one file cost: the samples its decoder produced.
+struct LoadCost {
+    int handle = -1;
+    int64_t samples = 0;
+};
+
+LoadCost LoadCounted(const std::string& file, SoundLoadMode mode, int voices = 1) {
+    using namespace platform::audio_detail;
+    const int64_t samples = DecodedSamples();
+    LoadCost cost;
+    cost.handle = platform::LoadSoundFromMemory(file.data(), file.size(), mode, voices);
+    cost.samples = DecodedSamples() - samples;
+    return cost;
+}
+
+// A file that does not give its length is measured by decoding it: its channels and rate are
+// checked first, and the measuring stops at kMaxCountedSamples, refusing a longer file whether
+// it is music or an effect. A file within the bound plays with the length found.
+struct UnknownLengthCase {
+    const char* name;
+    std::string (*file)();
+    SoundLoadMode mode;
+    int64_t frames;  // -1: refused
+    int64_t mostSamples;
+};
+
+class AudioUnknownLength : public Audio, public ::testing::WithParamInterface<UnknownLengthCase> {};
+
+TEST_P(AudioUnknownLength, IsMeasuredWithinTheBound) {
+    const UnknownLengthCase& c = GetParam();
+    const LoadCost cost = LoadCounted(c.file(), c.mode);
+    EXPECT_LE(cost.samples, c.mostSamples);
+    if (c.frames < 0) {
+        EXPECT_EQ(cost.handle, -1);
+        return;
+    }
+    ASSERT_GT(cost.handle, 0);
+    EXPECT_EQ(platform::GetSoundLengthSamples(cost.handle), c.frames);
+    ASSERT_TRUE(platform::SetSoundPositionSamples(cost.handle, c.frames - 10));
+    ASSERT_TRUE(platform::PlaySound(cost.handle, SoundPlayMode::Once, false));
+    const std::vector<float> out = Render(20);
+    EXPECT_EQ(out[2 * 9], BlockLevel((c.frames - 1) / kFlacMaxBlockFrames) / 32768.0f);
+    EXPECT_EQ(out[2 * 10], 0.0f);
+}
+
+// Eight channels of 65,535-frame blocks: twice as many samples as may be measured.
+std::string TooLongFlac() {
+    constexpr int kBlocks = static_cast<int>(2 * kMaxCountedSamples / 8 / kFlacMaxBlockFrames);
+    return testsupport::ConstantFlacFile(8, kRate, kFlacMaxBlockFrames, BlockLevels(kBlocks), false);
+}
+// What measuring may decode beyond the bound: one block.
+constexpr int64_t kMeasureMargin = int64_t{8} * kFlacMaxBlockFrames;
+// A minute of stereo at 44.1 kHz, in whole blocks.
+constexpr int kMinuteBlocks = 41;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, AudioUnknownLength,
+    ::testing::Values(UnknownLengthCase{"TooLongAsMusic", TooLongFlac, SoundLoadMode::Stream, -1,
+                                        kMaxCountedSamples + kMeasureMargin},
+                      UnknownLengthCase{"TooLongAsEffect", TooLongFlac, SoundLoadMode::Decode, -1,
+                                        kMaxCountedSamples + kMeasureMargin},
+                      UnknownLengthCase{"RateOutOfRange",
+                                        [] {
+                                            return testsupport::ConstantFlacFile(1, 500, kFlacBlock, BlockLevels(100),
+                                                                                 false);
+                                        },
+                                        SoundLoadMode::Stream, -1, 0},
+                      UnknownLengthCase{"StereoMinuteAsMusic",
+                                        [] {
+                                            return testsupport::ConstantFlacFile(2, kRate, kFlacMaxBlockFrames,
+                                                                                 BlockLevels(kMinuteBlocks), false);
+                                        },
+                                        SoundLoadMode::Stream, int64_t{kMinuteBlocks} * kFlacMaxBlockFrames,
+                                        int64_t{2} * kMinuteBlocks * kFlacMaxBlockFrames}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Without a sound card the null device plays in real time, so sounds still end on time.
 TEST(AudioDevice, NullDevicePlaysSilentlyWithRealTiming) {
