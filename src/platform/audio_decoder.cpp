@@ -20,6 +20,7 @@ constexpr int kScratchFrames = 1024;
 constexpr int kMaxHolesPerRead = 64;
 
 std::atomic<int64_t> decodedSamples{0};
+std::atomic<int64_t> pcmBytes{0};
 
 void CountDecoded(int64_t frames, int channels) {
     decodedSamples.fetch_add(frames * channels, std::memory_order_relaxed);
@@ -283,21 +284,26 @@ std::unique_ptr<PcmReader> OpenMemoryPcmReader(const StereoPcm& pcm, int rate) {
 
 StereoPcm DecodeAll(PcmReader& reader) {
     constexpr int kChunk = 4096;
-    auto pcm = std::make_shared<std::vector<int16_t>>();
-    if (reader.Format().frames <= kMaxDecodedFrames) pcm->reserve(static_cast<size_t>(reader.Format().frames) * 2);
+    const int64_t frames = reader.Format().frames;
+    if (frames < 0 || frames > kMaxDecodedFrames) return nullptr;
+    // One buffer of the announced size: growing it, or fitting it to a shorter decode, would copy
+    // the whole sound while both copies are held.
+    auto pcm = std::make_shared<PcmFrames>(static_cast<size_t>(frames) * 2);
     int64_t total = 0;
-    while (true) {
-        pcm->resize(static_cast<size_t>(total + kChunk) * 2);
-        int n = reader.ReadStereo(pcm->data() + total * 2, kChunk);
+    while (total < frames) {
+        const int want = static_cast<int>(std::min<int64_t>(kChunk, frames - total));
+        const int n = reader.ReadStereo(pcm->data() + total * 2, want);
         total += n;
-        if (total > kMaxDecodedFrames) return nullptr;
-        if (n < kChunk) break;
+        if (n < want) break;
     }
     pcm->resize(static_cast<size_t>(total) * 2);
-    pcm->shrink_to_fit();
     return pcm;
 }
 
 int64_t DecodedSamples() { return decodedSamples.load(std::memory_order_relaxed); }
+
+int64_t PcmBytesAllocated() { return pcmBytes.load(std::memory_order_relaxed); }
+
+void CountPcmBytes(size_t bytes) { pcmBytes.fetch_add(static_cast<int64_t>(bytes), std::memory_order_relaxed); }
 
 }  // namespace platform::audio_detail

@@ -6,6 +6,7 @@
 // and a file with more than two channels keeps its first two.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -33,8 +34,24 @@ protected:
     PcmFormat format_;
 };
 
+// Counts the bytes it allocates (PcmBytesAllocated): decoded sounds are held in it.
+template <typename T>
+struct CountedAllocator {
+    using value_type = T;
+    CountedAllocator() = default;
+    template <typename U>
+    CountedAllocator(const CountedAllocator<U>&) {}
+    T* allocate(size_t n);
+    void deallocate(T* p, size_t n) { std::allocator<T>().deallocate(p, n); }
+    template <typename U>
+    bool operator==(const CountedAllocator<U>&) const {
+        return true;
+    }
+};
+
 using SoundImage = std::shared_ptr<const std::vector<uint8_t>>;
-using StereoPcm = std::shared_ptr<const std::vector<int16_t>>;
+using PcmFrames = std::vector<int16_t, CountedAllocator<int16_t>>;
+using StereoPcm = std::shared_ptr<const PcmFrames>;
 
 // About 25 minutes at 44.1 kHz: a bound on what one decoded sound may allocate.
 constexpr int64_t kMaxDecodedFrames = int64_t{1} << 26;
@@ -54,12 +71,22 @@ constexpr int64_t kUnknownFrames = -1;
 std::unique_ptr<PcmReader> OpenPcmReader(const SoundImage& image, int64_t knownFrames = kUnknownFrames);
 // A cursor over frames that were decoded before (interleaved stereo).
 std::unique_ptr<PcmReader> OpenMemoryPcmReader(const StereoPcm& pcm, int rate);
-// Decodes everything that `reader` has left; null when the sound is longer than
-// kMaxDecodedFrames (a sound that long must be streamed instead).
+// Decodes the frames that `reader` announces into one buffer of that size, allocated once; fewer
+// when the decoder ends early. Null when the sound is longer than kMaxDecodedFrames.
 StereoPcm DecodeAll(PcmReader& reader);
 
 // Samples (frames times the file's channels) that the file decoders have produced since the
 // program started, for tests that bound the work a file causes.
 int64_t DecodedSamples();
+// Bytes allocated for decoded sounds since the program started (none are subtracted).
+int64_t PcmBytesAllocated();
+// Counts `bytes` into PcmBytesAllocated.
+void CountPcmBytes(size_t bytes);
+
+template <typename T>
+T* CountedAllocator<T>::allocate(size_t n) {
+    CountPcmBytes(n * sizeof(T));
+    return std::allocator<T>().allocate(n);
+}
 
 }  // namespace platform::audio_detail

@@ -421,18 +421,22 @@ std::vector<int16_t> BlockLevels(int blocks) {
     return levels;
 }
 
-// What loading one file cost: the samples its decoder produced.
+// What loading one file cost: the samples its decoder produced and the bytes of decoded frames
+// allocated.
 struct LoadCost {
     int handle = -1;
     int64_t samples = 0;
+    int64_t bytes = 0;
 };
 
 LoadCost LoadCounted(const std::string& file, SoundLoadMode mode, int voices = 1) {
     using namespace platform::audio_detail;
     const int64_t samples = DecodedSamples();
+    const int64_t bytes = PcmBytesAllocated();
     LoadCost cost;
     cost.handle = platform::LoadSoundFromMemory(file.data(), file.size(), mode, voices);
     cost.samples = DecodedSamples() - samples;
+    cost.bytes = PcmBytesAllocated() - bytes;
     return cost;
 }
 
@@ -496,6 +500,34 @@ INSTANTIATE_TEST_SUITE_P(
                                         SoundLoadMode::Stream, int64_t{kMinuteBlocks} * kFlacMaxBlockFrames,
                                         int64_t{2} * kMinuteBlocks * kFlacMaxBlockFrames}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An effect decoded at load is decoded once into one buffer of its own size: no second copy of
+// its frames is ever made, not even for a moment.
+TEST_F(Audio, ADecodedEffectIsAllocatedOnce) {
+    const std::vector<int16_t> tone = SineTone(2 * kRate, 441, kRate, 0.5, 2);
+    const struct {
+        const char* name;
+        std::string file;
+        int64_t frames;
+        float secondFrameLeft;
+    } cases[] = {
+        {"wav", testsupport::WavFile(tone, 2, kRate), 2 * kRate, tone[2] / 32768.0f},
+        {"flac", testsupport::ConstantFlacFile(1, kRate, kFlacBlock, BlockLevels(30), true), 30 * kFlacBlock,
+         BlockLevel(0) / 32768.0f},
+        {"flac of unknown length", testsupport::ConstantFlacFile(1, kRate, kFlacBlock, BlockLevels(30), false),
+         30 * kFlacBlock, BlockLevel(0) / 32768.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LoadCost cost = LoadCounted(c.file, SoundLoadMode::Decode);
+        ASSERT_GT(cost.handle, 0);
+        EXPECT_EQ(platform::GetSoundLengthSamples(cost.handle), c.frames);
+        EXPECT_EQ(cost.bytes, c.frames * 2 * static_cast<int64_t>(sizeof(int16_t)));
+        ASSERT_TRUE(platform::PlaySound(cost.handle, SoundPlayMode::Once));
+        EXPECT_EQ(Render(2)[2], c.secondFrameLeft);
+        platform::DeleteSound(cost.handle);
+    }
+}
 
 // Without a sound card the null device plays in real time, so sounds still end on time.
 TEST(AudioDevice, NullDevicePlaysSilentlyWithRealTiming) {
