@@ -53,8 +53,10 @@ using SoundImage = std::shared_ptr<const std::vector<uint8_t>>;
 using PcmFrames = std::vector<int16_t, CountedAllocator<int16_t>>;
 using StereoPcm = std::shared_ptr<const PcmFrames>;
 
-// About 25 minutes at 44.1 kHz: a bound on what one decoded sound may allocate.
-constexpr int64_t kMaxDecodedFrames = int64_t{1} << 26;
+// A sound that may be decoded whole at load: 2^22 frames, about 95 seconds at 44.1 kHz (16 MiB
+// of stereo frames, a fraction of a second of decoding). A longer sound is decoded while it
+// plays instead, so that loading it neither holds the game thread nor its frames in memory.
+constexpr int64_t kMaxDecodedFrames = int64_t{1} << 22;
 // A file that does not say how long it is gets measured by decoding it, at most this many
 // samples (frames times the file's channels): 2^26, about 12 minutes of stereo at 44.1 kHz and
 // a fraction of a second of decoding. A longer one is refused.

@@ -409,6 +409,7 @@ TEST_F(Audio, LongStreamsPlayWithoutGaps) {
 // --- What a file may cost at load -----------------------------------------------------------
 
 using platform::audio_detail::kMaxCountedSamples;
+using platform::audio_detail::kMaxDecodedFrames;
 using testsupport::kFlacMaxBlockFrames;
 
 // Frames per block of the FLAC fixtures below, and the level of block k: a step every block
@@ -527,6 +528,69 @@ TEST_F(Audio, ADecodedEffectIsAllocatedOnce) {
         EXPECT_EQ(Render(2)[2], c.secondFrameLeft);
         platform::DeleteSound(cost.handle);
     }
+}
+
+// A mono FLAC file of stepped levels, just longer than a sound decoded at load may be.
+constexpr int kLongFlacBlocks = static_cast<int>(kMaxDecodedFrames / kFlacBlock) + 1;
+std::string LongFlac(bool lengthKnown) {
+    return testsupport::ConstantFlacFile(1, kRate, kFlacBlock, BlockLevels(kLongFlacBlocks), lengthKnown);
+}
+
+// An effect too long to decode at load is decoded by each voice as it plays: loading it decodes
+// nothing (or, for a file that does not give its length, measures it once) and holds no frames,
+// yet a second play overlaps the first as with any effect.
+struct LongEffectCase {
+    const char* name;
+    std::string (*file)();  // made when the test runs, not when the program starts
+    int64_t frames;
+    int64_t measuredSamples;
+    bool silent;
+};
+
+class AudioLongEffect : public Audio, public ::testing::WithParamInterface<LongEffectCase> {};
+
+TEST_P(AudioLongEffect, IsDecodedWhileItPlays) {
+    const LongEffectCase& c = GetParam();
+    const LoadCost cost = LoadCounted(c.file(), SoundLoadMode::Decode, 3);
+    ASSERT_GT(cost.handle, 0);
+    EXPECT_EQ(cost.samples, c.measuredSamples);
+    EXPECT_EQ(cost.bytes, 0);
+    EXPECT_EQ(platform::GetSoundLengthSamples(cost.handle), c.frames);
+    ASSERT_TRUE(platform::PlaySound(cost.handle, SoundPlayMode::Once));
+    Render(100);
+    ASSERT_TRUE(platform::PlaySound(cost.handle, SoundPlayMode::Once));
+    const float both = Render(1)[0];
+    EXPECT_EQ(both, c.silent ? 0.0f : 2 * BlockLevel(0) / 32768.0f);
+    EXPECT_TRUE(platform::IsSoundPlaying(cost.handle));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, AudioLongEffect,
+    ::testing::Values(
+        LongEffectCase{"SilentVorbis", [] { return testsupport::SilentVorbisFile(1, kRate, kMaxDecodedFrames + 1000); },
+                       kMaxDecodedFrames + 1000, 0, true},
+        LongEffectCase{"Flac", [] { return LongFlac(true); }, int64_t{kLongFlacBlocks} * kFlacBlock, 0, false},
+        LongEffectCase{"FlacOfUnknownLength", [] { return LongFlac(false); }, int64_t{kLongFlacBlocks} * kFlacBlock,
+                       int64_t{kLongFlacBlocks} * kFlacBlock, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Such an effect loops on the exact frames its loop points name, as music does, also when its
+// file did not give its length.
+TEST_F(Audio, ALongEffectLoopsAtTheExactFrame) {
+    const int sound = Load(LongFlac(false), SoundLoadMode::Decode, 3);
+    constexpr int64_t kLoopStart = kFlacBlock + 5;
+    constexpr int64_t kLoopEnd = 3 * kFlacBlock - 7;
+    ASSERT_TRUE(platform::SetSoundLoopStartSamples(sound, kLoopStart));
+    ASSERT_TRUE(platform::SetSoundLoopEndSamples(sound, kLoopEnd));
+    ASSERT_TRUE(platform::PlaySound(sound, SoundPlayMode::Loop));
+    constexpr int kRendered = 5 * kFlacBlock;  // two wraps
+    const std::vector<float> out = Render(kRendered);
+    int wrong = 0;
+    for (int64_t heard = 0; heard < kRendered; ++heard) {
+        const int64_t frame = heard < kLoopEnd ? heard : kLoopStart + (heard - kLoopEnd) % (kLoopEnd - kLoopStart);
+        if (out[static_cast<size_t>(2 * heard)] != BlockLevel(frame / kFlacBlock) / 32768.0f) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 // Without a sound card the null device plays in real time, so sounds still end on time.
