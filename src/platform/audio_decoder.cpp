@@ -38,7 +38,7 @@ bool ChannelsAndRateInRange(const PcmFormat& f) {
 }
 
 bool FormatInRange(const PcmFormat& f) {
-    return ChannelsAndRateInRange(f) && f.frames >= 0;
+    return ChannelsAndRateInRange(f) && f.frames >= 0 && f.frames <= kMaxSoundFrames;
 }
 
 // A read position over a shared file image, for the decoders' I/O callbacks.

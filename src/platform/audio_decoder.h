@@ -61,6 +61,9 @@ constexpr int64_t kMaxDecodedFrames = int64_t{1} << 22;
 // samples (frames times the file's channels): 2^26, about 12 minutes of stereo at 44.1 kHz and
 // a fraction of a second of decoding. A longer one is refused.
 constexpr int64_t kMaxCountedSamples = int64_t{1} << 26;
+// A length beyond 2^36 frames (two days at the highest rate, weeks at 44.1 kHz) is taken as
+// damaged; it also keeps every position in milliseconds (frames x 1000) inside 64 bits.
+constexpr int64_t kMaxSoundFrames = int64_t{1} << 36;
 // Sampling rates outside this range are taken as damaged files.
 constexpr int kMinSampleRate = 1000;
 constexpr int kMaxSampleRate = 384000;

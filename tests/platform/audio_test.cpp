@@ -345,6 +345,8 @@ TEST_F(Audio, DamagedOrUnknownDataGivesMinusOne) {
         "", "not a sound at all", wav.substr(0, 30), "OggS" + std::string(100, '\0'), ogg.substr(0, 200),
         scrambledOgg,
         testsupport::WavFile(std::vector<int16_t>(10, 0), 1, 10),  // a rate no sound card has
+        // A length of more frames than 64-bit milliseconds can hold.
+        testsupport::SilentVorbisFile(1, kRate, 5000, int64_t{1} << 62),
     };
     for (const std::string& bytes : bad) {
         EXPECT_EQ(platform::LoadSoundFromMemory(bytes.data(), bytes.size(), SoundLoadMode::Stream), -1);
