@@ -23,9 +23,9 @@ constexpr int kMaxGeneration = 0x7FFF;
 constexpr int kOlderCurveFull = 100;
 
 struct SoundData {
-    SoundLoadMode mode = SoundLoadMode::Stream;
-    SoundImage image;  // streamed sounds
-    StereoPcm pcm;     // decoded sounds
+    SoundLoadMode mode = SoundLoadMode::Stream;  // how a play from the top uses the voices
+    SoundImage image;  // sounds decoded while they play (each voice decodes for itself)
+    StereoPcm pcm;     // sounds decoded at load
     int rate = 0;
     int64_t frames = 0;
 };
@@ -178,8 +178,8 @@ float PitchOf(const Sound& s) {
 float GainOf(const Sound& s) { return static_cast<float>(SoundVolumeGain(s.volume, Table().curve)); }
 
 std::unique_ptr<PcmReader> MakeReader(const SoundData& data) {
-    if (data.mode == SoundLoadMode::Decode) return OpenMemoryPcmReader(data.pcm, data.rate);
-    return OpenPcmReader(data.image);
+    if (data.pcm) return OpenMemoryPcmReader(data.pcm, data.rate);
+    return OpenPcmReader(data.image, data.frames);
 }
 
 // Starts (or restarts) a voice at `from`. `serial` 0 gives it a fresh place in the start order.
@@ -364,7 +364,9 @@ int LoadSoundFromMemory(const void* bytes, size_t size, SoundLoadMode mode, int 
     data->mode = mode;
     data->rate = reader->Format().rate;
     data->frames = reader->Format().frames;
-    if (mode == SoundLoadMode::Decode) {
+    // A sound too long to decode at load plays as music does, decoded by each voice as it
+    // plays; it overlaps itself all the same.
+    if (mode == SoundLoadMode::Decode && data->frames <= kMaxDecodedFrames) {
         data->pcm = DecodeAll(*reader);
         if (!data->pcm) return -1;
         data->frames = static_cast<int64_t>(data->pcm->size() / 2);

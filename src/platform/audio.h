@@ -13,8 +13,8 @@
 //   channel), or milliseconds of the file at its own rate (frames × 1000 / rate, rounded down).
 //
 // Playing: a sound streamed from its compressed image (music) plays on one voice at a time; a
-// sound decoded at load (effects) can play on up to `voices` voices at once, so a new play from
-// the top overlaps a play still sounding and, once every voice is busy, restarts the oldest.
+// sound loaded to be decoded (effects) can play on up to `voices` voices at once, so a new play
+// from the top overlaps a play still sounding and, once every voice is busy, restarts the oldest.
 // Stopping keeps the position, which a play that does not rewind resumes; a sound that plays to
 // its end comes back to the top. All functions are for the game thread; a background pump (see
 // audio_device.h) keeps streams fed.
@@ -69,12 +69,16 @@ void SoundPanGains(int pan, double& left, double& right);
 // --- Handles --------------------------------------------------------------------------------
 
 // Stream: keep the compressed file in memory and decode while playing (music, ambient sound).
-// Decode: decode everything at load (effects: starts at once, may overlap itself).
+// Decode: decode everything at load (effects: starts at once, may overlap itself). A sound
+// longer than about 95 seconds at 44.1 kHz (audio_detail::kMaxDecodedFrames) is not decoded at
+// load: each of its voices decodes while it plays, as music does, and it overlaps all the same.
 enum class SoundLoadMode { Stream, Decode };
 constexpr int kMaxSoundVoices = 8;
 
 // Loads a sound from a file image in memory (Ogg Vorbis, WAV, MP3, FLAC and the rest that
-// libsndfile reads). `voices` (1..kMaxSoundVoices) applies to decoded sounds. -1 on failure.
+// libsndfile reads). `voices` (1..kMaxSoundVoices) applies to Decode sounds. -1 on failure,
+// also for a file that does not give its length and is longer than loading may measure
+// (audio_detail::kMaxCountedSamples, about 12 minutes of stereo at 44.1 kHz).
 int LoadSoundFromMemory(const void* data, size_t size, SoundLoadMode mode, int voices = 1);
 // A second handle on the same sound data with its own voices, position and settings; the loop
 // points are copied, volume, pan and frequency start at their defaults. -1 on failure.

@@ -4,6 +4,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,13 @@ constexpr int kScratchFrames = 1024;
 // A Vorbis stream with more interruptions than this in one read is given up as damaged.
 constexpr int kMaxHolesPerRead = 64;
 
+std::atomic<int64_t> decodedSamples{0};
+std::atomic<int64_t> pcmBytes{0};
+
+void CountDecoded(int64_t frames, int channels) {
+    decodedSamples.fetch_add(frames * channels, std::memory_order_relaxed);
+}
+
 int16_t FloatToS16(float v) {
     float scaled = std::floor(v * 32768.0f + 0.5f);
     if (scaled > 32767.0f) return 32767;
@@ -25,9 +33,12 @@ int16_t FloatToS16(float v) {
     return static_cast<int16_t>(scaled);
 }
 
+bool ChannelsAndRateInRange(const PcmFormat& f) {
+    return f.channels >= 1 && f.channels <= kMaxChannels && f.rate >= kMinSampleRate && f.rate <= kMaxSampleRate;
+}
+
 bool FormatInRange(const PcmFormat& f) {
-    return f.channels >= 1 && f.channels <= kMaxChannels && f.rate >= kMinSampleRate && f.rate <= kMaxSampleRate &&
-           f.frames >= 0;
+    return ChannelsAndRateInRange(f) && f.frames >= 0 && f.frames <= kMaxSoundFrames;
 }
 
 // A read position over a shared file image, for the decoders' I/O callbacks.
@@ -98,6 +109,7 @@ public:
             // Chained streams may change the channel count from one link to the next.
             vorbis_info* info = ov_info(&file_, bitstream);
             bool stereo = info != nullptr && info->channels > 1;
+            CountDecoded(n, info != nullptr ? info->channels : 1);
             for (long i = 0; i < n; ++i) {
                 out[2 * (done + i)] = FloatToS16(pcm[0][i]);
                 out[2 * (done + i) + 1] = FloatToS16(stereo ? pcm[1][i] : pcm[0][i]);
@@ -145,25 +157,22 @@ public:
         if (file_ != nullptr) sf_close(file_);
     }
 
-    bool Open(const SoundImage& image) {
+    bool Open(const SoundImage& image, int64_t knownFrames) {
         memory_.image = image;
         SF_VIRTUAL_IO io{SndLength, SndSeek, SndRead, SndWrite, SndTell};
         SF_INFO info{};
         file_ = sf_open_virtual(&io, SFM_READ, &info, &memory_);
         if (file_ == nullptr) return false;
         format_ = {info.channels, info.samplerate, info.frames};
-        if (format_.channels < 1 || format_.channels > kMaxChannels) return false;
+        // The channels bound the scratch buffer and the rate the work of measuring: both are
+        // checked before a frame is decoded.
+        if (!ChannelsAndRateInRange(format_)) return false;
         scratch_.resize(static_cast<size_t>(kScratchFrames) * static_cast<size_t>(format_.channels));
-        // Some formats (MP3 among them) may not know their length up front: count it once.
+        // A stream written without its length (a FLAC file encoded through a pipe) says 0 or
+        // "unknown": measure it once, within kMaxCountedSamples.
         if (format_.frames <= 0 || format_.frames == SF_COUNT_MAX) {
-            int64_t counted = 0;
-            while (true) {
-                sf_count_t n = sf_readf_short(file_, scratch_.data(), kScratchFrames);
-                if (n <= 0) break;
-                counted += n;
-            }
-            format_.frames = counted;
-            if (sf_seek(file_, 0, SEEK_SET) < 0) return false;
+            format_.frames = knownFrames >= 0 ? knownFrames : CountFrames();
+            if (format_.frames < 0 || sf_seek(file_, 0, SEEK_SET) < 0) return false;
         }
         return FormatInRange(format_);
     }
@@ -178,6 +187,7 @@ public:
                 atEnd_ = true;
                 break;
             }
+            CountDecoded(n, channels);
             for (sf_count_t i = 0; i < n; ++i) {
                 const int16_t* in = scratch_.data() + i * channels;
                 out[2 * (done + i)] = in[0];
@@ -199,6 +209,20 @@ public:
     }
 
 private:
+    // The frames up to the end of the stream; kUnknownFrames when there are more than
+    // kMaxCountedSamples allow.
+    int64_t CountFrames() {
+        const int64_t limit = kMaxCountedSamples / format_.channels;
+        int64_t counted = 0;
+        while (counted <= limit) {
+            sf_count_t n = sf_readf_short(file_, scratch_.data(), kScratchFrames);
+            if (n <= 0) return counted;
+            CountDecoded(n, format_.channels);
+            counted += n;
+        }
+        return kUnknownFrames;
+    }
+
     MemoryFile memory_;
     SNDFILE* file_ = nullptr;
     std::vector<int16_t> scratch_;
@@ -239,7 +263,7 @@ bool StartsWith(const SoundImage& image, const char* magic) {
 
 }  // namespace
 
-std::unique_ptr<PcmReader> OpenPcmReader(const SoundImage& image) {
+std::unique_ptr<PcmReader> OpenPcmReader(const SoundImage& image, int64_t knownFrames) {
     if (!image || image->empty()) return nullptr;
     if (StartsWith(image, "OggS")) {
         // An Ogg stream that the Vorbis decoder refuses (damaged, or Opus or FLAC inside) is not
@@ -250,7 +274,7 @@ std::unique_ptr<PcmReader> OpenPcmReader(const SoundImage& image) {
         return nullptr;
     }
     auto snd = std::make_unique<SndfileReader>();
-    if (snd->Open(image)) return snd;
+    if (snd->Open(image, knownFrames)) return snd;
     return nullptr;
 }
 
@@ -260,19 +284,26 @@ std::unique_ptr<PcmReader> OpenMemoryPcmReader(const StereoPcm& pcm, int rate) {
 
 StereoPcm DecodeAll(PcmReader& reader) {
     constexpr int kChunk = 4096;
-    auto pcm = std::make_shared<std::vector<int16_t>>();
-    if (reader.Format().frames <= kMaxDecodedFrames) pcm->reserve(static_cast<size_t>(reader.Format().frames) * 2);
+    const int64_t frames = reader.Format().frames;
+    if (frames < 0 || frames > kMaxDecodedFrames) return nullptr;
+    // One buffer of the announced size: growing it, or fitting it to a shorter decode, would copy
+    // the whole sound while both copies are held.
+    auto pcm = std::make_shared<PcmFrames>(static_cast<size_t>(frames) * 2);
     int64_t total = 0;
-    while (true) {
-        pcm->resize(static_cast<size_t>(total + kChunk) * 2);
-        int n = reader.ReadStereo(pcm->data() + total * 2, kChunk);
+    while (total < frames) {
+        const int want = static_cast<int>(std::min<int64_t>(kChunk, frames - total));
+        const int n = reader.ReadStereo(pcm->data() + total * 2, want);
         total += n;
-        if (total > kMaxDecodedFrames) return nullptr;
-        if (n < kChunk) break;
+        if (n < want) break;
     }
     pcm->resize(static_cast<size_t>(total) * 2);
-    pcm->shrink_to_fit();
     return pcm;
 }
+
+int64_t DecodedSamples() { return decodedSamples.load(std::memory_order_relaxed); }
+
+int64_t PcmBytesAllocated() { return pcmBytes.load(std::memory_order_relaxed); }
+
+void CountPcmBytes(size_t bytes) { pcmBytes.fetch_add(static_cast<int64_t>(bytes), std::memory_order_relaxed); }
 
 }  // namespace platform::audio_detail

@@ -6,6 +6,7 @@
 // and a file with more than two channels keeps its first two.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -33,22 +34,64 @@ protected:
     PcmFormat format_;
 };
 
+// Counts the bytes it allocates (PcmBytesAllocated): decoded sounds are held in it.
+template <typename T>
+struct CountedAllocator {
+    using value_type = T;
+    CountedAllocator() = default;
+    template <typename U>
+    CountedAllocator(const CountedAllocator<U>&) {}
+    T* allocate(size_t n);
+    void deallocate(T* p, size_t n) { std::allocator<T>().deallocate(p, n); }
+    template <typename U>
+    bool operator==(const CountedAllocator<U>&) const {
+        return true;
+    }
+};
+
 using SoundImage = std::shared_ptr<const std::vector<uint8_t>>;
-using StereoPcm = std::shared_ptr<const std::vector<int16_t>>;
+using PcmFrames = std::vector<int16_t, CountedAllocator<int16_t>>;
+using StereoPcm = std::shared_ptr<const PcmFrames>;
 
-// Opens a decoder over a file image (shared, so that several cursors can read one image).
-// Null when no decoder recognises the bytes or the format is out of range.
-std::unique_ptr<PcmReader> OpenPcmReader(const SoundImage& image);
-// A cursor over frames that were decoded before (interleaved stereo).
-std::unique_ptr<PcmReader> OpenMemoryPcmReader(const StereoPcm& pcm, int rate);
-// Decodes everything that `reader` has left; null when the sound is longer than
-// kMaxDecodedFrames (a sound that long must be streamed instead).
-StereoPcm DecodeAll(PcmReader& reader);
-
-// About 25 minutes at 44.1 kHz: a bound on what one decoded sound may allocate.
-constexpr int64_t kMaxDecodedFrames = int64_t{1} << 26;
+// A sound that may be decoded whole at load: 2^22 frames, about 95 seconds at 44.1 kHz (16 MiB
+// of stereo frames, a fraction of a second of decoding). A longer sound is decoded while it
+// plays instead, so that loading it neither holds the game thread nor its frames in memory.
+constexpr int64_t kMaxDecodedFrames = int64_t{1} << 22;
+// A file that does not say how long it is gets measured by decoding it, at most this many
+// samples (frames times the file's channels): 2^26, about 12 minutes of stereo at 44.1 kHz and
+// a fraction of a second of decoding. A longer one is refused.
+constexpr int64_t kMaxCountedSamples = int64_t{1} << 26;
+// A length beyond 2^36 frames (two days at the highest rate, weeks at 44.1 kHz) is taken as
+// damaged; it also keeps every position in milliseconds (frames x 1000) inside 64 bits.
+constexpr int64_t kMaxSoundFrames = int64_t{1} << 36;
 // Sampling rates outside this range are taken as damaged files.
 constexpr int kMinSampleRate = 1000;
 constexpr int kMaxSampleRate = 384000;
+// The length of a sound that its decoder has to find out itself.
+constexpr int64_t kUnknownFrames = -1;
+
+// Opens a decoder over a file image (shared, so that several cursors can read one image).
+// `knownFrames` is the length another decoder of the same image found, which spares measuring
+// it again. Null when no decoder recognises the bytes or the format is out of range.
+std::unique_ptr<PcmReader> OpenPcmReader(const SoundImage& image, int64_t knownFrames = kUnknownFrames);
+// A cursor over frames that were decoded before (interleaved stereo).
+std::unique_ptr<PcmReader> OpenMemoryPcmReader(const StereoPcm& pcm, int rate);
+// Decodes the frames that `reader` announces into one buffer of that size, allocated once; fewer
+// when the decoder ends early. Null when the sound is longer than kMaxDecodedFrames.
+StereoPcm DecodeAll(PcmReader& reader);
+
+// Samples (frames times the file's channels) that the file decoders have produced since the
+// program started, for tests that bound the work a file causes.
+int64_t DecodedSamples();
+// Bytes allocated for decoded sounds since the program started (none are subtracted).
+int64_t PcmBytesAllocated();
+// Counts `bytes` into PcmBytesAllocated.
+void CountPcmBytes(size_t bytes);
+
+template <typename T>
+T* CountedAllocator<T>::allocate(size_t n) {
+    CountPcmBytes(n * sizeof(T));
+    return std::allocator<T>().allocate(n);
+}
 
 }  // namespace platform::audio_detail

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio_decoder.h"
+#include "support/flac_writer.h"
 #include "support/real_time_wait.h"
 #include "support/sound_writers.h"
 
@@ -343,6 +345,8 @@ TEST_F(Audio, DamagedOrUnknownDataGivesMinusOne) {
         "", "not a sound at all", wav.substr(0, 30), "OggS" + std::string(100, '\0'), ogg.substr(0, 200),
         scrambledOgg,
         testsupport::WavFile(std::vector<int16_t>(10, 0), 1, 10),  // a rate no sound card has
+        // A length of more frames than 64-bit milliseconds can hold.
+        testsupport::SilentVorbisFile(1, kRate, 5000, int64_t{1} << 62),
     };
     for (const std::string& bytes : bad) {
         EXPECT_EQ(platform::LoadSoundFromMemory(bytes.data(), bytes.size(), SoundLoadMode::Stream), -1);
@@ -402,6 +406,193 @@ TEST_F(Audio, LongStreamsPlayWithoutGaps) {
     for (int second = 0; second < kSeconds; ++second)
         EXPECT_NEAR(testsupport::Rms(out, 0, second * kRate + 100, kRate - 200), 0.5 / std::sqrt(2.0), 0.01);
     EXPECT_FALSE(platform::IsSoundPlaying(sound));
+}
+
+// --- What a file may cost at load -----------------------------------------------------------
+
+using platform::audio_detail::kMaxCountedSamples;
+using platform::audio_detail::kMaxDecodedFrames;
+using testsupport::kFlacMaxBlockFrames;
+
+// Frames per block of the FLAC fixtures below, and the level of block k: a step every block
+// shows where each heard frame came from.
+constexpr int kFlacBlock = 4096;
+int16_t BlockLevel(int64_t block) { return static_cast<int16_t>(1000 * (block % 7 + 1)); }
+std::vector<int16_t> BlockLevels(int blocks) {
+    std::vector<int16_t> levels;
+    for (int k = 0; k < blocks; ++k) levels.push_back(BlockLevel(k));
+    return levels;
+}
+
+// What loading one file cost: the samples its decoder produced and the bytes of decoded frames
+// allocated.
+struct LoadCost {
+    int handle = -1;
+    int64_t samples = 0;
+    int64_t bytes = 0;
+};
+
+LoadCost LoadCounted(const std::string& file, SoundLoadMode mode, int voices = 1) {
+    using namespace platform::audio_detail;
+    const int64_t samples = DecodedSamples();
+    const int64_t bytes = PcmBytesAllocated();
+    LoadCost cost;
+    cost.handle = platform::LoadSoundFromMemory(file.data(), file.size(), mode, voices);
+    cost.samples = DecodedSamples() - samples;
+    cost.bytes = PcmBytesAllocated() - bytes;
+    return cost;
+}
+
+// A file that does not give its length is measured by decoding it: its channels and rate are
+// checked first, and the measuring stops at kMaxCountedSamples, refusing a longer file whether
+// it is music or an effect. A file within the bound plays with the length found.
+struct UnknownLengthCase {
+    const char* name;
+    std::string (*file)();
+    SoundLoadMode mode;
+    int64_t frames;  // -1: refused
+    int64_t mostSamples;
+};
+
+class AudioUnknownLength : public Audio, public ::testing::WithParamInterface<UnknownLengthCase> {};
+
+TEST_P(AudioUnknownLength, IsMeasuredWithinTheBound) {
+    const UnknownLengthCase& c = GetParam();
+    const LoadCost cost = LoadCounted(c.file(), c.mode);
+    EXPECT_LE(cost.samples, c.mostSamples);
+    if (c.frames < 0) {
+        EXPECT_EQ(cost.handle, -1);
+        return;
+    }
+    ASSERT_GT(cost.handle, 0);
+    EXPECT_EQ(platform::GetSoundLengthSamples(cost.handle), c.frames);
+    ASSERT_TRUE(platform::SetSoundPositionSamples(cost.handle, c.frames - 10));
+    ASSERT_TRUE(platform::PlaySound(cost.handle, SoundPlayMode::Once, false));
+    const std::vector<float> out = Render(20);
+    EXPECT_EQ(out[2 * 9], BlockLevel((c.frames - 1) / kFlacMaxBlockFrames) / 32768.0f);
+    EXPECT_EQ(out[2 * 10], 0.0f);
+}
+
+// Eight channels of 65,535-frame blocks: twice as many samples as may be measured.
+std::string TooLongFlac() {
+    constexpr int kBlocks = static_cast<int>(2 * kMaxCountedSamples / 8 / kFlacMaxBlockFrames);
+    return testsupport::ConstantFlacFile(8, kRate, kFlacMaxBlockFrames, BlockLevels(kBlocks), false);
+}
+// What measuring may decode beyond the bound: one block.
+constexpr int64_t kMeasureMargin = int64_t{8} * kFlacMaxBlockFrames;
+// A minute of stereo at 44.1 kHz, in whole blocks.
+constexpr int kMinuteBlocks = 41;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, AudioUnknownLength,
+    ::testing::Values(UnknownLengthCase{"TooLongAsMusic", TooLongFlac, SoundLoadMode::Stream, -1,
+                                        kMaxCountedSamples + kMeasureMargin},
+                      UnknownLengthCase{"TooLongAsEffect", TooLongFlac, SoundLoadMode::Decode, -1,
+                                        kMaxCountedSamples + kMeasureMargin},
+                      UnknownLengthCase{"RateOutOfRange",
+                                        [] {
+                                            return testsupport::ConstantFlacFile(1, 500, kFlacBlock, BlockLevels(100),
+                                                                                 false);
+                                        },
+                                        SoundLoadMode::Stream, -1, 0},
+                      UnknownLengthCase{"StereoMinuteAsMusic",
+                                        [] {
+                                            return testsupport::ConstantFlacFile(2, kRate, kFlacMaxBlockFrames,
+                                                                                 BlockLevels(kMinuteBlocks), false);
+                                        },
+                                        SoundLoadMode::Stream, int64_t{kMinuteBlocks} * kFlacMaxBlockFrames,
+                                        int64_t{2} * kMinuteBlocks * kFlacMaxBlockFrames}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An effect decoded at load is decoded once into one buffer of its own size: no second copy of
+// its frames is ever made, not even for a moment.
+TEST_F(Audio, ADecodedEffectIsAllocatedOnce) {
+    const std::vector<int16_t> tone = SineTone(2 * kRate, 441, kRate, 0.5, 2);
+    const struct {
+        const char* name;
+        std::string file;
+        int64_t frames;
+        float secondFrameLeft;
+    } cases[] = {
+        {"wav", testsupport::WavFile(tone, 2, kRate), 2 * kRate, tone[2] / 32768.0f},
+        {"flac", testsupport::ConstantFlacFile(1, kRate, kFlacBlock, BlockLevels(30), true), 30 * kFlacBlock,
+         BlockLevel(0) / 32768.0f},
+        {"flac of unknown length", testsupport::ConstantFlacFile(1, kRate, kFlacBlock, BlockLevels(30), false),
+         30 * kFlacBlock, BlockLevel(0) / 32768.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LoadCost cost = LoadCounted(c.file, SoundLoadMode::Decode);
+        ASSERT_GT(cost.handle, 0);
+        EXPECT_EQ(platform::GetSoundLengthSamples(cost.handle), c.frames);
+        EXPECT_EQ(cost.bytes, c.frames * 2 * static_cast<int64_t>(sizeof(int16_t)));
+        ASSERT_TRUE(platform::PlaySound(cost.handle, SoundPlayMode::Once));
+        EXPECT_EQ(Render(2)[2], c.secondFrameLeft);
+        platform::DeleteSound(cost.handle);
+    }
+}
+
+// A mono FLAC file of stepped levels, just longer than a sound decoded at load may be.
+constexpr int kLongFlacBlocks = static_cast<int>(kMaxDecodedFrames / kFlacBlock) + 1;
+std::string LongFlac(bool lengthKnown) {
+    return testsupport::ConstantFlacFile(1, kRate, kFlacBlock, BlockLevels(kLongFlacBlocks), lengthKnown);
+}
+
+// An effect too long to decode at load is decoded by each voice as it plays: loading it decodes
+// nothing (or, for a file that does not give its length, measures it once) and holds no frames,
+// yet a second play overlaps the first as with any effect.
+struct LongEffectCase {
+    const char* name;
+    std::string (*file)();  // made when the test runs, not when the program starts
+    int64_t frames;
+    int64_t measuredSamples;
+    bool silent;
+};
+
+class AudioLongEffect : public Audio, public ::testing::WithParamInterface<LongEffectCase> {};
+
+TEST_P(AudioLongEffect, IsDecodedWhileItPlays) {
+    const LongEffectCase& c = GetParam();
+    const LoadCost cost = LoadCounted(c.file(), SoundLoadMode::Decode, 3);
+    ASSERT_GT(cost.handle, 0);
+    EXPECT_EQ(cost.samples, c.measuredSamples);
+    EXPECT_EQ(cost.bytes, 0);
+    EXPECT_EQ(platform::GetSoundLengthSamples(cost.handle), c.frames);
+    ASSERT_TRUE(platform::PlaySound(cost.handle, SoundPlayMode::Once));
+    Render(100);
+    ASSERT_TRUE(platform::PlaySound(cost.handle, SoundPlayMode::Once));
+    const float both = Render(1)[0];
+    EXPECT_EQ(both, c.silent ? 0.0f : 2 * BlockLevel(0) / 32768.0f);
+    EXPECT_TRUE(platform::IsSoundPlaying(cost.handle));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, AudioLongEffect,
+    ::testing::Values(
+        LongEffectCase{"SilentVorbis", [] { return testsupport::SilentVorbisFile(1, kRate, kMaxDecodedFrames + 1000); },
+                       kMaxDecodedFrames + 1000, 0, true},
+        LongEffectCase{"Flac", [] { return LongFlac(true); }, int64_t{kLongFlacBlocks} * kFlacBlock, 0, false},
+        LongEffectCase{"FlacOfUnknownLength", [] { return LongFlac(false); }, int64_t{kLongFlacBlocks} * kFlacBlock,
+                       int64_t{kLongFlacBlocks} * kFlacBlock, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Such an effect loops on the exact frames its loop points name, as music does, also when its
+// file did not give its length.
+TEST_F(Audio, ALongEffectLoopsAtTheExactFrame) {
+    const int sound = Load(LongFlac(false), SoundLoadMode::Decode, 3);
+    constexpr int64_t kLoopStart = kFlacBlock + 5;
+    constexpr int64_t kLoopEnd = 3 * kFlacBlock - 7;
+    ASSERT_TRUE(platform::SetSoundLoopStartSamples(sound, kLoopStart));
+    ASSERT_TRUE(platform::SetSoundLoopEndSamples(sound, kLoopEnd));
+    ASSERT_TRUE(platform::PlaySound(sound, SoundPlayMode::Loop));
+    constexpr int kRendered = 5 * kFlacBlock;  // two wraps
+    const std::vector<float> out = Render(kRendered);
+    int wrong = 0;
+    for (int64_t heard = 0; heard < kRendered; ++heard) {
+        const int64_t frame = heard < kLoopEnd ? heard : kLoopStart + (heard - kLoopEnd) % (kLoopEnd - kLoopStart);
+        if (out[static_cast<size_t>(2 * heard)] != BlockLevel(frame / kFlacBlock) / 32768.0f) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 // Without a sound card the null device plays in real time, so sounds still end on time.

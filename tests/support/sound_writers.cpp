@@ -145,6 +145,85 @@ std::string OggVorbisFile(const std::vector<int16_t>& samples, int channels, int
     return out;
 }
 
+std::string SilentVorbisFile(int channels, int rate, int64_t frames, int64_t claimedFrames) {
+    vorbis_info info;
+    vorbis_info_init(&info);
+    if (vorbis_encode_init_vbr(&info, channels, rate, 0.0f) != 0) {
+        vorbis_info_clear(&info);
+        throw std::runtime_error("vorbis encoder refused the format");
+    }
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_block block;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 0x51E7);
+    std::string out;
+    auto writePages = [&](bool flush) {
+        ogg_page page;
+        while (flush ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) {
+            out.append(reinterpret_cast<const char*>(page.header), static_cast<size_t>(page.header_len));
+            out.append(reinterpret_cast<const char*>(page.body), static_cast<size_t>(page.body_len));
+        }
+    };
+    ogg_packet header, commentHeader, codebooks;
+    vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codebooks);
+    ogg_stream_packetin(&stream, &header);
+    ogg_stream_packetin(&stream, &commentHeader);
+    ogg_stream_packetin(&stream, &codebooks);
+    writePages(true);
+
+    // Encode silence until a long block comes out between two others: repeated, each such
+    // packet adds half a long block of silence.
+    const long longBlock = vorbis_info_blocksize(&info, 1);
+    std::string silent;
+    int longInARow = 0;
+    for (int round = 0; round < 16 && silent.empty(); ++round) {
+        const int n = static_cast<int>(longBlock);
+        float** buffer = vorbis_analysis_buffer(&dsp, n);
+        for (int c = 0; c < channels; ++c) std::fill(buffer[c], buffer[c] + n, 0.0f);
+        vorbis_analysis_wrote(&dsp, n);
+        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
+                longInARow = vorbis_packet_blocksize(&info, &packet) == longBlock ? longInARow + 1 : 0;
+                if (longInARow >= 3 && silent.empty())
+                    silent.assign(reinterpret_cast<const char*>(packet.packet), static_cast<size_t>(packet.bytes));
+            }
+        }
+    }
+    if (silent.empty()) throw std::runtime_error("vorbis encoder gave no silent long block");
+
+    // The first packet gives no frames, each later one half a long block; the last packet's
+    // position cuts the end to `frames` (or claims `claimedFrames`). It goes on a page of its own,
+    // where a decoder reads the length from.
+    const int64_t half = longBlock / 2;
+    const int64_t packets = (frames + half - 1) / half + 1;
+    for (int64_t k = 0; k < packets; ++k) {
+        if (k + 1 == packets) writePages(true);
+        ogg_packet packet{};
+        packet.packet = reinterpret_cast<unsigned char*>(silent.data());
+        packet.bytes = static_cast<long>(silent.size());
+        packet.packetno = 3 + k;
+        packet.e_o_s = k + 1 == packets ? 1 : 0;
+        packet.granulepos = k + 1 == packets ? (claimedFrames >= 0 ? claimedFrames : frames) : k * half;
+        ogg_stream_packetin(&stream, &packet);
+        writePages(false);
+    }
+    writePages(true);
+
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return out;
+}
+
 // --- MP3 ------------------------------------------------------------------------------------
 
 namespace {

@@ -29,6 +29,11 @@ std::string Wav8File(const std::vector<uint8_t>& samples, int channels, int rate
 std::string OggVorbisFile(const std::vector<int16_t>& samples, int channels, int rate,
                           const std::vector<std::string>& comments, float quality = 1.0f);
 
+// An Ogg Vorbis file of `frames` frames of silence, small however long: the encoder's headers
+// and one silent long-block packet of its output, repeated. With `claimedFrames` at 0 or more,
+// the position of the last packet claims that length instead.
+std::string SilentVorbisFile(int channels, int rate, int64_t frames, int64_t claimedFrames = -1);
+
 // An MP3 file (MPEG-1 Layer III through libsndfile and LAME, constant bit rate). The decoder
 // gives back the encoder's delay and padding as well: the length grows by up to two frames of
 // 1,152 samples and the tone starts a little late.
