@@ -15,11 +15,13 @@ extern "C" {
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/audio_decoder.h"
 #include "platform/dynamic_library.h"
 #include "platform/graphics_internal.h"
+#include "platform/jpeg_scans.h"
 
 namespace platform::movie_detail {
 namespace {
@@ -180,7 +182,22 @@ struct Stream {
     PacketQueue queue;
     bool flushed = false;  // the end of the packets was sent
     int errors = 0;        // damaged packets in a row
+    bool jpegFrames = false;  // each packet is a JPEG picture, measured before it is decoded
 };
+
+// The codecs whose packets are JPEG pictures with their markers: each scan of a progressive
+// frame makes the decoder walk the whole frame again.
+bool DecodesJpegFrames(AVCodecID id) {
+    return id == AV_CODEC_ID_MJPEG || id == AV_CODEC_ID_SMVJPEG || id == AV_CODEC_ID_JPEGLS;
+}
+
+// Whether a JPEG frame stays within the limits of jpeg_scans.h; one that does not is passed
+// over as a damaged packet.
+bool JpegFrameAllowed(const AVPacket* packet) {
+    if (!packet->data || packet->size <= 0) return true;
+    const std::optional<jpeg::ScanWork> work = jpeg::MeasureFrame(packet->data, static_cast<size_t>(packet->size));
+    return work && jpeg::ScansAllowed(*work);
+}
 
 }  // namespace
 
@@ -317,6 +334,7 @@ struct MovieDecoder::Impl {
             return false;
         }
         c->pkt_timebase = from->time_base;
+        stream.jpegFrames = DecodesJpegFrames(codec->id);
         c->max_pixels = gfx::kMaxImagePixels;
         c->max_samples = kMaxSoundFrameSamples;
         if (codec->type == AVMEDIA_TYPE_VIDEO) {
@@ -423,6 +441,10 @@ struct MovieDecoder::Impl {
             if (!p) {
                 Av().avcodec_send_packet(stream.codec, nullptr);
                 stream.flushed = true;
+                continue;
+            }
+            if (stream.jpegFrames && !JpegFrameAllowed(p.get())) {
+                if (++stream.errors > kMaxDecodeErrors) return false;
                 continue;
             }
             const int sent = Av().avcodec_send_packet(stream.codec, p.get());

@@ -4,8 +4,9 @@
 // the output's rate. Times are microseconds of the movie's own time, 0 at its first frame.
 //
 // Everything read from the file is untrusted: frame sizes are checked against the image limits,
-// damaged packets are skipped, the packets queued ahead are bounded, and every loop ends at the
-// end of the file.
+// damaged packets are skipped (and so are motion-JPEG frames that ask more work than the limits
+// of still JPEG pictures allow, jpeg_scans.h), the packets queued ahead are bounded, and every
+// loop ends at the end of the file.
 #pragma once
 
 #include <cstdint>

@@ -347,6 +347,48 @@ TEST_F(Movie, DamagedFilesFailCleanly) {
     EXPECT_EQ(platform::CountImages(), 0);
 }
 
+// Motion JPEG: real frames play, baseline or progressive; a frame whose scans or coefficients go
+// beyond the limits of still pictures is passed over as damaged, so a movie of such frames is
+// refused like one that holds no picture.
+TEST_F(Movie, MotionJpegFramesThatAskTooMuchWorkAreRefused) {
+    using testsupport::JpegFixture;
+    auto frame = [](int width, int height, uint32_t colour, bool progressive) {
+        JpegFixture jpeg;
+        jpeg.width = width;
+        jpeg.height = height;
+        jpeg.halfChroma = true;
+        jpeg.progressive = progressive;
+        jpeg.colourAt = [colour](int, int) { return colour; };
+        return jpeg;
+    };
+    MovieFixture baseline;
+    baseline.jpegFrames = {frame(640, 480, kRed, false), frame(640, 480, kBlue, false)};
+    const int image = Load(baseline);
+    ASSERT_GT(image, 0);
+    EXPECT_TRUE(Shows(image, kRed, 4));
+    ASSERT_TRUE(platform::PlayMovie(image));
+    Pass(100);
+    EXPECT_TRUE(Shows(image, kBlue, 4));
+
+    MovieFixture progressive;
+    progressive.jpegFrames = {frame(64, 32, kGreen, true)};
+    const int shown = Load(progressive, "progressive.avi");
+    ASSERT_GT(shown, 0);
+    EXPECT_TRUE(Shows(shown, kGreen, 4));
+
+    JpegFixture crafted = frame(8192, 8192, kGreen, true);
+    crafted.halfChroma = false;
+    crafted.withPicture = false;
+    crafted.emptyScans = 1000;
+    JpegFixture overCount = frame(64, 32, kGreen, true);
+    overCount.emptyScans = 91;
+    for (const JpegFixture& refused : {crafted, overCount}) {
+        MovieFixture movie;
+        movie.jpegFrames = {refused};
+        EXPECT_EQ(Load(movie, "refused.avi"), -1) << refused.width;
+    }
+}
+
 // --- The decoder on its own -------------------------------------------------------------------
 
 using platform::movie_detail::MovieDecoder;
