@@ -14,14 +14,18 @@ constexpr int kMaxComponentsInScan = 4;
 constexpr int kMaxFrameComponents = 4;
 constexpr int kMaxSampling = 4;
 
-uint32_t Read16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
+uint32_t Read16(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) << 8 | p[1];
+}
 
 // Frame header markers: SOF0..SOF15 but for DHT (C4), JPG (C8) and DAC (CC).
 bool IsFrameMarker(uint8_t code) {
     return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
 }
 // The progressive ones (SOF2, SOF6, SOF10, SOF14) keep the whole picture's coefficients.
-bool IsProgressive(uint8_t code) { return (code & 0x03) == 0x02; }
+bool IsProgressive(uint8_t code) {
+    return (code & 0x03) == 0x02;
+}
 
 struct Frame {
     int64_t pixels = 0;
@@ -70,8 +74,7 @@ ScanWork MeasureScans(const uint8_t* data, size_t size, const std::vector<Compon
     ScanWork work;
     if (!data || size < 2) return work;
     const uint8_t* end = data + size;
-    for (const uint8_t* p = data; (p = static_cast<const uint8_t*>(std::memchr(p, kMarkerByte, end - p - 1)));
-         ++p) {
+    for (const uint8_t* p = data; (p = static_cast<const uint8_t*>(std::memchr(p, kMarkerByte, end - p - 1))); ++p) {
         if (p[1] != kStartOfScan) continue;
         ++work.scans;
         // The header: length (2 bytes), component count, then an id and a table byte for each.
@@ -93,7 +96,9 @@ ScanWork MeasureScans(const uint8_t* data, size_t size, const std::vector<Compon
     return work;
 }
 
-bool ScansAllowed(const ScanWork& work) { return work.scans <= kMaxScans && work.blocks <= kMaxScanBlocks; }
+bool ScansAllowed(const ScanWork& work) {
+    return work.scans <= kMaxScans && work.blocks <= kMaxScanBlocks;
+}
 
 bool BufferedScansFit(int64_t coefficientBytes, int64_t pixels) {
     return coefficientBytes >= 0 && pixels >= 0 && coefficientBytes <= kMaxBufferedBytes &&

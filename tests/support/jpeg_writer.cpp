@@ -90,7 +90,9 @@ void PutEndOfBandRuns(BitWriter& bits, int64_t blocks) {
     }
 }
 
-uint8_t Clamp8(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+uint8_t Clamp8(double v) {
+    return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+}
 
 // The sample of component `c` for colour `rgb`.
 int SampleOf(JpegColour colour, int c, uint32_t value) {
@@ -122,8 +124,11 @@ public:
         std::vector<uint8_t> quant(65, 1);
         quant[0] = 0;  // 8-bit table 0, every step 1
         Segment(out, 0xDB, quant);
-        std::vector<uint8_t> frame = {8, static_cast<uint8_t>(jpeg_.height >> 8), static_cast<uint8_t>(jpeg_.height),
-                                      static_cast<uint8_t>(jpeg_.width >> 8), static_cast<uint8_t>(jpeg_.width),
+        std::vector<uint8_t> frame = {8,
+                                      static_cast<uint8_t>(jpeg_.height >> 8),
+                                      static_cast<uint8_t>(jpeg_.height),
+                                      static_cast<uint8_t>(jpeg_.width >> 8),
+                                      static_cast<uint8_t>(jpeg_.width),
                                       static_cast<uint8_t>(components_.size())};
         for (const Component& c : components_)
             frame.insert(frame.end(), {static_cast<uint8_t>(c.id), static_cast<uint8_t>(c.across << 4 | c.down), 0});
@@ -153,9 +158,8 @@ private:
         for (size_t c = 0; c < components_.size(); ++c) all.push_back(static_cast<int>(c));
         if (!jpeg_.progressive) return {{all, 0, 63, 0, 0}};
         if (jpeg_.colour == JpegColour::YCbCr)
-            return {{all, 0, 0, 0, 1},   {{0}, 1, 5, 0, 2},  {{2}, 1, 63, 0, 1}, {{1}, 1, 63, 0, 1},
-                    {{0}, 6, 63, 0, 2},  {{0}, 1, 63, 2, 1}, {all, 0, 0, 1, 0},  {{2}, 1, 63, 1, 0},
-                    {{1}, 1, 63, 1, 0},  {{0}, 1, 63, 1, 0}};
+            return {{all, 0, 0, 0, 1},  {{0}, 1, 5, 0, 2}, {{2}, 1, 63, 0, 1}, {{1}, 1, 63, 0, 1}, {{0}, 6, 63, 0, 2},
+                    {{0}, 1, 63, 2, 1}, {all, 0, 0, 1, 0}, {{2}, 1, 63, 1, 0}, {{1}, 1, 63, 1, 0}, {{0}, 1, 63, 1, 0}};
         std::vector<Scan> script = {{all, 0, 0, 0, 1}};
         const int bands[3][4] = {{1, 5, 0, 2}, {6, 63, 0, 2}, {1, 63, 2, 1}};
         for (const auto& band : bands)
@@ -231,6 +235,8 @@ private:
 
 }  // namespace
 
-std::vector<uint8_t> JpegFile(const JpegFixture& jpeg) { return Encoder(jpeg).File(); }
+std::vector<uint8_t> JpegFile(const JpegFixture& jpeg) {
+    return Encoder(jpeg).File();
+}
 
 }  // namespace testsupport

@@ -19,10 +19,10 @@ struct JpegFixture {
     int width = 16;
     int height = 16;
     JpegColour colour = JpegColour::YCbCr;
-    bool halfChroma = false;   // YCbCr only: luma sampled 2 x 2 (4:2:0)
-    bool progressive = true;   // false: one baseline scan (SOF0)
-    bool withPicture = true;   // false: none of the picture's own scans, only the empty ones
-    int emptyScans = 0;        // scans with a header and no data, after the picture's
+    bool halfChroma = false;  // YCbCr only: luma sampled 2 x 2 (4:2:0)
+    bool progressive = true;  // false: one baseline scan (SOF0)
+    bool withPicture = true;  // false: none of the picture's own scans, only the empty ones
+    int emptyScans = 0;       // scans with a header and no data, after the picture's
     // The colour of a pixel (sampled at each block's first pixel): 0xRRGGBB, or for CMYK the
     // four bytes C, M, Y, K as stored (an Adobe file: 255 is no ink).
     std::function<uint32_t(int x, int y)> colourAt = [](int, int) { return 0x808080u; };

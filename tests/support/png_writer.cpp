@@ -27,7 +27,9 @@ std::vector<uint8_t> Deflate(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
-void Append(std::vector<uint8_t>& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
+void Append(std::vector<uint8_t>& out, const std::string& text) {
+    out.insert(out.end(), text.begin(), text.end());
+}
 
 }  // namespace
 
