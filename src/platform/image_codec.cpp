@@ -16,6 +16,7 @@
 #include "platform/graphics_internal.h"
 #include "platform/image_codec.h"
 #include "platform/jpeg_scans.h"
+#include "platform/png_chunks.h"
 
 namespace platform {
 namespace {
@@ -30,69 +31,6 @@ uint32_t Premultiply(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
 
 // ---------------------------------------------------------------------------------------------
 // PNG, through libpng's simplified reader, which reads the file through PngChunkFilter.
-
-constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-// A chunk's length, type and CRC around its data.
-constexpr size_t kPngChunkFrame = 12;
-
-// The file as the library reads it, without the chunks that cost work and give nothing here: the
-// text chunks (the library inflates every compressed one in full before the first row, and any
-// number of them may come) and every colour profile after the first (the library inflates each
-// of those too; a file may have only one). Whole chunks are left out, so the CRCs of the others
-// still hold; what does not parse as a chunk is passed on as it is, for the library to refuse.
-class PngChunkFilter {
-public:
-    PngChunkFilter(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-
-    // Copies up to `count` bytes of the filtered file; 0 at its end.
-    size_t Read(uint8_t* out, size_t count) {
-        size_t given = 0;
-        while (given < count && at_ < size_) {
-            if (passing_ == 0) NextChunk();
-            const size_t n = std::min(passing_, count - given);
-            std::memcpy(out + given, data_ + at_, n);
-            given += n;
-            at_ += n;
-            passing_ -= n;
-        }
-        read_ += given;
-        return given;
-    }
-    size_t BytesRead() const { return read_; }
-
-private:
-    // At a chunk's start (or the signature's): skips the chunks left out, and sets how much of
-    // what follows passes.
-    void NextChunk() {
-        if (at_ == 0) {
-            passing_ = std::min(sizeof kPngSignature, size_);
-            return;
-        }
-        while (size_ - at_ >= kPngChunkFrame) {
-            const uint8_t* p = data_ + at_;
-            const uint64_t length = uint64_t{p[0]} << 24 | uint64_t{p[1]} << 16 | uint64_t{p[2]} << 8 | p[3];
-            const uint64_t whole = length + kPngChunkFrame;
-            if (whole > size_ - at_) break;
-            const bool text = IsType(p, "tEXt") || IsType(p, "zTXt") || IsType(p, "iTXt");
-            const bool extraProfile = IsType(p, "iCCP") && sawProfile_;
-            if (!text && !extraProfile) {
-                sawProfile_ = sawProfile_ || IsType(p, "iCCP");
-                passing_ = static_cast<size_t>(whole);
-                return;
-            }
-            at_ += static_cast<size_t>(whole);
-        }
-        passing_ = size_ - at_;  // the rest is no whole chunk
-    }
-    static bool IsType(const uint8_t* chunk, const char* type) { return std::memcmp(chunk + 4, type, 4) == 0; }
-
-    const uint8_t* data_;
-    size_t size_;
-    size_t at_ = 0;
-    size_t passing_ = 0;
-    size_t read_ = 0;
-    bool sawProfile_ = false;
-};
 
 ssize_t ReadFilteredPng(void* filter, char* out, size_t count) {
     return static_cast<ssize_t>(static_cast<PngChunkFilter*>(filter)->Read(reinterpret_cast<uint8_t*>(out), count));

@@ -5,8 +5,9 @@
 //
 // Everything read from the file is untrusted: frame sizes are checked against the image limits,
 // damaged packets are skipped (and so are motion-JPEG frames that ask more work than the limits
-// of still JPEG pictures allow, jpeg_scans.h), the packets queued ahead are bounded, and every
-// loop ends at the end of the file.
+// of still JPEG pictures allow, jpeg_scans.h), PNG frames reach the decoder without the chunks
+// png_chunks.h leaves out, the packets queued ahead are bounded, and every loop ends at the end
+// of the file.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,8 @@ public:
     // The movie's length as the file tells it; 0 when it does not.
     int64_t LengthUs() const;
     bool HasSound() const;
+    // Bytes of video packets given to the video decoder so far: what the frames read asked of it.
+    int64_t VideoBytesSent() const;
 
     // Decodes on to the frame due at `timeUs`, at most `maxFrames` frames; true when the frame
     // shown changed.

@@ -16,6 +16,7 @@
 #include "support/fresh_graphics.h"
 #include "support/golden.h"
 #include "support/movie_writer.h"
+#include "support/png_writer.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -449,6 +450,35 @@ TEST(MovieDecoder, WritesExactlyTheFramesPixelsAtEveryWidth) {
 // Sound the output cannot play (a rate outside 1,000 to 384,000 Hz, more channels than the mixer
 // takes) is left out: the movie plays its picture without it. The damaged header declares it in
 // the sound format (its channel count at 2 and its rate at 4 after the format tag).
+// PNG frames reach the decoder without their text chunks and without colour profiles after the
+// first, which it would inflate in full with every frame.
+TEST(MovieDecoder, GivesPngFramesWithoutTextOrExtraProfiles) {
+    const platform::PixelBuffer pixels(16, 16, 0xFF102030u);
+    const testsupport::PngChunk profile = testsupport::PngProfileChunk(4096);
+    const testsupport::PngChunk bigProfile = testsupport::PngProfileChunk(7000000);
+    const size_t plain = testsupport::PngFile(pixels).size();
+    const struct {
+        const char* what;
+        std::vector<testsupport::PngChunk> chunks;
+        size_t maxSent;  // bytes of the frame the decoder may be given
+    } cases[] = {
+        {"no extra chunks", {}, plain},
+        {"a text chunk and a profile", {testsupport::PngTextChunk("tEXt", 20), profile}, plain + 12 + profile.data.size()},
+        {"100 zTXt of 7 MB", std::vector(100, testsupport::PngTextChunk("zTXt", 7000000)), plain},
+        {"100 profiles of 7 MB", std::vector(100, bigProfile), plain + 12 + bigProfile.data.size()},
+    };
+    for (const auto& c : cases) {
+        MovieFixture movie;
+        movie.pngFrames = {testsupport::PngFile(pixels, c.chunks)};
+        const std::unique_ptr<MovieDecoder> decoder = MovieTestOpen(testsupport::AviMovieFile(movie));
+        ASSERT_TRUE(decoder) << c.what;
+        EXPECT_LE(decoder->VideoBytesSent(), static_cast<int64_t>(c.maxSent)) << c.what;
+        std::vector<uint32_t> frame(16 * 16);
+        ASSERT_TRUE(decoder->ConvertFrame(frame.data(), 16)) << c.what;
+        EXPECT_EQ(frame[0], 0xFF102030u) << c.what;
+    }
+}
+
 TEST(MovieDecoder, LeavesOutSoundTheOutputCannotPlay) {
     MovieFixture movie = FiveFrames();
     movie.sound = testsupport::SteppedLevels(5 * kPeriod, kPeriod, 1000);
