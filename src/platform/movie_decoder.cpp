@@ -188,6 +188,7 @@ struct Stream {
     bool jpegFrames = false;  // each packet is a JPEG picture, measured before it is decoded
     bool pngFrames = false;   // each packet is a PNG file, given to the decoder through PngChunkFilter
     int64_t bytesSent = 0;    // bytes of the packets given to the decoder
+    int64_t jpegBlocks = 0;   // blocks the scans of the JPEG frames given walk, since AdvanceVideo began
 };
 
 // The codecs whose packets are JPEG pictures with their markers: each scan of a progressive
@@ -196,12 +197,13 @@ bool DecodesJpegFrames(AVCodecID id) {
     return id == AV_CODEC_ID_MJPEG || id == AV_CODEC_ID_SMVJPEG || id == AV_CODEC_ID_JPEGLS;
 }
 
-// Whether a JPEG frame stays within the limits of jpeg_scans.h; one that does not is passed
-// over as a damaged packet.
-bool JpegFrameAllowed(const AVPacket* packet) {
-    if (!packet->data || packet->size <= 0) return true;
+// The blocks a JPEG frame's scans walk (jpeg_scans.h); nullopt when the frame goes beyond the
+// limits, and is then passed over as a damaged packet.
+std::optional<int64_t> JpegFrameBlocks(const AVPacket* packet) {
+    if (!packet->data || packet->size <= 0) return 0;
     const std::optional<jpeg::ScanWork> work = jpeg::MeasureFrame(packet->data, static_cast<size_t>(packet->size));
-    return work && jpeg::ScansAllowed(*work);
+    if (!work || !jpeg::ScansAllowed(*work)) return std::nullopt;
+    return work->blocks;
 }
 
 // A PNG frame without the chunks PngChunkFilter leaves out: a copy, or the packet itself when it
@@ -466,10 +468,12 @@ struct MovieDecoder::Impl {
                 continue;
             }
             if (stream.pngFrames) p = WithoutUnusedPngChunks(std::move(p));
-            if (!p || (stream.jpegFrames && !JpegFrameAllowed(p.get()))) {
+            const std::optional<int64_t> blocks = !p ? std::nullopt : stream.jpegFrames ? JpegFrameBlocks(p.get()) : 0;
+            if (!blocks) {
                 if (++stream.errors > kMaxDecodeErrors) return false;
                 continue;
             }
+            stream.jpegBlocks += *blocks;
             stream.bytesSent += p->size;
             const int sent = Av().avcodec_send_packet(stream.codec, p.get());
             if (sent < 0 && sent != AVERROR(EAGAIN) && ++stream.errors > kMaxDecodeErrors) return false;
@@ -491,9 +495,13 @@ struct MovieDecoder::Impl {
         return currentUs > previousUs ? currentUs - previousUs : 0;
     }
 
+    // Frames due are decoded up to `maxFrames`, and, for JPEG frames, until their scans have
+    // walked as many blocks as one frame may: frames of many scans each, due at once, would
+    // otherwise hold the game for each of them. What is left is decoded at the next call.
     bool AdvanceVideo(int64_t timeUs, int maxFrames) {
         bool changed = false;
-        for (int n = 0; n < maxFrames; ++n) {
+        video.jpegBlocks = 0;
+        for (int n = 0; n < maxFrames && video.jpegBlocks < jpeg::kMaxScanBlocks; ++n) {
             if (!hasNext) {
                 if (videoEnded || !Receive(video, next.get())) {
                     videoEnded = true;

@@ -479,6 +479,26 @@ TEST(MovieDecoder, GivesPngFramesWithoutTextOrExtraProfiles) {
     }
 }
 
+// Motion-JPEG frames each at the limit of work one frame may ask, all due at once: one step
+// decodes one of them, not all, so that no step holds the game for many frames' scans.
+TEST(MovieDecoder, DecodesOneFramesWorthOfJpegScansAStep) {
+    testsupport::JpegFixture heavy;  // 64 scans over 4096 x 4096 grey: sixteen passes of the largest picture
+    heavy.width = heavy.height = 4096;
+    heavy.colour = testsupport::JpegColour::Grey;
+    heavy.withPicture = false;
+    heavy.emptyScans = 64;
+    MovieFixture movie;
+    movie.jpegFrames = {heavy, heavy, heavy};
+    const std::unique_ptr<MovieDecoder> decoder = MovieTestOpen(testsupport::AviMovieFile(movie));
+    ASSERT_TRUE(decoder);
+    const int64_t frameBytes = decoder->VideoBytesSent();  // the first frame, given to open
+    ASSERT_GT(frameBytes, 0);
+    EXPECT_TRUE(decoder->AdvanceVideo(1000000, 64));
+    EXPECT_EQ(decoder->VideoBytesSent(), 2 * frameBytes);
+    EXPECT_TRUE(decoder->AdvanceVideo(1000000, 64));
+    EXPECT_EQ(decoder->VideoBytesSent(), 3 * frameBytes);
+}
+
 TEST(MovieDecoder, LeavesOutSoundTheOutputCannotPlay) {
     MovieFixture movie = FiveFrames();
     movie.sound = testsupport::SteppedLevels(5 * kPeriod, kPeriod, 1000);
