@@ -9,7 +9,7 @@ namespace {
 constexpr uint8_t kMarkerByte = 0xFF;
 constexpr uint8_t kStartOfScan = 0xDA;
 // Components one scan may name.
-constexpr int kMaxComponentsInScan = 4;
+constexpr size_t kMaxComponentsInScan = 4;
 // Components a frame may have, and the largest sampling factor of one.
 constexpr int kMaxFrameComponents = 4;
 constexpr int kMaxSampling = 4;
@@ -80,8 +80,8 @@ ScanWork MeasureScans(const uint8_t* data, size_t size, const std::vector<Compon
         // The header: length (2 bytes), component count, then an id and a table byte for each.
         const size_t left = static_cast<size_t>(end - p) - 2;
         if (left < 3) continue;
-        const int named = std::min<int>({p[4], kMaxComponentsInScan, static_cast<int>((left - 3) / 2)});
-        for (int i = 0; i < named; ++i) {
+        const size_t named = std::min<size_t>({p[4], kMaxComponentsInScan, (left - 3) / 2});
+        for (size_t i = 0; i < named; ++i) {
             const int id = p[5 + 2 * i];
             int64_t blocks = 0;
             bool listed = false;
