@@ -10,39 +10,58 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "platform/files.h"
 #include "platform/graphics_internal.h"
+#include "platform/image_codec.h"
+#include "platform/jpeg_scans.h"
+#include "platform/png_chunks.h"
 
 namespace platform {
 namespace {
 
 using gfx::IsAllowedSize;
 
+thread_local ImageDecodeWork lastWork;
+
 uint32_t Premultiply(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
     return (a << 24) | (blend::Mul255(r, a) << 16) | (blend::Mul255(g, a) << 8) | blend::Mul255(b, a);
 }
 
 // ---------------------------------------------------------------------------------------------
-// PNG, through libpng's simplified reader.
+// PNG, through libpng's simplified reader, which reads the file through PngChunkFilter.
+
+ssize_t ReadFilteredPng(void* filter, char* out, size_t count) {
+    return static_cast<ssize_t>(static_cast<PngChunkFilter*>(filter)->Read(reinterpret_cast<uint8_t*>(out), count));
+}
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
 
 std::optional<PixelBuffer> DecodePng(const uint8_t* data, size_t size) {
+    PngChunkFilter filter(data, size);
+    cookie_io_functions_t functions{};
+    functions.read = &ReadFilteredPng;
+    std::unique_ptr<FILE, FileCloser> file(fopencookie(&filter, "r", functions));
+    if (!file) return std::nullopt;
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, data, size)) return std::nullopt;
-    if (!IsAllowedSize(static_cast<int>(std::min<png_uint_32>(image.width, 1u << 30)),
-                       static_cast<int>(std::min<png_uint_32>(image.height, 1u << 30)))) {
+    std::optional<PixelBuffer> buffer;
+    if (png_image_begin_read_from_stdio(&image, file.get())) {
+        if (IsAllowedSize(static_cast<int>(std::min<png_uint_32>(image.width, 1u << 30)),
+                          static_cast<int>(std::min<png_uint_32>(image.height, 1u << 30)))) {
+            image.format = PNG_FORMAT_BGRA;  // bytes B, G, R, A: one little-endian 0xAARRGGBB word
+            buffer.emplace(static_cast<int>(image.width), static_cast<int>(image.height));
+            if (!png_image_finish_read(&image, nullptr, buffer->pixels.data(), 0, nullptr)) buffer.reset();
+        }
         png_image_free(&image);
-        return std::nullopt;
     }
-    image.format = PNG_FORMAT_BGRA;  // bytes B, G, R, A: one little-endian 0xAARRGGBB word
-    PixelBuffer buffer(static_cast<int>(image.width), static_cast<int>(image.height));
-    if (!png_image_finish_read(&image, nullptr, buffer.pixels.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return std::nullopt;
-    }
-    for (uint32_t& p : buffer.pixels) {
+    lastWork.pngBytesRead = filter.BytesRead();
+    if (!buffer) return std::nullopt;
+    for (uint32_t& p : buffer->pixels) {
         uint32_t a = p >> 24;
         if (a != 255) p = Premultiply(a, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
     }
@@ -64,6 +83,25 @@ struct JpegError {
 
 void IgnoreJpegMessage(j_common_ptr, int) {}
 
+// Whether the file's scans, and the coefficients of a file decoded through whole-picture
+// coefficients (`buffered`), stay within the limits of jpeg_scans.h. Called between setjmp and
+// libjpeg calls that may jump, so the objects it makes live only inside it.
+bool JpegWithinLimits(const jpeg_decompress_struct& info, bool buffered, const uint8_t* data, size_t size) {
+    std::vector<jpeg::ComponentBlocks> components;
+    int64_t coefficientBytes = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& k = info.comp_info[c];
+        // The library keeps each component in whole MCUs: rounded up to its sampling factors.
+        const int64_t across = (int64_t{k.width_in_blocks} + k.h_samp_factor - 1) / k.h_samp_factor * k.h_samp_factor;
+        const int64_t down = (int64_t{k.height_in_blocks} + k.v_samp_factor - 1) / k.v_samp_factor * k.v_samp_factor;
+        components.push_back({k.component_id, across * down});
+        coefficientBytes += across * down * jpeg::kCoefficientBytesPerBlock;
+    }
+    if (!jpeg::ScansAllowed(jpeg::MeasureScans(data, size, components, 0))) return false;
+    const int64_t pixels = int64_t{info.image_width} * info.image_height;
+    return !buffered || jpeg::BufferedScansFit(coefficientBytes, pixels);
+}
+
 // Decodes into `out`, which the caller owns; false on any error.
 bool DecodeJpegInto(const uint8_t* data, size_t size, PixelBuffer& out, std::vector<uint8_t>& row) {
     jpeg_decompress_struct info;
@@ -72,6 +110,7 @@ bool DecodeJpegInto(const uint8_t* data, size_t size, PixelBuffer& out, std::vec
     error.manager.error_exit = OnJpegError;
     error.manager.emit_message = IgnoreJpegMessage;
     if (setjmp(error.jump)) {
+        lastWork.jpegScansRead = info.input_scan_number;
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -81,7 +120,9 @@ bool DecodeJpegInto(const uint8_t* data, size_t size, PixelBuffer& out, std::vec
     jpeg_read_header(&info, TRUE);
     if (info.image_width > static_cast<JDIMENSION>(gfx::kMaxImageSide) ||
         info.image_height > static_cast<JDIMENSION>(gfx::kMaxImageSide) ||
-        !IsAllowedSize(static_cast<int>(info.image_width), static_cast<int>(info.image_height))) {
+        !IsAllowedSize(static_cast<int>(info.image_width), static_cast<int>(info.image_height)) ||
+        !JpegWithinLimits(info, jpeg_has_multiple_scans(&info), data, size)) {
+        lastWork.jpegScansRead = info.input_scan_number;
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -109,6 +150,7 @@ bool DecodeJpegInto(const uint8_t* data, size_t size, PixelBuffer& out, std::vec
         }
     }
     jpeg_finish_decompress(&info);
+    lastWork.jpegScansRead = info.input_scan_number;
     jpeg_destroy_decompress(&info);
     for (uint32_t& p : out.pixels) p |= 0xFF000000u;
     return true;
@@ -280,9 +322,9 @@ std::optional<PixelBuffer> DecodeBmp(const uint8_t* data, size_t size) {
 }  // namespace
 
 std::optional<PixelBuffer> DecodeImage(const void* data, size_t size) {
+    lastWork = {};
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     if (!bytes || size < 4) return std::nullopt;
-    static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (size >= 8 && std::memcmp(bytes, kPngSignature, 8) == 0) return DecodePng(bytes, size);
     if (bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return DecodeJpeg(bytes, size);
     if (bytes[0] == 'B' && bytes[1] == 'M') return DecodeBmp(bytes, size);
@@ -300,5 +342,7 @@ bool SaveJpeg(const std::string& path, const PixelBuffer& pixels, int quality, J
     std::free(bytes);
     return written;
 }
+
+ImageDecodeWork LastImageDecodeWork() { return lastWork; }
 
 }  // namespace platform

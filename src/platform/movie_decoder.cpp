@@ -13,13 +13,17 @@ extern "C" {
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/audio_decoder.h"
 #include "platform/dynamic_library.h"
 #include "platform/graphics_internal.h"
+#include "platform/jpeg_scans.h"
+#include "platform/png_chunks.h"
 
 namespace platform::movie_detail {
 namespace {
@@ -32,8 +36,9 @@ namespace {
     F(av_get_bytes_per_sample) F(av_sample_fmt_is_planar) F(av_channel_layout_compare)                     \
     F(av_channel_layout_copy) F(av_channel_layout_default) F(av_channel_layout_uninit)
 #define AVCODEC_FUNCTIONS(F)                                                                                \
-    F(av_packet_alloc) F(av_packet_free) F(av_packet_move_ref) F(av_packet_unref) F(avcodec_alloc_context3) \
-    F(avcodec_free_context) F(avcodec_parameters_to_context) F(avcodec_open2) F(avcodec_send_packet)       \
+    F(av_packet_alloc) F(av_packet_free) F(av_packet_move_ref) F(av_packet_unref) F(av_new_packet)          \
+    F(av_shrink_packet) F(av_packet_copy_props) F(avcodec_alloc_context3)                                   \
+    F(avcodec_free_context) F(avcodec_parameters_to_context) F(avcodec_open2) F(avcodec_send_packet)        \
     F(avcodec_receive_frame) F(avcodec_flush_buffers)
 #define AVFORMAT_FUNCTIONS(F)                                                                             \
     F(avio_alloc_context) F(avio_context_free) F(avformat_alloc_context) F(avformat_open_input)            \
@@ -180,7 +185,42 @@ struct Stream {
     PacketQueue queue;
     bool flushed = false;  // the end of the packets was sent
     int errors = 0;        // damaged packets in a row
+    bool jpegFrames = false;  // each packet is a JPEG picture, measured before it is decoded
+    bool pngFrames = false;   // each packet is a PNG file, given to the decoder through PngChunkFilter
+    int64_t bytesSent = 0;    // bytes of the packets given to the decoder
+    int64_t jpegBlocks = 0;   // blocks the scans of the JPEG frames given walk, since AdvanceVideo began
 };
+
+// The codecs whose packets are JPEG pictures with their markers: each scan of a progressive
+// frame makes the decoder walk the whole frame again.
+bool DecodesJpegFrames(AVCodecID id) {
+    return id == AV_CODEC_ID_MJPEG || id == AV_CODEC_ID_SMVJPEG || id == AV_CODEC_ID_JPEGLS;
+}
+
+// The blocks a JPEG frame's scans walk (jpeg_scans.h); nullopt when the frame goes beyond the
+// limits, and is then passed over as a damaged packet.
+std::optional<int64_t> JpegFrameBlocks(const AVPacket* packet) {
+    if (!packet->data || packet->size <= 0) return 0;
+    const std::optional<jpeg::ScanWork> work = jpeg::MeasureFrame(packet->data, static_cast<size_t>(packet->size));
+    if (!work || !jpeg::ScansAllowed(*work)) return std::nullopt;
+    return work->blocks;
+}
+
+// A PNG frame without the chunks PngChunkFilter leaves out: a copy, or the packet itself when it
+// is no PNG file; null when no copy could be made.
+PacketPtr WithoutUnusedPngChunks(PacketPtr packet) {
+    if (!packet->data || packet->size < static_cast<int>(sizeof kPngSignature) ||
+        std::memcmp(packet->data, kPngSignature, sizeof kPngSignature) != 0)
+        return packet;
+    PacketPtr copy(Av().av_packet_alloc());
+    if (!copy || Av().av_new_packet(copy.get(), packet->size) < 0 ||
+        Av().av_packet_copy_props(copy.get(), packet.get()) < 0)
+        return nullptr;
+    PngChunkFilter filter(packet->data, static_cast<size_t>(packet->size));
+    const size_t kept = filter.Read(copy->data, static_cast<size_t>(packet->size));
+    Av().av_shrink_packet(copy.get(), static_cast<int>(kept));
+    return copy;
+}
 
 }  // namespace
 
@@ -317,6 +357,8 @@ struct MovieDecoder::Impl {
             return false;
         }
         c->pkt_timebase = from->time_base;
+        stream.jpegFrames = DecodesJpegFrames(codec->id);
+        stream.pngFrames = codec->id == AV_CODEC_ID_PNG;
         c->max_pixels = gfx::kMaxImagePixels;
         c->max_samples = kMaxSoundFrameSamples;
         if (codec->type == AVMEDIA_TYPE_VIDEO) {
@@ -425,6 +467,14 @@ struct MovieDecoder::Impl {
                 stream.flushed = true;
                 continue;
             }
+            if (stream.pngFrames) p = WithoutUnusedPngChunks(std::move(p));
+            const std::optional<int64_t> blocks = !p ? std::nullopt : stream.jpegFrames ? JpegFrameBlocks(p.get()) : 0;
+            if (!blocks) {
+                if (++stream.errors > kMaxDecodeErrors) return false;
+                continue;
+            }
+            stream.jpegBlocks += *blocks;
+            stream.bytesSent += p->size;
             const int sent = Av().avcodec_send_packet(stream.codec, p.get());
             if (sent < 0 && sent != AVERROR(EAGAIN) && ++stream.errors > kMaxDecodeErrors) return false;
         }
@@ -445,9 +495,13 @@ struct MovieDecoder::Impl {
         return currentUs > previousUs ? currentUs - previousUs : 0;
     }
 
+    // Frames due are decoded up to `maxFrames`, and, for JPEG frames, until their scans have
+    // walked as many blocks as one frame may: frames of many scans each, due at once, would
+    // otherwise hold the game for each of them. What is left is decoded at the next call.
     bool AdvanceVideo(int64_t timeUs, int maxFrames) {
         bool changed = false;
-        for (int n = 0; n < maxFrames; ++n) {
+        video.jpegBlocks = 0;
+        for (int n = 0; n < maxFrames && video.jpegBlocks < jpeg::kMaxScanBlocks; ++n) {
             if (!hasNext) {
                 if (videoEnded || !Receive(video, next.get())) {
                     videoEnded = true;
@@ -699,6 +753,7 @@ int64_t MovieDecoder::FrameCount() const { return impl_->frameCount; }
 int64_t MovieDecoder::FrameDurationUs() const { return impl_->frameDurationUs; }
 int64_t MovieDecoder::LengthUs() const { return impl_->lengthUs; }
 bool MovieDecoder::HasSound() const { return impl_->sound.codec != nullptr; }
+int64_t MovieDecoder::VideoBytesSent() const { return impl_->video.bytesSent; }
 
 bool MovieDecoder::AdvanceVideo(int64_t timeUs, int maxFrames) { return impl_->AdvanceVideo(timeUs, maxFrames); }
 bool MovieDecoder::VideoEnded() const { return impl_->videoEnded && !impl_->hasNext; }

@@ -4,8 +4,10 @@
 // the output's rate. Times are microseconds of the movie's own time, 0 at its first frame.
 //
 // Everything read from the file is untrusted: frame sizes are checked against the image limits,
-// damaged packets are skipped, the packets queued ahead are bounded, and every loop ends at the
-// end of the file.
+// damaged packets are skipped (and so are motion-JPEG frames that ask more work than the limits
+// of still JPEG pictures allow, jpeg_scans.h), PNG frames reach the decoder without the chunks
+// png_chunks.h leaves out, the packets queued ahead are bounded, and every loop ends at the end
+// of the file.
 #pragma once
 
 #include <cstdint>
@@ -35,9 +37,12 @@ public:
     // The movie's length as the file tells it; 0 when it does not.
     int64_t LengthUs() const;
     bool HasSound() const;
+    // Bytes of video packets given to the video decoder so far: what the frames read asked of it.
+    int64_t VideoBytesSent() const;
 
-    // Decodes on to the frame due at `timeUs`, at most `maxFrames` frames; true when the frame
-    // shown changed.
+    // Decodes on to the frame due at `timeUs`, at most `maxFrames` frames, and of motion JPEG
+    // only as many as one frame's worth of scans (jpeg_scans.h) lets through, the rest at the
+    // next call; true when the frame shown changed.
     bool AdvanceVideo(int64_t timeUs, int maxFrames);
     // True once the frame shown is the last one; VideoEndUs is then the time its showing ends.
     bool VideoEnded() const;

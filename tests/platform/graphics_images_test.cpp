@@ -4,10 +4,13 @@
 
 #include "platform/files.h"
 #include "platform/graphics.h"
+#include "platform/image_codec.h"
 #include "platform/png_file.h"
 #include "platform/window.h"
 #include "support/bmp_writer.h"
 #include "support/fresh_graphics.h"
+#include "support/jpeg_writer.h"
+#include "support/png_writer.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -103,6 +106,116 @@ TEST(GraphicsImages, JpegRoundTripAndChromaSubsampling) {
         }
     }
     EXPECT_EQ(LoadString(testsupport::ReadFileText(tmp / "a.jpg").substr(0, 20)), -1);
+}
+
+int LoadBytes(const std::vector<uint8_t>& bytes) {
+    return platform::LoadImageFromBytes(bytes.data(), bytes.size());
+}
+
+// Whether every channel of `got` is within `tolerance` of `want`.
+bool NearColour(uint32_t got, uint32_t want, int tolerance) {
+    for (int shift = 0; shift < 32; shift += 8)
+        if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+TEST(GraphicsImages, ProgressiveJpegsAsEncodersWriteThemDecode) {
+    FreshGraphics fresh;
+    using testsupport::JpegColour;
+    // Two colours, split at x = 16 (a whole MCU at either sampling).
+    const auto twoColours = [](int x, int) { return x < 16 ? 0x2060A0u : 0xE0C040u; };
+    // CMYK as an Adobe file stores it (255 is no ink): cyan ink only over the left part.
+    const auto inks = [](int x, int) { return x < 16 ? 0x00FFFFFFu : 0xFFFFFFFFu; };
+    struct Case {
+        const char* what;
+        testsupport::JpegFixture jpeg;
+        uint32_t left, right;
+        int tolerance;
+        int scans;
+    } cases[] = {
+        {"baseline", {48, 24, JpegColour::YCbCr, false, false, true, 0, twoColours}, 0xFF2060A0u, 0xFFE0C040u, 2, 1},
+        {"10 scans", {48, 24, JpegColour::YCbCr, false, true, true, 0, twoColours}, 0xFF2060A0u, 0xFFE0C040u, 2, 10},
+        {"10 scans, 4:2:0, full HD", {1920, 1080, JpegColour::YCbCr, true, true, true, 0, twoColours},
+         0xFF2060A0u, 0xFFE0C040u, 3, 10},
+        {"grey, 6 scans", {40, 8, JpegColour::Grey, false, true, true, 0, twoColours}, 0xFF545454u, 0xFFBBBBBBu, 1, 6},
+        {"CMYK, 18 scans", {40, 8, JpegColour::Cmyk, false, true, true, 0, inks}, 0xFF00FFFFu, 0xFFFFFFFFu, 0, 18},
+        // As many scans as a file may have: 10 of the picture, 90 that add nothing.
+        {"100 scans", {48, 24, JpegColour::YCbCr, false, true, true, 90, twoColours}, 0xFF2060A0u, 0xFFE0C040u, 2, 100},
+    };
+    for (const Case& c : cases) {
+        const int image = LoadBytes(testsupport::JpegFile(c.jpeg));
+        ASSERT_GT(image, 0) << c.what;
+        const PixelBuffer pixels = platform::ReadImagePixels(image);
+        ASSERT_EQ(pixels.width, c.jpeg.width) << c.what;
+        ASSERT_EQ(pixels.height, c.jpeg.height) << c.what;
+        // Away from the edge between the colours (where upsampled chroma blends them).
+        for (int y : {0, c.jpeg.height - 1}) {
+            EXPECT_TRUE(NearColour(pixels.At(4, y), c.left, c.tolerance)) << c.what << std::hex << " " << pixels.At(4, y);
+            EXPECT_TRUE(NearColour(pixels.At(c.jpeg.width - 1, y), c.right, c.tolerance))
+                << c.what << std::hex << " " << pixels.At(c.jpeg.width - 1, y);
+        }
+        EXPECT_EQ(platform::LastImageDecodeWork().jpegScansRead, c.scans) << c.what;
+        platform::DeleteImage(image);
+    }
+}
+
+// Each scan of a progressive JPEG walks every block of its components, however few bytes it
+// holds, and the whole picture's coefficients are kept until the last: a file is refused when
+// its scans, the blocks they walk, or its coefficients with its pixels go beyond the limits,
+// as soon as its header is read.
+TEST(GraphicsImages, JpegsThatAskTooMuchWorkAreRefusedAfterTheirHeader) {
+    FreshGraphics fresh;
+    using testsupport::JpegColour;
+    struct Case {
+        const char* what;
+        testsupport::JpegFixture jpeg;
+    } cases[] = {
+        {"8192 x 8192, 1000 empty scans", {8192, 8192, JpegColour::YCbCr, false, true, false, 1000}},
+        {"8192 x 8192, 4000 empty scans", {8192, 8192, JpegColour::YCbCr, false, true, false, 4000}},
+        {"8192 x 8192 CMYK, 1000 empty scans", {8192, 8192, JpegColour::Cmyk, false, true, false, 1000}},
+        {"a scan over the count", {48, 24, JpegColour::YCbCr, false, true, true, 91}},
+        {"65 scans over 4096 x 4096: over 16 passes of the largest picture", {4096, 4096, JpegColour::Grey, false, true, false, 65}},
+        {"coefficients and pixels over 256 MiB", {6000, 6000, JpegColour::YCbCr, false, true, false, 1}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LoadBytes(testsupport::JpegFile(c.jpeg)), -1) << c.what;
+        // The library read the header, which ends with the first scan's, and nothing more.
+        EXPECT_LE(platform::LastImageDecodeWork().jpegScansRead, 1) << c.what;
+    }
+}
+
+// Text chunks, however many and however large once inflated, and colour profiles after the
+// first, never reach the PNG library: the picture decodes having read little more than its header
+// and pixels.
+TEST(GraphicsImages, PngTextChunksAndExtraProfilesAreNeverInflated) {
+    FreshGraphics fresh;
+    const PixelBuffer pixel = Pixels(1, 1, {0xFF102030u});
+    const testsupport::PngChunk usualText = testsupport::PngTextChunk("tEXt", 20);
+    const testsupport::PngChunk profile = testsupport::PngProfileChunk(4096);
+    struct Case {
+        const char* what;
+        std::vector<testsupport::PngChunk> chunks;
+        size_t maxRead;  // bytes of the file the library may be given
+    } cases[] = {
+        {"the usual text and profile", {usualText, profile, testsupport::PngTextChunk("zTXt", 100)},
+         200 + profile.data.size()},
+        {"100 zTXt of 7 MB", std::vector(100, testsupport::PngTextChunk("zTXt", 7000000)), 200},
+        {"100 iTXt of 7 MB", std::vector(100, testsupport::PngTextChunk("iTXt", 7000000)), 200},
+        {"100 tEXt", std::vector(100, testsupport::PngTextChunk("tEXt", 1000)), 200},
+    };
+    std::vector<testsupport::PngChunk> profiles(100, testsupport::PngProfileChunk(7000000));
+    const size_t oneProfile = profiles[0].data.size();
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> file = testsupport::PngFile(pixel, c.chunks);
+        const int image = LoadBytes(file);
+        ASSERT_GT(image, 0) << c.what;
+        EXPECT_EQ(platform::ReadImagePixels(image).pixels, pixel.pixels) << c.what;
+        EXPECT_LE(platform::LastImageDecodeWork().pngBytesRead, c.maxRead) << c.what << " of " << file.size();
+    }
+    const std::vector<uint8_t> manyProfiles = testsupport::PngFile(pixel, profiles);
+    ASSERT_GT(LoadBytes(manyProfiles), 0);
+    EXPECT_LE(platform::LastImageDecodeWork().pngBytesRead, 200 + oneProfile);
 }
 
 TEST(GraphicsImages, DecodesTheBmpForms) {

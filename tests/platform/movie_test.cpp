@@ -16,6 +16,7 @@
 #include "support/fresh_graphics.h"
 #include "support/golden.h"
 #include "support/movie_writer.h"
+#include "support/png_writer.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -347,6 +348,48 @@ TEST_F(Movie, DamagedFilesFailCleanly) {
     EXPECT_EQ(platform::CountImages(), 0);
 }
 
+// Motion JPEG: real frames play, baseline or progressive; a frame whose scans or coefficients go
+// beyond the limits of still pictures is passed over as damaged, so a movie of such frames is
+// refused like one that holds no picture.
+TEST_F(Movie, MotionJpegFramesThatAskTooMuchWorkAreRefused) {
+    using testsupport::JpegFixture;
+    auto frame = [](int width, int height, uint32_t colour, bool progressive) {
+        JpegFixture jpeg;
+        jpeg.width = width;
+        jpeg.height = height;
+        jpeg.halfChroma = true;
+        jpeg.progressive = progressive;
+        jpeg.colourAt = [colour](int, int) { return colour; };
+        return jpeg;
+    };
+    MovieFixture baseline;
+    baseline.jpegFrames = {frame(640, 480, kRed, false), frame(640, 480, kBlue, false)};
+    const int image = Load(baseline);
+    ASSERT_GT(image, 0);
+    EXPECT_TRUE(Shows(image, kRed, 4));
+    ASSERT_TRUE(platform::PlayMovie(image));
+    Pass(100);
+    EXPECT_TRUE(Shows(image, kBlue, 4));
+
+    MovieFixture progressive;
+    progressive.jpegFrames = {frame(64, 32, kGreen, true)};
+    const int shown = Load(progressive, "progressive.avi");
+    ASSERT_GT(shown, 0);
+    EXPECT_TRUE(Shows(shown, kGreen, 4));
+
+    JpegFixture crafted = frame(8192, 8192, kGreen, true);
+    crafted.halfChroma = false;
+    crafted.withPicture = false;
+    crafted.emptyScans = 1000;
+    JpegFixture overCount = frame(64, 32, kGreen, true);
+    overCount.emptyScans = 91;
+    for (const JpegFixture& refused : {crafted, overCount}) {
+        MovieFixture movie;
+        movie.jpegFrames = {refused};
+        EXPECT_EQ(Load(movie, "refused.avi"), -1) << refused.width;
+    }
+}
+
 // --- The decoder on its own -------------------------------------------------------------------
 
 using platform::movie_detail::MovieDecoder;
@@ -407,6 +450,55 @@ TEST(MovieDecoder, WritesExactlyTheFramesPixelsAtEveryWidth) {
 // Sound the output cannot play (a rate outside 1,000 to 384,000 Hz, more channels than the mixer
 // takes) is left out: the movie plays its picture without it. The damaged header declares it in
 // the sound format (its channel count at 2 and its rate at 4 after the format tag).
+// PNG frames reach the decoder without their text chunks and without colour profiles after the
+// first, which it would inflate in full with every frame.
+TEST(MovieDecoder, GivesPngFramesWithoutTextOrExtraProfiles) {
+    const platform::PixelBuffer pixels(16, 16, 0xFF102030u);
+    const testsupport::PngChunk profile = testsupport::PngProfileChunk(4096);
+    const testsupport::PngChunk bigProfile = testsupport::PngProfileChunk(7000000);
+    const size_t plain = testsupport::PngFile(pixels).size();
+    const struct {
+        const char* what;
+        std::vector<testsupport::PngChunk> chunks;
+        size_t maxSent;  // bytes of the frame the decoder may be given
+    } cases[] = {
+        {"no extra chunks", {}, plain},
+        {"a text chunk and a profile", {testsupport::PngTextChunk("tEXt", 20), profile}, plain + 12 + profile.data.size()},
+        {"100 zTXt of 7 MB", std::vector(100, testsupport::PngTextChunk("zTXt", 7000000)), plain},
+        {"100 profiles of 7 MB", std::vector(100, bigProfile), plain + 12 + bigProfile.data.size()},
+    };
+    for (const auto& c : cases) {
+        MovieFixture movie;
+        movie.pngFrames = {testsupport::PngFile(pixels, c.chunks)};
+        const std::unique_ptr<MovieDecoder> decoder = MovieTestOpen(testsupport::AviMovieFile(movie));
+        ASSERT_TRUE(decoder) << c.what;
+        EXPECT_LE(decoder->VideoBytesSent(), static_cast<int64_t>(c.maxSent)) << c.what;
+        std::vector<uint32_t> frame(16 * 16);
+        ASSERT_TRUE(decoder->ConvertFrame(frame.data(), 16)) << c.what;
+        EXPECT_EQ(frame[0], 0xFF102030u) << c.what;
+    }
+}
+
+// Motion-JPEG frames each at the limit of work one frame may ask, all due at once: one step
+// decodes one of them, not all, so that no step holds the game for many frames' scans.
+TEST(MovieDecoder, DecodesOneFramesWorthOfJpegScansAStep) {
+    testsupport::JpegFixture heavy;  // 64 scans over 4096 x 4096 grey: sixteen passes of the largest picture
+    heavy.width = heavy.height = 4096;
+    heavy.colour = testsupport::JpegColour::Grey;
+    heavy.withPicture = false;
+    heavy.emptyScans = 64;
+    MovieFixture movie;
+    movie.jpegFrames = {heavy, heavy, heavy};
+    const std::unique_ptr<MovieDecoder> decoder = MovieTestOpen(testsupport::AviMovieFile(movie));
+    ASSERT_TRUE(decoder);
+    const int64_t frameBytes = decoder->VideoBytesSent();  // the first frame, given to open
+    ASSERT_GT(frameBytes, 0);
+    EXPECT_TRUE(decoder->AdvanceVideo(1000000, 64));
+    EXPECT_EQ(decoder->VideoBytesSent(), 2 * frameBytes);
+    EXPECT_TRUE(decoder->AdvanceVideo(1000000, 64));
+    EXPECT_EQ(decoder->VideoBytesSent(), 3 * frameBytes);
+}
+
 TEST(MovieDecoder, LeavesOutSoundTheOutputCannotPlay) {
     MovieFixture movie = FiveFrames();
     movie.sound = testsupport::SteppedLevels(5 * kPeriod, kPeriod, 1000);

@@ -103,13 +103,24 @@ std::vector<uint8_t> I420Frame(const platform::PixelBuffer& frame) {
 }  // namespace
 
 std::vector<uint8_t> AviMovieFile(const MovieFixture& movie) {
-    const int count = static_cast<int>(movie.frames.size());
-    const int width = count ? movie.frames[0].width : 0;
-    const int height = count ? movie.frames[0].height : 0;
+    const bool mjpeg = !movie.jpegFrames.empty();
+    const bool png = !mjpeg && !movie.pngFrames.empty();
+    const bool encoded = mjpeg || png;
+    std::vector<std::vector<uint8_t>> frames = movie.pngFrames;
+    for (const JpegFixture& frame : movie.jpegFrames) frames.push_back(JpegFile(frame));
+    const int count = static_cast<int>(encoded ? frames.size() : movie.frames.size());
+    // The size: the JPEG writer's, or a PNG file's header (big-endian words after "IHDR").
+    auto pngSide = [&](size_t at) {
+        const std::vector<uint8_t>& f = frames[0];
+        return f.size() < at + 4 ? 0 : static_cast<int>(uint32_t{f[at]} << 24 | f[at + 1] << 16 | f[at + 2] << 8 | f[at + 3]);
+    };
+    const int width = mjpeg ? movie.jpegFrames[0].width : png ? pngSide(16) : count ? movie.frames[0].width : 0;
+    const int height = mjpeg ? movie.jpegFrames[0].height : png ? pngSide(20) : count ? movie.frames[0].height : 0;
     const bool yuv = movie.format == MovieFrameFormat::I420;
-    std::vector<std::vector<uint8_t>> frames;
-    for (const platform::PixelBuffer& frame : movie.frames) frames.push_back(yuv ? I420Frame(frame) : Bgr24Frame(frame));
-    const uint32_t frameBytes = frames.empty() ? 0 : static_cast<uint32_t>(frames[0].size());
+    if (!encoded)
+        for (const platform::PixelBuffer& frame : movie.frames) frames.push_back(yuv ? I420Frame(frame) : Bgr24Frame(frame));
+    uint32_t frameBytes = 0;  // the largest frame: the buffer a reader needs
+    for (const std::vector<uint8_t>& frame : frames) frameBytes = std::max(frameBytes, static_cast<uint32_t>(frame.size()));
 
     const bool hasSound = !movie.sound.empty();
     const int channels = std::max(movie.soundChannels, 1);
@@ -160,7 +171,11 @@ std::vector<uint8_t> AviMovieFile(const MovieFixture& movie) {
     out.U32(static_cast<uint32_t>(height));  // positive: BGR rows run bottom-up
     out.U16(1);
     out.U16(yuv ? 12 : 24);
-    if (yuv)
+    if (mjpeg)
+        out.Tag("MJPG");
+    else if (png)
+        out.Tag("MPNG");
+    else if (yuv)
         out.Tag("I420");
     else
         out.U32(0);  // uncompressed RGB

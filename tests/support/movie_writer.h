@@ -1,6 +1,7 @@
 // Writes small AVI movies from their byte layout (RIFF "AVI " with a header list, one stream
 // list per stream, the "movi" list and an "idx1" index): uncompressed frames and 16-bit PCM
-// sound, so that every pixel and sample the reader gives back can be checked exactly.
+// sound, so that every pixel and sample the reader gives back can be checked exactly, or motion
+// JPEG frames from the JPEG writer, or PNG frames.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/pixel_buffer.h"
+#include "support/jpeg_writer.h"
 
 namespace testsupport {
 
@@ -21,6 +23,11 @@ struct MovieFixture {
     // All of one size; the colours are taken as opaque.
     std::vector<platform::PixelBuffer> frames;
     MovieFrameFormat format = MovieFrameFormat::Bgr24;
+    // When not empty, the movie is motion JPEG: these pictures (all of one size) are its frames,
+    // and `frames` and `format` are not used.
+    std::vector<JpegFixture> jpegFrames;
+    // Or, when not empty, PNG files (all of one size) as its frames.
+    std::vector<std::vector<uint8_t>> pngFrames;
     // Interleaved 16-bit PCM; no sound stream when empty.
     std::vector<int16_t> sound;
     int soundChannels = 1;

@@ -1,0 +1,18 @@
+// Inside the platform layer and its tests: what decoding a picture (DecodeImage of graphics.h)
+// asked of the image libraries, so that a test can tell that a crafted file was turned away
+// before the work it asks for, or that the parts of a file nothing uses were never read.
+#pragma once
+
+#include <cstddef>
+
+namespace platform {
+
+struct ImageDecodeWork {
+    int jpegScansRead = 0;    // scans the JPEG library read (the first comes with the header)
+    size_t pngBytesRead = 0;  // bytes of a PNG file the PNG library was given
+};
+
+// What the last DecodeImage on this thread asked of the libraries.
+ImageDecodeWork LastImageDecodeWork();
+
+}  // namespace platform
