@@ -384,8 +384,48 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
     return true;
 }
 
+namespace {
+
+// What IgnoreFileSizeSignal found, for the programs this process starts and for
+// RestoreFileSizeSignal.
+struct FoundFileSizeAction {
+    std::mutex mutex;
+    bool found = false;
+    struct sigaction action {};
+    // Set only where the action found was not to ignore it, read by StartProcess on any thread.
+    std::atomic<bool> ignoredForTheGame{false};
+};
+
+FoundFileSizeAction& FileSizeAction() {
+    static FoundFileSizeAction found;
+    return found;
+}
+
+}  // namespace
+
 void IgnoreFileSizeSignal() {
-    ::signal(SIGXFSZ, SIG_IGN);
+    FoundFileSizeAction& found = FileSizeAction();
+    std::lock_guard lock(found.mutex);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigemptyset(&ignore.sa_mask);
+    struct sigaction before {};
+    if (::sigaction(SIGXFSZ, &ignore, &before) != 0) return;
+    found.found = true;
+    found.action = before;
+    found.ignoredForTheGame = before.sa_handler != SIG_IGN;
+}
+
+bool FileSizeSignalIgnoredForTheGame() {
+    return FileSizeAction().ignoredForTheGame.load();
+}
+
+void RestoreFileSizeSignal() {
+    FoundFileSizeAction& found = FileSizeAction();
+    std::lock_guard lock(found.mutex);
+    if (found.found) ::sigaction(SIGXFSZ, &found.action, nullptr);
+    found.found = false;
+    found.ignoredForTheGame = false;
 }
 
 std::string DocumentsFolder() {

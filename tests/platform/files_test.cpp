@@ -773,13 +773,12 @@ TEST(FileBytes, ATerminalAtANameNeverBecomesTheGamesOwn) {
 TEST(FileBytes, AWritePastTheFileSizeLimitFailsAndKeepsTheOldFile) {
     TempFolder tmp;
     tmp.Write("save.sav", "old");
-    // The signal's own default until the call under test ignores it; put back at the end.
-    testsupport::SignalActionScope fileSize(SIGXFSZ, SIG_DFL);
     rlimit limit{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
     constexpr rlim_t kSmallLimit = 4096;
     if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < 2 * kSmallLimit) GTEST_SKIP() << "a smaller limit is set";
-    platform::IgnoreFileSizeSignal();
+    // The signal's own default until the start-up ignores it; put back at the end.
+    testsupport::GameFileSizeSignalScope fileSize(SIG_DFL);
     rlimit small = limit;
     small.rlim_cur = kSmallLimit;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
