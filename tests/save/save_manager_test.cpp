@@ -5,14 +5,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "catalogue/message_catalogue.h"
 #include "core/run_values.h"
 #include "data/archive_layer.h"
+#include "data/data_file_header.h"
 #include "data/database_access.h"
 #include "data/paths.h"
+#include "data/save_file.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
 #include "platform/crt.h"
@@ -266,6 +269,44 @@ TEST(SaveManager, ADamagedSaveIsRenamedByItsRealNameAndTheLiveGameStaysAsItWas) 
     // A missing save is just missing.
     EXPECT_FALSE(TheSaveManager.Load(9, true, false, kDefaultSaveName));
     EXPECT_TRUE(world.TakePopups().empty());
+}
+
+// Where setting a save aside fails after all (every name beside it taken), the load stops and
+// says only that, never that the file was renamed; the file stays as it was.
+TEST(SaveManager, ASaveThatCannotBeSetAsideAfterAllIsSaidToStay) {
+    SaveGameWorld world;
+    world.RunFrames(1);
+    SaveFileContent damaged = DefaultSaveContent(142);
+    damaged.endMark = 0;
+    SaveFileContent tampered = DefaultSaveContent(142);
+    tampered.checksum = 0x5A;
+    SaveFileContent foreign = DefaultSaveContent(142);
+    foreign.title = "Another Game";
+    struct Case {
+        const char* what;
+        const SaveFileContent& save;
+        const char* suffix;
+    } cases[] = {
+        {"damaged", damaged, kBrokenSaveSuffix},
+        {"a failed check sum", tampered, kBrokenSaveSuffix},
+        {"another game's", foreign, kAnotherGameSaveSuffix},
+    };
+    const std::string aborted = platform::FormatText(
+        GetLocalizedText(u"ファイル %s が改竄されたか、破損している可能性があります。\nロードを中止します。"),
+        "Save/SaveData01.sav");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(world / "Save");
+        PutSave(world, 1, c.save);
+        const std::vector<uint8_t> bytes = FileBytes(world / "Save/SaveData01.sav");
+        std::string taken = std::string("Save/SaveData01.sav") + c.suffix;
+        for (int i = 0; i < kBrokenRenameAttempts; ++i, taken += "x") world.folder.Write(taken, "taken");
+        EXPECT_FALSE(TheSaveManager.Load(1, true, false, kDefaultSaveName));
+        const std::vector<std::string> popups = world.TakePopups();
+        ASSERT_EQ(popups.size(), 1u);
+        EXPECT_NE(popups[0].find(aborted), std::string::npos) << popups[0];
+        EXPECT_EQ(FileBytes(world / "Save/SaveData01.sav"), bytes);
+    }
 }
 
 // A load may name any file, a game data file too ("Data/BasicData/Game.dat" typed as a save
