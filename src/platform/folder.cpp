@@ -299,18 +299,23 @@ int Folder::RenameNoReplace(const std::string& name, const std::string& newName)
         if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
     }
     // Nor hard links (FAT, exFAT, many FUSE drivers): the new name is claimed with an empty file
-    // of our own, made only where nothing stands, and the rename then replaces that file, once it
-    // is seen still standing there, and nothing else.
+    // of our own, made only where nothing stands, so that a name taken before is never replaced.
+    // The check that the claim still stands and the rename onto it are two steps: a program that
+    // swaps a file of its own in for the claim between them has that file replaced.
     const int claim =
         ::openat(fd_, newName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
     if (claim < 0) return errno;
     struct stat ours {};
+    const bool known = ::fstat(claim, &ours) == 0;
+    const int lookError = known ? 0 : errno;
     const auto claimStands = [&] {
         struct stat there {};
-        return ::fstatat(fd_, newName.c_str(), &there, kNoFollow) == 0 && there.st_dev == ours.st_dev &&
-               there.st_ino == ours.st_ino;
+        if (::fstatat(fd_, newName.c_str(), &there, kNoFollow) != 0) return false;
+        // A claim we could not look at is known by what it is: an empty plain file.
+        if (!known) return S_ISREG(there.st_mode) && there.st_size == 0;
+        return there.st_dev == ours.st_dev && there.st_ino == ours.st_ino;
     };
-    int error = ::fstat(claim, &ours) == 0 && claimStands() ? 0 : EEXIST;
+    int error = !known ? lookError : claimStands() ? 0 : EEXIST;
     if (error == 0 && ::renameat(fd_, name.c_str(), fd_, newName.c_str()) != 0) error = errno;
     if (error != 0 && claimStands()) ::unlinkat(fd_, newName.c_str(), 0);
     ::close(claim);
