@@ -709,9 +709,33 @@ int InjectedOpenError() {
         case FileWriteFault::None:
         case FileWriteFault::DiskFull:
         case FileWriteFault::NoLinks:
+        case FileWriteFault::NoModes:
+        case FileWriteFault::ModesUnsupported:
+        case FileWriteFault::ModesRefused:
             break;
     }
     return 0;
+}
+
+// Sets the permission bits of the open file: 0, or the errno (an injected one first).
+int SetPermissionBits(int fd, mode_t mode) {
+    switch (InjectedFault.load()) {
+        case FileWriteFault::NoModes: return ENOSYS;
+        case FileWriteFault::ModesUnsupported: return ENOTSUP;
+        case FileWriteFault::ModesRefused: return EPERM;
+        default: break;
+    }
+    return ::fchmod(fd, mode) == 0 ? 0 : errno;
+}
+
+// Whether a change of a staged file's permission bits that failed with `error` tells a disk that
+// keeps no permissions: FAT through FUSE answers ENOSYS, other drivers and shares ENOTSUP
+// (EOPNOTSUPP, the same number on Linux), and some refuse every change with EPERM. The staged file
+// is our own, made a moment ago, and its owner may change its mode on any disk that keeps modes:
+// EPERM for it is the disk refusing everyone. The write goes on there, and the file keeps what the
+// disk gives it, at most the owner-only bits it was made with; any other failure fails the write.
+bool DiskKeepsNoPermissions(int error) {
+    return error == ENOSYS || error == ENOTSUP || error == EPERM;
 }
 
 // Makes a rename inside the folder durable.
@@ -959,9 +983,13 @@ bool StagedFile::Commit() {
     if (replacing && S_ISLNK(old.st_mode)) Fail(ELOOP);
     // A file the player made keeps who may read and write it; a new one gets the usual
     // permissions. Only the permission bits carry over: set-user-ID, set-group-ID and sticky bits
-    // on a file that someone else put at the name would make our new file run as us.
+    // on a file that someone else put at the name would make our new file run as us. A disk that
+    // keeps no permissions gives the file what it holds, and the write goes on.
     const mode_t mode = replacing ? (old.st_mode & kPermissionBits) : (0666 & ~CurrentUmask());
-    if (fd_ >= 0 && !failed_ && ::fchmod(fd_, mode) != 0) Fail(errno);
+    if (fd_ >= 0 && !failed_) {
+        const int error = SetPermissionBits(fd_, mode);
+        if (error != 0 && !DiskKeepsNoPermissions(error)) Fail(error);
+    }
     const bool closed = Close();
     if (closed && !failed_ && ::renameat(folderFd_, stagedName_.c_str(), folderFd_, finalName_.c_str()) != 0)
         Fail(errno);

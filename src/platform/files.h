@@ -152,8 +152,20 @@ bool CanReplaceFile(const std::string& path);
 // CanReplaceFile) with EACCES; NoFreeInodes and QuotaExceeded fail Open with ENOSPC and EDQUOT,
 // as a disk with no room left for even a new file's name does. NoLinks makes renames that must
 // not replace (Folder::RenameNoReplace) meet a disk without hard links or renameat2's no-replace
-// rename, as FAT, exFAT and many FUSE drivers are. In force until set back to None.
-enum class FileWriteFault { None, DiskFull, NoPermission, NoFreeInodes, QuotaExceeded, NoLinks };
+// rename, as FAT, exFAT and many FUSE drivers are. NoModes, ModesUnsupported and ModesRefused
+// fail the permission step of a commit with ENOSYS, ENOTSUP and EPERM, as disks that keep no
+// permissions answer (FAT through FUSE, some network shares). In force until set back to None.
+enum class FileWriteFault {
+    None,
+    DiskFull,
+    NoPermission,
+    NoFreeInodes,
+    QuotaExceeded,
+    NoLinks,
+    NoModes,
+    ModesUnsupported,
+    ModesRefused,
+};
 void SetFileWriteFault(FileWriteFault fault);
 // The fault in force.
 FileWriteFault InjectedFileWriteFault();

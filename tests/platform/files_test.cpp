@@ -289,6 +289,34 @@ TEST(FileBytes, ReplacingAFileKeepsItsPermissionsAndLeavesNoTemporaryBehind) {
     }
 }
 
+// A disk that keeps no permissions refuses to set them (FAT through FUSE answers ENOSYS, others
+// ENOTSUP or EPERM for everyone): the write goes on, and the file keeps what the disk gives it,
+// never more than its owner's read and write bits.
+TEST(FileBytes, ADiskThatKeepsNoPermissionsStillTakesEveryWrite) {
+    for (const platform::FileWriteFault disk : {platform::FileWriteFault::NoModes,
+                                                platform::FileWriteFault::ModesUnsupported,
+                                                platform::FileWriteFault::ModesRefused}) {
+        SCOPED_TRACE(static_cast<int>(disk));
+        TempFolder tmp;
+        tmp.Write("Game.ini", "old");
+        ASSERT_EQ(::chmod((tmp / "Game.ini").c_str(), 0644), 0);
+        platform::SetFileWriteFault(disk);
+        const bool replaced = platform::WriteFileBytes(tmp / "Game.ini", "new", 3);
+        const bool made = platform::WriteFileBytes(tmp / "demo.dat", "demo", 4);
+        platform::SetFileWriteFault(platform::FileWriteFault::None);
+        EXPECT_TRUE(replaced);
+        EXPECT_TRUE(made);
+        EXPECT_EQ(testsupport::ReadFileText(tmp / "Game.ini"), "new");
+        EXPECT_EQ(testsupport::ReadFileText(tmp / "demo.dat"), "demo");
+        for (const char* name : {"Game.ini", "demo.dat"}) {
+            struct stat st {};
+            ASSERT_EQ(::stat((tmp / name).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777 & ~mode_t{0600}, 0u) << name;
+        }
+        EXPECT_EQ(platform::ListFolder(tmp.Path()).size(), 2u);
+    }
+}
+
 // A file written in place (an append, or a write where no file can be staged beside it) must have
 // no other name: a hard link of a file found elsewhere would carry the bytes out to it. Nor may a
 // pipe at its name hold the write up.
