@@ -712,6 +712,7 @@ int InjectedOpenError() {
         case FileWriteFault::NoModes:
         case FileWriteFault::ModesUnsupported:
         case FileWriteFault::ModesRefused:
+        case FileWriteFault::LongNameLimit:
             break;
     }
     return 0;

@@ -154,7 +154,9 @@ bool CanReplaceFile(const std::string& path);
 // not replace (Folder::RenameNoReplace) meet a disk without hard links or renameat2's no-replace
 // rename, as FAT, exFAT and many FUSE drivers are. NoModes, ModesUnsupported and ModesRefused
 // fail the permission step of a commit with ENOSYS, ENOTSUP and EPERM, as disks that keep no
-// permissions answer (FAT through FUSE, some network shares). In force until set back to None.
+// permissions answer (FAT through FUSE, some network shares). LongNameLimit makes folders report
+// a name limit of 1530 bytes, as the kernel's FAT driver does (Folder::NameLimit). In force
+// until set back to None.
 enum class FileWriteFault {
     None,
     DiskFull,
@@ -165,6 +167,7 @@ enum class FileWriteFault {
     NoModes,
     ModesUnsupported,
     ModesRefused,
+    LongNameLimit,
 };
 void SetFileWriteFault(FileWriteFault fault);
 // The fault in force.

@@ -24,6 +24,13 @@ constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kNoFollow = AT_SYMLINK_NOFOLLOW;
 // renameat2's flag that makes the rename fail when the new name is taken.
 constexpr unsigned kRenameNoReplace = 1;
+// The longest name in bytes that a name we make may have, whatever a disk reports: NAME_MAX, what
+// Linux disks hold. The kernel's FAT driver reports 1530 (its 255 UTF-16 units at up to six bytes
+// each) but holds 255 characters; 255 bytes of UTF-8 are never more than 255 characters, so a
+// name within this fits every disk, whether it counts bytes or characters.
+constexpr size_t kLongestName = NAME_MAX;
+// The name limit that the kernel's FAT driver reports (the LongNameLimit fault stands it in).
+constexpr long kFatReportedNameLimit = 1530;
 
 std::mutex& FileWriteHookMutex() {
     static std::mutex mutex;
@@ -231,8 +238,9 @@ EntryKind Folder::KindOf(const std::string& name) const {
 }
 
 size_t Folder::NameLimit() const {
-    const long limit = fd_ >= 0 ? ::fpathconf(fd_, _PC_NAME_MAX) : -1;
-    return limit > 0 ? static_cast<size_t>(limit) : NAME_MAX;
+    long limit = fd_ >= 0 ? ::fpathconf(fd_, _PC_NAME_MAX) : -1;
+    if (fd_ >= 0 && InjectedFileWriteFault() == FileWriteFault::LongNameLimit) limit = kFatReportedNameLimit;
+    return limit > 0 ? std::min(static_cast<size_t>(limit), kLongestName) : kLongestName;
 }
 
 std::string Folder::NameBeginningBefore(const std::string& name, size_t tail) const {

@@ -69,7 +69,8 @@ public:
     std::string FindName(const std::string& name) const;
     // What stands at `name`, no link followed.
     EntryKind KindOf(const std::string& name) const;
-    // The longest name (in bytes) that the folder's file system allows.
+    // The longest name (in bytes) that the folder's file system allows, at most NAME_MAX (255)
+    // whatever the disk reports.
     size_t NameLimit() const;
     // `name` cut so that `tail` bytes still fit after it within NameLimit(): a name that fits is
     // kept whole, a longer one keeps its beginning (cut between two UTF-8 characters, at least

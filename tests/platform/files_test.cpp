@@ -346,31 +346,40 @@ TEST(FileBytes, AFileOfOtherNamesOrNoFileAtAllIsNeverWrittenInPlace) {
 
 // A name as long as the file system allows leaves no room for the staged file's mark: its
 // beginning stands for it (cut between characters), so the file is still replaced whole, never
-// written in place, and a staged file left behind is still found by the sweep.
+// written in place, and a staged file left behind is still found by the sweep. So also on a disk
+// that reports a longer limit than it holds (the kernel's FAT driver reports 1530 bytes and holds
+// 255 characters): no name is made longer than NAME_MAX bytes.
 TEST(StagedFile, ANameAsLongAsNamesMayBeIsStillReplacedWhole) {
     // One ASCII byte first: the cut that leaves room for the mark then falls inside a kana, and has
     // to step back to where that kana begins.
     std::string kana = "k";
     while (kana.size() + 3 <= NAME_MAX) kana += "\xE3\x81\x82";  // "あ", three bytes
-    for (const std::string& name : {std::string(NAME_MAX, 'n'), kana, std::string(NAME_MAX - 14, 'm')}) {
-        SCOPED_TRACE(name.size());
+    std::vector<std::pair<platform::FileWriteFault, std::string>> cases;
+    for (const platform::FileWriteFault disk : {platform::FileWriteFault::None, platform::FileWriteFault::LongNameLimit})
+        for (const std::string& name : {std::string(NAME_MAX, 'n'), kana, std::string(NAME_MAX - 14, 'm')})
+            cases.emplace_back(disk, name);
+    for (const auto& [disk, name] : cases) {
+        SCOPED_TRACE(std::to_string(name.size()) + (disk == platform::FileWriteFault::None ? "" : ", limit 1530"));
         TempFolder outside;
         TempFolder tmp;
         const std::string mine = outside.Write("mine.txt", "mine");
         ASSERT_EQ(::link(mine.c_str(), (tmp / name).c_str()), 0);
+        platform::SetFileWriteFault(disk);
         std::string stagedName;
         {
             platform::StagedFile staged;
-            ASSERT_TRUE(staged.Open(tmp / name));
+            EXPECT_TRUE(staged.Open(tmp / name));
             stagedName = staged.Path().substr(staged.Path().rfind('/') + 1);
         }
+        const bool written = platform::WriteFileBytes(tmp / name, "new", 3);
+        platform::SetFileWriteFault(platform::FileWriteFault::None);
         EXPECT_LE(stagedName.size(), static_cast<size_t>(NAME_MAX));
         const std::string kept = stagedName.substr(0, stagedName.rfind(platform::kStagingMark));
         ASSERT_LT(kept.size(), name.size());
         EXPECT_EQ(name.compare(0, kept.size(), kept), 0);
         // What is cut off begins with a whole character, not a UTF-8 continuation byte.
         EXPECT_NE(static_cast<unsigned char>(name[kept.size()]) & 0xC0, 0x80) << kept.size();
-        ASSERT_TRUE(platform::WriteFileBytes(tmp / name, "new", 3));
+        ASSERT_TRUE(written);
         EXPECT_EQ(testsupport::ReadFileText(tmp / name), "new");
         EXPECT_EQ(testsupport::ReadFileText(mine), "mine");
         // Left behind by a game that was killed while it wrote.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -268,6 +269,39 @@ TEST(SaveManager, ADamagedSaveIsRenamedByItsRealNameAndTheLiveGameStaysAsItWas) 
 
     // A missing save is just missing.
     EXPECT_FALSE(TheSaveManager.Load(9, true, false, kDefaultSaveName));
+    EXPECT_TRUE(world.TakePopups().empty());
+}
+
+// A disk that reports a longer name limit than it holds (the kernel's FAT driver reports 1530
+// bytes and holds 255 characters): a save of a long name is still written, and a damaged one is
+// set aside under a name that fits, so that its slot takes a save again.
+TEST(SaveManager, ASaveOfALongNameIsWrittenAndSetAsideWhereTheDiskReportsLongerNames) {
+    SaveGameWorld world;
+    FaultScope faults;
+    world.RunFrames(1);
+    platform::SetFileWriteFault(platform::FileWriteFault::LongNameLimit);
+    const std::string file = std::string(246, 'n') + ".sav";  // 250 bytes
+    const std::string name = "Save/" + file;
+    ASSERT_TRUE(TheSaveManager.Save(0, name));
+    EXPECT_TRUE(world.TakePopups().empty());
+
+    SaveFileContent damaged = DefaultSaveContent(142);
+    damaged.endMark = 0;
+    const std::vector<uint8_t> bytes = SaveFileBytes(damaged);
+    world.folder.Write(name, bytes.data(), bytes.size());
+    EXPECT_FALSE(TheSaveManager.Load(0, true, false, name));
+    const std::vector<std::string> popups = world.TakePopups();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_NE(popups[0].find(GetLocalizedText(u"セーブデータが破損しています、.brokenファイルに置き換えました")),
+              std::string::npos)
+        << popups[0];
+    // The name's beginning and the suffix within 255 bytes.
+    const std::string setAside = file.substr(0, NAME_MAX - std::string(kBrokenSaveSuffix).size()) + kBrokenSaveSuffix;
+    EXPECT_EQ(platform::ListFolder(world / "Save"), std::vector<std::string>{setAside});
+    EXPECT_EQ(FileBytes(world / ("Save/" + setAside)), bytes);
+
+    ASSERT_TRUE(TheSaveManager.Save(0, name));
+    EXPECT_EQ(platform::ListFolder(world / "Save").size(), 2u);
     EXPECT_TRUE(world.TakePopups().empty());
 }
 
