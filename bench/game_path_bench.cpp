@@ -11,18 +11,16 @@
 namespace {
 
 // A game folder below the temporary folder, with a picture four folders down among 500 others.
-const testsupport::TempFolder& GameFolder() {
-    static const testsupport::TempFolder folder;
-    static const bool written = [] {
-        for (int i = 0; i < 500; ++i) folder.Write("Data/Picture/Faces/Face" + std::to_string(i) + ".png", "x");
-        return true;
-    }();
-    (void)written;
-    return folder;
+// Each run makes its own and removes it before it returns: a folder kept in a static would be
+// removed at exit, after the path cache that its removal tells has gone.
+void WriteGameFolder(const testsupport::TempFolder& folder) {
+    for (int i = 0; i < 500; ++i) folder.Write("Data/Picture/Faces/Face" + std::to_string(i) + ".png", "x");
 }
 
 void Resolve(benchmark::State& state, const std::string& relative) {
-    const std::string path = GameFolder().Path() + "/" + relative;
+    const testsupport::TempFolder folder;
+    WriteGameFolder(folder);
+    const std::string path = folder.Path() + "/" + relative;
     for (auto _ : state) benchmark::DoNotOptimize(platform::ResolveGamePath(path));
 }
 

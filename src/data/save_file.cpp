@@ -57,16 +57,23 @@ std::string SetAsidePlace(const std::string& path) {
     return name.Allowed() ? name.real : "";
 }
 
-// For a save that may not be set aside: the parts (when given) are emptied and the load stops
-// with a message that says only that. False when it may be.
-bool ReportUnsetAsideSave(const std::string& place, const std::string& path, SaveFileParts* parts) {
-    if (!place.empty()) return false;
-    if (parts != nullptr) parts->ClearParts();
+// The load stops on a save that stays where it is: it may not be set aside, or setting it aside
+// failed (every name beside it taken, a disk that refuses the rename). The message says only that,
+// never that the file was renamed.
+void ReportSaveNotSetAside(const std::string& path) {
     ShowErrorPopup(false,
                    platform::FormatText(GetLocalizedText(u"ファイル %s が改竄されたか、破損している可能性があります。\n"
                                                          u"ロードを中止します。"),
                                         path.c_str()),
                    "", "");
+}
+
+// For a save that may not be set aside: the parts (when given) are emptied and the load stops
+// (ReportSaveNotSetAside). False when it may be.
+bool ReportUnsetAsideSave(const std::string& place, const std::string& path, SaveFileParts* parts) {
+    if (!place.empty()) return false;
+    if (parts != nullptr) parts->ClearParts();
+    ReportSaveNotSetAside(path);
     return true;
 }
 
@@ -75,9 +82,12 @@ void SetAsideForeignSave(const std::string& path, const std::string& reason) {
     const std::string place = SetAsidePlace(path);
     if (ReportUnsetAsideSave(place, path, nullptr)) return;
     const std::string renamed = SetFileAside(place, kAnotherGameSaveSuffix);
+    if (renamed.empty()) {
+        ReportSaveNotSetAside(path);
+        return;
+    }
     ShowErrorPopup(false, GetLocalizedText(u"【セーブエラー】"), reason,
-                   platform::FormatText(GetLocalizedText(u"ファイル 「%s」 を削除して下さい"),
-                                        (renamed.empty() ? path : renamed).c_str()));
+                   platform::FormatText(GetLocalizedText(u"ファイル 「%s」 を削除して下さい"), renamed.c_str()));
 }
 
 // The title and version fields: false for a cut body (overrun) and for a save that is not this
@@ -110,8 +120,10 @@ bool ReportDamagedSave(const std::string& path, SaveFileParts& parts) {
     const std::string place = SetAsidePlace(path);
     if (ReportUnsetAsideSave(place, path, &parts)) return false;
     parts.ClearParts();
-    SetFileAside(place, kBrokenSaveSuffix);
-    ShowErrorPopup(false, path, GetLocalizedText(u"セーブデータが破損しています、.brokenファイルに置き換えました"), "");
+    if (SetFileAside(place, kBrokenSaveSuffix).empty())
+        ReportSaveNotSetAside(path);
+    else
+        ShowErrorPopup(false, path, GetLocalizedText(u"セーブデータが破損しています、.brokenファイルに置き換えました"), "");
     return false;
 }
 
@@ -122,7 +134,10 @@ bool ReportFailedChecksum(const std::string& path, SaveFileParts& parts) {
     const std::string place = SetAsidePlace(path);
     if (ReportUnsetAsideSave(place, path, &parts)) return false;
     parts.ClearParts();
-    SetFileAside(place, kBrokenSaveSuffix);
+    if (SetFileAside(place, kBrokenSaveSuffix).empty()) {
+        ReportSaveNotSetAside(path);
+        return false;
+    }
     ShowErrorPopup(false,
                    platform::FormatText(GetLocalizedText(u"ファイル %s が改竄されたか、破損している可能性があります。\n"
                                                          u"ファイル名を変更しました。"),

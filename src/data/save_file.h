@@ -14,7 +14,8 @@
 // Reading checks the whole file (start and end marks, nothing read past the end, no more than 200
 // bytes left over, the check sum) before the container applies anything. A damaged file is renamed
 // with ".broken", a save of another game or of a newer program with ".anotherGame"; the message
-// says so and the game goes on. A file no longer than its header holds no save at all (an empty
+// says so and the game goes on. Where it cannot be renamed (every name beside it taken, a disk
+// that refuses) the message says that the load stopped, never that it was renamed. A file no longer than its header holds no save at all (an empty
 // slot): its load fails quietly.
 #pragma once
 

@@ -384,8 +384,48 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
     return true;
 }
 
+namespace {
+
+// What IgnoreFileSizeSignal found, for the programs this process starts and for
+// RestoreFileSizeSignal.
+struct FoundFileSizeAction {
+    std::mutex mutex;
+    bool found = false;
+    struct sigaction action {};
+    // Set only where the action found was not to ignore it, read by StartProcess on any thread.
+    std::atomic<bool> ignoredForTheGame{false};
+};
+
+FoundFileSizeAction& FileSizeAction() {
+    static FoundFileSizeAction found;
+    return found;
+}
+
+}  // namespace
+
 void IgnoreFileSizeSignal() {
-    ::signal(SIGXFSZ, SIG_IGN);
+    FoundFileSizeAction& found = FileSizeAction();
+    std::lock_guard lock(found.mutex);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigemptyset(&ignore.sa_mask);
+    struct sigaction before {};
+    if (::sigaction(SIGXFSZ, &ignore, &before) != 0) return;
+    found.found = true;
+    found.action = before;
+    found.ignoredForTheGame = before.sa_handler != SIG_IGN;
+}
+
+bool FileSizeSignalIgnoredForTheGame() {
+    return FileSizeAction().ignoredForTheGame.load();
+}
+
+void RestoreFileSizeSignal() {
+    FoundFileSizeAction& found = FileSizeAction();
+    std::lock_guard lock(found.mutex);
+    if (found.found) ::sigaction(SIGXFSZ, &found.action, nullptr);
+    found.found = false;
+    found.ignoredForTheGame = false;
 }
 
 std::string DocumentsFolder() {
@@ -669,9 +709,34 @@ int InjectedOpenError() {
         case FileWriteFault::None:
         case FileWriteFault::DiskFull:
         case FileWriteFault::NoLinks:
+        case FileWriteFault::NoModes:
+        case FileWriteFault::ModesUnsupported:
+        case FileWriteFault::ModesRefused:
+        case FileWriteFault::LongNameLimit:
             break;
     }
     return 0;
+}
+
+// Sets the permission bits of the open file: 0, or the errno (an injected one first).
+int SetPermissionBits(int fd, mode_t mode) {
+    switch (InjectedFault.load()) {
+        case FileWriteFault::NoModes: return ENOSYS;
+        case FileWriteFault::ModesUnsupported: return ENOTSUP;
+        case FileWriteFault::ModesRefused: return EPERM;
+        default: break;
+    }
+    return ::fchmod(fd, mode) == 0 ? 0 : errno;
+}
+
+// Whether a change of a staged file's permission bits that failed with `error` tells a disk that
+// keeps no permissions: FAT through FUSE answers ENOSYS, other drivers and shares ENOTSUP
+// (EOPNOTSUPP, the same number on Linux), and some refuse every change with EPERM. The staged file
+// is our own, made a moment ago, and its owner may change its mode on any disk that keeps modes:
+// EPERM for it is the disk refusing everyone. The write goes on there, and the file keeps what the
+// disk gives it, at most the owner-only bits it was made with; any other failure fails the write.
+bool DiskKeepsNoPermissions(int error) {
+    return error == ENOSYS || error == ENOTSUP || error == EPERM;
 }
 
 // Makes a rename inside the folder durable.
@@ -919,9 +984,13 @@ bool StagedFile::Commit() {
     if (replacing && S_ISLNK(old.st_mode)) Fail(ELOOP);
     // A file the player made keeps who may read and write it; a new one gets the usual
     // permissions. Only the permission bits carry over: set-user-ID, set-group-ID and sticky bits
-    // on a file that someone else put at the name would make our new file run as us.
+    // on a file that someone else put at the name would make our new file run as us. A disk that
+    // keeps no permissions gives the file what it holds, and the write goes on.
     const mode_t mode = replacing ? (old.st_mode & kPermissionBits) : (0666 & ~CurrentUmask());
-    if (fd_ >= 0 && !failed_ && ::fchmod(fd_, mode) != 0) Fail(errno);
+    if (fd_ >= 0 && !failed_) {
+        const int error = SetPermissionBits(fd_, mode);
+        if (error != 0 && !DiskKeepsNoPermissions(error)) Fail(error);
+    }
     const bool closed = Close();
     if (closed && !failed_ && ::renameat(folderFd_, stagedName_.c_str(), folderFd_, finalName_.c_str()) != 0)
         Fail(errno);

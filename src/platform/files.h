@@ -86,8 +86,15 @@ bool RenameNoReplace(const std::string& from, const std::string& to);
 // Makes a write beyond the file-size limit of the process (ulimit -f) fail with EFBIG instead of
 // ending the program with SIGXFSZ: a save that meets the limit then fails as on a full disk, and
 // the old save stays whole. Called once at start-up, before any thread starts. Only this process
-// ignores it: the programs it starts (StartProcess, process.h) get the default action back.
+// ignores it for its own sake: the action it finds is remembered, and the programs it starts
+// (StartProcess, process.h) get the default action back only where that was the default; where
+// whoever started the game ignored the signal, it stays ignored for them too.
 void IgnoreFileSizeSignal();
+// Whether the file-size signal is ignored for this process's own sake only: IgnoreFileSizeSignal
+// found it at another action than ignored. False before that call.
+bool FileSizeSignalIgnoredForTheGame();
+// Puts back the action that IgnoreFileSizeSignal found and forgets it, for tests that called it.
+void RestoreFileSizeSignal();
 
 // The user's documents folder: XDG_DOCUMENTS_DIR from ~/.config/user-dirs.dirs, else ~/Documents.
 std::string DocumentsFolder();
@@ -145,8 +152,23 @@ bool CanReplaceFile(const std::string& path);
 // CanReplaceFile) with EACCES; NoFreeInodes and QuotaExceeded fail Open with ENOSPC and EDQUOT,
 // as a disk with no room left for even a new file's name does. NoLinks makes renames that must
 // not replace (Folder::RenameNoReplace) meet a disk without hard links or renameat2's no-replace
-// rename, as FAT, exFAT and many FUSE drivers are. In force until set back to None.
-enum class FileWriteFault { None, DiskFull, NoPermission, NoFreeInodes, QuotaExceeded, NoLinks };
+// rename, as FAT, exFAT and many FUSE drivers are. NoModes, ModesUnsupported and ModesRefused
+// fail the permission step of a commit with ENOSYS, ENOTSUP and EPERM, as disks that keep no
+// permissions answer (FAT through FUSE, some network shares). LongNameLimit makes folders report
+// a name limit of 1530 bytes, as the kernel's FAT driver does (Folder::NameLimit). In force
+// until set back to None.
+enum class FileWriteFault {
+    None,
+    DiskFull,
+    NoPermission,
+    NoFreeInodes,
+    QuotaExceeded,
+    NoLinks,
+    NoModes,
+    ModesUnsupported,
+    ModesRefused,
+    LongNameLimit,
+};
 void SetFileWriteFault(FileWriteFault fault);
 // The fault in force.
 FileWriteFault InjectedFileWriteFault();

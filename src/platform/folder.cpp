@@ -25,6 +25,13 @@ constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kNoFollow = AT_SYMLINK_NOFOLLOW;
 // renameat2's flag that makes the rename fail when the new name is taken.
 constexpr unsigned kRenameNoReplace = 1;
+// The longest name in bytes that a name we make may have, whatever a disk reports: NAME_MAX, what
+// Linux disks hold. The kernel's FAT driver reports 1530 (its 255 UTF-16 units at up to six bytes
+// each) but holds 255 characters; 255 bytes of UTF-8 are never more than 255 characters, so a
+// name within this fits every disk, whether it counts bytes or characters.
+constexpr size_t kLongestName = NAME_MAX;
+// The name limit that the kernel's FAT driver reports (the LongNameLimit fault stands it in).
+constexpr long kFatReportedNameLimit = 1530;
 
 std::mutex& FileWriteHookMutex() {
     static std::mutex mutex;
@@ -245,8 +252,9 @@ EntryKind Folder::KindOf(const std::string& name) const {
 }
 
 size_t Folder::NameLimit() const {
-    const long limit = fd_ >= 0 ? ::fpathconf(fd_, _PC_NAME_MAX) : -1;
-    return limit > 0 ? static_cast<size_t>(limit) : NAME_MAX;
+    long limit = fd_ >= 0 ? ::fpathconf(fd_, _PC_NAME_MAX) : -1;
+    if (fd_ >= 0 && InjectedFileWriteFault() == FileWriteFault::LongNameLimit) limit = kFatReportedNameLimit;
+    return limit > 0 ? std::min(static_cast<size_t>(limit), kLongestName) : kLongestName;
 }
 
 std::string Folder::NameBeginningBefore(const std::string& name, size_t tail) const {
@@ -313,18 +321,23 @@ int Folder::RenameNoReplace(const std::string& name, const std::string& newName)
         if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
     }
     // Nor hard links (FAT, exFAT, many FUSE drivers): the new name is claimed with an empty file
-    // of our own, made only where nothing stands, and the rename then replaces that file, once it
-    // is seen still standing there, and nothing else.
+    // of our own, made only where nothing stands, so that a name taken before is never replaced.
+    // The check that the claim still stands and the rename onto it are two steps: a program that
+    // swaps a file of its own in for the claim between them has that file replaced.
     const int claim =
         ::openat(fd_, newName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
     if (claim < 0) return errno;
     struct stat ours {};
+    const bool known = ::fstat(claim, &ours) == 0;
+    const int lookError = known ? 0 : errno;
     const auto claimStands = [&] {
         struct stat there {};
-        return ::fstatat(fd_, newName.c_str(), &there, kNoFollow) == 0 && there.st_dev == ours.st_dev &&
-               there.st_ino == ours.st_ino;
+        if (::fstatat(fd_, newName.c_str(), &there, kNoFollow) != 0) return false;
+        // A claim we could not look at is known by what it is: an empty plain file.
+        if (!known) return S_ISREG(there.st_mode) && there.st_size == 0;
+        return there.st_dev == ours.st_dev && there.st_ino == ours.st_ino;
     };
-    int error = ::fstat(claim, &ours) == 0 && claimStands() ? 0 : EEXIST;
+    int error = !known ? lookError : claimStands() ? 0 : EEXIST;
     if (error == 0 && ::renameat(fd_, name.c_str(), fd_, newName.c_str()) != 0) error = errno;
     if (error != 0 && claimStands()) ::unlinkat(fd_, newName.c_str(), 0);
     ::close(claim);

@@ -71,7 +71,8 @@ public:
     std::string FindName(const std::string& name) const;
     // What stands at `name`, no link followed.
     EntryKind KindOf(const std::string& name) const;
-    // The longest name (in bytes) that the folder's file system allows.
+    // The longest name (in bytes) that the folder's file system allows, at most NAME_MAX (255)
+    // whatever the disk reports.
     size_t NameLimit() const;
     // `name` cut so that `tail` bytes still fit after it within NameLimit(): a name that fits is
     // kept whole, a longer one keeps its beginning (cut between two UTF-8 characters, at least
@@ -94,8 +95,10 @@ public:
     // another file system is copied there whole and then removed here. 0 or the errno.
     int MoveTo(const std::string& name, const Folder& target, const std::string& targetName) const;
     // Renames `name` to `newName` inside this folder, failing with EEXIST when anything stands
-    // at the new name, also on a disk without hard links or a no-replace rename (FAT, exFAT),
-    // where the new name is claimed first by a file of our own. 0 or the errno.
+    // at the new name. On a disk without hard links or a no-replace rename (FAT, exFAT) the new
+    // name is claimed first by an empty file of our own and the rename then goes onto that claim:
+    // a name taken before is never replaced, but one that another program swaps in for the claim
+    // between the last look and the rename is. 0 or the errno.
     int RenameNoReplace(const std::string& name, const std::string& newName) const;
 
 private:

@@ -13,13 +13,6 @@ extern char** environ;
 namespace platform {
 namespace {
 
-// The signals this process ignores for its own sake: IgnoreFileSizeSignal makes a write past the
-// file-size limit fail instead of ending the game. An ignored signal stays ignored across exec,
-// but a program we start owes nothing to the game's choice about file-size limits: it gets the
-// default action, as it would from a shell. Signals that whoever started the game ignored (a
-// hangup under nohup) are not ours to undo and stay as they are.
-constexpr int kSignalsIgnoredForTheGame[] = {SIGXFSZ};
-
 struct ProcessState {
     std::vector<std::string> arguments;
     ProcessStarter starter;
@@ -43,9 +36,15 @@ int StartProcess(const std::string& program, const std::vector<std::string>& arg
 
     posix_spawnattr_t attributes;
     if (::posix_spawnattr_init(&attributes) != 0) return -1;
+    // The signals this process ignores for its own sake: IgnoreFileSizeSignal makes a write past
+    // the file-size limit fail instead of ending the game. An ignored signal stays ignored across
+    // exec, but a program we start owes nothing to the game's choice about file-size limits: it
+    // gets the default action, as it would from a shell. Signals that whoever started the game
+    // ignored (a hangup under nohup, the file-size signal under a shell that ignores it) are not
+    // ours to undo and stay as they are.
     sigset_t defaults;
     ::sigemptyset(&defaults);
-    for (int signal : kSignalsIgnoredForTheGame) ::sigaddset(&defaults, signal);
+    if (FileSizeSignalIgnoredForTheGame()) ::sigaddset(&defaults, SIGXFSZ);
     bool ready = ::posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
                  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF) == 0;
     posix_spawn_file_actions_t actions;

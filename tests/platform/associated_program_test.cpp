@@ -35,7 +35,7 @@ TEST(OpenWithAssociatedProgram, HandsThePathToXdgOpenAsOneArgumentWithTheDefault
     chmod(bin.Write("xdg-open", script).c_str(), 0755);
     PathScope path(bin.Path() + ":/usr/bin:/bin");
     // The game ignores the file-size signal for itself; the opener must not inherit that.
-    testsupport::SignalActionScope fileSize(SIGXFSZ, SIG_IGN);
+    testsupport::GameFileSizeSignalScope fileSize(SIG_DFL);
     // Blanks, quotes and a shell's special characters reach the program untouched.
     const std::string file = "/tmp/a folder/it's \"$HOME\" & `x`.txt";
     EXPECT_TRUE(platform::OpenWithAssociatedProgram(file));

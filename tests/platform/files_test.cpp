@@ -289,6 +289,34 @@ TEST(FileBytes, ReplacingAFileKeepsItsPermissionsAndLeavesNoTemporaryBehind) {
     }
 }
 
+// A disk that keeps no permissions refuses to set them (FAT through FUSE answers ENOSYS, others
+// ENOTSUP or EPERM for everyone): the write goes on, and the file keeps what the disk gives it,
+// never more than its owner's read and write bits.
+TEST(FileBytes, ADiskThatKeepsNoPermissionsStillTakesEveryWrite) {
+    for (const platform::FileWriteFault disk : {platform::FileWriteFault::NoModes,
+                                                platform::FileWriteFault::ModesUnsupported,
+                                                platform::FileWriteFault::ModesRefused}) {
+        SCOPED_TRACE(static_cast<int>(disk));
+        TempFolder tmp;
+        tmp.Write("Game.ini", "old");
+        ASSERT_EQ(::chmod((tmp / "Game.ini").c_str(), 0644), 0);
+        platform::SetFileWriteFault(disk);
+        const bool replaced = platform::WriteFileBytes(tmp / "Game.ini", "new", 3);
+        const bool made = platform::WriteFileBytes(tmp / "demo.dat", "demo", 4);
+        platform::SetFileWriteFault(platform::FileWriteFault::None);
+        EXPECT_TRUE(replaced);
+        EXPECT_TRUE(made);
+        EXPECT_EQ(testsupport::ReadFileText(tmp / "Game.ini"), "new");
+        EXPECT_EQ(testsupport::ReadFileText(tmp / "demo.dat"), "demo");
+        for (const char* name : {"Game.ini", "demo.dat"}) {
+            struct stat st {};
+            ASSERT_EQ(::stat((tmp / name).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777 & ~mode_t{0600}, 0u) << name;
+        }
+        EXPECT_EQ(platform::ListFolder(tmp.Path()).size(), 2u);
+    }
+}
+
 // A file written in place (an append, or a write where no file can be staged beside it) must have
 // no other name: a hard link of a file found elsewhere would carry the bytes out to it. Nor may a
 // pipe at its name hold the write up.
@@ -318,31 +346,40 @@ TEST(FileBytes, AFileOfOtherNamesOrNoFileAtAllIsNeverWrittenInPlace) {
 
 // A name as long as the file system allows leaves no room for the staged file's mark: its
 // beginning stands for it (cut between characters), so the file is still replaced whole, never
-// written in place, and a staged file left behind is still found by the sweep.
+// written in place, and a staged file left behind is still found by the sweep. So also on a disk
+// that reports a longer limit than it holds (the kernel's FAT driver reports 1530 bytes and holds
+// 255 characters): no name is made longer than NAME_MAX bytes.
 TEST(StagedFile, ANameAsLongAsNamesMayBeIsStillReplacedWhole) {
     // One ASCII byte first: the cut that leaves room for the mark then falls inside a kana, and has
     // to step back to where that kana begins.
     std::string kana = "k";
     while (kana.size() + 3 <= NAME_MAX) kana += "\xE3\x81\x82";  // "あ", three bytes
-    for (const std::string& name : {std::string(NAME_MAX, 'n'), kana, std::string(NAME_MAX - 14, 'm')}) {
-        SCOPED_TRACE(name.size());
+    std::vector<std::pair<platform::FileWriteFault, std::string>> cases;
+    for (const platform::FileWriteFault disk : {platform::FileWriteFault::None, platform::FileWriteFault::LongNameLimit})
+        for (const std::string& name : {std::string(NAME_MAX, 'n'), kana, std::string(NAME_MAX - 14, 'm')})
+            cases.emplace_back(disk, name);
+    for (const auto& [disk, name] : cases) {
+        SCOPED_TRACE(std::to_string(name.size()) + (disk == platform::FileWriteFault::None ? "" : ", limit 1530"));
         TempFolder outside;
         TempFolder tmp;
         const std::string mine = outside.Write("mine.txt", "mine");
         ASSERT_EQ(::link(mine.c_str(), (tmp / name).c_str()), 0);
+        platform::SetFileWriteFault(disk);
         std::string stagedName;
         {
             platform::StagedFile staged;
-            ASSERT_TRUE(staged.Open(tmp / name));
+            EXPECT_TRUE(staged.Open(tmp / name));
             stagedName = staged.Path().substr(staged.Path().rfind('/') + 1);
         }
+        const bool written = platform::WriteFileBytes(tmp / name, "new", 3);
+        platform::SetFileWriteFault(platform::FileWriteFault::None);
         EXPECT_LE(stagedName.size(), static_cast<size_t>(NAME_MAX));
         const std::string kept = stagedName.substr(0, stagedName.rfind(platform::kStagingMark));
         ASSERT_LT(kept.size(), name.size());
         EXPECT_EQ(name.compare(0, kept.size(), kept), 0);
         // What is cut off begins with a whole character, not a UTF-8 continuation byte.
         EXPECT_NE(static_cast<unsigned char>(name[kept.size()]) & 0xC0, 0x80) << kept.size();
-        ASSERT_TRUE(platform::WriteFileBytes(tmp / name, "new", 3));
+        ASSERT_TRUE(written);
         EXPECT_EQ(testsupport::ReadFileText(tmp / name), "new");
         EXPECT_EQ(testsupport::ReadFileText(mine), "mine");
         // Left behind by a game that was killed while it wrote.
@@ -773,13 +810,12 @@ TEST(FileBytes, ATerminalAtANameNeverBecomesTheGamesOwn) {
 TEST(FileBytes, AWritePastTheFileSizeLimitFailsAndKeepsTheOldFile) {
     TempFolder tmp;
     tmp.Write("save.sav", "old");
-    // The signal's own default until the call under test ignores it; put back at the end.
-    testsupport::SignalActionScope fileSize(SIGXFSZ, SIG_DFL);
     rlimit limit{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
     constexpr rlim_t kSmallLimit = 4096;
     if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < 2 * kSmallLimit) GTEST_SKIP() << "a smaller limit is set";
-    platform::IgnoreFileSizeSignal();
+    // The signal's own default until the start-up ignores it; put back at the end.
+    testsupport::GameFileSizeSignalScope fileSize(SIG_DFL);
     rlimit small = limit;
     small.rlim_cur = kSmallLimit;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);

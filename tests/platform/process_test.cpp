@@ -28,26 +28,40 @@ protected:
 };
 
 TEST_F(ProcessTest, StartsTheProgramAgainWithItsArgumentsAndOnlyTheIgnoredSignalsItInherits) {
-    TempFolder tmp;
-    // A stand-in program that writes its path, each argument on a line, and the signals it ignores.
-    tmp.Write("game/Game", "#!/bin/sh\n{ printf '%s\\n' \"$0\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; " +
-                               std::string(testsupport::kPrintIgnoredSignals) + "; } > '" + tmp / "started.tmp" +
-                               "' && mv '" + tmp / "started.tmp" + "' '" + tmp / "started" + "'\n");
-    ASSERT_EQ(::chmod((tmp / "game/Game").c_str(), 0755), 0);
-    platform::SetProgramPath(tmp / "game/./Game");
-    // Blanks and a shell's special characters reach the new process untouched.
-    platform::SetProgramArguments({"Test_Of_Main", "-f", "my data", "it's $HOME"});
-    // The game ignores the file-size signal for itself: the new game must not inherit that, but a
-    // hangup that whoever started the game ignored (nohup) stays ignored.
-    testsupport::SignalActionScope fileSize(SIGXFSZ, SIG_IGN);
-    testsupport::SignalActionScope hangUp(SIGHUP, SIG_IGN);
-    ASSERT_TRUE(platform::StartProgramAgain());
-    std::string started;
-    testsupport::WaitUntil([&] { return !(started = testsupport::ReadFileText(tmp / "started")).empty(); },
-                           std::chrono::milliseconds(10));
-    EXPECT_EQ(started.substr(0, started.find("SigIgn:")), tmp / "game/Game\nTest_Of_Main\n-f\nmy data\nit's $HOME\n");
-    EXPECT_EQ(testsupport::IgnoresSignal(started, SIGXFSZ), false) << started;
-    EXPECT_EQ(testsupport::IgnoresSignal(started, SIGHUP), true) << started;
+    // The file-size signal as the game found it at its start: the game ignores it for itself,
+    // and the new game gets back what was found; a hangup that whoever started the game ignored
+    // (nohup) stays ignored.
+    struct Case {
+        const char* what;
+        void (*found)(int);
+        bool ignoresFileSize;
+    } cases[] = {
+        {"the default found", SIG_DFL, false},
+        {"ignored by whoever started the game", SIG_IGN, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder tmp;
+        // A stand-in program that writes its path, each argument on a line, and the signals it
+        // ignores.
+        tmp.Write("game/Game", "#!/bin/sh\n{ printf '%s\\n' \"$0\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; " +
+                                   std::string(testsupport::kPrintIgnoredSignals) + "; } > '" + tmp / "started.tmp" +
+                                   "' && mv '" + tmp / "started.tmp" + "' '" + tmp / "started" + "'\n");
+        ASSERT_EQ(::chmod((tmp / "game/Game").c_str(), 0755), 0);
+        platform::SetProgramPath(tmp / "game/./Game");
+        // Blanks and a shell's special characters reach the new process untouched.
+        platform::SetProgramArguments({"Test_Of_Main", "-f", "my data", "it's $HOME"});
+        testsupport::GameFileSizeSignalScope fileSize(c.found);
+        testsupport::SignalActionScope hangUp(SIGHUP, SIG_IGN);
+        ASSERT_TRUE(platform::StartProgramAgain());
+        std::string started;
+        testsupport::WaitUntil([&] { return !(started = testsupport::ReadFileText(tmp / "started")).empty(); },
+                               std::chrono::milliseconds(10));
+        EXPECT_EQ(started.substr(0, started.find("SigIgn:")),
+                  tmp / "game/Game\nTest_Of_Main\n-f\nmy data\nit's $HOME\n");
+        EXPECT_EQ(testsupport::IgnoresSignal(started, SIGXFSZ), c.ignoresFileSize) << started;
+        EXPECT_EQ(testsupport::IgnoresSignal(started, SIGHUP), true) << started;
+    }
 }
 
 TEST_F(ProcessTest, AStarterTakesThePlaceOfTheRealStart) {

@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "catalogue/message_catalogue.h"
 #include "core/run_values.h"
 #include "data/archive_layer.h"
+#include "data/data_file_header.h"
 #include "data/database_access.h"
 #include "data/paths.h"
+#include "data/save_file.h"
 #include "map/game_map_state.h"
 #include "map/game_player.h"
 #include "platform/crt.h"
@@ -266,6 +270,77 @@ TEST(SaveManager, ADamagedSaveIsRenamedByItsRealNameAndTheLiveGameStaysAsItWas) 
     // A missing save is just missing.
     EXPECT_FALSE(TheSaveManager.Load(9, true, false, kDefaultSaveName));
     EXPECT_TRUE(world.TakePopups().empty());
+}
+
+// A disk that reports a longer name limit than it holds (the kernel's FAT driver reports 1530
+// bytes and holds 255 characters): a save of a long name is still written, and a damaged one is
+// set aside under a name that fits, so that its slot takes a save again.
+TEST(SaveManager, ASaveOfALongNameIsWrittenAndSetAsideWhereTheDiskReportsLongerNames) {
+    SaveGameWorld world;
+    FaultScope faults;
+    world.RunFrames(1);
+    platform::SetFileWriteFault(platform::FileWriteFault::LongNameLimit);
+    const std::string file = std::string(246, 'n') + ".sav";  // 250 bytes
+    const std::string name = "Save/" + file;
+    ASSERT_TRUE(TheSaveManager.Save(0, name));
+    EXPECT_TRUE(world.TakePopups().empty());
+
+    SaveFileContent damaged = DefaultSaveContent(142);
+    damaged.endMark = 0;
+    const std::vector<uint8_t> bytes = SaveFileBytes(damaged);
+    world.folder.Write(name, bytes.data(), bytes.size());
+    EXPECT_FALSE(TheSaveManager.Load(0, true, false, name));
+    const std::vector<std::string> popups = world.TakePopups();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_NE(popups[0].find(GetLocalizedText(u"セーブデータが破損しています、.brokenファイルに置き換えました")),
+              std::string::npos)
+        << popups[0];
+    // The name's beginning and the suffix within 255 bytes.
+    const std::string setAside = file.substr(0, NAME_MAX - std::string(kBrokenSaveSuffix).size()) + kBrokenSaveSuffix;
+    EXPECT_EQ(platform::ListFolder(world / "Save"), std::vector<std::string>{setAside});
+    EXPECT_EQ(FileBytes(world / ("Save/" + setAside)), bytes);
+
+    ASSERT_TRUE(TheSaveManager.Save(0, name));
+    EXPECT_EQ(platform::ListFolder(world / "Save").size(), 2u);
+    EXPECT_TRUE(world.TakePopups().empty());
+}
+
+// Where setting a save aside fails after all (every name beside it taken), the load stops and
+// says only that, never that the file was renamed; the file stays as it was.
+TEST(SaveManager, ASaveThatCannotBeSetAsideAfterAllIsSaidToStay) {
+    SaveGameWorld world;
+    world.RunFrames(1);
+    SaveFileContent damaged = DefaultSaveContent(142);
+    damaged.endMark = 0;
+    SaveFileContent tampered = DefaultSaveContent(142);
+    tampered.checksum = 0x5A;
+    SaveFileContent foreign = DefaultSaveContent(142);
+    foreign.title = "Another Game";
+    struct Case {
+        const char* what;
+        const SaveFileContent& save;
+        const char* suffix;
+    } cases[] = {
+        {"damaged", damaged, kBrokenSaveSuffix},
+        {"a failed check sum", tampered, kBrokenSaveSuffix},
+        {"another game's", foreign, kAnotherGameSaveSuffix},
+    };
+    const std::string aborted = platform::FormatText(
+        GetLocalizedText(u"ファイル %s が改竄されたか、破損している可能性があります。\nロードを中止します。"),
+        "Save/SaveData01.sav");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(world / "Save");
+        PutSave(world, 1, c.save);
+        const std::vector<uint8_t> bytes = FileBytes(world / "Save/SaveData01.sav");
+        std::string taken = std::string("Save/SaveData01.sav") + c.suffix;
+        for (int i = 0; i < kBrokenRenameAttempts; ++i, taken += "x") world.folder.Write(taken, "taken");
+        EXPECT_FALSE(TheSaveManager.Load(1, true, false, kDefaultSaveName));
+        const std::vector<std::string> popups = world.TakePopups();
+        ASSERT_EQ(popups.size(), 1u);
+        EXPECT_NE(popups[0].find(aborted), std::string::npos) << popups[0];
+        EXPECT_EQ(FileBytes(world / "Save/SaveData01.sav"), bytes);
+    }
 }
 
 // A load may name any file, a game data file too ("Data/BasicData/Game.dat" typed as a save

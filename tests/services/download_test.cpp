@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -454,6 +456,69 @@ TEST_F(DownloadTest, UnpacksAZipArchiveIntoTheTargetFolderAndReportsOneThatFails
             EXPECT_EQ(ErrorPopupHistory()[0], "解凍を失敗しました。\npack.zip\n");
         }
     }
+}
+
+// A stop that cannot wait for the worker (here held in the write of an archive's second entry)
+// leaves it to end on its own; once it has, it is reaped (before the next request starts) and the
+// request's filesChanged is told of the entry it put in place (the download command forgets the
+// cached saves there), as for a request that ends by itself.
+TEST_F(DownloadTest, AStoppedWorkerReapedLaterTellsOfTheFilesItPutInPlace) {
+    const std::string zip = testsupport::MakeZipWithTool({{"first.txt", "first"}, {"second.txt", "second"}});
+    LocalHttpServer server(
+        [&](const HttpExchange& exchange) { return Reply(exchange.target == "/pack.zip" ? zip : "next"); });
+    // Shared with the hook, which the worker may still be calling when the test ends.
+    struct Hold {
+        std::mutex mutex;
+        std::condition_variable signal;
+        bool reached = false;
+        bool released = false;
+        void Release() {
+            std::lock_guard lock(mutex);
+            released = true;
+            signal.notify_all();
+        }
+    };
+    const auto hold = std::make_shared<Hold>();
+    platform::SetFileWriteHook([hold](const std::string& path) {
+        if (path.size() < 10 || path.compare(path.size() - 10, 10, "second.txt") != 0) return;
+        std::unique_lock lock(hold->mutex);
+        hold->reached = true;
+        hold->signal.notify_all();
+        hold->signal.wait(lock, [&] { return hold->released; });
+    });
+    // Lets the worker go and takes the hook away however the test ends.
+    struct Unhook {
+        std::shared_ptr<Hold> hold;
+        ~Unhook() {
+            hold->Release();
+            platform::SetFileWriteHook(nullptr);
+        }
+    } unhook{hold};
+
+    int changes = 0;
+    DownloadRequest request = FileRequest(server.Url("/pack.zip"), "Files/pack");
+    request.resultVariable = kDownloadResultUnzip;
+    request.filesChanged = [&changes] { ++changes; };
+    ASSERT_TRUE(download->Start(request));
+    {
+        std::unique_lock lock(hold->mutex);
+        ASSERT_TRUE(hold->signal.wait_until(lock, testsupport::WaitDeadline(), [&] { return hold->reached; }));
+    }
+    EXPECT_EQ(ReadFileText(game / "Files/pack/first.txt"), "first");
+    download->WaitForWorker();
+    EXPECT_FALSE(download->Busy());
+    EXPECT_EQ(changes, 0);
+
+    // The next request starts once the stopped worker has ended and was reaped.
+    hold->Release();
+    DownloadRequest next = FileRequest(server.Url("/next.txt"), "Files/");
+    next.toStringVariable = true;
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return download->Start(next); }));
+    EXPECT_EQ(changes, 1);
+    RunToEnd();
+    EXPECT_EQ(download->snapshot.status, kDownloadFinished);
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(ErrorPopupHistory().empty());
 }
 
 TEST_F(DownloadTest, NothingGoesIntoTheDataFolderButItsDownloadFolder) {

@@ -1,5 +1,5 @@
-// The action of one signal set for the length of a scope, and a look at which signals a started
-// program ignores.
+// The action of one signal set for the length of a scope, the file-size signal as the game's
+// start-up leaves it, and a look at which signals a started program ignores.
 #pragma once
 
 #include <signal.h>
@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+
+#include "platform/files.h"
 
 namespace testsupport {
 
@@ -30,6 +32,21 @@ private:
     int signal_;
     struct sigaction previous_ {};
     bool saved_ = false;
+};
+
+// The file-size signal as the game's start-up leaves it: at `found` (SIG_DFL, or SIG_IGN where
+// whoever started the game ignored it) when the game ignores it for itself with
+// IgnoreFileSizeSignal. At the end of the scope the game's memory of it is dropped and the old
+// action comes back.
+class GameFileSizeSignalScope {
+public:
+    explicit GameFileSizeSignalScope(void (*found)(int)) : action_(SIGXFSZ, found) { platform::IgnoreFileSizeSignal(); }
+    ~GameFileSizeSignalScope() { platform::RestoreFileSizeSignal(); }
+    GameFileSizeSignalScope(const GameFileSizeSignalScope&) = delete;
+    GameFileSizeSignalScope& operator=(const GameFileSizeSignalScope&) = delete;
+
+private:
+    SignalActionScope action_;
 };
 
 // A shell command that prints the "SigIgn:" line of the shell's own /proc status: a stand-in

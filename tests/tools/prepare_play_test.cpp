@@ -5,6 +5,7 @@
 // it with the real tools and a real save).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -39,10 +40,18 @@ protected:
     }
 
     // Runs the script from the folder `caller` (inside the test's folder) as "prepare_play OPTIONS
-    // BUILD TARGET"; the exit code, and what the script said.
+    // BUILD TARGET"; the exit code, and what the script said. With `linksFail` the folders stand
+    // for a disk that holds no links (FAT32, exFAT): an "ln" first on the PATH fails as ln does
+    // there, and changes nothing.
     int Run(const std::string& caller, const std::string& options, const std::string& target,
-            std::string* said = nullptr) {
-        return RunShellCommand("cd " + ShellQuoted(folder / caller) + " && bash " +
+            std::string* said = nullptr, bool linksFail = false) {
+        std::string path;
+        if (linksFail) {
+            WriteProgram("no-links/ln", "#!/bin/sh\necho \"ln: failed to create symbolic link: Function not "
+                                        "implemented\" >&2\nexit 1\n");
+            path = "PATH=" + ShellQuoted(folder / "no-links") + ":\"$PATH\" ";
+        }
+        return RunShellCommand("cd " + ShellQuoted(folder / caller) + " && " + path + "bash " +
                                    ShellQuoted(GAME_SOURCE_DIR "/scripts/prepare_play") + " " + options + " " +
                                    ShellQuoted(folder / "build") + " " + ShellQuoted(target),
                                said);
@@ -129,6 +138,63 @@ TEST_F(PreparePlay, LinksTheRuntimeFromTheCallersFolderAndReplacesNoOtherGame) {
     EXPECT_EQ(ReadFileText(own), "a program of the player's");
     EXPECT_EQ(fs::read_symlink(folder / "linked/Game"), fs::path(own));
     EXPECT_TRUE(fs::is_directory(folder / "folder/Game"));
+}
+
+// On a disk that holds no links (a stick formatted FAT32 or exFAT) the script places a copy of the
+// runtime and notes it beside it: the copy is renewed when the runtime was rebuilt and left alone
+// while it was not, and a file named Game that the script did not place is still never replaced.
+TEST_F(PreparePlay, CopiesTheRuntimeWhereNoLinkCanBeMadeAndRenewsOnlyItsOwnCopy) {
+    const auto run = [&](const std::string& options, std::string* said = nullptr) {
+        return Run(".", options, "stick", said, true);
+    };
+    const auto inode = [&] {
+        struct stat st {};
+        return ::lstat((folder / "stick/Game").c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto isCopyOf = [&](const std::string& bytes) {
+        return !fs::is_symlink(folder / "stick/Game") && ReadFileText(folder / "stick/Game") == bytes &&
+               ::access((folder / "stick/Game").c_str(), X_OK) == 0;
+    };
+    const std::string firstBuild = ReadFileText(folder / "build/Game");
+    ASSERT_EQ(run("--demo"), 0);
+    EXPECT_TRUE(isCopyOf(firstBuild));
+    EXPECT_EQ(ReadFileText(folder / "stick/Data/BasicData/Game.dat"), "fresh\n");
+    const ino_t placed = inode();
+
+    // Started again with the same runtime: the copy stays as it is (a stick is not written anew).
+    ASSERT_EQ(run(""), 0);
+    EXPECT_EQ(inode(), placed);
+    // Rebuilt: the copy is renewed.
+    WriteProgram("build/Game", "#!/bin/sh\nexit 3\n");
+    ASSERT_EQ(run(""), 0);
+    EXPECT_TRUE(isCopyOf("#!/bin/sh\nexit 3\n"));
+    // A start that placed the copy and stopped before noting it: the runtime's own bytes are our
+    // copy, noted now and renewed after the next build.
+    fs::remove(folder / "stick/.Game.placed");
+    ASSERT_EQ(run(""), 0);
+    WriteProgram("build/Game", "#!/bin/sh\nexit 4\n");
+    ASSERT_EQ(run(""), 0);
+    EXPECT_TRUE(isCopyOf("#!/bin/sh\nexit 4\n"));
+
+    // A program of the player's put in place of the copy is left as it is, and so is the data.
+    folder.Write("stick/Game", "a program of the player's");
+    folder.Write("stick/Data/BasicData/Game.dat", "the player's data");
+    std::string said;
+    EXPECT_EQ(run("--demo", &said), 1);
+    EXPECT_NE(said.find("left as it is"), std::string::npos) << said;
+    EXPECT_EQ(ReadFileText(folder / "stick/Game"), "a program of the player's");
+    EXPECT_EQ(ReadFileText(folder / "stick/Data/BasicData/Game.dat"), "the player's data");
+
+    // The folder on a disk that holds links again: our copy gives way to the link.
+    WriteProgram("stick/Game", ReadFileText(folder / "build/Game"));
+    ASSERT_EQ(run(""), 0);
+    ASSERT_EQ(Run(".", "", "stick"), 0);
+    EXPECT_TRUE(IsOurLink("stick/Game"));
+    EXPECT_FALSE(fs::exists(folder / "stick/.Game.placed"));
+    // Nothing of the placing is left behind: Game and the data.
+    int entries = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder / "stick")) entries += entry.exists();
+    EXPECT_EQ(entries, 2);
 }
 
 }  // namespace prepare_play_test
