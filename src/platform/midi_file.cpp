@@ -64,10 +64,12 @@ struct TempoChange {
     uint32_t microsPerQuarter;
 };
 
-// Reads one track's events; returns the tick at which the track ends.
-int64_t ReadTrack(ByteReader r, MidiSong& song, std::vector<TempoChange>& tempos) {
+// Reads one track's events; returns the tick at which the track ends, or nothing when the song
+// would hold more than `maxEvents` events with the track's.
+std::optional<int64_t> ReadTrack(ByteReader r, MidiSong& song, std::vector<TempoChange>& tempos, size_t maxEvents) {
     int64_t tick = 0;
     uint8_t running = 0;
+    auto full = [&] { return song.events.size() + tempos.size() >= maxEvents; };
     while (!r.AtEnd()) {
         uint32_t delta = 0;
         if (!r.VarLen(delta) || !r.Has(1)) break;
@@ -85,6 +87,7 @@ int64_t ReadTrack(ByteReader r, MidiSong& song, std::vector<TempoChange>& tempos
             e.status = status;
             e.data1 = r.U8() & 0x7F;
             if (length == 2) e.data2 = r.U8() & 0x7F;
+            if (full()) return std::nullopt;
             if (kind == 0x90 && e.data2 > 0) ++song.noteCount;
             song.channelMask |= 1u << (status & 0x0F);
             song.events.push_back(e);
@@ -95,6 +98,7 @@ int64_t ReadTrack(ByteReader r, MidiSong& song, std::vector<TempoChange>& tempos
             uint32_t length = 0;
             if (!r.VarLen(length) || !r.Has(length)) break;
             if (status == 0xF0) {
+                if (full()) return std::nullopt;
                 uint32_t kept = length;
                 if (kept > 0 && r.Here()[kept - 1] == 0xF7) --kept;
                 MidiEvent e;
@@ -115,7 +119,10 @@ int64_t ReadTrack(ByteReader r, MidiSong& song, std::vector<TempoChange>& tempos
         if (type == 0x51 && length >= 3) {
             const uint8_t* p = r.Here();
             uint32_t tempo = (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[2];
-            if (tempo > 0) tempos.push_back({tick, tempo});
+            if (tempo > 0) {
+                if (full()) return std::nullopt;
+                tempos.push_back({tick, tempo});
+            }
         }
         r.Skip(length);
         if (type == 0x2F) break;  // end of track
@@ -123,7 +130,7 @@ int64_t ReadTrack(ByteReader r, MidiSong& song, std::vector<TempoChange>& tempos
     return tick;
 }
 
-std::optional<MidiSong> ParseSmf(const uint8_t* data, size_t size) {
+std::optional<MidiSong> ParseSmf(const uint8_t* data, size_t size, size_t maxEvents) {
     ByteReader r(data, size);
     if (!r.Tag("MThd") || !r.Has(4)) return std::nullopt;
     uint32_t headerLength = r.Be(4);
@@ -154,18 +161,20 @@ std::optional<MidiSong> ParseSmf(const uint8_t* data, size_t size) {
         if (isTrack) {
             // Events of later tracks come after earlier ones; the stable sort below keeps that
             // order among events of the same tick.
-            int64_t end = ReadTrack(ByteReader(r.Here(), length), song, tempos);
-            song.totalTicks = std::max(song.totalTicks, end);
+            std::optional<int64_t> end = ReadTrack(ByteReader(r.Here(), length), song, tempos, maxEvents);
+            if (!end) return std::nullopt;
+            song.totalTicks = std::max(song.totalTicks, *end);
             ++song.trackCount;
         }
         r.Skip(length);
     }
     if (song.trackCount == 0) return std::nullopt;
 
-    std::stable_sort(song.events.begin(), song.events.end(),
-                     [](const MidiEvent& a, const MidiEvent& b) { return a.tick < b.tick; });
-    std::stable_sort(tempos.begin(), tempos.end(),
-                     [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
+    // A single track is in order already; so are several whose events never interleave.
+    auto byTick = [](const auto& a, const auto& b) { return a.tick < b.tick; };
+    if (!std::is_sorted(song.events.begin(), song.events.end(), byTick))
+        std::stable_sort(song.events.begin(), song.events.end(), byTick);
+    if (!std::is_sorted(tempos.begin(), tempos.end(), byTick)) std::stable_sort(tempos.begin(), tempos.end(), byTick);
 
     // The tempo map; SMPTE timing has one fixed span.
     auto perTick = [&](uint32_t tempo) { return static_cast<double>(tempo) / song.ticksPerQuarter; };
@@ -202,15 +211,16 @@ std::optional<MidiSong> ParseSmf(const uint8_t* data, size_t size) {
 
 int64_t MidiSong::TickAt(double micros) const {
     if (tempoMap.empty()) return 0;
-    size_t span = 0;
-    while (span + 1 < tempoMap.size() && tempoMap[span + 1].micros <= micros) ++span;
-    const TempoSpan& s = tempoMap[span];
+    // The last span that starts at or before `micros` (the first one when none does).
+    auto after = std::upper_bound(tempoMap.begin() + 1, tempoMap.end(), micros,
+                                  [](double m, const TempoSpan& span) { return m < span.micros; });
+    const TempoSpan& s = *(after - 1);
     // The small allowance keeps a time computed from a whole tick from rounding to the tick before.
     constexpr double kTickAllowance = 1e-6;
     return s.tick + static_cast<int64_t>(std::floor((micros - s.micros) / s.microsPerTick + kTickAllowance));
 }
 
-std::optional<MidiSong> ParseMidiFile(const uint8_t* data, size_t size) {
+std::optional<MidiSong> ParseMidiFile(const uint8_t* data, size_t size, size_t maxEvents) {
     if (data == nullptr) return std::nullopt;
     ByteReader r(data, size);
     // A RIFF "RMID" file carries the Standard MIDI File in its "data" chunk.
@@ -222,12 +232,12 @@ std::optional<MidiSong> ParseMidiFile(const uint8_t* data, size_t size) {
             bool isData = r.Tag("data");
             if (!isData) r.Skip(4);
             size_t length = std::min<size_t>(r.Le32(), r.Left());
-            if (isData) return ParseSmf(r.Here(), length);
+            if (isData) return ParseSmf(r.Here(), length, maxEvents);
             r.Skip(length + (length & 1));  // chunks are padded to an even length
         }
         return std::nullopt;
     }
-    return ParseSmf(data, size);
+    return ParseSmf(data, size, maxEvents);
 }
 
 }  // namespace platform

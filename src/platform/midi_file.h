@@ -1,7 +1,8 @@
 // Standard MIDI Files (formats 0, 1 and 2, also inside a RIFF "RMID" wrapper) read into one
 // time-ordered list of events with their times in microseconds, ready for a sequencer.
 // The bytes are untrusted: every length is checked against the data, a track that breaks off or
-// goes wrong ends where it went wrong, and what was read up to there is kept.
+// goes wrong ends where it went wrong, and what was read up to there is kept; the events a file
+// may hold are bounded (kMaxMidiEvents), and so are the memory and the time it takes.
 #pragma once
 
 #include <cstddef>
@@ -47,7 +48,13 @@ struct MidiSong {
     std::vector<TempoSpan> tempoMap;  // never empty for a parsed song
 };
 
-// The song in `data`, or nothing when the bytes hold no Standard MIDI File.
-std::optional<MidiSong> ParseMidiFile(const uint8_t* data, size_t size);
+// Events a song may hold, tempo changes counted: over two million, ten times what a long,
+// dense orchestral piece holds, and at 32 bytes each 64 MB, a quarter of the largest picture.
+// A file of more (millions of notes in a few megabytes) is refused as no Standard MIDI File.
+constexpr size_t kMaxMidiEvents = size_t{1} << 21;
+
+// The song in `data`, or nothing when the bytes hold no Standard MIDI File or more than
+// `maxEvents` events.
+std::optional<MidiSong> ParseMidiFile(const uint8_t* data, size_t size, size_t maxEvents = kMaxMidiEvents);
 
 }  // namespace platform

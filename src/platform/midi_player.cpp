@@ -4,7 +4,6 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +19,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/files.h"
 #include "platform/midi_file.h"
+#include "platform/midi_sequencer.h"
 
 namespace platform {
 namespace {
@@ -133,7 +133,7 @@ std::string FindSoundFont() {
     return "";
 }
 
-struct MidiPlayer::Impl final : audio_detail::PumpClient {
+struct MidiPlayer::Impl final : audio_detail::PumpClient, MidiSink {
     std::string soundFont;  // the soundfont that LoadSoundFont accepted
     bool synthFailed = false;
     // Made by StartSynth (on the game thread) with the first piece; set and read under the lock.
@@ -145,11 +145,8 @@ struct MidiPlayer::Impl final : audio_detail::PumpClient {
     MidiPlayerState state = MidiPlayerState::Stopped;
     std::shared_ptr<const MidiSong> song;  // the piece playing or paused
     int listId = 0;
-    bool loop = false;
     int keyShift = 0;
-    size_t next = 0;          // the next event to dispatch
-    double songMicros = 0;    // where the synthesizer has rendered up to
-    int loopCount = 0;
+    MidiSequencer sequencer;  // where the synthesizer has rendered up to, and what it has been sent
     float tempo = 1.0f;
     int attenuation = 0;
     audio_detail::AudioStream stream;
@@ -199,7 +196,7 @@ struct MidiPlayer::Impl final : audio_detail::PumpClient {
         return static_cast<float>(level * level);
     }
 
-    void Dispatch(const MidiEvent& e) {
+    void Send(const MidiEvent& e, const uint8_t* sysex) override {
         fluid_synth_t* s = synth.get();
         int channel = e.status & 0x0F;
         int key = e.data1;
@@ -221,54 +218,26 @@ struct MidiPlayer::Impl final : audio_detail::PumpClient {
             case 0xD0: Fluid().fluid_synth_channel_pressure(s, channel, e.data1); break;
             case 0xE0: Fluid().fluid_synth_pitch_bend(s, channel, e.data1 | (e.data2 << 7)); break;
             case 0xF0:
-                if (e.sysexLength > 0)
-                    Fluid().fluid_synth_sysex(s, reinterpret_cast<const char*>(song->sysex.data() + e.sysexOffset),
-                                      static_cast<int>(e.sysexLength), nullptr, nullptr, nullptr, 0);
+                if (sysex != nullptr)
+                    Fluid().fluid_synth_sysex(s, reinterpret_cast<const char*>(sysex), static_cast<int>(e.sysexLength),
+                                              nullptr, nullptr, nullptr, 0);
                 break;
             default: break;
         }
     }
 
-    // Silences the synthesizer and brings every channel to the state the piece has at `micros`:
-    // programs, controllers and pitch bends as they stand there, and the notes still held there
-    // struck again, so that a long chord heard across the seek point is not lost.
-    void SeekTo(double micros) {
-        Fluid().fluid_synth_system_reset(synth.get());
-        std::array<std::array<uint8_t, 128>, 16> held{};  // velocity by channel and key
-        next = 0;
-        while (next < song->events.size() && song->events[next].micros < micros) {
-            const MidiEvent& e = song->events[next++];
-            uint8_t kind = e.status & 0xF0;
-            if (kind == 0x90 || kind == 0x80)
-                held[e.status & 0x0F][e.data1] = kind == 0x90 ? e.data2 : 0;
-            else if (kind != 0xA0)
-                Dispatch(e);
-        }
-        for (uint8_t channel = 0; channel < 16; ++channel) {
-            for (uint8_t key = 0; key < 128; ++key) {
-                if (held[channel][key] > 0) Dispatch(MidiEvent{0, 0, static_cast<uint8_t>(0x90 | channel), key,
-                                                               held[channel][key], 0, 0});
-            }
-        }
-        songMicros = micros;
-    }
+    void Reset() override { Fluid().fluid_synth_system_reset(synth.get()); }
+
+    void AllNotesOff() override { Fluid().fluid_synth_all_notes_off(synth.get(), -1); }
 
     int Fill(int16_t* out, int frames, std::vector<audio_detail::Segment>& segments) {
-        const MidiSong& piece = *song;
         const double step = 1e6 / kSynthRate * tempo;
-        const bool canLoop = loop && piece.lengthMicros > 0;
-        segments.push_back({0, songMicros, step});
+        segments.push_back({0, sequencer.Position(), step});
         int written = 0;
         while (written < frames) {
-            if (songMicros >= piece.lengthMicros) {
-                if (!canLoop) break;
-                songMicros = std::fmod(songMicros, piece.lengthMicros);
-                next = 0;
-                Fluid().fluid_synth_all_notes_off(synth.get(), -1);
-                ++loopCount;
-                segments.push_back({written, songMicros, step});
-            }
-            while (next < piece.events.size() && piece.events[next].micros <= songMicros) Dispatch(piece.events[next++]);
+            const int loops = sequencer.LoopCount();
+            if (!sequencer.Dispatch(*this)) break;
+            if (sequencer.LoopCount() != loops) segments.push_back({written, sequencer.Position(), step});
             int n = std::min(kMidiDispatchFrames, frames - written);
             Fluid().fluid_synth_write_float(synth.get(), n, scratch.data(), 0, 2, scratch.data(), 1, 2);
             for (int i = 0; i < 2 * n; ++i) {
@@ -276,7 +245,7 @@ struct MidiPlayer::Impl final : audio_detail::PumpClient {
                 out[2 * written + i] = static_cast<int16_t>(std::lrint(v));
             }
             written += n;
-            songMicros += n * step;
+            sequencer.Advance(n * step);
         }
         return written;
     }
@@ -284,13 +253,14 @@ struct MidiPlayer::Impl final : audio_detail::PumpClient {
     double PositionMicros() const {
         if (state == MidiPlayerState::Stopped) return 0;
         std::optional<double> heard = stream.Position();
-        return heard ? *heard : songMicros;
+        return heard ? *heard : sequencer.Position();
     }
 
     void Stop() {
         stream.Close();
         if (synth) Fluid().fluid_synth_all_sounds_off(synth.get(), -1);
         state = MidiPlayerState::Stopped;
+        sequencer.Clear();
         song.reset();
         listId = 0;
     }
@@ -339,12 +309,8 @@ int MidiPlayer::Play(int options, int listId, int seekMs, int keyShift) {
     if (!p.stream.Open(kSynthRate, kMidiBufferFrames)) return kMidiErrorNoOutput;
     p.song = item->second;
     p.listId = listId;
-    p.loop = (options & kMidiPlayLoop) != 0;
     p.keyShift = std::clamp(keyShift, -kMaxKeyShift, kMaxKeyShift);
-    p.loopCount = 0;
-    double start = std::max(seekMs, 0) * 1000.0;
-    if (p.loop && p.song->lengthMicros > 0) start = std::fmod(start, p.song->lengthMicros);
-    p.SeekTo(start);
+    p.sequencer.Start(p.song, (options & kMidiPlayLoop) != 0, std::max(seekMs, 0) * 1000.0, p);
     p.stream.SetGain(p.Gain());
     p.stream.Refill(p.Filler());
     p.stream.Play();
@@ -401,7 +367,7 @@ int MidiPlayer::GetPlayerStatus(void* buffer, int size) {
         status.listId = p.listId;
         status.positionMs = ClampToInt32(std::floor(micros / 1000));
         status.positionTick = ClampToInt32(static_cast<double>(p.song->TickAt(micros)));
-        status.loopCount = p.loopCount;
+        status.loopCount = p.sequencer.LoopCount();
     }
     std::memcpy(buffer, &status, std::min<size_t>(static_cast<size_t>(size), sizeof status));
     return kMidiOk;

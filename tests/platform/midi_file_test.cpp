@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/sound_writers.h"
@@ -127,6 +128,30 @@ TEST(MidiFile, RefusesBytesThatHoldNoPiece) {
     };
     for (const auto& [name, bytes] : bad) EXPECT_FALSE(Parse(bytes).has_value()) << name;
     EXPECT_FALSE(platform::ParseMidiFile(nullptr, 10).has_value());
+}
+
+// A song may hold so many events (tempo changes counted, over every track): a file of more is
+// refused as a whole, where it is read no further.
+TEST(MidiFile, RefusesMoreEventsThanASongMayHold) {
+    MidiTrackWriter conductor;
+    conductor.Tempo(0, 400000).Tempo(480, 300000).EndOfTrack(0);
+    MidiTrackWriter sysex;
+    sysex.Raw(0, {0xF0, 0x01, 0x01, 0xF7}).EndOfTrack(0);
+    const std::string oneTrack = MidiFile(0, 480, {OneNote()});                       // 3 events
+    const std::string threeTracks = MidiFile(1, 480, {conductor, OneNote(), sysex});  // 2 + 3 + 1
+    const std::string wrapped = RiffWrapped(oneTrack);
+    const std::vector<std::tuple<const char*, const std::string*, size_t, bool>> cases = {
+        {"one track at the limit", &oneTrack, 3, true},
+        {"one track over it", &oneTrack, 2, false},
+        {"tracks together at the limit", &threeTracks, 6, true},
+        {"tracks together over it", &threeTracks, 5, false},
+        {"tempo changes counted", &threeTracks, 1, false},
+        {"inside a RIFF file", &wrapped, 2, false},
+    };
+    for (const auto& [name, file, limit, read] : cases) {
+        auto song = platform::ParseMidiFile(reinterpret_cast<const uint8_t*>(file->data()), file->size(), limit);
+        EXPECT_EQ(song.has_value(), read) << name;
+    }
 }
 
 // A damaged track ends where the damage starts; what came before still plays.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "support/midi_writers.h"
 #include "support/sound_writers.h"
 #include "support/temp_folder.h"
 
@@ -107,6 +108,36 @@ TEST_F(MidiPlayer, LoopsToTheStartOrStopsAtTheEnd) {
     // Nothing after the end (events go out every kMidiDispatchFrames, so the last slice may
     // reach a few frames past it).
     EXPECT_EQ(testsupport::Peak(out, 0, kMidiRate / 2 + platform::kMidiDispatchFrames), 0.0);
+}
+
+// A song of ordinary size reads whole, and starts in its middle at once, where it was asked to.
+TEST_F(MidiPlayer, ARealSizedSongStartsInItsMiddleWhereAsked) {
+    Add(1, testsupport::RealSizedSongMidi());
+    platform::SmfInformation info;
+    ASSERT_EQ(player_->GetSmfInformation(&info, sizeof info, 1), kMidiOk);
+    EXPECT_EQ(info.lengthMs, testsupport::kRealSizedSongLengthMs);
+    EXPECT_EQ(info.trackCount, testsupport::kRealSizedSongTracks);
+    EXPECT_EQ(info.noteCount, testsupport::kRealSizedSongNotes);
+    constexpr int kStartMs = 150000;
+    ASSERT_EQ(player_->Play(kMidiPlayLoop, 1, kStartMs, 0), kMidiOk);
+    EXPECT_NEAR(Status().positionMs, kStartMs, 2);
+    EXPECT_GT(testsupport::Rms(Render(kMidiRate / 4), 0), 0.02);
+    EXPECT_NEAR(Status().positionMs, kStartMs + 250, 2);
+}
+
+// A looping song far shorter than a slice goes round once for every few slices its notes take to
+// go out, never in every slice with all of its notes again.
+TEST_F(MidiPlayer, ALoopShorterThanASliceGoesRoundAsItsNotesGoOut) {
+    constexpr int kNotes = 200;  // a little over three slices' worth of messages
+    Add(1, testsupport::PicosecondSongMidi(kNotes));
+    ASSERT_EQ(player_->Play(kMidiPlayLoop, 1, 0, 0), kMidiOk);
+    const int before = Status().loopCount;
+    constexpr int kFrames = kMidiRate / 10;
+    EXPECT_GT(testsupport::Rms(Render(kFrames), 0), 0.02);
+    const int passes = Status().loopCount - before;
+    EXPECT_GT(passes, 0);
+    EXPECT_LE(passes, kFrames / platform::kMidiDispatchFrames / 2);
+    EXPECT_EQ(Status().state, 1);
 }
 
 TEST_F(MidiPlayer, MasterTempoScalesTheSpeed) {

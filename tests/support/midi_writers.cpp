@@ -1,0 +1,63 @@
+#include "support/midi_writers.h"
+
+#include <vector>
+
+#include "support/sound_writers.h"
+
+namespace testsupport {
+namespace {
+
+constexpr int kOctave = 12;
+constexpr int kMiddleC = 60;
+constexpr int kVelocity = 100;
+
+MidiTrackWriter& AddNotesAtOneTick(MidiTrackWriter& track, int noteOns) {
+    for (int i = 0; i < noteOns; ++i) track.NoteOn(0, 0, kMiddleC + i % kOctave, kVelocity);
+    return track;
+}
+
+}  // namespace
+
+std::string NoteOnFloodMidi(int noteOns) {
+    constexpr int kQuarter = 480;
+    MidiTrackWriter track;
+    AddNotesAtOneTick(track, noteOns).EndOfTrack(kQuarter);
+    return MidiFile(0, kQuarter, {track});
+}
+
+std::string PicosecondSongMidi(int noteOns) {
+    constexpr uint32_t kShortestTempo = 1;  // microseconds per quarter
+    MidiTrackWriter track;
+    track.Tempo(0, kShortestTempo);
+    AddNotesAtOneTick(track, noteOns).EndOfTrack(1);
+    return MidiFile(0, kShortestDivision, {track});
+}
+
+std::string RealSizedSongMidi() {
+    constexpr int kQuarter = 480;
+    constexpr int kBeats = kRealSizedSongLengthMs / 500;
+    constexpr int kChannels = kRealSizedSongTracks - 1;
+    constexpr uint8_t kVolume = 7, kPan = 10, kExpression = 11;
+    MidiTrackWriter conductor;
+    conductor.Tempo(0, 500000).EndOfTrack(kBeats * kQuarter);
+    std::vector<MidiTrackWriter> tracks = {conductor};
+    for (int channel = 0; channel < kChannels; ++channel) {
+        const uint8_t control = static_cast<uint8_t>(0xB0 | channel);
+        MidiTrackWriter t;
+        t.Program(0, channel, channel * 8)
+            .Raw(0, {control, kVolume, 100})
+            .Raw(0, {control, kPan, static_cast<uint8_t>(channel * 8)});
+        for (int beat = 0; beat < kBeats; ++beat) {
+            const int key = 48 + (beat * 5 + channel * 3) % 24;
+            t.NoteOn(0, channel, key, kVelocity);
+            t.Raw(kQuarter / 4, {control, kExpression, static_cast<uint8_t>(90 + beat % 30)});
+            t.Raw(kQuarter / 4, {control, kExpression, static_cast<uint8_t>(100 + beat % 20)});
+            t.NoteOff(kQuarter / 4, channel, key);
+            t.Raw(kQuarter / 4, {control, kExpression, 110});
+        }
+        tracks.push_back(t.EndOfTrack(0));
+    }
+    return MidiFile(1, kQuarter, tracks);
+}
+
+}  // namespace testsupport
