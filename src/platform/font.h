@@ -98,6 +98,10 @@ void SetFontCacheCharCount(int chars);
 int FontCacheCharCount();
 // Glyphs rasterised so far by a font (each cache miss counts); -1 for an invalid handle.
 int64_t FontGlyphsRasterized(int font);
+// The most bytes the font library (FreeType, with every face it has open) has held at once since
+// the last call, which starts the count again from what it holds now: what adding or drawing
+// fonts cost at the worst moment.
+size_t TakeFontLibraryPeakBytes();
 
 // ---------------------------------------------------------------------------------------------
 // Families and the fonts a game ships

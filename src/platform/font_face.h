@@ -91,6 +91,11 @@ private:
     FT_Size size_ = nullptr;
 };
 
+// The bytes FreeType holds, counted by the allocator we give it, and the most it has held.
+struct FreeTypeMemoryCount {
+    size_t live = 0, peak = 0;
+};
+
 class FaceLibrary {
 public:
     FaceLibrary();
@@ -100,6 +105,9 @@ public:
 
     // The FreeType library; null when FreeType could not start.
     FT_Library FreeType() const { return freeType_; }
+    // The most bytes FreeType has held at once (for every face, glyph and stream) since the last
+    // call; the count then starts again from what it holds now.
+    size_t TakePeakBytes();
     // The open face of a source, shared with every font already using it; null when FreeType
     // cannot read it.
     std::shared_ptr<Face> OpenFace(const FaceSource& source);
@@ -144,6 +152,9 @@ private:
     bool HasFontFor(const std::string& language);
     void FindFallbacks();
 
+    // FreeType allocates through memory_, which counts into memoryCount_.
+    FreeTypeMemoryCount memoryCount_;
+    FT_MemoryRec_ memory_{};
     FT_Library freeType_ = nullptr;
     FcConfig* config_ = nullptr;
     // Open faces by file (or bytes address) and index; a face closes with its last font.
