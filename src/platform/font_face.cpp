@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/bitmap_font_bounds.h"
 #include "platform/code_page.h"
 #include "platform/font_names.h"
 
@@ -315,6 +316,9 @@ bool FaceLibrary::IsInstalled(std::string_view family) {
 
 int FaceLibrary::AddFont(std::shared_ptr<const std::vector<uint8_t>> bytes) {
     if (!freeType_ || !bytes || bytes->empty() || bytes->size() > kMaxFontFileBytes) return 0;
+    // A bitmap font beyond bounds is passed over as a file that does not open: FreeType would
+    // spend without limit opening it (BDF), fontconfig reading it and we drawing it.
+    if (!BdfGlyphsWithinBounds(*bytes)) return 0;
     FT_Face probe = nullptr;
     if (FT_New_Memory_Face(freeType_, bytes->data(), static_cast<FT_Long>(bytes->size()), -1, &probe) || !probe)
         return 0;
@@ -326,6 +330,10 @@ int FaceLibrary::AddFont(std::shared_ptr<const std::vector<uint8_t>> bytes) {
         FT_Face face = nullptr;
         if (FT_New_Memory_Face(freeType_, bytes->data(), static_cast<FT_Long>(bytes->size()), index, &face) || !face)
             continue;
+        if (!BitmapGlyphsWithinBounds(face)) {
+            FT_Done_Face(face);
+            continue;
+        }
         // fontconfig reads the name table for us: every family name in every language.
         PatternPtr pattern(
             FcFreeTypeQueryFace(face, reinterpret_cast<const FcChar8*>(""), static_cast<unsigned>(index), nullptr));
