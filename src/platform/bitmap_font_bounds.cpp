@@ -1,20 +1,67 @@
 #include "platform/bitmap_font_bounds.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "platform/font_glyphs.h"
 
 namespace platform::fonts {
 namespace {
 
+// The first bytes of a gzip stream, of an LZW stream (compress, ".Z") and of a PCF file.
+constexpr std::string_view kGzipMagic("\x1F\x8B", 2);
+constexpr std::string_view kLzwMagic("\x1F\x9D", 2);
+constexpr std::string_view kPcfMagic("\1fcp", 4);
+// Unpacked bytes taken at a time.
+constexpr size_t kUnpackChunkBytes = size_t{1} << 20;
 // A BBX number is 16 bits in FreeType's BDF reader: a larger one counts as this.
 constexpr uint64_t kMaxBdfNumber = 65535;
 // The most bits per pixel of a BDF font: 1 unless its SIZE line gives 2, 4 or 8 (FreeType rounds
 // other values up to one of them).
 constexpr uint64_t kMaxBdfBitsPerPixel = 8;
+
+bool StartsWith(const std::vector<uint8_t>& bytes, std::string_view magic) {
+    return bytes.size() >= magic.size() && std::memcmp(bytes.data(), magic.data(), magic.size()) == 0;
+}
+
+// A gzip stream's first member unpacked: what FreeType would read from it, up to a damaged or
+// missing part (it reads no further either); nullopt when it unpacks beyond `limit` bytes or zlib
+// cannot start.
+std::optional<std::vector<uint8_t>> Gunzip(const std::vector<uint8_t>& packed, size_t limit) {
+    z_stream z{};
+    // 16: a gzip header and trailer around the deflate stream.
+    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
+    z.next_in = const_cast<Bytef*>(packed.data());
+    z.avail_in = static_cast<uInt>(packed.size());  // at most kMaxFontFileBytes
+    std::vector<uint8_t> out;
+    bool beyond = false;
+    for (;;) {
+        if (out.size() == limit) {
+            // Full: the stream must end here, with not one byte more.
+            Bytef extra = 0;
+            z.next_out = &extra;
+            z.avail_out = 1;
+            beyond = inflate(&z, Z_NO_FLUSH) != Z_STREAM_END || z.avail_out == 0;
+            break;
+        }
+        const size_t at = out.size(), chunk = std::min(kUnpackChunkBytes, limit - at);
+        out.resize(at + chunk);
+        z.next_out = out.data() + at;
+        z.avail_out = static_cast<uInt>(chunk);
+        const int result = inflate(&z, Z_NO_FLUSH);
+        out.resize(at + chunk - z.avail_out);
+        if (result != Z_OK) break;  // the end, damage, or no more input
+    }
+    inflateEnd(&z);
+    if (beyond) return std::nullopt;
+    return out;
+}
 
 // The rest of a BDF line after its keyword, when the line starts with that keyword as a word
 // (followed by a blank or the end of the line).
@@ -88,6 +135,15 @@ bool StrikeWithinBounds(FT_Face face, uint64_t& reads) {
 }
 
 }  // namespace
+
+std::shared_ptr<const std::vector<uint8_t>> UnwrapFontFile(std::shared_ptr<const std::vector<uint8_t>> bytes) {
+    if (!bytes || StartsWith(*bytes, kLzwMagic)) return nullptr;
+    if (!StartsWith(*bytes, kGzipMagic)) return bytes;
+    // FreeType unpacks a wrapper for its PCF reader only, and one wrapper deep.
+    std::optional<std::vector<uint8_t>> unpacked = Gunzip(*bytes, kMaxUnpackedFontBytes);
+    if (!unpacked || !StartsWith(*unpacked, kPcfMagic)) return nullptr;
+    return std::make_shared<const std::vector<uint8_t>>(std::move(*unpacked));
+}
 
 bool BdfGlyphsWithinBounds(const std::vector<uint8_t>& bytes) {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());

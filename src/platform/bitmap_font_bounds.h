@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 #include FT_FREETYPE_H
 
@@ -31,6 +32,17 @@ constexpr size_t kMaxBitmapFaceBytes = size_t{64} << 20;
 // of each of its strikes, at some 20 to 150 ns each: a PCF file needs at most 131,072 (65,536
 // glyphs and as many characters); a face that needs more is no real font.
 constexpr uint64_t kMaxBitmapMetricReads = uint64_t{1} << 20;
+// The most bytes a gzip-wrapped font file (an X font, ".pcf.gz") may unpack to: the X fonts of
+// Debian unpack to 3 MB at most (18 x 18 pixels, 27,990 characters).
+constexpr size_t kMaxUnpackedFontBytes = size_t{16} << 20;
+
+// The bytes FreeType should read for a font file. A gzip-wrapped PCF file comes back unpacked:
+// FreeType would unpack it while it reads, again from the start each time it reads backwards, so
+// that a glyph behind a long run of packed zeros would take seconds at each load. Null when the
+// file is to be passed over: a wrapper that does not hold a PCF file within
+// kMaxUnpackedFontBytes, or one FreeType would unpack while it reads (LZW, ".Z"). Any other file
+// comes back as it is.
+std::shared_ptr<const std::vector<uint8_t>> UnwrapFontFile(std::shared_ptr<const std::vector<uint8_t>> bytes);
 
 // Whether FreeType may open a font file as far as BDF goes: the bitmaps of every glyph its BDF
 // text declares (each BBX box at the font's bits per pixel) stay within kMaxBitmapGlyphBytes each

@@ -318,7 +318,8 @@ int FaceLibrary::AddFont(std::shared_ptr<const std::vector<uint8_t>> bytes) {
     if (!freeType_ || !bytes || bytes->empty() || bytes->size() > kMaxFontFileBytes) return 0;
     // A bitmap font beyond bounds is passed over as a file that does not open: FreeType would
     // spend without limit opening it (BDF), fontconfig reading it and we drawing it.
-    if (!BdfGlyphsWithinBounds(*bytes)) return 0;
+    bytes = UnwrapFontFile(std::move(bytes));
+    if (!bytes || !BdfGlyphsWithinBounds(*bytes)) return 0;
     FT_Face probe = nullptr;
     if (FT_New_Memory_Face(freeType_, bytes->data(), static_cast<FT_Long>(bytes->size()), -1, &probe) || !probe)
         return 0;

@@ -120,7 +120,8 @@ public:
     bool IsInstalled(std::string_view family);
 
     // Adds the faces of a font file's bytes under their family names; the number of faces added
-    // (0: not a font file, too large, or a bitmap font beyond bitmap_font_bounds.h).
+    // (0: not a font file, too large, or a bitmap font beyond bitmap_font_bounds.h). A gzip-wrapped
+    // PCF file is kept unpacked.
     int AddFont(std::shared_ptr<const std::vector<uint8_t>> bytes);
     // Forgets every added font. Fonts already made from them keep their data.
     void RemoveAddedFonts();

@@ -451,6 +451,8 @@ TEST_F(Fonts, BitmapFontsBeyondTheBoundsOfRealOnesAreNotAdded) {
     using testsupport::GzipWrap;
     using testsupport::MakeBoxedPcfFile;
     using testsupport::OversizedGlyphFont;
+    testsupport::PcfFont gap = testsupport::TerminalFont();
+    gap.tableGap = size_t{17} << 20;  // unpacks to over 16 MiB
     const struct {
         const char* file;
         std::vector<uint8_t> bytes;
@@ -465,6 +467,10 @@ TEST_F(Fonts, BitmapFontsBeyondTheBoundsOfRealOnesAreNotAdded) {
          MakeBoxedPcfFile(OversizedGlyphFont(512, 1023, 1100, true)), 0},
         {"BDF of 1100 glyphs of 2040 x 257 pixels without rows", testsupport::MakeBoxedBdfFile(1100, 2040, 257), 0},
         {"BDF of 1100 glyphs of 255 x 257 pixels of 8 bits", testsupport::MakeBoxedBdfFile(1100, 255, 257, 8), 0},
+        {"gzip-wrapped PCF that unpacks to 17 MiB", GzipWrap(MakeBoxedPcfFile(gap)), 0},
+        {"LZW-wrapped PCF", testsupport::LzwWrap(MakeBoxedPcfFile(testsupport::TerminalFont())), 0},
+        {"gzip-wrapped gzip-wrapped PCF", GzipWrap(GzipWrap(MakeBoxedPcfFile(testsupport::TerminalFont()))), 0},
+        {"gzip-wrapped BDF", GzipWrap(testsupport::MakeBoxedBdfFile(4, 8, 16)), 0},
         {"PCF glyph of 512 x 1024 pixels, 64 KiB, for 40 characters",
          MakeBoxedPcfFile(OversizedGlyphFont(512, 1024, 40, true)), 1},
     };
