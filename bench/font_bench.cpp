@@ -1,12 +1,16 @@
 // Text drawing speed: a 40-character Japanese message line at 24 pixels (the size of message
 // text in a 640 x 480 game) drawn from the glyph cache, as every frame of a message window does,
-// and for comparison the same line with glyphs rasterised anew.
+// and for comparison the same line with glyphs rasterised anew. Then what adding a game's bitmap
+// font costs at start: real-sized ones, one that maps every character, and damaged ones that are
+// passed over.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/font.h"
 #include "platform/graphics.h"
+#include "support/bitmap_font_writer.h"
 
 namespace {
 
@@ -84,5 +88,52 @@ void BM_JapaneseLineRasterised(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_JapaneseLineRasterised);
+
+// Adds a font file and forgets it again, each iteration; the counter says whether it was taken.
+void AddAndForget(benchmark::State& state, const std::vector<uint8_t>& file) {
+    int added = 0;
+    for (auto _ : state) {
+        added = platform::AddFontFromMemory(file);
+        platform::RemoveAddedFonts();
+    }
+    state.counters["faces_added"] = added;
+}
+
+// A terminal font of 479 characters, plain and as X fonts are shipped.
+void BM_AddTerminalPcf(benchmark::State& state) {
+    AddAndForget(state, testsupport::MakeBoxedPcfFile(testsupport::TerminalFont()));
+}
+BENCHMARK(BM_AddTerminalPcf)->Unit(benchmark::kMillisecond);
+
+void BM_AddTerminalPcfGzipped(benchmark::State& state) {
+    AddAndForget(state, testsupport::GzipWrap(testsupport::MakeBoxedPcfFile(testsupport::TerminalFont())));
+}
+BENCHMARK(BM_AddTerminalPcfGzipped)->Unit(benchmark::kMillisecond);
+
+// Every character of the Basic Multilingual Plane mapped (to one 8 x 16 glyph the file holds):
+// the most characters a PCF file has, as many as GNU Unifont maps.
+void BM_AddPcfOfEveryCharacter(benchmark::State& state) {
+    AddAndForget(state, testsupport::MakeBoxedPcfFile(testsupport::OversizedGlyphFont(8, 16, 0x10000, true)));
+}
+BENCHMARK(BM_AddPcfOfEveryCharacter)->Unit(benchmark::kMillisecond);
+
+// Damaged files, passed over: a glyph of 23170 x 23170 pixels for 256 characters (a minute to
+// add before they were bounded), one of 65535 x 65534 pixels for every character, gzip-wrapped
+// (30 hours), and a BDF of 13,500 glyphs of 2040 x 257 pixels without rows (873 MB).
+void BM_AddDamagedPcf(benchmark::State& state) {
+    AddAndForget(state, testsupport::MakeBoxedPcfFile(testsupport::OversizedGlyphFont(23170, 23170, 256)));
+}
+BENCHMARK(BM_AddDamagedPcf)->Unit(benchmark::kMillisecond);
+
+void BM_AddDamagedPcfOfEveryCharacterGzipped(benchmark::State& state) {
+    AddAndForget(state, testsupport::GzipWrap(
+                            testsupport::MakeBoxedPcfFile(testsupport::OversizedGlyphFont(65535, 65534, 0x10000))));
+}
+BENCHMARK(BM_AddDamagedPcfOfEveryCharacterGzipped)->Unit(benchmark::kMillisecond);
+
+void BM_AddDamagedBdf(benchmark::State& state) {
+    AddAndForget(state, testsupport::MakeBoxedBdfFile(13500, 2040, 257));
+}
+BENCHMARK(BM_AddDamagedBdf)->Unit(benchmark::kMillisecond);
 
 }  // namespace

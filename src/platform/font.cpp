@@ -289,6 +289,10 @@ int64_t FontGlyphsRasterized(int font) {
     return record ? record->Misses() : -1;
 }
 
+size_t TakeFontLibraryPeakBytes() {
+    return State().library.TakePeakBytes();
+}
+
 bool IsFontInstalled(const std::string& family, int /*charSet*/) {
     return State().library.IsInstalled(family);
 }

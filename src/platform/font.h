@@ -98,6 +98,10 @@ void SetFontCacheCharCount(int chars);
 int FontCacheCharCount();
 // Glyphs rasterised so far by a font (each cache miss counts); -1 for an invalid handle.
 int64_t FontGlyphsRasterized(int font);
+// The most bytes the font library (FreeType, with every face it has open) has held at once since
+// the last call, which starts the count again from what it holds now: what adding or drawing
+// fonts cost at the worst moment.
+size_t TakeFontLibraryPeakBytes();
 
 // ---------------------------------------------------------------------------------------------
 // Families and the fonts a game ships
@@ -110,9 +114,10 @@ int64_t FontGlyphsRasterized(int font);
 bool IsFontInstalled(const std::string& family, int charSet = -1);
 // Adds a font file for this program only: its faces win over every installed family by any of
 // their family names. The file is known by its content, whatever its name: TrueType, OpenType
-// and their collections, and the bitmap formats BDF, PCF and Windows FNT (drawn at their one
-// size whatever size is asked). Returns the number of faces added, 0 when the
-// file is missing or not a font.
+// and their collections, and the bitmap formats BDF, PCF (also gzip-wrapped) and Windows FNT
+// (drawn at their one size whatever size is asked). Returns the number of faces added, 0 when the
+// file is missing or not a font, or a bitmap font whose glyphs declare more than any real one
+// (platform/bitmap_font_bounds.h).
 int AddFontFile(const std::string& path);
 // The same from the file's bytes (a file read from an archive).
 int AddFontFromMemory(std::vector<uint8_t> bytes);

@@ -1,13 +1,17 @@
 #include "platform/font_face.h"
 
 #include <fontconfig/fcfreetype.h>
+#include <freetype/ftmodapi.h>
 #include <freetype/ftwinfnt.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 
+#include "platform/bitmap_font_bounds.h"
 #include "platform/code_page.h"
 #include "platform/font_names.h"
 
@@ -30,6 +34,54 @@ std::string PatternString(FcPattern* pattern, const char* object, int n = 0) {
     FcChar8* value = nullptr;
     if (FcPatternGetString(pattern, object, n, &value) != FcResultMatch || !value) return {};
     return reinterpret_cast<const char*>(value);
+}
+
+// FreeType's allocations through a counter. Each block starts with its size, in a header that
+// keeps the block aligned as malloc's are.
+constexpr size_t kBlockHeaderBytes = alignof(std::max_align_t);
+
+FreeTypeMemoryCount& CountOf(FT_Memory memory) {
+    return *static_cast<FreeTypeMemoryCount*>(memory->user);
+}
+
+void* CountedAlloc(FT_Memory memory, long size) {
+    if (size <= 0) return nullptr;
+    const size_t bytes = static_cast<size_t>(size);
+    auto* block = static_cast<unsigned char*>(std::malloc(kBlockHeaderBytes + bytes));
+    if (!block) return nullptr;
+    std::memcpy(block, &bytes, sizeof bytes);
+    FreeTypeMemoryCount& count = CountOf(memory);
+    count.live += bytes;
+    count.peak = std::max(count.peak, count.live);
+    return block + kBlockHeaderBytes;
+}
+
+void CountedFree(FT_Memory memory, void* data) {
+    if (!data) return;
+    unsigned char* block = static_cast<unsigned char*>(data) - kBlockHeaderBytes;
+    size_t bytes = 0;
+    std::memcpy(&bytes, block, sizeof bytes);
+    CountOf(memory).live -= bytes;
+    std::free(block);
+}
+
+void* CountedRealloc(FT_Memory memory, long /*currentSize*/, long newSize, void* data) {
+    if (!data) return CountedAlloc(memory, newSize);
+    if (newSize <= 0) {
+        CountedFree(memory, data);
+        return nullptr;
+    }
+    unsigned char* block = static_cast<unsigned char*>(data) - kBlockHeaderBytes;
+    size_t before = 0;
+    std::memcpy(&before, block, sizeof before);
+    const size_t after = static_cast<size_t>(newSize);
+    auto* moved = static_cast<unsigned char*>(std::realloc(block, kBlockHeaderBytes + after));
+    if (!moved) return nullptr;
+    std::memcpy(moved, &after, sizeof after);
+    FreeTypeMemoryCount& count = CountOf(memory);
+    count.live = count.live - before + after;
+    count.peak = std::max(count.peak, count.live);
+    return moved + kBlockHeaderBytes;
 }
 
 struct PatternDeleter {
@@ -121,7 +173,17 @@ std::shared_ptr<Face> FaceLibrary::OpenFace(const FaceSource& source) {
 }
 
 FaceLibrary::FaceLibrary() {
-    if (FT_Init_FreeType(&freeType_)) freeType_ = nullptr;
+    memory_.user = &memoryCount_;
+    memory_.alloc = CountedAlloc;
+    memory_.free = CountedFree;
+    memory_.realloc = CountedRealloc;
+    // What FT_Init_FreeType does, with our memory.
+    if (FT_New_Library(&memory_, &freeType_)) {
+        freeType_ = nullptr;
+    } else {
+        FT_Add_Default_Modules(freeType_);
+        FT_Set_Default_Properties(freeType_);
+    }
     // Our own configuration (the system's rules and fonts), so that nothing we add leaks into the
     // process-wide one that other code may use.
     config_ = FcInitLoadConfigAndFonts();
@@ -131,7 +193,14 @@ FaceLibrary::~FaceLibrary() {
     for (FallbackFace& f : fallbacks_)
         if (f.charset) FcCharSetDestroy(f.charset);
     if (config_) FcConfigDestroy(config_);
-    if (freeType_) FT_Done_FreeType(freeType_);
+    // Not FT_Done_FreeType, which would free memory_ as if FreeType had allocated it.
+    if (freeType_) FT_Done_Library(freeType_);
+}
+
+size_t FaceLibrary::TakePeakBytes() {
+    const size_t peak = memoryCount_.peak;
+    memoryCount_.peak = memoryCount_.live;
+    return peak;
 }
 
 std::optional<FaceSource> FaceLibrary::ResolveAdded(const std::string& key, int thickness, bool italic) const {
@@ -247,6 +316,10 @@ bool FaceLibrary::IsInstalled(std::string_view family) {
 
 int FaceLibrary::AddFont(std::shared_ptr<const std::vector<uint8_t>> bytes) {
     if (!freeType_ || !bytes || bytes->empty() || bytes->size() > kMaxFontFileBytes) return 0;
+    // A bitmap font beyond bounds is passed over as a file that does not open: FreeType would
+    // spend without limit opening it (BDF), fontconfig reading it and we drawing it.
+    bytes = UnwrapFontFile(std::move(bytes));
+    if (!bytes || !BdfGlyphsWithinBounds(*bytes)) return 0;
     FT_Face probe = nullptr;
     if (FT_New_Memory_Face(freeType_, bytes->data(), static_cast<FT_Long>(bytes->size()), -1, &probe) || !probe)
         return 0;
@@ -258,6 +331,10 @@ int FaceLibrary::AddFont(std::shared_ptr<const std::vector<uint8_t>> bytes) {
         FT_Face face = nullptr;
         if (FT_New_Memory_Face(freeType_, bytes->data(), static_cast<FT_Long>(bytes->size()), index, &face) || !face)
             continue;
+        if (!BitmapGlyphsWithinBounds(face)) {
+            FT_Done_Face(face);
+            continue;
+        }
         // fontconfig reads the name table for us: every family name in every language.
         PatternPtr pattern(
             FcFreeTypeQueryFace(face, reinterpret_cast<const FcChar8*>(""), static_cast<unsigned>(index), nullptr));

@@ -91,6 +91,11 @@ private:
     FT_Size size_ = nullptr;
 };
 
+// The bytes FreeType holds, counted by the allocator we give it, and the most it has held.
+struct FreeTypeMemoryCount {
+    size_t live = 0, peak = 0;
+};
+
 class FaceLibrary {
 public:
     FaceLibrary();
@@ -100,6 +105,9 @@ public:
 
     // The FreeType library; null when FreeType could not start.
     FT_Library FreeType() const { return freeType_; }
+    // The most bytes FreeType has held at once (for every face, glyph and stream) since the last
+    // call; the count then starts again from what it holds now.
+    size_t TakePeakBytes();
     // The open face of a source, shared with every font already using it; null when FreeType
     // cannot read it.
     std::shared_ptr<Face> OpenFace(const FaceSource& source);
@@ -112,7 +120,8 @@ public:
     bool IsInstalled(std::string_view family);
 
     // Adds the faces of a font file's bytes under their family names; the number of faces added
-    // (0: not a font file, or too large).
+    // (0: not a font file, too large, or a bitmap font beyond bitmap_font_bounds.h). A gzip-wrapped
+    // PCF file is kept unpacked.
     int AddFont(std::shared_ptr<const std::vector<uint8_t>> bytes);
     // Forgets every added font. Fonts already made from them keep their data.
     void RemoveAddedFonts();
@@ -144,6 +153,9 @@ private:
     bool HasFontFor(const std::string& language);
     void FindFallbacks();
 
+    // FreeType allocates through memory_, which counts into memoryCount_.
+    FreeTypeMemoryCount memoryCount_;
+    FT_MemoryRec_ memory_{};
     FT_Library freeType_ = nullptr;
     FcConfig* config_ = nullptr;
     // Open faces by file (or bytes address) and index; a face closes with its last font.

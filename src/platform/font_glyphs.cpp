@@ -44,27 +44,6 @@ std::vector<std::pair<int, int>> EdgeKernel(int e) {
     return kernel;
 }
 
-// Bytes per row that a bitmap of its width needs in its pixel mode; 0 for a mode we cannot read.
-int64_t MinimumPitch(const FT_Bitmap& bitmap) {
-    const int64_t width = bitmap.width;
-    switch (bitmap.pixel_mode) {
-        case FT_PIXEL_MODE_MONO:
-            return (width + 7) / 8;
-        case FT_PIXEL_MODE_GRAY2:
-            return (width + 3) / 4;
-        case FT_PIXEL_MODE_GRAY4:
-            return (width + 1) / 2;
-        case FT_PIXEL_MODE_GRAY:
-        case FT_PIXEL_MODE_LCD:
-        case FT_PIXEL_MODE_LCD_V:
-            return width;
-        case FT_PIXEL_MODE_BGRA:
-            return width * 4;
-        default:
-            return 0;
-    }
-}
-
 // Whether a bitmap can be read as it says: a buffer, a pixel mode we know, a size within bounds
 // and rows as long as its width needs. FreeType does not tell how many bytes the buffer holds:
 // its drivers allocate rows x pitch, so a pitch that the width does not fit (or a bitmap with no
@@ -116,6 +95,26 @@ bool CopyCoverage(FT_Library library, const FT_Bitmap& source, bool antialias, s
 }
 
 }  // namespace
+
+int64_t MinimumPitch(const FT_Bitmap& bitmap) {
+    const int64_t width = bitmap.width;
+    switch (bitmap.pixel_mode) {
+        case FT_PIXEL_MODE_MONO:
+            return (width + 7) / 8;
+        case FT_PIXEL_MODE_GRAY2:
+            return (width + 3) / 4;
+        case FT_PIXEL_MODE_GRAY4:
+            return (width + 1) / 2;
+        case FT_PIXEL_MODE_GRAY:
+        case FT_PIXEL_MODE_LCD:
+        case FT_PIXEL_MODE_LCD_V:
+            return width;
+        case FT_PIXEL_MODE_BGRA:
+            return width * 4;
+        default:
+            return 0;
+    }
+}
 
 Glyph RasterizeGlyph(FT_Face face, unsigned glyphIndex, const GlyphStyle& style) {
     Glyph glyph;

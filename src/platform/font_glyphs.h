@@ -19,6 +19,9 @@
 
 namespace platform::fonts {
 
+// Bytes per row that a bitmap of its width needs in its pixel mode; 0 for a mode we cannot read.
+int64_t MinimumPitch(const FT_Bitmap& bitmap);
+
 // How the glyphs of one font are made.
 struct GlyphStyle {
     int edge = 0;            // edge width in pixels; 0: no edge

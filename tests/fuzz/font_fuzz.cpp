@@ -12,6 +12,7 @@
 #include "platform/font.h"
 #include "platform/graphics.h"
 #include "services/kit_text.h"
+#include "support/bitmap_font_writer.h"
 #include "support/font_file_writer.h"
 #include "support/leak_check_pause.h"
 
@@ -100,7 +101,9 @@ void WarmUp() {
 }
 
 // A file of every format that FreeType opens for a game, whatever its name: TrueType, OpenType
-// with CFF outlines, a TrueType collection, and the bitmap formats BDF, PCF and Windows FNT.
+// with CFF outlines, a TrueType collection, and the bitmap formats BDF, PCF (also gzip-wrapped)
+// and Windows FNT; and a PCF file whose one glyph declares 23170 x 23170 pixels for 256
+// characters, which is passed over (adding it took a minute).
 std::vector<fuzz::Seed> Seeds() {
     using testsupport::MakeFontFile;
     testsupport::FontFileOptions bold;
@@ -122,6 +125,8 @@ std::vector<fuzz::Seed> Seeds() {
         testsupport::MakeBdfFile(),
         testsupport::MakePcfFile(),
         testsupport::MakeFntFile(),
+        testsupport::GzipWrap(testsupport::MakeBoxedPcfFile(testsupport::TerminalFont())),
+        fuzz::Seed(testsupport::MakeBoxedPcfFile(testsupport::OversizedGlyphFont(23170, 23170, 256)), false),
     };
 }
 

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
 #include "platform/graphics.h"
+#include "support/bitmap_font_writer.h"
 #include "support/font_file_writer.h"
 #include "support/fresh_graphics.h"
 #include "support/temp_folder.h"
@@ -427,6 +429,103 @@ TEST_F(Fonts, BitmapGlyphWithoutRowsDrawsBlank) {
         }
     EXPECT_EQ(CountInked(platform::ReadImagePixels(target)), 0);
     platform::DeleteImage(target);
+}
+
+// --- Bitmap fonts that declare more than they hold ------------------------------------------
+
+// How many bytes more than it held before the font library held at the worst moment of `add`.
+template <typename Add>
+size_t FontLibraryGrowth(Add add) {
+    platform::TakeFontLibraryPeakBytes();
+    const size_t before = platform::TakeFontLibraryPeakBytes();  // what it holds now
+    add();
+    return platform::TakeFontLibraryPeakBytes() - before;
+}
+
+TEST_F(Fonts, BitmapFontsBeyondTheBoundsOfRealOnesAreNotAdded) {
+    // FreeType allocates and clears a bitmap glyph's whole declared box each time it loads it,
+    // whether or not the file holds its rows, and fontconfig loads the glyph of each character
+    // a face maps: a PCF file of a few hundred bytes cost minutes to add. A BDF glyph's box is
+    // allocated while FreeType opens the file. Such a file is passed over as one that does not
+    // open, and costs the font library next to nothing; a glyph of exactly 64 KiB is still taken.
+    using testsupport::GzipWrap;
+    using testsupport::MakeBoxedPcfFile;
+    using testsupport::OversizedGlyphFont;
+    testsupport::PcfFont gap = testsupport::TerminalFont();
+    gap.tableGap = size_t{17} << 20;  // unpacks to over 16 MiB
+    const struct {
+        const char* file;
+        std::vector<uint8_t> bytes;
+        int added;
+    } cases[] = {
+        {"PCF glyph of 600 x 1000 pixels held in the file", MakeBoxedPcfFile(OversizedGlyphFont(600, 1000, 128, true)),
+         0},
+        {"PCF glyph of 4096 x 4096 pixels only declared, 256 characters",
+         MakeBoxedPcfFile(OversizedGlyphFont(4096, 4096, 256)), 0},
+        {"the same gzip-wrapped", GzipWrap(MakeBoxedPcfFile(OversizedGlyphFont(4096, 4096, 256))), 0},
+        {"PCF glyph of 512 x 1023 pixels for 1100 characters, 69 MiB in all",
+         MakeBoxedPcfFile(OversizedGlyphFont(512, 1023, 1100, true)), 0},
+        {"BDF of 1100 glyphs of 2040 x 257 pixels without rows", testsupport::MakeBoxedBdfFile(1100, 2040, 257), 0},
+        {"BDF of 1100 glyphs of 255 x 257 pixels of 8 bits", testsupport::MakeBoxedBdfFile(1100, 255, 257, 8), 0},
+        {"gzip-wrapped PCF that unpacks to 17 MiB", GzipWrap(MakeBoxedPcfFile(gap)), 0},
+        {"LZW-wrapped PCF", testsupport::LzwWrap(MakeBoxedPcfFile(testsupport::TerminalFont())), 0},
+        {"gzip-wrapped gzip-wrapped PCF", GzipWrap(GzipWrap(MakeBoxedPcfFile(testsupport::TerminalFont()))), 0},
+        {"gzip-wrapped BDF", GzipWrap(testsupport::MakeBoxedBdfFile(4, 8, 16)), 0},
+        {"PCF glyph of 512 x 1024 pixels, 64 KiB, for 40 characters",
+         MakeBoxedPcfFile(OversizedGlyphFont(512, 1024, 40, true)), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        int added = -1;
+        const size_t growth = FontLibraryGrowth([&] { added = platform::AddFontFromMemory(c.bytes); });
+        EXPECT_EQ(added, c.added);
+        EXPECT_EQ(platform::AddedFontFamilies().size(), static_cast<size_t>(c.added));
+        EXPECT_LT(growth, size_t{1} << 20);
+        platform::RemoveAddedFonts();
+    }
+}
+
+TEST_F(Fonts, RealSizedBitmapFontDrawsEachGlyphAsItsFileHoldsIt) {
+    // A terminal font of an 8 x 16 cell and 479 characters, as a game would ship an X font,
+    // plain and gzip-wrapped: each character draws its own glyph's rows, one-bit and smoothed.
+    const testsupport::PcfFont terminal = testsupport::TerminalFont();
+    const std::vector<uint8_t> pcf = testsupport::MakeBoxedPcfFile(terminal);
+    const struct {
+        const char* text;
+        char32_t character;
+    } characters[] = {{"A", U'A'},       {"g", U'g'},        {"~", U'~'},       {"\u00E9", 0xE9},
+                      {"\u017E", 0x17E}, {"\u2500", 0x2500}, {"\u256C", 0x256C}};
+    for (const auto& bytes : {pcf, testsupport::GzipWrap(pcf)}) {
+        SCOPED_TRACE(bytes.size());
+        ASSERT_EQ(platform::AddFontFromMemory(bytes), 1);
+        EXPECT_EQ(platform::AddedFontFamilies(), std::vector<std::string>{terminal.family});
+        for (int type : {kFontTypeNormal, kFontTypeAntialiasing8x8}) {
+            const int font = platform::CreateFontHandle(terminal.family, 16, -1, type);
+            ASSERT_TRUE(platform::IsFontHandle(font));
+            EXPECT_EQ(platform::GetFontInfo(font)->resolvedFamily, terminal.family);
+            for (const auto& [text, character] : characters) {
+                SCOPED_TRACE(text);
+                const auto mapped =
+                    std::find_if(terminal.characters.begin(), terminal.characters.end(),
+                                 [&](const testsupport::PcfCharacter& m) { return m.character == character; });
+                ASSERT_NE(mapped, terminal.characters.end());
+                const std::vector<std::string>& rows = terminal.glyphs[mapped->glyph].rows;
+                EXPECT_EQ(platform::GetStringWidth(font, text), 8);
+                // Drawn at (2, 2): the cell's 12 rows above the baseline are the glyph's top rows.
+                const platform::PixelBuffer drawn = Render(font, text, 12, 20);
+                int wrong = 0;
+                for (int y = 0; y < drawn.height; ++y)
+                    for (int x = 0; x < drawn.width; ++x) {
+                        const int gx = x - 2, gy = y - 2;
+                        const bool ink = gx >= 0 && gx < 8 && gy >= 0 && gy < 16 &&
+                                         rows[static_cast<size_t>(gy)][static_cast<size_t>(gx)] == '#';
+                        wrong += drawn.At(x, y) != (ink ? 0xFFFFFFFFu : 0u);
+                    }
+                EXPECT_EQ(wrong, 0);
+            }
+        }
+        Reset();
+    }
 }
 
 // --- Widths --------------------------------------------------------------------------------
