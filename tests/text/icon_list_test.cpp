@@ -151,7 +151,7 @@ TEST_F(IconListTest, WithoutAListTheFolderIsSearchedWithoutChangingTheCurrentFol
     EXPECT_EQ(Loaded(), (std::vector<int>{1, 7, 1012}));
     EXPECT_EQ(GameFonts.icons.Width(1), 10);
     EXPECT_EQ(GameFonts.icons.Width(1012), 16);
-    // Four images were loaded; the replaced one was deleted.
+    // icon001.png, which icon1.png replaces, was not loaded at all.
     EXPECT_EQ(platform::CountImages(), 3);
 }
 
