@@ -127,16 +127,16 @@ TEST_F(Compiler, WritesTheCompiledFormsWhereTheyApply) {
 
 TEST_F(Compiler, FindsEachBranchsCasesAndEndWithinItsIndent) {
     const std::vector<EventCommand> list = Compiled({
-        If(0, 2, 7, 1),     // 0 its cases lie past a deeper branch
-        If(0, 2, 8, 2),     // 1
-        Cmd(401, {1}, 2),   // 2
-        Cmd(499, {}, 2),    // 3
-        Cmd(401, {1}, 1),   // 4
-        Cmd(499, {}, 1),    // 5
-        If(0, 2, 9, 1),     // 6 a command of a lower indent cuts its branch short
-        Cmd(401, {1}, 1),   // 7
-        Cmd(0, {}, 0),      // 8
-        Cmd(499, {}, 1),    // 9 no end of the branch at 6
+        If(0, 2, 7, 1),    // 0 its cases lie past a deeper branch
+        If(0, 2, 8, 2),    // 1
+        Cmd(401, {1}, 2),  // 2
+        Cmd(499, {}, 2),   // 3
+        Cmd(401, {1}, 1),  // 4
+        Cmd(499, {}, 1),   // 5
+        If(0, 2, 9, 1),    // 6 a command of a lower indent cuts its branch short
+        Cmd(401, {1}, 1),  // 7
+        Cmd(0, {}, 0),     // 8
+        Cmd(499, {}, 1),   // 9 no end of the branch at 6
     });
     EXPECT_EQ(list[0].Code(), CompiledCode::CompareSingle + 2);
     ASSERT_EQ(list[0].compiledData.size(), 12u);
