@@ -9,7 +9,9 @@
 // - compiling 100,000 commands of common events (comments, loops, conditions with their cases,
 //   set-variable commands, label jumps), as a large game does after every load: 1,000 lists of
 //   100 commands, 100 lists of 1,000 or 10 lists of 10,000 (the argument), which should all take
-//   the same time.
+//   the same time;
+// - compiling one list of numeric conditions that have no branch end (10,000 and 100,000 commands),
+//   which must cost no more per command than the ordinary lists.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -160,5 +162,22 @@ void BM_CompileCommonEvents(benchmark::State& state) {
     CommonEventList = CommonEventTable();
 }
 BENCHMARK(BM_CompileCommonEvents)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A damaged or hand-made list: numeric conditions of no comparison one after another, none with a
+// branch end (12 bytes each in the file). Each one's branch runs to the end of the list, so a
+// compile that walks every branch whole takes time that grows with the square of the list.
+void BM_CompileOpenConditions(benchmark::State& state) {
+    PrepareVariables();
+    const size_t length = static_cast<size_t>(state.range(0));
+    std::vector<EventCommand> list(length - 1, Command(111, {0}));
+    list.push_back(EndCommand());
+    CommonEventList.events.assign(1, CommonEventRecord());
+    CommonEventList.events[0].commands = list;
+    Variables.commonSelf.assign(1, std::vector<int32_t>(100, 0));
+    for (auto _ : state) Variables.CompileCommonEventLists();
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(length));
+    CommonEventList = CommonEventTable();
+}
+BENCHMARK(BM_CompileOpenConditions)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

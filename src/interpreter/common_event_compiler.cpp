@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "catalogue/message_catalogue.h"
 #include "core/run_values.h"
@@ -112,6 +113,39 @@ int NextOfIndent(const std::vector<EventCommand>& list, size_t j) {
     for (size_t k = j + 1; k < list.size(); ++k)
         if (list[k].indent == list[j].indent) return static_cast<int>(k);
     return -1;
+}
+
+// Commands looked at by the branch scans of numeric conditions, the index they use included.
+uint64_t BranchCommandsVisited = 0;
+
+bool IsBranchPart(int32_t code) {
+    return code == Code(CommandCode::BranchCase) || code == Code(CommandCode::BranchElse) ||
+           code == Code(CommandCode::BranchEnd);
+}
+
+// Per command j: the next case, else or branch end after it with j's indent and no command of a
+// lower indent between (where a scan of j's branch would stop), -1 when there is none. A
+// condition's branch is then read part by part: a list may hold thousands of conditions whose
+// branches never end, and walking each branch command by command would cost the square of the list.
+std::vector<int32_t> NextBranchParts(const std::vector<EventCommand>& list) {
+    std::vector<int32_t> next(list.size(), -1);
+    // From the end: per indent, lowest at the bottom, the nearest branch part that no command of a
+    // lower indent hides from the commands before it.
+    std::vector<std::pair<uint8_t, int32_t>> nearest;
+    for (size_t j = list.size(); j-- > 0;) {
+        const uint8_t indent = list[j].indent;
+        while (!nearest.empty() && nearest.back().first > indent) nearest.pop_back();
+        const bool same = !nearest.empty() && nearest.back().first == indent;
+        if (same) next[j] = nearest.back().second;
+        if (IsBranchPart(list[j].Code())) {
+            if (same)
+                nearest.back().second = static_cast<int32_t>(j);
+            else
+                nearest.emplace_back(indent, static_cast<int32_t>(j));
+        }
+    }
+    BranchCommandsVisited += list.size();
+    return next;
 }
 
 Database* DatabaseOfKind(int kind) {
@@ -305,7 +339,10 @@ void CompileCase(std::vector<EventCommand>& list, size_t j, bool isElse) {
     if (isElse) SetCode(command, CompiledCode::CaseJump);
 }
 
-void CompileNumberCondition(std::vector<EventCommand>& list, size_t j, int commonEvent, VariableStore& store) {
+// `branchParts`: the list's NextBranchParts, made at the list's first condition that needs it
+// (pass 4 changes no case, else or branch end ahead of the command it stands at).
+void CompileNumberCondition(std::vector<EventCommand>& list, size_t j, int commonEvent, VariableStore& store,
+                            std::optional<std::vector<int32_t>>& branchParts) {
     EventCommand& command = list[j];
     const int n = IntArg(command, 1) & kComparisonCountMask;
     if (n > CompiledData::MaxComparisons) return;
@@ -325,13 +362,14 @@ void CompileNumberCondition(std::vector<EventCommand>& list, size_t j, int commo
         data[CompiledData::FirstOperator + static_cast<size_t>(k)] = options & kOperatorMask;
     }
     // The branch: its cases in order, the else case, and its end.
+    if (!branchParts) branchParts = NextBranchParts(list);
     std::vector<size_t> cases;
     int entries = 0;
     int elseOrEnd = -1;
     int end = -1;
-    for (size_t m = j + 1; m < list.size() && end < 0; ++m) {
-        if (list[m].indent < command.indent) break;
-        if (list[m].indent != command.indent) continue;
+    for (int32_t part = (*branchParts)[j]; part >= 0 && end < 0; part = (*branchParts)[static_cast<size_t>(part)]) {
+        ++BranchCommandsVisited;
+        const size_t m = static_cast<size_t>(part);
         const int32_t code = list[m].Code();
         if (code == Code(CommandCode::BranchCase)) {
             data[CompiledData::FirstCase + static_cast<size_t>(entries++)] = static_cast<int32_t>(m);
@@ -394,6 +432,7 @@ void CompileSetVariable(EventCommand& command, int commonEvent, VariableStore& s
 
 void CompileCommands(std::vector<EventCommand>& list, int commonEvent, VariableStore& store, bool testPlay) {
     std::optional<LabelIndex> labels;
+    std::optional<std::vector<int32_t>> branchParts;
     for (size_t j = 0; j < list.size(); ++j) {
         switch (static_cast<CommandCode>(list[j].Code())) {
             case CommandCode::DebugText:
@@ -412,7 +451,7 @@ void CompileCommands(std::vector<EventCommand>& list, int commonEvent, VariableS
                 CompileCase(list, j, true);
                 break;
             case CommandCode::ConditionNumber:
-                CompileNumberCondition(list, j, commonEvent, store);
+                CompileNumberCondition(list, j, commonEvent, store, branchParts);
                 break;
             case CommandCode::SetVariable:
                 CompileSetVariable(list[j], commonEvent, store);
@@ -501,6 +540,10 @@ void CompileCommandList(std::vector<EventCommand>& list, int commonEvent, Variab
 
 void VariableStore::CompileCommonEventLists() {
     CompileAllLists(*this, true);
+}
+
+uint64_t CompilerBranchCommandsVisited() {
+    return BranchCommandsVisited;
 }
 
 void CommonEventListsShapeChanged() {

@@ -31,6 +31,10 @@ void CompileCommandList(std::vector<EventCommand>& list, int commonEvent, Variab
 // form writes.
 int32_t* LiteralSlot(int32_t value);
 
+// The commands that the compiler has looked at so far to find the cases and ends of numeric
+// conditions' branches: a measure of the compile's work, for tests.
+uint64_t CompilerBranchCommandsVisited();
+
 // Call after the shape of a database changed while the game runs (entries inserted or removed,
 // a type's fields changed, a database replaced): the lists are compiled again, before the events
 // of the next frame run, so that the compiled database forms decide again on the new shape.

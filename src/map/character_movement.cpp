@@ -51,13 +51,18 @@ uint32_t NextRandom() {
     return GameRandom(kRandomNext);
 }
 
+// Map events looked at to find the targets of moves toward a character.
+uint64_t TargetEventsLookedAt = 0;
+
 // The character a CharacterId names for a targeted move: a map event by id, the player or a
 // present follower; null for anything else.
 const Game_Character* FindTargetCharacter(int32_t id) {
     if (id >= 0) {
-        for (const Game_Event& event : CurrentMap.events)
-            if (event.characterId == id) return &event;
-        return nullptr;
+        // Found through the list's index of ids (the first event with the id, as a search from the
+        // front finds it): every event of a map may step toward another every frame, and a search
+        // per step would cost the square of the events.
+        ++TargetEventsLookedAt;
+        return CurrentMap.events.Find(id);
     }
     if (id == kCharacterPlayer) return &Player;
     int follower = kCharacterFirstFollower - id;
@@ -145,6 +150,10 @@ bool Game_Character::CanPassOnce(int32_t px, int32_t py, int d) const {
     }
     // Followers never block.
     return true;
+}
+
+uint64_t MoveTargetEventsLookedAt() {
+    return TargetEventsLookedAt;
 }
 
 bool IsFreeForPlayer(int32_t px, int32_t py) {

@@ -369,6 +369,9 @@ int32_t RebaseRouteArgument(int32_t value, int32_t characterId);
 // shown once per run.
 extern bool FollowerSpeedNoticePending;
 
+// The map events that moves toward a character have looked at to find their targets: a measure
+// of their work, for tests.
+uint64_t MoveTargetEventsLookedAt();
 // No solid event with a graphic overlaps the half-tile position (x, y) of the current map.
 bool IsFreeForPlayer(int32_t x, int32_t y);
 // Real position (quarter pixels) of a grid position in half tiles, saturated to 32 bits.

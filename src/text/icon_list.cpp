@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_set>
 
 #include "data/game_files.h"
 #include "data/paths.h"
@@ -26,6 +27,9 @@ constexpr size_t kShortNumberLength = 3;
 constexpr size_t kLongNumberLength = 4;
 // The four-character search only takes the numbers the three-character one cannot give.
 constexpr int kFirstLongNumber = 1000;
+
+// Icon files whose loading was tried, since the program started.
+uint64_t IconFileLoads = 0;
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     return CompareFileNamesNoCase(std::string(a).c_str(), std::string(b).c_str()) == 0;
@@ -120,17 +124,32 @@ void LoadIconList() {
         files = IconFilesOfFolder(platform::ListFolder(platform::ResolveGamePath(DataPath + kIconFolderName)));
     }
 
-    for (const IconFile& file : files) {
-        if (file.number < 0 || file.number >= kIconNumberCount) continue;
-        const int32_t handle = LoadDividedImage(file.name, 1, 1, nullptr, true);
-        if (handle == -1) continue;
-        const size_t n = static_cast<size_t>(file.number);
+    // A number shows the last of its files that loads: a later file replaces an earlier one, and a
+    // file that fails leaves the earlier one. So the files are tried from the last back, and a
+    // number is done at its first file that loads. A name that failed is not read again: a list
+    // of a few bytes a line may name one file millions of times, and each line must not cost a
+    // read and a decode.
+    std::vector<uint8_t> done(kIconNumberCount, 0);
+    std::unordered_set<std::string> failed;
+    for (auto file = files.rbegin(); file != files.rend(); ++file) {
+        if (file->number < 0 || file->number >= kIconNumberCount) continue;
+        const size_t n = static_cast<size_t>(file->number);
+        if (done[n] != 0 || failed.count(file->name) != 0) continue;
+        ++IconFileLoads;
+        const int32_t handle = LoadDividedImage(file->name, 1, 1, nullptr, true);
+        if (handle == -1) {
+            failed.insert(file->name);
+            continue;
+        }
+        done[n] = 1;
         if (icons.iconHandles.size() < n + 1) icons.iconHandles.resize(n + 1, 0);
-        // A later file of the same number replaces the earlier image, which nothing else holds.
-        if (icons.iconHandles[n] > 0) platform::DeleteImage(icons.iconHandles[n]);
         icons.iconHandles[n] = handle;
         const platform::ImageSize size = platform::GetImageSize(handle);
         icons.iconWidths[n] = size.width;
         icons.iconHeights[n] = size.height;
     }
+}
+
+uint64_t IconFilesLoaded() {
+    return IconFileLoads;
 }

@@ -34,11 +34,14 @@ struct IconFile {
 };
 
 // (Re)loads the icons of GameFonts: clears the font cache (font handles are made again after a
-// screen reset), deletes the old icon images and loads the icons of the list file or the folder,
-// a later file of the same number replacing an earlier one. A missing icon file leaves its number
-// without an image; an icon file that is not an image is reported. The process's current folder
-// is never changed.
+// screen reset), deletes the old icon images and loads the icons of the list file or the folder:
+// each number shows the last of its files that loads (a later file replaces an earlier one, one
+// that fails leaves it). Each name is read at most once, and a file that a later file of its number
+// replaces is not read at all. A missing icon file leaves its number without an image; an icon
+// file that is read and is not an image is reported. The process's current folder is never changed.
 void LoadIconList();
+// The icon files whose loading LoadIconList has tried so far: a measure of its work, for tests.
+uint64_t IconFilesLoaded();
 
 // The icon files a list file names: a line per file (carriage returns dropped, a last line
 // without a line feed counting too), the name "BasicData\" + the line and the number read from

@@ -125,6 +125,46 @@ TEST_F(Compiler, WritesTheCompiledFormsWhereTheyApply) {
     EXPECT_EQ(list[26].compiledData, (std::vector<int32_t>{1, 27, 0}));
 }
 
+TEST_F(Compiler, FindsEachBranchsCasesAndEndWithinItsIndent) {
+    const std::vector<EventCommand> list = Compiled({
+        If(0, 2, 7, 1),    // 0 its cases lie past a deeper branch
+        If(0, 2, 8, 2),    // 1
+        Cmd(401, {1}, 2),  // 2
+        Cmd(499, {}, 2),   // 3
+        Cmd(401, {1}, 1),  // 4
+        Cmd(499, {}, 1),   // 5
+        If(0, 2, 9, 1),    // 6 a command of a lower indent cuts its branch short
+        Cmd(401, {1}, 1),  // 7
+        Cmd(0, {}, 0),     // 8
+        Cmd(499, {}, 1),   // 9 no end of the branch at 6
+    });
+    EXPECT_EQ(list[0].Code(), CompiledCode::CompareSingle + 2);
+    ASSERT_EQ(list[0].compiledData.size(), 12u);
+    EXPECT_EQ(list[0].compiledData[6], 4);
+    EXPECT_EQ(list[0].compiledData[10], 5);
+    EXPECT_EQ(list[4].compiledData, (std::vector<int32_t>{2, 5}));
+    ASSERT_EQ(list[1].compiledData.size(), 12u);
+    EXPECT_EQ(list[1].compiledData[6], 2);
+    EXPECT_EQ(list[2].compiledData, (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(list[6].Code(), 111);
+    EXPECT_TRUE(list[6].compiledData.empty());
+    EXPECT_EQ(list[7].compiledData, (std::vector<int32_t>{1, 9}));
+}
+
+TEST_F(Compiler, ConditionsWithoutBranchEndsCostNoMoreThanTheirList) {
+    // Each branch runs to the end of the list: read command by command, they would cost the
+    // square of its length.
+    constexpr size_t kConditions = 3000;
+    const uint64_t before = CompilerBranchCommandsVisited();
+    const std::vector<EventCommand> list = Compiled(std::vector<EventCommand>(kConditions, If(0, 2, 7)));
+    const uint64_t visited = CompilerBranchCommandsVisited() - before;
+    EXPECT_LE(visited, 2 * list.size());
+    for (size_t j = 0; j < kConditions; ++j) {
+        EXPECT_EQ(list[j].Code(), 111) << j;
+        EXPECT_TRUE(list[j].compiledData.empty()) << j;
+    }
+}
+
 TEST_F(Compiler, ACorpusRunsAlikeCompiledAndInItsEditorForm) {
     struct Case {
         const char* name;

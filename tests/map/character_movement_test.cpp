@@ -320,6 +320,27 @@ TEST(CharacterMovement, ApproachAndFlee) {
     EXPECT_EQ(e.y, 9);
 }
 
+TEST(CharacterMovement, MovesTowardEventsFindTheirTargetsWithoutASearch) {
+    MapGlobals globals;
+    OpenMap();
+    // A map where every event steps toward the last one every frame.
+    constexpr int32_t kEvents = 1000;
+    for (int32_t id = 0; id < kEvents; ++id) CurrentMap.events.push_back(EventAt(id, 2, 2, true, true));
+    CurrentMap.events.back().x = 30;
+    const uint64_t before = MoveTargetEventsLookedAt();
+    for (Game_Event& e : CurrentMap.events) e.MoveTowardTarget(true, kEvents - 1, 0);
+    EXPECT_LE(MoveTargetEventsLookedAt() - before, 2u * kEvents);
+    EXPECT_EQ(CurrentMap.events.front().x, 3);
+    // Ids that repeat: the first event with the id is the target, as a search from the front finds.
+    CurrentMap.events[5].characterId = kEvents - 1;
+    CurrentMap.events[5].x = 0;
+    CurrentMap.events.IdsChanged();
+    Game_Event& mover = CurrentMap.events[10];
+    mover.x = 2;
+    EXPECT_TRUE(mover.MoveTowardTarget(true, kEvents - 1, 0));
+    EXPECT_EQ(mover.x, 1);
+}
+
 TEST(CharacterMovement, MoveTowardTarget) {
     MapGlobals globals;
     OpenMap();

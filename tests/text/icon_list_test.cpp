@@ -83,6 +83,32 @@ TEST_F(IconListTest, ListFileNamesTheIcons) {
     EXPECT_TRUE(ErrorPopupHistory().empty());
 }
 
+TEST_F(IconListTest, EachNumberShowsItsLastFileThatLoads) {
+    WriteIcon("aaaa0004.png", 8, 8);
+    WriteIcon("bbbb0004.png", 9, 9);
+    WriteIcon("aaaa0003.png", 12, 12);
+    WriteList("aaaa0004.png\nbbbb0004.png\naaaa0003.png\nbbbb0003.png\n");  // bbbb0003.png is missing
+    LoadIconList();
+    EXPECT_EQ(Loaded(), (std::vector<int>{3, 4}));
+    EXPECT_EQ(GameFonts.icons.Width(4), 9);
+    EXPECT_EQ(GameFonts.icons.Width(3), 12);
+    EXPECT_EQ(platform::CountImages(), 2);
+}
+
+TEST_F(IconListTest, AListThatNamesFilesAgainAndAgainReadsEachOnce) {
+    WriteIcon("icon0001.png", 10, 10);
+    folder_.Write("BasicData/icon0002.png", std::string("not an image"));
+    std::string list;
+    for (int i = 0; i < 500; ++i) list += "icon0001.png\nicon0002.png\n";
+    WriteList(list);
+    const uint64_t before = IconFilesLoaded();
+    LoadIconList();
+    EXPECT_EQ(IconFilesLoaded() - before, 2u);
+    EXPECT_EQ(Loaded(), std::vector<int>{1});
+    EXPECT_EQ(GameFonts.icons.Width(1), 10);
+    EXPECT_EQ(ErrorPopupHistory().size(), 1u);
+}
+
 TEST_F(IconListTest, ListLinesGiveNamesAndNumbers) {
     using Files = std::vector<IconFile>;
     struct Case {
@@ -125,7 +151,7 @@ TEST_F(IconListTest, WithoutAListTheFolderIsSearchedWithoutChangingTheCurrentFol
     EXPECT_EQ(Loaded(), (std::vector<int>{1, 7, 1012}));
     EXPECT_EQ(GameFonts.icons.Width(1), 10);
     EXPECT_EQ(GameFonts.icons.Width(1012), 16);
-    // Four images were loaded; the replaced one was deleted.
+    // icon001.png, which icon1.png replaces, was not loaded at all.
     EXPECT_EQ(platform::CountImages(), 3);
 }
 
