@@ -192,8 +192,9 @@ bool ReadDatabaseTypeData(DbDataTable& table) {
         if (!reader.Int32(code)) return false;
     int32_t entryCount = 0;
     if (!reader.Int32(entryCount)) return false;
-    const int ints = table.IntFieldCount();
-    const int strings = table.StringFieldCount();
+    const DbFieldCounts counts = table.FieldCounts();
+    const int ints = static_cast<int>(counts.ints);
+    const int strings = static_cast<int>(counts.strings);
     // Each entry stores four bytes per field at least; entries of a type without fields take no
     // bytes at all, so the fixed limit is what bounds their number.
     if (entryCount > kMaxDatabaseEntries) return reader.Refuse();
