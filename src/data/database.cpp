@@ -13,6 +13,15 @@ namespace {
 // The field codes walked by the counts and the defaults (FieldCodeWalkCount).
 uint64_t fieldCodeWalks = 0;
 
+// Sizes `values` to `count`; with none left the vector gives its storage back.
+template <typename T>
+void SizeValues(std::vector<T>& values, size_t count) {
+    if (count == 0)
+        std::vector<T>().swap(values);
+    else
+        values.resize(count);
+}
+
 }  // namespace
 
 uint64_t FieldCodeWalkCount() {
@@ -39,8 +48,8 @@ DbFieldCounts DbDataTable::FieldCounts() const {
 }
 
 void DbDataTable::FitEntry(DbDataEntry& entry, const DbFieldCounts& counts) {
-    entry.ints.resize(counts.ints);
-    entry.strings.resize(counts.strings);
+    SizeValues(entry.ints, counts.ints);
+    SizeValues(entry.strings, counts.strings);
 }
 
 void DbDataTable::ApplyIntDefaults(DbDataEntry& entry, const DbTypeDef* definition) const {

@@ -64,7 +64,8 @@ struct DbDataTable {
     // The numbers of int and string fields, in one walk of the field codes. A type may have a
     // great many codes: callers that size many entries count once and pass the result on.
     DbFieldCounts FieldCounts() const;
-    // Sizes an entry's vectors to the numbers of int and string fields.
+    // Sizes an entry's vectors to the numbers of int and string fields. An entry left without
+    // fields of a kind keeps no storage for them: a small file may hold a million such entries.
     static void FitEntry(DbDataEntry& entry, const DbFieldCounts& counts);
     // Sets every int field of the entry to its default in `definition` (0 without one).
     void ApplyIntDefaults(DbDataEntry& entry, const DbTypeDef* definition) const;

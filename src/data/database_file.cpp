@@ -1,4 +1,5 @@
 // The ".dat" and ".project" files of a database, and part F of save files.
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -160,9 +161,10 @@ bool ReadProjectFile(std::vector<DbTypeDef>& definitions, const std::string& ste
 bool ReadDatabaseEntry(DbDataEntry& entry, int intCount, int stringCount) {
     DbReader reader;
     // Read over an entry that is used again, the values start as in a new one: what a read cut
-    // short leaves is the same either way, and the vectors keep their storage.
-    entry.ints.assign(static_cast<size_t>(intCount), 0);
-    entry.strings.resize(static_cast<size_t>(stringCount));
+    // short leaves is the same either way, and the vectors keep their storage (all but those left
+    // without fields, which keep none).
+    DbDataTable::FitEntry(entry, {static_cast<size_t>(intCount), static_cast<size_t>(stringCount)});
+    std::fill(entry.ints.begin(), entry.ints.end(), 0);
     for (std::string& text : entry.strings) text.clear();
     entry.wideStrings.clear();
     for (int32_t& value : entry.ints)
@@ -199,8 +201,10 @@ bool ReadDatabaseTypeData(DbDataTable& table) {
     // bytes at all, so the fixed limit is what bounds their number.
     if (entryCount > kMaxDatabaseEntries) return reader.Refuse();
     if (!reader.Fits(entryCount, 4 * (int64_t{ints} + strings))) return false;
-    // The entries already there are read over (ReadDatabaseEntry starts each as a new one).
-    table.entries.resize(static_cast<size_t>(entryCount));
+    // The entries already there are read over (ReadDatabaseEntry starts each as a new one, and
+    // sizes the entries added from nothing, so that those of a type without fields never hold
+    // storage, not even for a moment).
+    table.entries.resize(static_cast<size_t>(entryCount), DbDataEntry{{}, {}, {}});
     for (size_t d = 0; d < table.entries.size(); ++d) {
         if (!ReadDatabaseEntry(table.entries[d], ints, strings)) {
             // The entries after the damage are left as new ones.
