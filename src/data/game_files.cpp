@@ -59,7 +59,9 @@ std::optional<std::vector<uint8_t>> ReadGameFileUpTo(const std::string& path, in
         return std::nullopt;
     }
     try {
-        std::vector<uint8_t> bytes(static_cast<size_t>(size));
+        std::vector<uint8_t> bytes;
+        if (file.TakeContent(bytes)) return bytes;
+        bytes.resize(static_cast<size_t>(size));
         if (file.Read(bytes.data(), bytes.size()) != bytes.size()) return std::nullopt;
         return bytes;
     } catch (const std::bad_alloc&) {
@@ -137,6 +139,11 @@ int64_t GameFileStream::Size() {
     const int64_t size = Tell();
     Seek(position, 0);
     return size;
+}
+
+bool GameFileStream::TakeContent(std::vector<uint8_t>& out) {
+    const StreamFunctionTable& table = CurrentStreamFunctions();
+    return handle_ != 0 && table.takeContent && table.takeContent(handle_, out);
 }
 
 bool GameFileStream::IsArchived() const { return handle_ != 0 && CurrentStreamFunctions().isArchived(handle_) == 1; }

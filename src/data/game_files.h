@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-// The whole file, or nullopt when it does not exist or cannot be read.
+// The whole file, or nullopt when it does not exist or cannot be read. An archived entry that
+// had to be unpacked is handed over as it was unpacked, not copied.
 std::optional<std::vector<uint8_t>> ReadGameFile(const std::string& path);
 // The whole file when it holds at most `maxBytes` bytes; nullopt when it does not exist, cannot be
 // read or is larger (`tooLarge` then says so; nothing is read).
@@ -79,6 +80,10 @@ public:
     int64_t Size();
     // Whether the file comes from an archive.
     bool IsArchived() const;
+    // Moves the whole content into `out` when the file is held in memory as it was unpacked (an
+    // archived entry that had to be decoded), so that reading it whole costs no second copy; the
+    // file then reads as empty. False, with `out` untouched, when its bytes are to be read.
+    bool TakeContent(std::vector<uint8_t>& out);
     // False while a background read is still running.
     bool IsIdle() const;
 
