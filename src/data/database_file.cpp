@@ -125,7 +125,7 @@ bool ReadDefinitions(std::vector<DbTypeDef>& definitions, DefinitionLayout layou
 // Returns false for a damaged file.
 bool ReadProjectFile(std::vector<DbTypeDef>& definitions, const std::string& stem, const ProjectFileForm& form) {
     const std::string path = DataPath + stem + ".project";
-    auto bytes = ReadGameFile(path);
+    auto bytes = ReadDataFile(path);
     if (!bytes) EndForMissingFile(path);
     if (form.enciphered) {
         // The seed is the protection byte taken as a signed 8-bit value.
@@ -311,7 +311,7 @@ bool ReadDefinition(DbTypeDef& def, DefinitionLayout layout) {
 
 bool LoadDatabase(Database& database, const std::string& stem, Database* spare) {
     const std::string path = DataPath + stem + ".dat";
-    auto file = ReadGameFile(path);
+    auto file = ReadDataFile(path);
     if (!file) EndForMissingFile(path);
     DataFileCursor.Load(std::move(*file));
     DataFileHeader header;

@@ -42,6 +42,7 @@ GameFileTime GameFileTimeFromWindows(uint64_t fileTime) {
 }
 
 int64_t TextFileReadLimit = kTextFileReadLimit;
+int64_t DataFileReadLimit = kDataFileReadLimit;
 
 std::optional<std::vector<uint8_t>> ReadGameFile(const std::string& path) {
     bool tooLarge = false;
@@ -50,6 +51,15 @@ std::optional<std::vector<uint8_t>> ReadGameFile(const std::string& path) {
 
 std::optional<std::vector<uint8_t>> ReadGameFileUpTo(const std::string& path, int64_t maxBytes, bool& tooLarge) {
     tooLarge = false;
+    // Opening an archived entry unpacks it whole: under a limit its size is looked up first.
+    if (maxBytes < INT64_MAX) {
+        GameFileInfo info;
+        const StreamFunctionTable& table = CurrentStreamFunctions();
+        if (table.stat && table.stat(path, info) && !info.isFolder && info.size > maxBytes) {
+            tooLarge = true;
+            return std::nullopt;
+        }
+    }
     GameFileStream file;
     if (!file.Open(path)) return std::nullopt;
     const int64_t size = file.Size();
@@ -67,6 +77,11 @@ std::optional<std::vector<uint8_t>> ReadGameFileUpTo(const std::string& path, in
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
+}
+
+std::optional<std::vector<uint8_t>> ReadDataFile(const std::string& path) {
+    bool tooLarge = false;
+    return ReadGameFileUpTo(path, DataFileReadLimit, tooLarge);
 }
 
 bool GameFileExists(const std::string& path) {

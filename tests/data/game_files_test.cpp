@@ -68,7 +68,10 @@ protected:
         SetArchiveKeyString(std::nullopt);
         SetArchivePriority(0);
     }
-    void TearDown() override { ResetArchiveLayer(); }
+    void TearDown() override {
+        ResetArchiveLayer();
+        DataFileReadLimit = kDataFileReadLimit;
+    }
 
     // Puts `content` at Data/MapData/Map001.mps of the game folder: in Data.zelk stored as `kind`,
     // or as a plain file.
@@ -126,6 +129,59 @@ TEST_F(GameFiles, AnUnpackedEntryIsTakenOverNotCopied) {
         ASSERT_TRUE(stream.Seek(0, 0));
         EXPECT_EQ(stream.Read(&byte, 1), c.copied ? 1u : 0u);
         EXPECT_EQ(stream.Size(), c.copied ? static_cast<int64_t>(content.size()) : 0);
+    }
+}
+
+// A data file (map, database, common events...) larger than the limit is refused as a file that
+// cannot be read, before it is opened: an archived entry is never unpacked for it. Other files
+// are not held to the limit.
+TEST_F(GameFiles, DataFilesOverTheLimitAreRefusedBeforeTheyAreUnpacked) {
+    constexpr int64_t kLimit = 4096;
+    struct Case {
+        const char* what;
+        std::optional<ArchiveEntryKind> kind;
+        int64_t size;
+        bool archiveInMemory = false;
+    };
+    const Case cases[] = {
+        {"plain file at the limit", std::nullopt, kLimit},
+        {"plain file over it", std::nullopt, kLimit + 1},
+        {"LZ entry at the limit", ArchiveEntryKind::Lz, kLimit},
+        {"LZ entry over it", ArchiveEntryKind::Lz, kLimit + 1},
+        {"LZ and Huffman entry over it, archive held in memory", ArchiveEntryKind::LzHuffman, kLimit + 1, true},
+        {"entry stored as it is over it", ArchiveEntryKind::Stored, kLimit + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        TempFolder game;
+        const Bytes content = TileRuns(static_cast<size_t>(c.size));
+        const std::string path = Place(game, content, c.kind);
+        if (c.archiveInMemory) {
+            ASSERT_EQ(PreloadArchive(game.Path() + "/Data.zelk", false), 0);
+        }
+        DataFileReadLimit = kLimit;
+        const bool fits = c.size <= kLimit;
+        {
+            CountedFileOperations counted;
+            const std::optional<Bytes> bytes = ReadDataFile(path);
+            EXPECT_EQ(bytes.has_value(), fits);
+            if (bytes) {
+                EXPECT_TRUE(*bytes == content);
+            }
+            EXPECT_EQ(CountedFileOperations::opens, fits ? 1 : 0);
+
+            bool tooLarge = false;
+            EXPECT_EQ(ReadGameFileUpTo(path, kLimit, tooLarge).has_value(), fits);
+            EXPECT_EQ(tooLarge, !fits);
+        }
+        const std::optional<Bytes> whole = ReadGameFile(path);
+        ASSERT_TRUE(whole);
+        EXPECT_TRUE(*whole == content);
+
+        bool tooLarge = true;
+        EXPECT_FALSE(ReadGameFileUpTo(game.Path() + "/Data/MapData/Nowhere.mps", kLimit, tooLarge));
+        EXPECT_FALSE(tooLarge);
     }
 }
 
