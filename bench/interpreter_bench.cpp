@@ -12,8 +12,11 @@
 //   the same time;
 // - compiling one list of numeric conditions that have no branch end (10,000 and 100,000 commands),
 //   which must cost no more per command than the ordinary lists.
+// - the string operation replacing "a" by "xyz" in a string variable holding "abab..." of 1, 4 or
+//   64 MiB (the argument), as after reading a long text file: bytes of the text per second.
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include "data/common_event.h"
@@ -179,5 +182,31 @@ void BM_CompileOpenConditions(benchmark::State& state) {
     CommonEventList = CommonEventTable();
 }
 BENCHMARK(BM_CompileOpenConditions)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+void BM_ReplaceInLongText(benchmark::State& state) {
+    PrepareVariables();
+    constexpr int32_t kStringVariable0 = 3000000;
+    constexpr int32_t kReplaceFromLiteral = 0x900;
+    const size_t size = static_cast<size_t>(state.range(0)) << 20;
+    std::string text;
+    text.reserve(size);
+    while (text.size() < size) text += "ab";
+    EventCommand replace =
+        Command(static_cast<int32_t>(CommandCode::StringOperation), {kStringVariable0, kReplaceFromLiteral, 0});
+    replace.strings = {"a", "xyz"};
+    const std::vector<EventCommand> list = {replace, EndCommand()};
+    EventInterpreter interpreter;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Variables.strings.assign(1, text);
+        ShellState.FrameCommandCount = 0;
+        interpreter.Start(list, -1, 0);
+        state.ResumeTiming();
+        interpreter.ExecuteCommands();
+    }
+    benchmark::DoNotOptimize(Variables.strings[0].size());
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
+    Variables.strings.clear();
+}
+BENCHMARK(BM_ReplaceInLongText)->Arg(1)->Arg(4)->Arg(64)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -390,13 +390,13 @@ bool ArchiveStatLocked(const std::string& path, GameFileInfo& out) {
 const StreamFunctionTable kPlainTable = {
     PlainFileOpen, ArchiveLayerClose, ArchiveLayerTell, ArchiveLayerSeek, ArchiveLayerRead, ArchiveLayerEof,
     ArchiveLayerIdleCheck, ArchiveLayerIsArchived, PlainFindFirst, ArchiveLayerFindNext, ArchiveLayerFindClose,
-    PlainStat,
+    PlainStat, ArchiveLayerTakeContent,
 };
 
 const StreamFunctionTable kLayerTable = {
     ArchiveLayerOpen, ArchiveLayerClose, ArchiveLayerTell, ArchiveLayerSeek, ArchiveLayerRead, ArchiveLayerEof,
     ArchiveLayerIdleCheck, ArchiveLayerIsArchived, ArchiveLayerFindFirst, ArchiveLayerFindNext, ArchiveLayerFindClose,
-    ArchiveLayerStat,
+    ArchiveLayerStat, ArchiveLayerTakeContent,
 };
 
 }  // namespace
@@ -600,6 +600,11 @@ int ArchiveLayerIsArchived(int handle) {
     OpenFileRecord* record = RecordOf(handle);
     if (!record) return -1;
     return record->archived ? 1 : 0;
+}
+
+bool ArchiveLayerTakeContent(int handle, std::vector<uint8_t>& out) {
+    OpenFileRecord* record = RecordOf(handle);
+    return record && record->archived && record->stream.TakeDecoded(out);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/game_files.h"
 
@@ -70,6 +71,9 @@ struct StreamFunctionTable {
     int (*findClose)(int search);
     // What a path names (file or folder), without opening it.
     bool (*stat)(const std::string& path, GameFileInfo& out);
+    // Moves the whole content of a file held decoded in memory into `out`; false when the file's
+    // bytes are to be read (null: always read).
+    bool (*takeContent)(int handle, std::vector<uint8_t>& out);
 };
 // Installs a caller's table, or with nullptr the default: the plain-file operations while
 // archives are off, this layer's operations while they are on.
@@ -104,6 +108,10 @@ int ArchiveLayerEof(int handle);
 int ArchiveLayerIdleCheck(int handle);
 // 1 archived, 0 plain, -1 bad handle.
 int ArchiveLayerIsArchived(int handle);
+// Moves the content of an archived entry that was decoded when it was opened into `out` (the
+// handle then reads as an empty file); false for a bad handle, a plain file, or an entry whose
+// stored bytes are read as they are.
+bool ArchiveLayerTakeContent(int handle, std::vector<uint8_t>& out);
 // A search over a pattern path: a search number with the first result, or -1.
 int ArchiveLayerFindFirst(const std::string& pattern, GameFileInfo& out);
 int PlainFindFirst(const std::string& pattern, GameFileInfo& out);

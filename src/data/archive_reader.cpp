@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <set>
+#include <utility>
 
 #include "platform/files.h"
 
@@ -683,6 +684,19 @@ int64_t ArchiveEntryStream::Tell() {
 bool ArchiveEntryStream::Eof() {
     CompletePending();
     return eof_;
+}
+
+bool ArchiveEntryStream::TakeDecoded(std::vector<uint8_t>& out) {
+    if (!archive_) return false;
+    CompletePending();
+    if (!hasDecoded_ || entry_.size == 0) return false;
+    out = std::move(decoded_);
+    decoded_ = {};
+    // What is left reads as an empty entry: every read finds its end.
+    entry_.size = 0;
+    position_ = 0;
+    eof_ = false;
+    return true;
 }
 
 int ArchiveEntryStream::CheckIdle() {

@@ -185,6 +185,10 @@ public:
     int Close();
     bool IsOpen() const { return archive_ != nullptr; }
     uint64_t Size() const { return entry_.size; }
+    // Moves the content of an entry that had to be decoded (LZ or Huffman) into `out`, without a
+    // copy; the stream then reads as an empty file. False, with `out` untouched, for an entry
+    // read from its stored bytes as they are, or one whose background read turned out damaged.
+    bool TakeDecoded(std::vector<uint8_t>& out);
 
 private:
     void CompletePending();

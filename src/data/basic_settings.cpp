@@ -168,7 +168,7 @@ void ReportUnreadableBasicSettings(const std::vector<std::string>& tried) {
 }
 
 bool BasicSettings::Load(const std::string& path, bool warn) {
-    std::optional<std::vector<uint8_t>> bytes = ReadGameFile(path);
+    std::optional<std::vector<uint8_t>> bytes = ReadDataFile(path);
     if (!bytes) {
         if (warn) ReportUnreadableBasicSettings({path});
         return false;

@@ -230,7 +230,7 @@ void EnsureCommonEventListNotEmpty() {
 
 bool LoadCommonEvents(const std::string& name) {
     std::string path = DataPath + name;
-    std::optional<std::vector<uint8_t>> file = ReadGameFile(path);
+    std::optional<std::vector<uint8_t>> file = ReadDataFile(path);
     if (!file) {
         platform::ShowMessageBox(GetLocalizedText(u"読み込みエラー"),
                                  GetLocalizedText(u"コモンイベントデータの読み込みに失敗しました"));
@@ -271,7 +271,7 @@ bool LoadCommonEvents(const std::string& name) {
 
 int ImportCommonEvents(const std::string& path, int32_t firstNumber) {
     // Relative to the game folder, not the data folder.
-    std::optional<std::vector<uint8_t>> file = ReadGameFile(AbsoluteGamePath(path));
+    std::optional<std::vector<uint8_t>> file = ReadDataFile(AbsoluteGamePath(path));
     if (!file) return -1;
     DataFileCursor.Load(std::move(*file));
     int32_t magic = DataFileCursor.ReadInt32();

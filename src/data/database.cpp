@@ -1,7 +1,5 @@
 #include "data/database.h"
 
-#include <algorithm>
-
 #include "catalogue/message_catalogue.h"
 #include "data/data_cursor.h"
 
@@ -9,6 +7,26 @@ int32_t DatabaseFileVersion = 0xC1;
 Database UserDatabase;
 Database VariableDatabase;
 Database SystemDatabase;
+
+namespace {
+
+// The field codes walked by the counts and the defaults (FieldCodeWalkCount).
+uint64_t fieldCodeWalks = 0;
+
+// Sizes `values` to `count`; with none left the vector gives its storage back.
+template <typename T>
+void SizeValues(std::vector<T>& values, size_t count) {
+    if (count == 0)
+        std::vector<T>().swap(values);
+    else
+        values.resize(count);
+}
+
+}  // namespace
+
+uint64_t FieldCodeWalkCount() {
+    return fieldCodeWalks;
+}
 
 int32_t DbTypeDef::DefaultOf(int field) const {
     return field >= 0 && static_cast<size_t>(field) < fieldDefaults.size() ? fieldDefaults[field] : 0;
@@ -19,19 +37,36 @@ void DbDataEntry::WriteSave() const {
     for (const std::string& text : strings) SaveDataCursor.WriteString32(text);
 }
 
-int DbDataTable::IntFieldCount() const {
-    return static_cast<int>(std::count_if(fieldCodes.begin(), fieldCodes.end(),
-                                          [](int32_t code) { return code / 1000 == 1; }));
+DbFieldCounts DbDataTable::FieldCounts() const {
+    fieldCodeWalks += fieldCodes.size();
+    DbFieldCounts counts;
+    for (int32_t code : fieldCodes) {
+        if (code / 1000 == 1) ++counts.ints;
+        if (code / 1000 == 2) ++counts.strings;
+    }
+    return counts;
 }
 
-int DbDataTable::StringFieldCount() const {
-    return static_cast<int>(std::count_if(fieldCodes.begin(), fieldCodes.end(),
-                                          [](int32_t code) { return code / 1000 == 2; }));
+void DbDataTable::FitEntry(DbDataEntry& entry, const DbFieldCounts& counts) {
+    SizeValues(entry.ints, counts.ints);
+    SizeValues(entry.strings, counts.strings);
 }
 
-void DbDataTable::FitEntry(DbDataEntry& entry) const {
-    entry.ints.resize(static_cast<size_t>(IntFieldCount()));
-    entry.strings.resize(static_cast<size_t>(StringFieldCount()));
+void DbDataTable::ApplyIntDefaults(DbDataEntry& entry, const DbTypeDef* definition) const {
+    fieldCodeWalks += fieldCodes.size();
+    for (size_t f = 0; f < fieldCodes.size(); ++f) {
+        const int32_t code = fieldCodes[f];
+        if (code / 1000 != 1) continue;
+        const size_t slot = static_cast<size_t>(code - kIntFieldCode);
+        if (slot < entry.ints.size()) entry.ints[slot] = definition ? definition->DefaultOf(static_cast<int>(f)) : 0;
+    }
+}
+
+DbDataEntry DbDataTable::NewEntry(const DbTypeDef* definition) const {
+    DbDataEntry entry;
+    FitEntry(entry, FieldCounts());
+    ApplyIntDefaults(entry, definition);
+    return entry;
 }
 
 void DbDataTable::WriteSave() {
@@ -41,13 +76,12 @@ void DbDataTable::WriteSave() {
     SaveDataCursor.WriteInt32(static_cast<int32_t>(fieldCodes.size()));
     for (int32_t code : fieldCodes) SaveDataCursor.WriteInt32(code);
     SaveDataCursor.WriteInt32(static_cast<int32_t>(entries.size()));
-    const size_t ints = static_cast<size_t>(IntFieldCount());
-    const size_t strings = static_cast<size_t>(StringFieldCount());
+    const DbFieldCounts counts = FieldCounts();
     for (DbDataEntry& entry : entries) {
         // An entry shorter than its table is written with the missing fields, so that the
         // reader finds every field the codes announce.
-        if (entry.ints.size() < ints) entry.ints.resize(ints);
-        if (entry.strings.size() < strings) entry.strings.resize(strings);
+        if (entry.ints.size() < counts.ints) entry.ints.resize(counts.ints);
+        if (entry.strings.size() < counts.strings) entry.strings.resize(counts.strings);
         entry.WriteSave();
     }
 }
@@ -174,11 +208,19 @@ void ApplyDatabaseFieldKinds(Database& database, int t, const std::vector<int32_
         if (kinds[f] == 1) table.fieldCodes[f] = nextInt++;
         if (kinds[f] == 2) table.fieldCodes[f] = nextString++;
     }
+    // What every entry gains is worked out once: a type may have thousands of entries and a great
+    // many new fields, most of which (kinds other than 1 and 2) add nothing.
+    std::vector<int32_t> addedInts;
+    size_t addedStrings = 0;
+    if (fieldCount > oldCount) fieldCodeWalks += static_cast<uint64_t>(fieldCount - oldCount);
+    for (int f = oldCount; f < fieldCount; ++f) {
+        const int kind = static_cast<size_t>(f) < kinds.size() ? kinds[f] : 0;
+        if (kind == 1) addedInts.push_back(static_cast<size_t>(f) < defaults.size() ? defaults[f] : 0);
+        if (kind == 2) ++addedStrings;
+    }
+    if (addedInts.empty() && addedStrings == 0) return;
     for (DbDataEntry& entry : table.entries) {
-        for (int f = oldCount; f < fieldCount; ++f) {
-            const int kind = static_cast<size_t>(f) < kinds.size() ? kinds[f] : 0;
-            if (kind == 1) entry.ints.push_back(static_cast<size_t>(f) < defaults.size() ? defaults[f] : 0);
-            if (kind == 2) entry.strings.emplace_back();
-        }
+        entry.ints.insert(entry.ints.end(), addedInts.begin(), addedInts.end());
+        entry.strings.resize(entry.strings.size() + addedStrings);
     }
 }

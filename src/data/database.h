@@ -41,6 +41,12 @@ struct DbDataEntry {
     void WriteSave() const;
 };
 
+// The numbers of int and string fields of a type.
+struct DbFieldCounts {
+    size_t ints = 0;
+    size_t strings = 0;
+};
+
 // Field code 1000 + i: the i-th int field of the type; 2000 + j: the j-th string field.
 constexpr int32_t kIntFieldCode = 1000;
 constexpr int32_t kStringFieldCode = 2000;
@@ -55,12 +61,22 @@ struct DbDataTable {
     // variable database.
     int32_t dataNameSource = 0;
 
-    int IntFieldCount() const;
-    int StringFieldCount() const;
-    // Sizes an entry's vectors to the numbers of int and string fields.
-    void FitEntry(DbDataEntry& entry) const;
+    // The numbers of int and string fields, in one walk of the field codes. A type may have a
+    // great many codes: callers that size many entries count once and pass the result on.
+    DbFieldCounts FieldCounts() const;
+    // Sizes an entry's vectors to the numbers of int and string fields. An entry left without
+    // fields of a kind keeps no storage for them: a small file may hold a million such entries.
+    static void FitEntry(DbDataEntry& entry, const DbFieldCounts& counts);
+    // Sets every int field of the entry to its default in `definition` (0 without one).
+    void ApplyIntDefaults(DbDataEntry& entry, const DbTypeDef* definition) const;
+    // A new entry of this type: its fields sized, its ints at their defaults.
+    DbDataEntry NewEntry(const DbTypeDef* definition) const;
     void WriteSave();
 };
+
+// The field codes walked so far to count a type's fields or to give an entry its defaults: a
+// measure of the work that loading, growing or resetting a type costs, for tests.
+uint64_t FieldCodeWalkCount();
 
 // How a database's ".project" file is stored: enciphered with the protection byte when its
 // ".dat" has the protected form, in the text encoding of that ".dat", and in the definition

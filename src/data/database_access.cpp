@@ -62,16 +62,6 @@ const DbTypeDef* DefinitionOf(const Database& database, int t) {
     return t >= 0 && t < static_cast<int>(database.typeDefs.size()) ? &database.typeDefs[t] : nullptr;
 }
 
-// Sets every int field of an entry to its default.
-void ApplyIntDefaults(const DbDataTable& table, const DbTypeDef* def, DbDataEntry& entry) {
-    for (size_t f = 0; f < table.fieldCodes.size(); ++f) {
-        int32_t code = table.fieldCodes[f];
-        if (code / 1000 != 1) continue;
-        size_t slot = static_cast<size_t>(code - kIntFieldCode);
-        if (slot < entry.ints.size()) entry.ints[slot] = def ? def->DefaultOf(static_cast<int>(f)) : 0;
-    }
-}
-
 }  // namespace
 
 int32_t GetDatabaseInt(Database& database, int t, int d, int f) {
@@ -152,13 +142,18 @@ void Database::SetDataCount(int t, int count) {
     DbDataTable& table = tables[t];
     if (typeDefs.size() <= static_cast<size_t>(t)) typeDefs.resize(static_cast<size_t>(t) + 1);
     DbTypeDef& def = typeDefs[t];
-    const size_t oldCount = table.entries.size();
-    table.entries.resize(static_cast<size_t>(count));
+    // The type's field codes are walked once, not once per entry: a type may have thousands of
+    // entries and a great many codes. The entries added are copies of one new entry.
+    const DbFieldCounts counts = table.FieldCounts();
+    const size_t kept = std::min(table.entries.size(), static_cast<size_t>(count));
+    for (size_t d = 0; d < kept; ++d) DbDataTable::FitEntry(table.entries[d], counts);
+    if (static_cast<size_t>(count) > kept)
+        table.entries.resize(static_cast<size_t>(count), table.NewEntry(&def));
+    else
+        table.entries.resize(static_cast<size_t>(count));
     // The definition keeps one data name per entry.
     def.dataNames.resize(static_cast<size_t>(count));
     def.dataNamesW.resize(static_cast<size_t>(count));
-    for (DbDataEntry& entry : table.entries) table.FitEntry(entry);
-    for (size_t d = oldCount; d < table.entries.size(); ++d) ApplyIntDefaults(table, &def, table.entries[d]);
 }
 
 void InitVariableDatabaseData(int t, int d) {
@@ -168,7 +163,7 @@ void InitVariableDatabaseData(int t, int d) {
         DbDataEntry& entry = table.entries[d];
         std::fill(entry.ints.begin(), entry.ints.end(), 0);
         std::fill(entry.strings.begin(), entry.strings.end(), std::string());
-        ApplyIntDefaults(table, DefinitionOf(db, t), entry);
+        table.ApplyIntDefaults(entry, DefinitionOf(db, t));
         return;
     }
     if (t >= db.TypeCount())
@@ -181,6 +176,20 @@ void InitVariableDatabaseData(int t, int d) {
             ExecutionPositionText(), "");
 }
 
+void ResetVariableDatabaseType(int t, int count) {
+    Database& db = VariableDatabase;
+    db.SetDataCount(t, count);
+    if (t < 0 || t >= db.TypeCount()) return;
+    DbDataTable& table = db.tables[t];
+    // Every entry takes the values of one new entry, found once: what InitVariableDatabaseData
+    // does to each, without walking the field codes once per entry.
+    const DbDataEntry fresh = table.NewEntry(DefinitionOf(db, t));
+    for (DbDataEntry& entry : table.entries) {
+        entry.ints = fresh.ints;
+        std::fill(entry.strings.begin(), entry.strings.end(), std::string());
+    }
+}
+
 bool InsertVariableDatabaseData(int t, int at, int count) {
     Database& db = VariableDatabase;
     if (t < 0 || at < 0 || count < 0 || t >= db.TypeCount()) return false;
@@ -188,9 +197,7 @@ bool InsertVariableDatabaseData(int t, int at, int count) {
     if (at > kMaxDatabaseEntries) return false;
     if (at >= db.DataCount(t)) db.SetDataCount(t, at);
     DbDataTable& table = db.tables[t];
-    DbDataEntry fresh;
-    table.FitEntry(fresh);
-    ApplyIntDefaults(table, DefinitionOf(db, t), fresh);
+    const DbDataEntry fresh = table.NewEntry(DefinitionOf(db, t));
     table.entries.insert(table.entries.begin() + at, static_cast<size_t>(count), fresh);
     return true;
 }

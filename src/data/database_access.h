@@ -18,6 +18,9 @@ bool SetDatabaseString(Database& database, int t, int d, int f, const std::strin
 
 // Resets entry d of type t of the variable database to the fields' defaults.
 void InitVariableDatabaseData(int t, int d);
+// Gives type t of the variable database `count` entries, every one at the fields' defaults (a
+// missing type is reported as SetDataCount reports it).
+void ResetVariableDatabaseType(int t, int count);
 // Inserts `count` default entries before `at`; false for negative arguments or past
 // kMaxDatabaseEntries entries.
 bool InsertVariableDatabaseData(int t, int at, int count);

@@ -162,7 +162,7 @@ int ParseDatabaseCsv(Database& database, const std::string& input, int t, int fi
 }
 
 int ImportDatabaseCsv(Database& database, const std::string& path, int t, int first, int maxRows, bool store) {
-    auto bytes = ReadGameFile(path);
+    auto bytes = ReadDataFile(path);
     if (!bytes) {
         ShowErrorPopup(false, GetLocalizedText(u"読み込みエラー"),
                        platform::FormatText(GetLocalizedText(u"データファイル %s がありません"), path.c_str()),

@@ -1,4 +1,5 @@
 // The ".dat" and ".project" files of a database, and part F of save files.
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -124,7 +125,7 @@ bool ReadDefinitions(std::vector<DbTypeDef>& definitions, DefinitionLayout layou
 // Returns false for a damaged file.
 bool ReadProjectFile(std::vector<DbTypeDef>& definitions, const std::string& stem, const ProjectFileForm& form) {
     const std::string path = DataPath + stem + ".project";
-    auto bytes = ReadGameFile(path);
+    auto bytes = ReadDataFile(path);
     if (!bytes) EndForMissingFile(path);
     if (form.enciphered) {
         // The seed is the protection byte taken as a signed 8-bit value.
@@ -160,9 +161,10 @@ bool ReadProjectFile(std::vector<DbTypeDef>& definitions, const std::string& ste
 bool ReadDatabaseEntry(DbDataEntry& entry, int intCount, int stringCount) {
     DbReader reader;
     // Read over an entry that is used again, the values start as in a new one: what a read cut
-    // short leaves is the same either way, and the vectors keep their storage.
-    entry.ints.assign(static_cast<size_t>(intCount), 0);
-    entry.strings.resize(static_cast<size_t>(stringCount));
+    // short leaves is the same either way, and the vectors keep their storage (all but those left
+    // without fields, which keep none).
+    DbDataTable::FitEntry(entry, {static_cast<size_t>(intCount), static_cast<size_t>(stringCount)});
+    std::fill(entry.ints.begin(), entry.ints.end(), 0);
     for (std::string& text : entry.strings) text.clear();
     entry.wideStrings.clear();
     for (int32_t& value : entry.ints)
@@ -192,14 +194,17 @@ bool ReadDatabaseTypeData(DbDataTable& table) {
         if (!reader.Int32(code)) return false;
     int32_t entryCount = 0;
     if (!reader.Int32(entryCount)) return false;
-    const int ints = table.IntFieldCount();
-    const int strings = table.StringFieldCount();
+    const DbFieldCounts counts = table.FieldCounts();
+    const int ints = static_cast<int>(counts.ints);
+    const int strings = static_cast<int>(counts.strings);
     // Each entry stores four bytes per field at least; entries of a type without fields take no
     // bytes at all, so the fixed limit is what bounds their number.
     if (entryCount > kMaxDatabaseEntries) return reader.Refuse();
     if (!reader.Fits(entryCount, 4 * (int64_t{ints} + strings))) return false;
-    // The entries already there are read over (ReadDatabaseEntry starts each as a new one).
-    table.entries.resize(static_cast<size_t>(entryCount));
+    // The entries already there are read over (ReadDatabaseEntry starts each as a new one, and
+    // sizes the entries added from nothing, so that those of a type without fields never hold
+    // storage, not even for a moment).
+    table.entries.resize(static_cast<size_t>(entryCount), DbDataEntry{{}, {}, {}});
     for (size_t d = 0; d < table.entries.size(); ++d) {
         if (!ReadDatabaseEntry(table.entries[d], ints, strings)) {
             // The entries after the damage are left as new ones.
@@ -306,7 +311,7 @@ bool ReadDefinition(DbTypeDef& def, DefinitionLayout layout) {
 
 bool LoadDatabase(Database& database, const std::string& stem, Database* spare) {
     const std::string path = DataPath + stem + ".dat";
-    auto file = ReadGameFile(path);
+    auto file = ReadDataFile(path);
     if (!file) EndForMissingFile(path);
     DataFileCursor.Load(std::move(*file));
     DataFileHeader header;

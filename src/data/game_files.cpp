@@ -42,6 +42,7 @@ GameFileTime GameFileTimeFromWindows(uint64_t fileTime) {
 }
 
 int64_t TextFileReadLimit = kTextFileReadLimit;
+int64_t DataFileReadLimit = kDataFileReadLimit;
 
 std::optional<std::vector<uint8_t>> ReadGameFile(const std::string& path) {
     bool tooLarge = false;
@@ -50,6 +51,15 @@ std::optional<std::vector<uint8_t>> ReadGameFile(const std::string& path) {
 
 std::optional<std::vector<uint8_t>> ReadGameFileUpTo(const std::string& path, int64_t maxBytes, bool& tooLarge) {
     tooLarge = false;
+    // Opening an archived entry unpacks it whole: under a limit its size is looked up first.
+    if (maxBytes < INT64_MAX) {
+        GameFileInfo info;
+        const StreamFunctionTable& table = CurrentStreamFunctions();
+        if (table.stat && table.stat(path, info) && !info.isFolder && info.size > maxBytes) {
+            tooLarge = true;
+            return std::nullopt;
+        }
+    }
     GameFileStream file;
     if (!file.Open(path)) return std::nullopt;
     const int64_t size = file.Size();
@@ -59,12 +69,19 @@ std::optional<std::vector<uint8_t>> ReadGameFileUpTo(const std::string& path, in
         return std::nullopt;
     }
     try {
-        std::vector<uint8_t> bytes(static_cast<size_t>(size));
+        std::vector<uint8_t> bytes;
+        if (file.TakeContent(bytes)) return bytes;
+        bytes.resize(static_cast<size_t>(size));
         if (file.Read(bytes.data(), bytes.size()) != bytes.size()) return std::nullopt;
         return bytes;
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
+}
+
+std::optional<std::vector<uint8_t>> ReadDataFile(const std::string& path) {
+    bool tooLarge = false;
+    return ReadGameFileUpTo(path, DataFileReadLimit, tooLarge);
 }
 
 bool GameFileExists(const std::string& path) {
@@ -137,6 +154,11 @@ int64_t GameFileStream::Size() {
     const int64_t size = Tell();
     Seek(position, 0);
     return size;
+}
+
+bool GameFileStream::TakeContent(std::vector<uint8_t>& out) {
+    const StreamFunctionTable& table = CurrentStreamFunctions();
+    return handle_ != 0 && table.takeContent && table.takeContent(handle_, out);
 }
 
 bool GameFileStream::IsArchived() const { return handle_ != 0 && CurrentStreamFunctions().isArchived(handle_) == 1; }

@@ -9,11 +9,25 @@
 #include <string>
 #include <vector>
 
-// The whole file, or nullopt when it does not exist or cannot be read.
+// The whole file, or nullopt when it does not exist or cannot be read. An archived entry that
+// had to be unpacked is handed over as it was unpacked, not copied.
 std::optional<std::vector<uint8_t>> ReadGameFile(const std::string& path);
 // The whole file when it holds at most `maxBytes` bytes; nullopt when it does not exist, cannot be
-// read or is larger (`tooLarge` then says so; nothing is read).
+// read or is larger (`tooLarge` then says so; nothing is read, and an archived entry is not
+// unpacked: its size is looked up first).
 std::optional<std::vector<uint8_t>> ReadGameFileUpTo(const std::string& path, int64_t maxBytes, bool& tooLarge);
+
+// Game data files read whole and parsed (maps, databases and their ".project" files, common
+// events, tile sets, "Game.dat", database CSV files) hold at most this many bytes, unpacked. Real
+// ones take a few MB at most (a map of 1000 x 1000 tiles about 12 MB); an archive entry may unpack
+// to over two thousand times its stored size, so without a limit a small archive could ask for
+// gigabytes before a byte of it is parsed.
+inline constexpr int64_t kDataFileReadLimit = int64_t{64} << 20;
+// The limit in force (a test lowers it and sets it back).
+extern int64_t DataFileReadLimit;
+// A data file read whole: nullopt, as for a missing file, when it does not exist, cannot be read
+// or holds more than DataFileReadLimit bytes.
+std::optional<std::vector<uint8_t>> ReadDataFile(const std::string& path);
 
 // Files read whole into a text (the string command's file read and Base64) hold at most this many
 // bytes, as a downloaded text does: the text and its copies must fit in memory.
@@ -79,6 +93,10 @@ public:
     int64_t Size();
     // Whether the file comes from an archive.
     bool IsArchived() const;
+    // Moves the whole content into `out` when the file is held in memory as it was unpacked (an
+    // archived entry that had to be decoded), so that reading it whole costs no second copy; the
+    // file then reads as empty. False, with `out` untouched, when its bytes are to be read.
+    bool TakeContent(std::vector<uint8_t>& out);
     // False while a background read is still running.
     bool IsIdle() const;
 

@@ -226,7 +226,7 @@ bool ReadEventPage(EventPage& page) {
 bool LoadMapFile(MapData& map, const std::string& name) {
     std::string path = DataPath + name;
     std::optional<std::vector<uint8_t>> file;
-    if (!name.empty()) file = ReadGameFile(path);
+    if (!name.empty()) file = ReadDataFile(path);
     if (!file) {
         std::string text = name.empty()
                                ? std::string(GetLocalizedText(u"マップファイル名が設定されていないマップに移動しようとしました。"))

@@ -100,7 +100,7 @@ bool ReadTileset(TilesetRecord& record) {
 
 bool LoadTilesets(TilesetList& list) {
     std::string path = DataPath + kTilesetFileName;
-    std::optional<std::vector<uint8_t>> file = ReadGameFile(path);
+    std::optional<std::vector<uint8_t>> file = ReadDataFile(path);
     if (!file) return false;
     DataFileCursor.Load(std::move(*file));
     DataFileHeader header;

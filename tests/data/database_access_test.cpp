@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/error_front.h"
 
 namespace {
@@ -167,6 +169,69 @@ TEST_F(VariableDatabaseShape, InitResetsToDefaultsAndReportsBadNumbers) {
     EXPECT_EQ(ErrorPopupHistory().size(), 2u);
     ErrorPopupHistory().clear();
     InitVariableDatabaseData(0, 99);  // past the last entry: silently nothing
+    EXPECT_FALSE(Shown());
+}
+
+// A type with a great many field codes (codes of no kind take no bytes in its entries, so a small
+// file may give a type a million of them): growing it, shrinking it, resetting it and bringing a
+// saved type up to the game's fields walk its codes (or its new fields) a few times, however many
+// entries it holds.
+TEST_F(VariableDatabaseShape, ChangesToATypeWalkItsFieldCodesOnceNotOncePerEntry) {
+    constexpr size_t kCodes = 1000;
+    constexpr int kEntries = 1000;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"grown", [] { VariableDatabase.SetDataCount(0, kEntries + 10); },
+         [] {
+             EXPECT_EQ(GetDatabaseInt(VariableDatabase, 0, kEntries - 1, 0), 1);
+             EXPECT_EQ(GetDatabaseInt(VariableDatabase, 0, kEntries + 9, 0), 9);
+             EXPECT_EQ(GetDatabaseString(VariableDatabase, 0, kEntries + 9, 1), "");
+         }},
+        {"shrunk", [] { VariableDatabase.SetDataCount(0, kEntries / 2); },
+         [] {
+             EXPECT_EQ(VariableDatabase.DataCount(0), kEntries / 2);
+             EXPECT_EQ(GetDatabaseString(VariableDatabase, 0, kEntries / 2 - 1, 1), "s");
+         }},
+        {"reset to its entries at load", [] { ResetVariableDatabaseType(0, kEntries - 1); },
+         [] {
+             EXPECT_EQ(VariableDatabase.DataCount(0), kEntries - 1);
+             for (int d : {0, kEntries - 2}) {
+                 EXPECT_EQ(GetDatabaseInt(VariableDatabase, 0, d, 0), 9) << d;
+                 EXPECT_EQ(GetDatabaseString(VariableDatabase, 0, d, 1), "") << d;
+             }
+         }},
+        {"brought up to more fields",
+         [] {
+             // The game's layout: the type's fields, as many more of no kind, then an int field.
+             std::vector<int32_t> kinds{1, 2};
+             kinds.resize(2 + 2 * kCodes, 0);
+             kinds.push_back(1);
+             std::vector<int32_t> defaults(kinds.size(), 0);
+             defaults.back() = 4;
+             ApplyDatabaseFieldKinds(VariableDatabase, 0, kinds, static_cast<int>(kinds.size()), defaults);
+         },
+         [] {
+             const int last = VariableDatabase.FieldCount(0) - 1;
+             EXPECT_EQ(last, static_cast<int>(2 + 2 * kCodes));
+             EXPECT_EQ(GetDatabaseInt(VariableDatabase, 0, kEntries - 1, last), 4);
+             EXPECT_EQ(GetDatabaseInt(VariableDatabase, 0, kEntries - 1, 0), 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VariableDatabase = MakeDatabase(1);
+        DbDataTable& table = VariableDatabase.tables[0];
+        table.fieldCodes.resize(2 + kCodes, 0);
+        table.entries.resize(kEntries, DbDataEntry{{1}, {"s"}, {}});
+        const uint64_t before = FieldCodeWalkCount();
+        c.change();
+        EXPECT_LE(FieldCodeWalkCount() - before, 4 * (2 + 2 * kCodes + 1));
+        c.check();
+    }
     EXPECT_FALSE(Shown());
 }
 

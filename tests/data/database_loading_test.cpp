@@ -71,6 +71,49 @@ TEST(DatabaseLoading, LoadsAllThreeAddsSoundEntriesAndIndexesNames) {
     EXPECT_EQ(VariableDbDataCounts.size(), 4u);
 }
 
+// Every load gives the system database's sound types their temporary entries. A type may hold a
+// great many field codes (codes of no kind take no bytes in its entries): the entries are added
+// for a few walks of its codes, not for one walk per entry.
+TEST(DatabaseLoading, SoundEntriesAreAddedForOneWalkOfTheFieldCodes) {
+    testsupport::TempFolder tmp;
+    testsupport::DataPathScope dataPath(tmp.Path() + "/Data/");
+    constexpr size_t kCodes = 2000;
+    constexpr int kEntries = 500;
+    DbTypeSpec sounds;
+    sounds.name = "Sound";
+    sounds.fields = {{"File", true}, {"Volume", false, 80}};
+    sounds.emptyFieldCodes.assign(kCodes, 0);
+    sounds.entries.assign(kEntries, {{100}, {"se.wav"}});
+    DbTypeSpec other;
+    other.name = "Other";
+    DbFileSpec system;
+    system.types = {other, sounds, sounds, sounds};
+    DbFileSpec user;
+    user.types = {other};
+    for (const auto& [stem, spec] : {std::pair{"SysDataBase", system}, std::pair{"DataBase", user}}) {
+        const auto dat = testsupport::DatabaseDatFile(spec);
+        const auto project = testsupport::DatabaseProjectFile(spec);
+        tmp.Write(std::string("Data/BasicData/") + stem + ".dat", dat.data(), dat.size());
+        tmp.Write(std::string("Data/BasicData/") + stem + ".project", project.data(), project.size());
+    }
+
+    const uint64_t before = FieldCodeWalkCount();
+    LoadAllDatabases(true);
+    // Each sound type: read, counted for its entries, and one new entry made.
+    EXPECT_LE(FieldCodeWalkCount() - before, 3 * 4 * (kCodes + 2));
+    for (int t = 1; t <= 3; ++t) {
+        SCOPED_TRACE(t);
+        ASSERT_EQ(SystemDatabase.DataCount(t), kEntries + kTemporarySoundEntries);
+        EXPECT_EQ(SystemDatabase.FieldCount(t), static_cast<int>(kCodes + 2));
+        EXPECT_EQ(GetDatabaseString(SystemDatabase, t, kEntries - 1, 0), "se.wav");
+        EXPECT_EQ(GetDatabaseInt(SystemDatabase, t, kEntries - 1, 1), 100);
+        EXPECT_EQ(GetDatabaseString(SystemDatabase, t, kEntries, 0), "");
+        EXPECT_EQ(GetDatabaseInt(SystemDatabase, t, kEntries + kTemporarySoundEntries - 1, 1), 80);
+    }
+    SystemDatabase = Database();
+    UserDatabase = Database();
+}
+
 TEST(DatabaseLoading, InsertAndRemoveKeepTheNameIndexOnTheirEntries) {
     // The database commands change the variable database's entries and then shift its index
     // (index 0) so that each name still finds its own entry.

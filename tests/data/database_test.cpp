@@ -435,6 +435,59 @@ TEST_F(DatabaseFileTest, SavePartFDecodesDefinitionsAsTheLoaderDid) {
     EXPECT_EQ(SaveDataCursor.buffer, saved);
 }
 
+// Entries of a type without fields take no bytes in a file or a save, so a small one may hold a
+// million of them: such an entry keeps no storage, whether read from a ".dat" or from part F or
+// added by an event, and part F is written as before.
+TEST_F(DatabaseFileTest, EntriesWithoutFieldsKeepNoStorage) {
+    DbTypeSpec flags;
+    flags.name = "Flags";
+    flags.entries.resize(4);
+    DbTypeSpec counters;
+    counters.name = "Counters";
+    counters.fields = {{"Count", false, 3}};
+    counters.entries = {{{1}, {}}, {{2}, {}}};
+    DbTypeSpec names;
+    names.name = "Names";
+    names.fields = {{"Name", true}};
+    names.entries = {{{}, {"Ann"}}};
+    DbFileSpec spec;
+    spec.types = {flags, counters, names};
+    for (const char* stem : {"BasicData/DataBase", "BasicData/SysDataBase", "BasicData/CDataBase"})
+        WritePair(stem, spec);
+    // The entries of the three types hold storage for nothing, for ints only, for strings only.
+    auto expectBare = [](const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(VariableDatabase.TypeCount(), 3);
+        for (int t = 0; t < 3; ++t) {
+            for (const DbDataEntry& entry : VariableDatabase.tables[t].entries) {
+                EXPECT_EQ(entry.ints.capacity() == 0, t != 1) << t;
+                EXPECT_EQ(entry.strings.capacity() == 0, t != 2) << t;
+            }
+        }
+    };
+    LoadAllDatabases(false);
+    expectBare("loaded");
+
+    SaveDataCursor.StartWriting(true);
+    VariableDatabase.WriteSave();
+    SaveDataCursor.StartWriting(false, static_cast<size_t>(SaveDataCursor.position));
+    VariableDatabase.WriteSave();
+    EXPECT_EQ(SaveDataCursor.buffer, testsupport::DatabaseSavePart(spec));
+    SaveDataCursor.LoadForReading(SaveDataCursor.buffer);
+    ASSERT_TRUE(VariableDatabase.ReadSave());
+    expectBare("read from a save");
+
+    VariableDatabase.SetDataCount(0, 10);
+    ASSERT_TRUE(InsertVariableDatabaseData(0, 0, 2));
+    ASSERT_TRUE(CopyVariableDatabaseData(0, 20, 1));
+    VariableDatabase.SetDataCount(1, 5);
+    EXPECT_EQ(VariableDatabase.DataCount(0), 21);
+    EXPECT_EQ(GetDatabaseInt(VariableDatabase, 1, 4, 0), 3);
+    EXPECT_EQ(GetDatabaseString(VariableDatabase, 2, 0, 0), "Ann");
+    expectBare("grown by events");
+    SaveDataCursor = SaveCursor();
+}
+
 TEST(ApplyDatabaseFieldKinds, RenumbersCodesAndExtendsEntries) {
     Database db;
     db.tables.resize(1);

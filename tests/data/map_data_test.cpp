@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "data/archive_layer.h"
 #include "data/data_cursor.h"
+#include "data/game_files.h"
 #include "data/paths.h"
 #include "platform/files.h"
 #include "data/text_encoding.h"
+#include "support/archive_writer.h"
 #include "support/data_path_scope.h"
 #include "support/records_writer.h"
 #include "support/temp_folder.h"
@@ -308,6 +311,45 @@ TEST(MapData, MissingFilesAreReportedAndLeaveTheRecordAlone) {
               std::string::npos)
         << messages;
     EXPECT_NE(messages.find("マップファイル " + data.Path() + "/Nowhere.mps がありません"), std::string::npos) << messages;
+    EXPECT_EQ(map.header.text, "kept");
+}
+
+// A map the size of a large one (300 x 300 tiles) packed into the data folder's archive is read
+// whole; one that unpacks to more than the data-file limit is refused as a missing file is.
+TEST(MapData, ArchivedMapsAreReadUpToTheDataFileLimit) {
+    MapFileContent content = RichMap();
+    content.width = 300;
+    content.height = 300;
+    content.tiles.clear();
+    for (int i = 0; i < 3 * 300 * 300; ++i) content.tiles.push_back(1000 + (i / 40) % 700);
+    const std::vector<uint8_t> bytes = MapFileBytes(content);
+    TempFolder game;
+    ArchiveWriter writer;
+    writer.AddFile("MapData/Map001.mps", bytes, ArchiveEntryKind::LzHuffman);
+    const std::vector<uint8_t> archive = writer.Write({});
+    game.Write("Data.zelk", archive.data(), archive.size());
+    ResetArchiveLayer();
+    SetUseArchive(1);
+    SetArchiveExtension("zelk");
+    DataPathScope scope(game.Path() + "/Data/");
+
+    MapData map;
+    ASSERT_TRUE(LoadMapFile(map, "MapData/Map001.mps"));
+    EXPECT_EQ(map.header.width, 300);
+    EXPECT_EQ(map.tiles[2][299][299], content.tiles.back());
+    ASSERT_EQ(map.events.size(), 1u);
+    EXPECT_EQ(map.events[0].name, "Sign");
+
+    DataFileReadLimit = static_cast<int64_t>(bytes.size()) - 1;
+    map.header.text = "kept";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(LoadMapFile(map, "MapData/Map001.mps"));
+    const std::string messages = testing::internal::GetCapturedStderr();
+    DataFileReadLimit = kDataFileReadLimit;
+    ResetArchiveLayer();
+    EXPECT_NE(messages.find("マップファイル " + game.Path() + "/Data/MapData/Map001.mps がありません"),
+              std::string::npos)
+        << messages;
     EXPECT_EQ(map.header.text, "kept");
 }
 

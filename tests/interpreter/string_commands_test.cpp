@@ -169,6 +169,33 @@ TEST_F(StringOperationCommand, SearchesSkipControlSequences) {
     }
 }
 
+// Replacing and removing in a long text (a text file read into a variable, say) take one pass
+// over it: in place, every match would move the rest of the text, a million times over here.
+TEST_F(StringOperationCommand, ReplacingInALongTextTakesOnePassOverIt) {
+    constexpr size_t kPairs = size_t{1} << 20;
+    std::string text;
+    text.reserve(2 * kPairs);
+    for (size_t i = 0; i < kPairs; ++i) text += "ab";
+    struct Case {
+        const char* what;
+        int operation;
+        std::string replacement, unit;
+    };
+    const Case cases[] = {
+        {"replace", kReplace, "xyz", "xyzb"},
+        {"remove", kRemove, "", "b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string expected;
+        expected.reserve(kPairs * c.unit.size());
+        for (size_t i = 0; i < kPairs; ++i) expected += c.unit;
+        Text(0) = text;
+        EXPECT_TRUE(Run(FromText(kStringVariable0, c.operation, "a", c.replacement)).empty());
+        EXPECT_TRUE(Text(0) == expected);
+    }
+}
+
 TEST_F(StringOperationCommand, AssignsAppendsAndStoresNumbers) {
     Text(0) = "前";
     EXPECT_EQ(Result(FromText(kStringVariable0, kAppend, "\\c[2]後")), "前" + kRed + "後");

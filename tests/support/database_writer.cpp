@@ -11,7 +11,7 @@ namespace {
 void WriteTables(ByteWriter& b, const DbFileSpec& spec) {
     b.Int32(static_cast<int32_t>(spec.types.size()));
     for (const DbTypeSpec& type : spec.types) {
-        const int32_t fieldCount = static_cast<int32_t>(type.fields.size());
+        const int32_t fieldCount = static_cast<int32_t>(type.fields.size() + type.emptyFieldCodes.size());
         if (type.layout <= -2) {
             b.Int32(type.layout).Int32(type.dataNameSource).Int32(fieldCount);
         } else if (type.layout == -1) {
@@ -21,6 +21,7 @@ void WriteTables(ByteWriter& b, const DbFileSpec& spec) {
         }
         int32_t nextInt = 1000, nextString = 2000;
         for (const DbFieldSpec& field : type.fields) b.Int32(field.isString ? nextString++ : nextInt++);
+        for (int32_t code : type.emptyFieldCodes) b.Int32(code);
         b.Int32(static_cast<int32_t>(type.entries.size()));
         for (const DbEntrySpec& entry : type.entries) {
             for (int32_t v : entry.ints) b.Int32(v);

@@ -37,6 +37,9 @@ struct DbTypeSpec {
     std::vector<std::vector<int32_t>> fieldNumberLists;
     // Defaults written after those of the fields (a damaged definition).
     std::vector<int32_t> extraDefaults;
+    // Field codes of no kind (neither int nor string: 0, say) written into the table after those
+    // of the fields. The table counts them as fields; its entries store nothing for them.
+    std::vector<int32_t> emptyFieldCodes;
 };
 
 struct DbFileSpec {

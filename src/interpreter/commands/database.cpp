@@ -224,10 +224,8 @@ void ResetType(int t) {
         Report(platform::FormatText(GetLocalizedText(u"DB初期化:初期化しようとしたタイプ番号%dがありません"), t));
         return;
     }
-    const int count = VariableDbDataCounts[static_cast<size_t>(t)];
-    VariableDatabase.SetDataCount(t, count);
+    ResetVariableDatabaseType(t, VariableDbDataCounts[static_cast<size_t>(t)]);
     CommonEventListsShapeChanged();
-    for (int d = 0; d < count; ++d) InitVariableDatabaseData(t, d);
 }
 
 void WriteCell(EventInterpreter& self, const EventCommand& command, uint32_t options, const CellAddress& cell) {

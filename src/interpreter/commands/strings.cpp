@@ -1,6 +1,7 @@
 #include "interpreter/commands/strings.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -335,23 +336,33 @@ void CutLastCharacter(StringOperation& op) {
 
 // ---- Searching ----
 
+// `text` with every occurrence of `pattern` replaced by `replacement`, each occurrence searched
+// from the end of the one before. The result is built in one pass over the text: replacing in
+// place would move the rest of the text at every match, and a text read from a file may hold
+// millions of matches.
+std::string ReplaceEveryOccurrence(const std::string& text, const std::string& pattern,
+                                   const std::string& replacement) {
+    std::string out;
+    out.reserve(text.size());
+    size_t from = 0;
+    for (int at = FindInCompiledText(text, pattern, 0); at >= 0;) {
+        out.append(text, from, static_cast<size_t>(at) - from);
+        out += replacement;
+        from = static_cast<size_t>(at) + pattern.size();
+        // The search takes its start as an int: no match is found past INT_MAX.
+        at = from <= static_cast<size_t>(INT_MAX) ? FindInCompiledText(text, pattern, static_cast<int>(from)) : -1;
+    }
+    out.append(text, from, std::string::npos);
+    return out;
+}
+
 void RemoveOccurrences(StringOperation& op) {
-    std::string text = CompileBackslashes(op.result);
-    const std::string& pattern = op.source;
-    for (int at = FindInCompiledText(text, pattern, 0); at >= 0; at = FindInCompiledText(text, pattern, at))
-        text.erase(static_cast<size_t>(at), pattern.size());
-    op.result = text;
+    op.result = ReplaceEveryOccurrence(CompileBackslashes(op.result), op.source, "");
 }
 
 void ReplaceOccurrences(StringOperation& op) {
-    std::string text = CompileBackslashes(op.result);
-    const std::string& pattern = op.source;
     const std::string replacement = op.Compile(StringArg(op.command, kStringReplacement));
-    for (int at = FindInCompiledText(text, pattern, 0); at >= 0;) {
-        text.replace(static_cast<size_t>(at), pattern.size(), replacement);
-        at = FindInCompiledText(text, pattern, at + static_cast<int>(replacement.size()));
-    }
-    op.result = text;
+    op.result = ReplaceEveryOccurrence(CompileBackslashes(op.result), op.source, replacement);
 }
 
 void TextAround(StringOperation& op, bool before) {
