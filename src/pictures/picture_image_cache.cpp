@@ -19,12 +19,20 @@ constexpr int kExpandDropPlaceholder = 2;
 // A name that begins with this names a folder of its own ("<<MYGAMES>>").
 constexpr const char* kOwnFolderPrefix = "<<";
 
+// Orders strings by length first: keys all begin with the same long folder path, which a
+// comparison of lengths passes over at once.
+struct LengthFirst {
+    bool operator()(const std::string& a, const std::string& b) const {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    }
+};
+
 // The key of each name noted for release, and for each of those keys the number of pictures of
 // ActivePictures that show it. Counted once for a release pass, so that a pass over many names
 // costs one look at each picture, not one for each name.
 struct ReleaseUsers {
     std::map<std::string, std::string> keyOfName;
-    std::map<std::string, int32_t> picturesOfKey;
+    std::map<std::string, int32_t, LengthFirst> picturesOfKey;
 
     explicit ReleaseUsers(const std::map<std::string, int32_t>& names) {
         for (const auto& [name, unused] : names) {
@@ -35,7 +43,7 @@ struct ReleaseUsers {
         ThePictureImageCache.picturesLookedAt += static_cast<int64_t>(ActivePictures.pictures.size());
         for (const Picture& picture : ActivePictures.pictures) {
             if (picture.fileName.empty()) continue;
-            const auto it = picturesOfKey.find(KeyOf(picture.fileName));
+            const auto it = picturesOfKey.find(PictureImageKey(picture.fileName));
             if (it != picturesOfKey.end()) ++it->second;
         }
     }
