@@ -1,6 +1,8 @@
 #include "pictures/picture_image_cache.h"
 
 #include <algorithm>
+#include <limits>
+#include <set>
 
 #include "data/basic_settings.h"
 #include "data/paths.h"
@@ -17,13 +19,75 @@ constexpr int kExpandDropPlaceholder = 2;
 // A name that begins with this names a folder of its own ("<<MYGAMES>>").
 constexpr const char* kOwnFolderPrefix = "<<";
 
-// Whether some picture other than `skipped` shows the image of `key`.
-bool ImageInUse(const std::string& name, const std::string& key, const Picture* skipped) {
-    for (const Picture& picture : ActivePictures.pictures) {
-        if (&picture == skipped || picture.fileName.empty()) continue;
-        if (picture.fileName == name || PictureImageKey(picture.fileName) == key) return true;
+// Orders strings by length first: keys all begin with the same long folder path, which a
+// comparison of lengths passes over at once.
+struct LengthFirst {
+    bool operator()(const std::string& a, const std::string& b) const {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
     }
-    return false;
+};
+
+// The key of each name noted for release, and for each of those keys the number of pictures of
+// ActivePictures that show it. Counted once for a release pass, so that a pass over many names
+// costs one look at each picture, not one for each name.
+struct ReleaseUsers {
+    std::map<std::string, std::string> keyOfName;
+    std::map<std::string, int32_t, LengthFirst> picturesOfKey;
+
+    explicit ReleaseUsers(const std::map<std::string, int32_t>& names) {
+        for (const auto& [name, unused] : names) {
+            const std::string key = PictureImageKey(name);
+            keyOfName.emplace(name, key);
+            picturesOfKey.emplace(key, 0);
+        }
+        ThePictureImageCache.picturesLookedAt += static_cast<int64_t>(ActivePictures.pictures.size());
+        for (const Picture& picture : ActivePictures.pictures) {
+            if (picture.fileName.empty()) continue;
+            const auto it = picturesOfKey.find(PictureImageKey(picture.fileName));
+            if (it != picturesOfKey.end()) ++it->second;
+        }
+    }
+    // The key of a name, taken from the noted names where it is one of them.
+    std::string KeyOf(const std::string& name) const {
+        const auto it = keyOfName.find(name);
+        return it != keyOfName.end() ? it->second : PictureImageKey(name);
+    }
+};
+
+PictureImageId IdOf(const PictureImageEntry& entry) {
+    return {entry.key, entry.divX, entry.divY};
+}
+
+// Deletes the images of every entry whose key is one of `keys` and removes those entries, keeping
+// the others in order: one walk of the list (and of the index), however many entries go.
+void ReleaseEntriesOfFiles(const std::set<std::string>& keys) {
+    PictureImageCache& cache = ThePictureImageCache;
+    std::vector<PictureImageEntry>& entries = cache.entries;
+    if (keys.empty() || entries.empty()) return;
+    std::vector<size_t> newIndex(entries.size());
+    size_t kept = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        PictureImageEntry& entry = entries[i];
+        if (keys.count(entry.key) != 0) {
+            for (int32_t cell : entry.cellGraphs) platform::DeleteImage(cell);
+            if (entry.ownsGraph) platform::DeleteImage(entry.graph);
+            cache.cellCount -= static_cast<int64_t>(entry.cellGraphs.size());
+            continue;
+        }
+        newIndex[i] = kept;
+        if (kept != i) entries[kept] = std::move(entry);
+        ++kept;
+    }
+    if (kept == entries.size()) return;
+    entries.resize(kept);
+    for (auto it = cache.entryIndex.begin(); it != cache.entryIndex.end();) {
+        if (keys.count(std::get<0>(it->first)) != 0) {
+            it = cache.entryIndex.erase(it);
+        } else {
+            it->second = newIndex[it->second];
+            ++it;
+        }
+    }
 }
 
 }  // namespace
@@ -44,24 +108,60 @@ std::string PictureImageKey(const std::string& name) {
 }
 
 int32_t FindPictureImage(const std::string& key, int32_t divX, int32_t divY) {
-    const std::vector<PictureImageEntry>& entries = ThePictureImageCache.entries;
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].divX == divX && entries[i].divY == divY && entries[i].key == key) return static_cast<int32_t>(i);
-    return -1;
+    const PictureImageCache& cache = ThePictureImageCache;
+    const auto it = cache.entryIndex.find(PictureImageId{key, divX, divY});
+    return it == cache.entryIndex.end() ? -1 : static_cast<int32_t>(it->second);
+}
+
+int32_t FindPictureImageOfFile(const std::string& key) {
+    const PictureImageCache& cache = ThePictureImageCache;
+    constexpr int32_t kLeast = std::numeric_limits<int32_t>::min();
+    const auto it = cache.entryIndex.lower_bound(PictureImageId{key, kLeast, kLeast});
+    if (it == cache.entryIndex.end() || std::get<0>(it->first) != key) return -1;
+    return static_cast<int32_t>(it->second);
+}
+
+int32_t AddPictureImage(PictureImageEntry entry) {
+    PictureImageCache& cache = ThePictureImageCache;
+    const size_t index = cache.entries.size();
+    cache.entryIndex.try_emplace(IdOf(entry), index);
+    cache.cellCount += static_cast<int64_t>(entry.cellGraphs.size());
+    cache.entries.push_back(std::move(entry));
+    return static_cast<int32_t>(index);
+}
+
+bool PictureCellsFit(int64_t cells) {
+    return cells <= 1 || cells <= kMaxCachedPictureCells - ThePictureImageCache.cellCount;
 }
 
 void ReleasePictureImage(size_t index) {
-    std::vector<PictureImageEntry>& entries = ThePictureImageCache.entries;
+    PictureImageCache& cache = ThePictureImageCache;
+    std::vector<PictureImageEntry>& entries = cache.entries;
     if (index >= entries.size()) return;
     PictureImageEntry& entry = entries[index];
     for (int32_t cell : entry.cellGraphs) platform::DeleteImage(cell);
     if (entry.ownsGraph) platform::DeleteImage(entry.graph);
+    cache.cellCount -= static_cast<int64_t>(entry.cellGraphs.size());
+    const auto found = cache.entryIndex.find(IdOf(entry));
+    if (found != cache.entryIndex.end() && found->second == index) cache.entryIndex.erase(found);
     entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
+    for (auto& [id, i] : cache.entryIndex)
+        if (i > index) --i;
+}
+
+void ReleasePictureImagesOfFile(const std::string& key) {
+    ReleaseEntriesOfFiles({key});
 }
 
 void ClearPictureImageCache() {
     PictureImageCache& cache = ThePictureImageCache;
-    while (!cache.entries.empty()) ReleasePictureImage(cache.entries.size() - 1);
+    for (const PictureImageEntry& entry : cache.entries) {
+        for (int32_t cell : entry.cellGraphs) platform::DeleteImage(cell);
+        if (entry.ownsGraph) platform::DeleteImage(entry.graph);
+    }
+    cache.entries.clear();
+    cache.entryIndex.clear();
+    cache.cellCount = 0;
     cache.releaseCandidates.clear();
     cache.releasingPicture.clear();
 }
@@ -81,26 +181,29 @@ void NoteImageUse(int mode, int pictureNumber, const std::string& name) {
 
 void ReleaseUnusedImages() {
     PictureImageCache& cache = ThePictureImageCache;
+    if (cache.releaseCandidates.empty()) {
+        cache.releasingPicture.clear();
+        return;
+    }
+    // Releasing entries changes no picture, so one count serves every name, and the entries of
+    // every name that no picture uses go in one walk at the end.
+    const ReleaseUsers users(cache.releaseCandidates);
+    std::set<std::string> unusedKeys;
     for (const auto& [name, unused] : cache.releaseCandidates) {
+        const std::string key = users.KeyOf(name);
+        int32_t count = users.picturesOfKey.at(key);
         // The picture that left the image does not keep it while it is erased.
-        const Picture* skipped = nullptr;
         const auto releasing = cache.releasingPicture.find(name);
-        if (releasing != cache.releasingPicture.end()) {
+        if (count > 0 && releasing != cache.releasingPicture.end()) {
             const auto i = static_cast<size_t>(ActivePictures.FindIndex(releasing->second));
-            if (i < ActivePictures.pictures.size() && ActivePictures.pictures[i].number == releasing->second &&
-                ActivePictures.pictures[i].erased)
-                skipped = &ActivePictures.pictures[i];
-        }
-        const std::string key = PictureImageKey(name);
-        if (ImageInUse(name, key, skipped)) continue;
-        for (size_t i = 0; i < cache.entries.size();) {
-            if (cache.entries[i].key == key) {
-                ReleasePictureImage(i);
-            } else {
-                ++i;
+            if (i < ActivePictures.pictures.size() && ActivePictures.pictures[i].number == releasing->second) {
+                const Picture& left = ActivePictures.pictures[i];
+                if (left.erased && !left.fileName.empty() && users.KeyOf(left.fileName) == key) --count;
             }
         }
+        if (count == 0) unusedKeys.insert(key);
     }
+    ReleaseEntriesOfFiles(unusedKeys);
     cache.releaseCandidates.clear();
     cache.releasingPicture.clear();
 }

@@ -9,7 +9,9 @@
 //
 // One owner per image: an entry owns its cell images and, except for a screen capture, its whole
 // image. The captures behind "<SCREENSHOT>" and "<MAP_SCREENSHOT>" belong to the screen state,
-// which replaces and deletes them; an entry only borrows them and never deletes them.
+// which replaces and deletes them; an entry only borrows them and never deletes them. The entries
+// of one file in different divisions share its pixels: the first decodes the file, each later one
+// holds a handle of its own onto that image, which outlives the first.
 //
 // Main thread only.
 #pragma once
@@ -17,7 +19,15 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
+
+// The most cell handles the entries hold together. A show refuses a division once 32000 images
+// are in use, so no game shows more cells than that at once; this is four times as many, for what
+// comes back from a save without that check. A division whose cells would pass it is cut 1 x 1,
+// as one larger than its image is, so that the pictures never take the handles that the other
+// images of the game need.
+inline constexpr int64_t kMaxCachedPictureCells = int64_t{1} << 17;
 
 // Flag bits of an entry.
 inline constexpr int32_t kPictureImageMovie = 1;
@@ -54,12 +64,24 @@ struct PictureImageEntry {
     int32_t cellWidth = 0, cellHeight = 0;
 };
 
+// What an entry is found by: its key and the division asked for.
+using PictureImageId = std::tuple<std::string, int32_t, int32_t>;
+
 struct PictureImageCache {
+    // Added and removed only through the functions below, which keep the index and the count in
+    // step (the reload that cuts an entry's cells again keeps the count itself).
     std::vector<PictureImageEntry> entries;
+    // The index of each entry by its id.
+    std::map<PictureImageId, size_t> entryIndex;
+    // The cell handles of every entry together: at most kMaxCachedPictureCells, but for the one
+    // cell of each entry cut 1 x 1.
+    int64_t cellCount = 0;
     // Names that a picture stopped using since the last release pass (value 1), and for such a
     // name the number of the picture that stopped using it.
     std::map<std::string, int32_t> releaseCandidates;
     std::map<std::string, int32_t> releasingPicture;
+    // The pictures that the release passes have looked at so far: the measure of their work.
+    int64_t picturesLookedAt = 0;
 };
 
 extern PictureImageCache ThePictureImageCache;
@@ -74,8 +96,16 @@ std::string PictureImageKey(const std::string& name);
 
 // The index of the entry for a key and a division, or -1.
 int32_t FindPictureImage(const std::string& key, int32_t divX, int32_t divY);
+// The index of some entry for a key in any division, or -1.
+int32_t FindPictureImageOfFile(const std::string& key);
+// Appends an entry (whose cells count against kMaxCachedPictureCells); its index.
+int32_t AddPictureImage(PictureImageEntry entry);
+// Whether the entries have room for `cells` more cells (one cell always fits).
+bool PictureCellsFit(int64_t cells);
 // Deletes the images an entry owns and removes it.
 void ReleasePictureImage(size_t index);
+// Deletes the images of every entry for a key and removes them, keeping the others in order.
+void ReleasePictureImagesOfFile(const std::string& key);
 // Deletes the images of every entry and empties the cache (both maps too).
 void ClearPictureImageCache();
 

@@ -132,11 +132,27 @@ void StartMovie(Picture& p, int32_t image, const std::string& path) {
     p.movieSpeed = kNormalMovieSpeed;
 }
 
+// A new handle onto the pixels of an image that the cache holds for the same file in another
+// division, so that one file is decoded once however many divisions pictures ask of it; -1 when
+// it holds none (or only a movie, which plays in its own handle, or a capture it borrows).
+int32_t SharedImageOf(const std::string& key) {
+    const int32_t index = FindPictureImageOfFile(key);
+    if (index < 0) return -1;
+    const PictureImageEntry& entry = ThePictureImageCache.entries[static_cast<size_t>(index)];
+    if (!entry.ownsGraph || (entry.flags & kPictureImageMovie) != 0) return -1;
+    return platform::MakeDerivedImage(entry.graph, 0, 0, entry.width, entry.height);
+}
+
 // Appends the cache entry of an image just opened (borrowed when it is a screen capture); its index.
 int32_t AddEntry(const std::string& name, const std::string& key, int32_t image, bool borrowed, int32_t flags,
                  int32_t divX, int32_t divY) {
     const platform::ImageSize size = platform::GetImageSize(image);
-    const CellDivision division = DivisionOf(size.width, size.height, divX, divY);
+    CellDivision division = DivisionOf(size.width, size.height, divX, divY);
+    // Cells the cache has no more room for are cut 1 x 1, as a division larger than the image is
+    // (a division of kPictureCellLimit cells or more cuts none and takes no room). Both counts are
+    // at most an image side here, so the product fits in 64 bits.
+    const int64_t cells = int64_t{division.across} * division.down;
+    if (cells < kPictureCellLimit && !PictureCellsFit(cells)) division = {1, 1, size.width, size.height};
     PictureImageEntry entry;
     entry.name = name;
     entry.key = key;
@@ -152,8 +168,7 @@ int32_t AddEntry(const std::string& name, const std::string& key, int32_t image,
     entry.cellWidth = division.cellWidth;
     entry.cellHeight = division.cellHeight;
     entry.cellGraphs = CutPictureCells(image, division.across, division.down, division.cellWidth, division.cellHeight);
-    ThePictureImageCache.entries.push_back(std::move(entry));
-    return static_cast<int32_t>(ThePictureImageCache.entries.size() - 1);
+    return AddPictureImage(std::move(entry));
 }
 
 }  // namespace
@@ -219,7 +234,8 @@ bool Picture::LoadImage(int32_t wantedDivX, int32_t wantedDivY, const std::strin
             }
             image = *capture;
         } else {
-            image = OpenImageFile(name, path);
+            image = SharedImageOf(key);
+            if (image == -1) image = OpenImageFile(name, path);
             if (image == -1) return false;
         }
         isMovie = IsVideoFileName(path) ? 1 : 0;

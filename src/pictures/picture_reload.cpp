@@ -1,6 +1,7 @@
 // The reload of the pictures' images after a screen reset or after a file was written anew
 // (ReloadPictures and ReloadImagesOfFile, declared in picture_list.h).
 #include <algorithm>
+#include <map>
 
 #include "pictures/picture.h"
 #include "pictures/picture_image_cache.h"
@@ -33,20 +34,32 @@ bool IsCaptureName(const std::string& name) {
 }
 
 // Loads an entry's file anew into new handles and cuts its cells again, in the division its cells
-// were made for (a division larger than the new image gives one cell, as a load does).
-void RecreateEntry(PictureImageEntry& entry, const std::string& path) {
+// were made for (a division larger than the new image, or one the cache has no more room for,
+// gives one cell, as a load does). With `shared` (the image just loaded anew for another entry of
+// the same file) the entry takes a new handle onto its pixels instead of decoding the file again.
+void RecreateEntry(PictureImageEntry& entry, const std::string& path, int32_t shared) {
     for (int32_t cell : entry.cellGraphs) platform::DeleteImage(cell);
+    ThePictureImageCache.cellCount -= static_cast<int64_t>(entry.cellGraphs.size());
     entry.cellGraphs.clear();
     platform::DeleteImage(entry.graph);
-    entry.graph = platform::LoadImage(path);
+    entry.graph = -1;
+    if (shared != -1) {
+        const platform::ImageSize size = platform::GetImageSize(shared);
+        entry.graph = platform::MakeDerivedImage(shared, 0, 0, size.width, size.height);
+    }
+    if (entry.graph == -1) entry.graph = platform::LoadImage(path);
     const platform::ImageSize size = platform::GetImageSize(entry.graph);
     if (entry.cellDivX > size.width || entry.cellDivY > size.height) entry.cellDivX = entry.cellDivY = 1;
+    // Both counts are at most an image side here, so the product fits in 64 bits.
+    const int64_t cells = int64_t{entry.cellDivX} * entry.cellDivY;
+    if (cells < kPictureCellLimit && !PictureCellsFit(cells)) entry.cellDivX = entry.cellDivY = 1;
     entry.width = size.width;
     entry.height = size.height;
     entry.cellWidth = size.width / std::max(entry.cellDivX, 1);
     entry.cellHeight = size.height / std::max(entry.cellDivY, 1);
     if (entry.graph == -1) return;
     entry.cellGraphs = CutPictureCells(entry.graph, entry.cellDivX, entry.cellDivY, entry.cellWidth, entry.cellHeight);
+    ThePictureImageCache.cellCount += static_cast<int64_t>(entry.cellGraphs.size());
 }
 
 // Whether a reload keeps the cell size a picture had (the same file loaded again) or takes the
@@ -102,6 +115,9 @@ void ReloadPicture(Picture& p, CellSize size) {
 }  // namespace
 
 void ReloadPictures(int recreate) {
+    // Per file, the image its first entry was loaded into anew (movies excepted: each plays in a
+    // handle of its own).
+    std::map<std::string, int32_t> remade;
     for (PictureImageEntry& entry : ThePictureImageCache.entries) {
         // A screen capture is no file: its pictures take the remade capture below.
         if (!entry.ownsGraph) continue;
@@ -109,8 +125,12 @@ void ReloadPictures(int recreate) {
         if (recreate == kReloadInPlace) {
             // A movie keeps playing in its handle.
             if ((entry.flags & kPictureImageMovie) == 0) platform::ReloadImage(entry.graph, path);
+        } else if ((entry.flags & kPictureImageMovie) != 0) {
+            RecreateEntry(entry, path, -1);
         } else {
-            RecreateEntry(entry, path);
+            const auto [it, first] = remade.try_emplace(entry.key, -1);
+            RecreateEntry(entry, path, it->second);
+            if (first) it->second = entry.graph;
         }
     }
     for (Picture& picture : ActivePictures.pictures)
@@ -127,14 +147,7 @@ void ReloadPictures(int recreate) {
 
 void ReloadImagesOfFile(const std::string& fileKey) {
     const std::string key = PictureImageKey(fileKey);
-    std::vector<PictureImageEntry>& entries = ThePictureImageCache.entries;
-    for (size_t i = 0; i < entries.size();) {
-        if (entries[i].key == key) {
-            ReleasePictureImage(i);
-        } else {
-            ++i;
-        }
-    }
+    ReleasePictureImagesOfFile(key);
     // A cut picture shows the file named after its rectangle.
     for (Picture& picture : ActivePictures.pictures) {
         const std::string name = ImageNameOf(picture.fileName);

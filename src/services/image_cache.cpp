@@ -39,12 +39,21 @@ struct Division {
 
 // The cell counts that are stored and divided by: a count below 0, or one that would make cells
 // narrower or shorter than one pixel, divides that way into nothing, so that an entry always holds
-// 1 + across x down handles and a huge count from game data allocates nothing.
-Division UsableDivision(int image, int across, int down) {
+// 1 + across x down handles and a huge count from game data allocates nothing. A division into
+// more cells than kMaxImageCells, or than `room`, divides into nothing both ways.
+Division UsableDivision(int image, int across, int down, int64_t room) {
     const platform::ImageSize size = platform::GetImageSize(image);
     if (across < 0 || across > size.width) across = 0;
     if (down < 0 || down > size.height) down = 0;
+    // Both counts are at most an image side here, so the product fits in 64 bits.
+    const int64_t cells = int64_t{across} * down;
+    if (cells > kMaxImageCells || cells > room) return {0, 0};
     return {across, down};
+}
+
+// The cells the cache can still take.
+int64_t CacheRoom() {
+    return kMaxCachedImageCells - TheImageCache.cellHandleCount;
 }
 
 // Appends the cells of an image divided into across x down cells of (width / across) x
@@ -55,7 +64,7 @@ void AppendCells(std::vector<int32_t>& handles, int image, Division division) {
     const platform::ImageSize size = platform::GetImageSize(image);
     const int cellWidth = size.width / division.across;
     const int cellHeight = size.height / division.down;
-    // Both counts are at most the image's side (UsableDivision), so the product fits.
+    // UsableDivision kept the product within kMaxImageCells.
     handles.reserve(handles.size() + static_cast<size_t>(int64_t{division.across} * division.down));
     for (int r = 0; r < division.down; ++r)
         for (int c = 0; c < division.across; ++c)
@@ -107,9 +116,10 @@ bool LoadImageCached(int x, int y, int cellSizeMode, const std::string& name) {
         const platform::ImageSize size = platform::GetImageSize(image);
         division = {size.width / x, size.height / y};
     }
-    division = UsableDivision(image, division.across, division.down);
+    division = UsableDivision(image, division.across, division.down, CacheRoom());
     std::vector<int32_t> handles{image};
     AppendCells(handles, image, division);
+    cache.cellHandleCount += static_cast<int64_t>(handles.size()) - 1;
 
     cache.imageIndexByName[name] = static_cast<int32_t>(cache.imageHandleLists.size());
     cache.imageCellsAcross.push_back(division.across);
@@ -151,14 +161,17 @@ bool ReloadCachedImages(int mode) {
             if (!handles.empty()) platform::ReloadImageFromBytes(handles.front(), bytes->data(), bytes->size());
         } else if (mode == kReloadAnew) {
             for (int32_t handle : handles) platform::DeleteImage(handle);
+            if (!handles.empty()) cache.cellHandleCount -= static_cast<int64_t>(handles.size()) - 1;
             handles.clear();
             const int image = platform::LoadImageFromBytes(bytes->data(), bytes->size());
             handles.push_back(image);
             // The stored counts were usable for the old image; the new one may be smaller.
-            const Division division = UsableDivision(image, cache.imageCellsAcross[i], cache.imageCellsDown[i]);
+            const Division division =
+                UsableDivision(image, cache.imageCellsAcross[i], cache.imageCellsDown[i], CacheRoom());
             cache.imageCellsAcross[i] = division.across;
             cache.imageCellsDown[i] = division.down;
             AppendCells(handles, image, division);
+            cache.cellHandleCount += static_cast<int64_t>(handles.size()) - 1;
         }
     }
     return true;
@@ -172,6 +185,7 @@ bool ReleaseCachedImages() {
     cache.imageIndexByName.clear();
     cache.imageCellsAcross.clear();
     cache.imageCellsDown.clear();
+    cache.cellHandleCount = 0;
     cache.missingInlineNames.clear();
     return true;
 }
@@ -201,7 +215,7 @@ int32_t LoadDividedImage(const std::string& name, int across, int down, std::vec
     if (handles && (across > 1 || down > 1)) {
         handles->clear();
         handles->push_back(image);
-        AppendCells(*handles, image, UsableDivision(image, across, down));
+        AppendCells(*handles, image, UsableDivision(image, across, down, kMaxImageCells));
     }
     return image;
 }

@@ -26,12 +26,26 @@ struct ImageCache {
     std::vector<std::vector<int32_t>> imageHandleLists;
     std::vector<int32_t> imageCellsAcross;
     std::vector<int32_t> imageCellsDown;
+    // The cell handles of every entry together (the whole images not counted): at most
+    // kMaxCachedImageCells.
+    int64_t cellHandleCount = 0;
     // Inline images of message text that failed to load: reported once, not tried again until
     // the cache is released.
     std::set<std::string> missingInlineNames;
 };
 
 extern ImageCache TheImageCache;
+
+// The most cells one image is cut into. A tile set is 8 tiles across and at most 16384 pixels (the
+// largest image side) high: at the smallest tile size, 16, that is 8192 cells; a sheet twice as
+// wide still fits. Character sheets and autotiles hold a few dozen to a few hundred. A finer
+// division (one-pixel cells of a large image would take a handle per pixel) divides into nothing.
+inline constexpr int64_t kMaxImageCells = 16384;
+// The most cell handles the cache holds at once: eight images cut as finely as kMaxImageCells
+// allows, where one map's tile set, autotiles and characters need a few tens of thousands. A
+// division that would pass it divides into nothing, so that the cache never takes the handles
+// that the other images of the game need.
+inline constexpr int64_t kMaxCachedImageCells = int64_t{1} << 17;
 
 // How LoadImageCached reads x and y.
 inline constexpr int kCellCounts = 0;      // x and y are the cells across and down
@@ -41,8 +55,9 @@ inline constexpr int kCellSizePixels = 1;  // x and y are the cell width and hei
 // for an empty name (silently), for a cell size below 1 pixel in kCellSizePixels mode (silently:
 // there is no division to make), and after an error (missing file, not an image), reported the
 // first time the file fails; a failed name is tried again at its next request. A name
-// asked for again keeps its first division. Counts below 0 divide into nothing, and so does a
-// division whose cells would be narrower or shorter than one pixel.
+// asked for again keeps its first division. Counts below 0 divide into nothing, and so do a
+// division whose cells would be narrower or shorter than one pixel, one of more than
+// kMaxImageCells cells, and one whose cells the cache has no more room for (kMaxCachedImageCells).
 bool LoadImageCached(int x, int y, int cellSizeMode, const std::string& name);
 // The entry index of a name, or -1 when the cache holds no entry for it.
 int32_t CachedImageIndex(const std::string& name);
@@ -59,5 +74,7 @@ bool ReleaseCachedImages();
 
 // Loads an image by name: the handle of the whole image, or -1 for an empty name, a missing file
 // (reported unless quiet) or a file that is not an image (reported also when quiet). With a list
-// and a division other than 1 x 1 the list is filled as one entry of the cache is.
+// and a division other than 1 x 1 the list is filled as one entry of the cache is (a division of
+// more than kMaxImageCells cells divides into nothing; the caller's cells count against no room
+// of the cache).
 int32_t LoadDividedImage(const std::string& name, int across, int down, std::vector<int32_t>* handles, bool quiet);

@@ -113,6 +113,30 @@ TEST_F(PictureImageCacheTest, ClearingTheLiveListWithTheCacheDeletesEveryImage) 
     EXPECT_TRUE(ThePictureImageCache.releaseCandidates.empty());
 }
 
+// A frame in which many pictures leave an image, each under a spelling of its own, looks at every
+// picture once, not once for every name, and still lets the image go.
+TEST_F(PictureImageCacheTest, AReleasePassLooksAtEachPictureOnce) {
+    constexpr int kPictures = 40;
+    for (int n = 0; n < kPictures; ++n) {
+        // Bit b of n upper-cases letter b of the name: forty names of one file.
+        std::string name = "picture\\a.png";
+        for (size_t b = 0; b < 6; ++b)
+            if ((n >> b) & 1) name[b] = static_cast<char>(name[b] - 'a' + 'A');
+        Show(n, name);
+    }
+    UpdatePictures();
+    ASSERT_EQ(ThePictureImageCache.entries.size(), 1u);
+    const int image = world.At(0).graph;
+    const int64_t before = ThePictureImageCache.picturesLookedAt;
+    for (int n = 0; n < kPictures; ++n) Show(n, "Picture\\b.png");
+    EXPECT_EQ(ThePictureImageCache.releaseCandidates.size(), static_cast<size_t>(kPictures));
+    UpdatePictures();
+    EXPECT_EQ(ThePictureImageCache.picturesLookedAt - before, kPictures);
+    EXPECT_FALSE(Cached("Picture\\a.png"));
+    EXPECT_FALSE(platform::IsImage(image));
+    EXPECT_TRUE(Cached("Picture\\b.png"));
+}
+
 TEST_F(PictureImageCacheTest, AFileNameIsLookedUpByPictureNumber) {
     Show(-5, "Picture\\a.png");
     Picture& text = world.Add(7);

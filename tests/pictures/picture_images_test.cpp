@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "pictures/picture.h"
 #include "pictures/picture_image_cache.h"
 #include "pictures/picture_list.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
 #include "state/screen_state.h"
@@ -51,6 +53,48 @@ TEST_F(PictureImages, OneFileWithOneDivisionIsLoadedOnceForEveryPicture) {
     ASSERT_TRUE(world.Add(4).LoadImage(1, 1, "Picture\\a.png"));
     EXPECT_NE(world.At(4).graph, world.At(1).graph);
     EXPECT_EQ(ThePictureImageCache.entries.size(), 2u);
+    EXPECT_TRUE(world.TakePopups().empty());
+}
+
+// A division of its own is an entry of its own, but the file is read and decoded once: the later
+// entries hold handles onto the first one's image, which stay good when it goes.
+TEST_F(PictureImages, AFileInSeveralDivisionsIsDecodedOnce) {
+    world.WriteGrid("Picture/a.png", 60, 20, 20, 20);
+    int reads = 0;
+    platform::SetGameFileReader([&](const std::string& path) -> std::optional<std::vector<uint8_t>> {
+        ++reads;
+        return platform::ReadFileBytes(platform::ResolveGamePath(path));
+    });
+    struct Case {
+        const char* name;
+        int divX, divY;
+        int cell;        // the pattern looked at
+        int gridColumn;  // the cell of the written grid where that pattern starts
+        int cellWidth;
+    } const cases[] = {
+        {"Picture\\a.png", 3, 1, 2, 2, 20},
+        {"Picture\\a.png", 1, 1, 0, 0, 60},
+        {"picture/A.PNG", 2, 1, 1, 1, 30},    // starts at x = 30
+        {"Picture\\a.png", 6, 2, 11, 2, 10},  // starts at (50, 10)
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        Picture& p = world.Add(++number);
+        ASSERT_TRUE(p.LoadImage(c.divX, c.divY, c.name)) << c.name;
+    }
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(ThePictureImageCache.entries.size(), 4u);
+    ReleasePictureImage(0);
+    for (size_t k = 1; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        const Picture& p = world.At(static_cast<int>(k) + 1);
+        EXPECT_TRUE(platform::IsImage(p.graph)) << k;
+        EXPECT_EQ(platform::GetImageSize(p.graph).width, 60) << k;
+        const int32_t cell = p.patternGraphs.at(static_cast<size_t>(c.cell));
+        EXPECT_EQ(platform::GetImageSize(cell).width, c.cellWidth) << k;
+        EXPECT_EQ(ColourAt(cell, 0, 0), CellColour(c.gridColumn, 0)) << k;
+    }
+    platform::SetGameFileReader({});
     EXPECT_TRUE(world.TakePopups().empty());
 }
 

@@ -3,13 +3,16 @@
 // screen capture, its nine frame cells), its filters applied again and its movie resumed.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/run_values.h"
 #include "data/basic_settings.h"
 #include "pictures/picture.h"
 #include "pictures/picture_image_cache.h"
 #include "pictures/picture_list.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/movie.h"
 #include "platform/window.h"
@@ -123,6 +126,27 @@ TEST_F(ReloadPicturesTest, AWindowModeChangeLoadsEveryPictureAnewFromWhereItCame
     EXPECT_NE(CurrentScreenState.mapCaptureGraph, oldCapture);
     EXPECT_EQ(world.At(7).graph, CurrentScreenState.mapCaptureGraph);
     EXPECT_EQ(ColourAt(world.At(7).patternGraphs.at(0), 5, 5), 0xFF336699u);
+}
+
+// Loaded anew, a file is read once however many divisions its pictures show, and each division
+// gets its cells back.
+TEST_F(ReloadPicturesTest, AWindowModeChangeReadsEachFileOnce) {
+    Loaded(1, 4, 2, "Picture\\grid.png");
+    Loaded(2, 2, 1, "picture/GRID.png");
+    Loaded(3, 1, 1, "Picture\\grid.png");
+    int reads = 0;
+    platform::SetGameFileReader([&](const std::string& path) -> std::optional<std::vector<uint8_t>> {
+        ++reads;
+        return platform::ReadFileBytes(platform::ResolveGamePath(path));
+    });
+    ReloadPictures(1);
+    platform::SetGameFileReader({});
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(ThePictureImageCache.cellCount, 8 + 2 + 1);
+    EXPECT_EQ(ColourAt(world.At(1).patternGraphs.at(5), 0, 0), CellColour(1, 1));
+    EXPECT_EQ(ColourAt(world.At(2).patternGraphs.at(1), 0, 0), CellColour(2, 0));
+    EXPECT_EQ(platform::GetImageSize(world.At(3).patternGraphs.at(0)).width, 64);
+    EXPECT_TRUE(world.TakePopups().empty());
 }
 
 // A file written anew (a screenshot the file command wrote over) reaches the pictures that show it

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -455,6 +456,52 @@ TEST_F(PictureSaveReload, StringsShapesFramesMoviesAndCutsComeBackAsTheyWere) {
     EXPECT_EQ(m.movieReapply, 0);
     EXPECT_EQ(platform::GetMoviePositionMs(m.graph), 200);
     EXPECT_EQ(platform::GetMoviePlayState(m.graph), 0);
+}
+
+// A save may name one file in as many divisions as it has pictures, each finer than a show would
+// take once 32000 images are in use: the file is decoded once, the cells stay within the cache's
+// room (a division past it is cut 1 x 1, silently) and every other image still gets its handle.
+TEST_F(PictureSaveReload, OneFileInManyFineDivisionsIsDecodedOnceAndItsCellsStayWithinTheCachesRoom) {
+    world.WriteGrid("Picture/fine.png", 128, 128, 8, 8);
+    int reads = 0;
+    platform::SetGameFileReader([&](const std::string& path) -> std::optional<std::vector<uint8_t>> {
+        ++reads;
+        return platform::ReadFileBytes(platform::ResolveGamePath(path));
+    });
+    // Divisions of just under 10,000 cells each: 13 of them fill most of the room.
+    std::vector<SavedPictureValues> saved;
+    int64_t cells = 0;
+    for (int32_t step = 0; cells <= kMaxCachedPictureCells; ++step)
+        for (int32_t sign : {1, -1}) {
+            SavedPictureValues v;
+            v.number = static_cast<int32_t>(saved.size()) + 1;
+            v.text = "Picture\\fine.png";
+            v.divX = sign > 0 ? 99 - step : 101 + step;  // 99 x 101, 101 x 99, 98 x 102, ...
+            v.divY = 200 - v.divX;
+            cells += int64_t{v.divX} * v.divY;
+            saved.push_back(v);
+        }
+    ASSERT_TRUE(Read(PicturePartBytes(142, saved), 142, ActivePictures, true));
+    ASSERT_EQ(ActivePictures.pictures.size(), saved.size());
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(ThePictureImageCache.entries.size(), saved.size());
+    int64_t shown = 0;
+    for (const Picture& p : ActivePictures.pictures) {
+        EXPECT_FALSE(p.hidden) << p.number;
+        shown += static_cast<int64_t>(p.patternGraphs.size());
+    }
+    EXPECT_LE(shown, kMaxCachedPictureCells);
+    EXPECT_EQ(shown, ThePictureImageCache.cellCount);
+    const Picture& last = ActivePictures.pictures.back();
+    EXPECT_EQ(last.patternGraphs.size(), 1u);
+    EXPECT_EQ(last.divX * last.divY, 1);
+    EXPECT_EQ(last.cellWidth, 128);
+    EXPECT_EQ(ActivePictures.pictures.front().patternGraphs.size(), 99u * 101u);
+    platform::SetGameFileReader({});
+    const int other = platform::LoadImage(world.folder / "Picture/a.png");
+    EXPECT_GT(other, 0);
+    platform::DeleteImage(other);
+    EXPECT_TRUE(world.TakePopups().empty());
 }
 
 TEST_F(PictureSaveReload, AMissingFileIsReportedAndThePictureStaysHidden) {

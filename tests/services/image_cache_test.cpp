@@ -128,6 +128,69 @@ TEST_F(ImageCacheTest, DivisionsThatCannotBeMadeLeaveTheWholeImageOnly) {
     }
 }
 
+// One-pixel cells would make a handle per pixel: a division of more than kMaxImageCells cells
+// divides into nothing, for the cache and for the callers that keep their cells, while the
+// tallest tile set at the smallest tile size (8 x 1024 tiles of 16 pixels) is cut whole.
+TEST_F(ImageCacheTest, ADivisionIntoMoreCellsThanOneImageMayHaveDividesIntoNothing) {
+    WriteGrid("fine.png", 130, 130, 10, 10);
+    WriteGrid("edge.png", 128, 128, 8, 8);
+    WriteGrid("MapChip/tall.png", 8 * 16, 1024 * 16, 16, 16);
+    struct Case {
+        const char* name;
+        int x, y, mode;
+        int across, down;
+    } const cases[] = {
+        {"fine.png", 1, 1, kCellSizePixels, 0, 0},      // 130 x 130 = 16900 cells
+        {"fine.png", 130, 127, kCellCounts, 0, 0},      // 16510 cells
+        {"edge.png", 1, 1, kCellSizePixels, 128, 128},  // 16384 cells: just within
+        {"MapChip/tall.png", 16, 16, kCellSizePixels, 8, 1024},
+    };
+    for (const Case& c : cases) {
+        ReleaseCachedImages();
+        ASSERT_TRUE(LoadImageCached(c.x, c.y, c.mode, c.name)) << c.name;
+        EXPECT_EQ(Across(c.name), c.across) << c.name << " " << c.x;
+        EXPECT_EQ(Down(c.name), c.down) << c.name << " " << c.x;
+        EXPECT_EQ(platform::CountImages(), 1 + c.across * c.down) << c.name << " " << c.x;
+    }
+    // The last tile of the tall set is its own colour.
+    EXPECT_EQ(PixelOf(Handles("MapChip/tall.png").back(), 15, 15), CellColour(7, 1023));
+    ReleaseCachedImages();
+    std::vector<int32_t> handles;
+    const int image = LoadDividedImage("fine.png", 130, 130, &handles, false);
+    EXPECT_EQ(handles, std::vector<int32_t>{image});
+    EXPECT_EQ(platform::CountImages(), 1);
+    EXPECT_TRUE(ErrorPopupHistory().empty());
+}
+
+// The cache holds at most kMaxCachedImageCells cells: past that a division divides into nothing,
+// and every other image still gets its handle. Released, the cache has its room again.
+TEST_F(ImageCacheTest, TheCellsOfAllEntriesStayWithinTheCachesRoom) {
+    constexpr int kSide = 128;  // one-pixel cells: kMaxImageCells each
+    static_assert(int64_t{kSide} * kSide == kMaxImageCells);
+    constexpr int kFull = static_cast<int>(kMaxCachedImageCells / kMaxImageCells);
+    for (int i = 0; i <= kFull; ++i) WriteGrid("f" + std::to_string(i) + ".png", kSide, kSide, 8, 8);
+    for (int i = 0; i < kFull; ++i) {
+        ASSERT_TRUE(LoadImageCached(1, 1, kCellSizePixels, "f" + std::to_string(i) + ".png"));
+        ASSERT_EQ(Across("f" + std::to_string(i) + ".png"), kSide) << i;
+    }
+    const std::string last = "f" + std::to_string(kFull) + ".png";
+    ASSERT_TRUE(LoadImageCached(1, 1, kCellSizePixels, last));
+    EXPECT_EQ(Handles(last).size(), 1u);
+    EXPECT_EQ(Across(last), 0);
+    EXPECT_EQ(platform::CountImages(), kFull + 1 + kMaxCachedImageCells);
+    // A reload makes the same cells again in the room the old ones leave.
+    ASSERT_TRUE(ReloadCachedImages(1));
+    EXPECT_EQ(platform::CountImages(), kFull + 1 + kMaxCachedImageCells);
+    EXPECT_EQ(Handles("f0.png").size(), 1u + kMaxImageCells);
+    const int other = platform::LoadImage(DataPath + "f0.png");
+    EXPECT_GT(other, 0);
+    platform::DeleteImage(other);
+    ReleaseCachedImages();
+    ASSERT_TRUE(LoadImageCached(1, 1, kCellSizePixels, last));
+    EXPECT_EQ(Across(last), kSide);
+    EXPECT_TRUE(ErrorPopupHistory().empty());
+}
+
 TEST_F(ImageCacheTest, ACellSizeBelowOnePixelIsRefused) {
     WriteGrid("a.png", 64, 64, 32, 32);
     for (auto [x, y] : {std::pair{0, 32}, {32, 0}, {-32, 32}}) {
