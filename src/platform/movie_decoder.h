@@ -6,8 +6,8 @@
 // Everything read from the file is untrusted: frame sizes are checked against the image limits,
 // damaged packets are skipped (and so are motion-JPEG frames that ask more work than the limits
 // of still JPEG pictures allow, jpeg_scans.h), PNG frames reach the decoder without the chunks
-// png_chunks.h leaves out, the packets queued ahead are bounded, and every loop ends at the end
-// of the file.
+// png_chunks.h leaves out and without image data past their rows (png_image_data.h), the packets
+// queued ahead are bounded, and every loop ends at the end of the file.
 #pragma once
 
 #include <cstdint>
