@@ -504,18 +504,21 @@ struct MovieDecoder::Impl {
         return currentUs > previousUs ? currentUs - previousUs : 0;
     }
 
-    // Frames due are decoded up to `maxFrames`, and, for JPEG frames, until their scans have
-    // walked as many blocks as one frame may: frames of many scans each, due at once, would
-    // otherwise hold the game for each of them. What is left is decoded at the next call.
-    bool AdvanceVideo(int64_t timeUs, int maxFrames) {
+    // Frames due are decoded up to `maxFrames` and `maxPixels` (the first whatever its size),
+    // and, for JPEG frames, until their scans have walked as many blocks as one frame may:
+    // large frames, or frames of many scans each, due at once, would otherwise hold the game for
+    // each of them. What is left is decoded at the next call.
+    bool AdvanceVideo(int64_t timeUs, int maxFrames, int64_t maxPixels) {
         bool changed = false;
         video.jpegBlocks = 0;
-        for (int n = 0; n < maxFrames && video.jpegBlocks < jpeg::kMaxScanBlocks; ++n) {
+        int64_t pixels = 0;
+        for (int n = 0; n < maxFrames && pixels < maxPixels && video.jpegBlocks < jpeg::kMaxScanBlocks; ++n) {
             if (!hasNext) {
                 if (videoEnded || !Receive(video, next.get())) {
                     videoEnded = true;
                     break;
                 }
+                pixels += int64_t{std::max(next->width, 0)} * std::max(next->height, 0);
                 nextUs = TimeOf(next.get(), video.base, hasCurrent ? currentUs + StepUs() : 0);
                 hasNext = true;
             }
@@ -731,7 +734,7 @@ struct MovieDecoder::Impl {
         ForgetDecoded();
         soundUs = timeUs;
         soundSkipUntilUs = timeUs;
-        AdvanceVideo(timeUs, INT_MAX);
+        AdvanceVideo(timeUs, INT_MAX, INT64_MAX);
         return hasCurrent;
     }
 };
@@ -748,7 +751,7 @@ std::unique_ptr<MovieDecoder> MovieDecoder::Open(std::unique_ptr<MovieSource> so
     impl->source = std::move(source);
     impl->soundRate = std::max(soundRate, 0);
     if (!impl->OpenContexts()) return nullptr;
-    impl->AdvanceVideo(0, 1);
+    impl->AdvanceVideo(0, 1, INT64_MAX);
     const AVFrame* first = impl->current.get();
     if (!impl->hasCurrent || !gfx::IsAllowedSize(first->width, first->height)) return nullptr;
     impl->width = first->width;
@@ -764,7 +767,9 @@ int64_t MovieDecoder::LengthUs() const { return impl_->lengthUs; }
 bool MovieDecoder::HasSound() const { return impl_->sound.codec != nullptr; }
 int64_t MovieDecoder::VideoBytesSent() const { return impl_->video.bytesSent; }
 
-bool MovieDecoder::AdvanceVideo(int64_t timeUs, int maxFrames) { return impl_->AdvanceVideo(timeUs, maxFrames); }
+bool MovieDecoder::AdvanceVideo(int64_t timeUs, int maxFrames, int64_t maxPixels) {
+    return impl_->AdvanceVideo(timeUs, maxFrames, maxPixels);
+}
 bool MovieDecoder::VideoEnded() const { return impl_->videoEnded && !impl_->hasNext; }
 int64_t MovieDecoder::VideoEndUs() const { return ClampTime(impl_->currentUs + impl_->StepUs()); }
 bool MovieDecoder::ConvertFrame(uint32_t* pixels, int stride) { return impl_->ConvertFrame(pixels, stride); }

@@ -40,10 +40,11 @@ public:
     // Bytes of video packets given to the video decoder so far: what the frames read asked of it.
     int64_t VideoBytesSent() const;
 
-    // Decodes on to the frame due at `timeUs`, at most `maxFrames` frames, and of motion JPEG
-    // only as many as one frame's worth of scans (jpeg_scans.h) lets through, the rest at the
-    // next call; true when the frame shown changed.
-    bool AdvanceVideo(int64_t timeUs, int maxFrames);
+    // Decodes on to the frame due at `timeUs`: at most `maxFrames` frames, only as many as
+    // `maxPixels` pixels (at least one frame, whatever its size), and of motion JPEG only as
+    // many as one frame's worth of scans (jpeg_scans.h) lets through; the rest at the next call.
+    // True when the frame shown changed.
+    bool AdvanceVideo(int64_t timeUs, int maxFrames, int64_t maxPixels);
     // True once the frame shown is the last one; VideoEndUs is then the time its showing ends.
     bool VideoEnded() const;
     int64_t VideoEndUs() const;

@@ -223,6 +223,35 @@ TEST_F(Movie, SeekShowsTheFrameThereAtOnceAndPlayOnGoesFromThere) {
     EXPECT_TRUE(Shows(image, kBlue));
 }
 
+// Frames that fall due together are decoded only up to the update's budget of pixels (and at
+// least one frame, whatever the budget), the rest at the next updates: frames of the largest
+// size at a high frame rate would otherwise hold one update for dozens of them.
+TEST_F(Movie, AnUpdateDecodesFramesUpToItsBudgetOfPixels) {
+    struct BudgetScope {
+        ~BudgetScope() { platform::SetMoviePixelsPerUpdateForTests(0); }
+    } restore;
+    constexpr int64_t kFramePixels = kWidth * kHeight;
+    const struct {
+        int64_t budget;
+        std::vector<uint32_t> shown;  // after each update, the first 450 ms after play
+    } cases[] = {
+        {2 * kFramePixels, {kBlue, kGrey}},
+        {1, {kGreen, kBlue, kWhite, kGrey}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("budget " + std::to_string(c.budget));
+        platform::SetMoviePixelsPerUpdateForTests(c.budget);
+        const int image = Load(FiveFrames());
+        ASSERT_TRUE(platform::PlayMovie(image));
+        for (size_t i = 0; i < c.shown.size(); ++i) {
+            Pass(i == 0 ? 450 : 0);
+            EXPECT_TRUE(Shows(image, c.shown[i])) << "update " << i;
+        }
+        EXPECT_EQ(platform::GetMoviePositionMs(image), 450);
+        platform::DeleteImage(image);
+    }
+}
+
 TEST_F(Movie, SpeedScalesTheClockAndPauseHoldsThePosition) {
     const struct {
         double speed;
@@ -553,9 +582,9 @@ TEST(MovieDecoder, DecodesOneFramesWorthOfJpegScansAStep) {
     ASSERT_TRUE(decoder);
     const int64_t frameBytes = decoder->VideoBytesSent();  // the first frame, given to open
     ASSERT_GT(frameBytes, 0);
-    EXPECT_TRUE(decoder->AdvanceVideo(1000000, 64));
+    EXPECT_TRUE(decoder->AdvanceVideo(1000000, 64, INT64_MAX));
     EXPECT_EQ(decoder->VideoBytesSent(), 2 * frameBytes);
-    EXPECT_TRUE(decoder->AdvanceVideo(1000000, 64));
+    EXPECT_TRUE(decoder->AdvanceVideo(1000000, 64, INT64_MAX));
     EXPECT_EQ(decoder->VideoBytesSent(), 3 * frameBytes);
 }
 
@@ -591,7 +620,8 @@ TEST(MovieDecoder, LeavesOutSoundTheOutputCannotPlay) {
         EXPECT_LE(sound.size() / 2, static_cast<size_t>(kMovieSoundRate) * 3 / 10);
         // The picture plays to its end either way.
         int frames = 0;
-        for (int i = 1; i <= 10 && !decoder->VideoEnded(); ++i) frames += decoder->AdvanceVideo(int64_t{100000} * i, 1);
+        for (int i = 1; i <= 10 && !decoder->VideoEnded(); ++i)
+            frames += decoder->AdvanceVideo(int64_t{100000} * i, 1, INT64_MAX);
         EXPECT_EQ(frames, 4);
         EXPECT_TRUE(decoder->VideoEnded());
     }
