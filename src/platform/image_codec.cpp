@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <span>
 
 #include "platform/files.h"
 #include "platform/graphics_internal.h"
@@ -30,37 +30,134 @@ uint32_t Premultiply(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// PNG, through libpng's simplified reader, which reads the file through PngChunkFilter.
+// PNG, through libpng's progressive reader, fed the file through PngChunkFilter. libpng's
+// readers of whole files inflate all the image data there is, also past the last row, and
+// deflate gives up to about a thousand bytes for one: a file of a few hundred kilobytes asked for
+// hundreds of megabytes of inflating. Fed piece by piece, the reader is given nothing more once
+// the last row has arrived, and within a piece it stops inflating one row past the image by
+// itself. It is set up with the transforms and gamma handling of libpng's simplified reader for
+// 8-bit BGRA, so that pixels come out as that reader gives them (except that it puts the rows of
+// interlaced 16-bit images out of place).
 
-ssize_t ReadFilteredPng(void* filter, char* out, size_t count) {
-    return static_cast<ssize_t>(static_cast<PngChunkFilter*>(filter)->Read(reinterpret_cast<uint8_t*>(out), count));
-}
-
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
+// What the reader's callbacks fill in. Plain data: libpng leaves its frames by longjmp.
+struct PngRead {
+    bool infoRead = false;  // the header chunks are read: the first image data is next
+    bool refused = false;   // the image is too large, or the transforms give no 8-bit BGRA
+    bool rowsDone = false;  // the last row (of the last pass, when interlaced) has arrived
+    png_uint_32 width = 0, height = 0;
+    int lastPass = 0;
+    uint8_t* pixels = nullptr;  // width x height BGRA words, set once the header chunks are read
 };
 
-std::optional<PixelBuffer> DecodePng(const uint8_t* data, size_t size) {
-    PngChunkFilter filter(data, size);
-    cookie_io_functions_t functions{};
-    functions.read = &ReadFilteredPng;
-    std::unique_ptr<FILE, FileCloser> file(fopencookie(&filter, "r", functions));
-    if (!file) return std::nullopt;
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    std::optional<PixelBuffer> buffer;
-    if (png_image_begin_read_from_stdio(&image, file.get())) {
-        if (IsAllowedSize(static_cast<int>(std::min<png_uint_32>(image.width, 1u << 30)),
-                          static_cast<int>(std::min<png_uint_32>(image.height, 1u << 30)))) {
-            image.format = PNG_FORMAT_BGRA;  // bytes B, G, R, A: one little-endian 0xAARRGGBB word
-            buffer.emplace(static_cast<int>(image.width), static_cast<int>(image.height));
-            if (!png_image_finish_read(&image, nullptr, buffer->pixels.data(), 0, nullptr)) buffer.reset();
-        }
-        png_image_free(&image);
+[[noreturn]] void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+void IgnorePngWarning(png_structp, png_const_charp) {}
+
+// What libpng's simplified reader asks of the reader for 8-bit BGRA output: everything expanded
+// to 8-bit RGBA in B, G, R, A order, with opaque alpha where the file has none. An 8-bit file
+// without gamma information is taken as sRGB and left as it is; a 16-bit one is taken as linear
+// and encoded as sRGB; a file that tells its gamma (gAMA, sRGB, or a profile libpng knows as sRGB)
+// is encoded from that gamma.
+void SetBgraTransforms(png_structp png, png_infop info) {
+    const int colourType = png_get_color_type(png, info);
+    png_bytep transparent = nullptr;
+    int transparentCount = 0;
+    png_color_16p transparentColour = nullptr;
+    const bool hasTransparency =
+        png_get_tRNS(png, info, &transparent, &transparentCount, &transparentColour) != 0 && transparentCount > 0;
+    const bool sixteenBits = png_get_bit_depth(png, info) == 16;
+    png_set_expand(png);
+    if ((colourType & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
+    png_set_alpha_mode_fixed(png, PNG_ALPHA_PNG, sixteenBits ? PNG_GAMMA_LINEAR : PNG_DEFAULT_sRGB);
+    if (sixteenBits) png_set_scale_16(png);
+    if ((colourType & PNG_COLOR_MASK_ALPHA) == 0 && !hasTransparency) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_alpha_mode_fixed(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+    png_set_bgr(png);
+}
+
+void OnPngInfo(png_structp png, png_infop info) {
+    auto* read = static_cast<PngRead*>(png_get_progressive_ptr(png));
+    read->infoRead = true;
+    read->width = png_get_image_width(png, info);
+    read->height = png_get_image_height(png, info);
+    if (!IsAllowedSize(static_cast<int>(std::min<png_uint_32>(read->width, 1u << 30)),
+                       static_cast<int>(std::min<png_uint_32>(read->height, 1u << 30)))) {
+        read->refused = true;
+        return;
     }
-    lastWork.pngBytesRead = filter.BytesRead();
-    if (!buffer) return std::nullopt;
+    SetBgraTransforms(png, info);
+    read->lastPass = png_set_interlace_handling(png) - 1;
+    png_read_update_info(png, info);
+    read->refused = png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB_ALPHA || png_get_bit_depth(png, info) != 8 ||
+                    png_get_rowbytes(png, info) != static_cast<size_t>(read->width) * 4;
+}
+
+// Each row as it arrives; an interlaced image's rows come once for each pass, with the pixels of
+// that pass (none for a row the pass leaves out).
+void OnPngRow(png_structp png, png_bytep row, png_uint_32 y, int pass) {
+    auto* read = static_cast<PngRead*>(png_get_progressive_ptr(png));
+    if (!read->pixels || y >= read->height) return;
+    png_progressive_combine_row(png, read->pixels + static_cast<size_t>(y) * read->width * 4, row);
+    if (y + 1 == read->height && pass == read->lastPass) read->rowsDone = true;
+}
+
+// Gives the reader `size` bytes; false when it found an error in them. libpng returns here by
+// longjmp from its errors, so this frame holds nothing that needs destroying.
+bool PushPngData(png_structp png, png_infop info, const uint8_t* data, size_t size) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    // The reader only reads the bytes it is given.
+    png_process_data(png, info, const_cast<png_bytep>(data), size);
+    return true;
+}
+
+struct PngReader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    PngReader() {
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &OnPngError, &IgnorePngWarning);
+        if (png) info = png_create_info_struct(png);
+    }
+    ~PngReader() { png_destroy_read_struct(&png, &info, nullptr); }
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+};
+
+bool IsImageData(std::span<const uint8_t> piece) {
+    return piece.size() >= kPngChunkHeader && std::memcmp(piece.data() + 4, "IDAT", 4) == 0;
+}
+
+std::optional<PixelBuffer> DecodePng(const uint8_t* data, size_t size) {
+    PngReader reader;
+    if (!reader.info) return std::nullopt;
+    png_set_benign_errors(reader.png, 1);  // as warnings, as the simplified reader takes them
+    PngRead read;
+    png_set_progressive_read_fn(reader.png, &read, &OnPngInfo, &OnPngRow, nullptr);
+    std::optional<PixelBuffer> buffer;
+    PngChunkFilter filter(data, size);
+    size_t given = 0;
+    bool ok = true;
+    // Whole chunks but the image data, so that the reader never gathers a chunk in a buffer of
+    // its own; the image data in pieces, and the header of the first image data chunk alone: the
+    // reader reads the header chunks up to it, and the pixels are allocated before any row comes.
+    while (ok && !read.rowsDone && !read.refused) {
+        const std::span<const uint8_t> chunk = filter.NextPiece();
+        if (chunk.empty()) break;
+        const bool imageData = IsImageData(chunk);
+        size_t at = 0;
+        while (ok && at < chunk.size() && !read.rowsDone && !read.refused) {
+            size_t n = chunk.size() - at;
+            if (imageData) n = std::min(n, !read.infoRead ? kPngChunkHeader : kPngImageDataPiece);
+            ok = PushPngData(reader.png, reader.info, chunk.data() + at, n);
+            at += n;
+            given += n;
+            if (read.infoRead && !read.refused && !buffer) {
+                buffer.emplace(static_cast<int>(read.width), static_cast<int>(read.height));
+                read.pixels = reinterpret_cast<uint8_t*>(buffer->pixels.data());
+            }
+        }
+    }
+    lastWork.pngBytesRead = given;
+    if (!ok || !read.rowsDone || !buffer) return std::nullopt;
     for (uint32_t& p : buffer->pixels) {
         uint32_t a = p >> 24;
         if (a != 255) p = Premultiply(a, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);

@@ -7,6 +7,10 @@
 
 namespace platform {
 
+// Bytes of a PNG file's image data given to libpng at a time: decoding stops within this many
+// bytes past the ones the image's rows take.
+constexpr size_t kPngImageDataPiece = 8192;
+
 struct ImageDecodeWork {
     int jpegScansRead = 0;    // scans the JPEG library read (the first comes with the header)
     size_t pngBytesRead = 0;  // bytes of a PNG file the PNG library was given

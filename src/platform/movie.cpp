@@ -28,6 +28,11 @@ constexpr int64_t kSoundLeadUs = 500000;
 // Frames decoded at most in one update: a movie played far faster than the machine decodes
 // falls behind its clock instead of holding up the game's frame.
 constexpr int kMaxFramesPerUpdate = 64;
+// Pixels of frames decoded at most in one update (at least one frame): as many as the largest
+// image holds, or 32 full HD frames. A movie playing at its own speed needs one or two frames an
+// update; frames of the largest size falling due together at a high frame rate would otherwise
+// hold the game for up to 64 of them.
+constexpr int64_t kMaxPixelsPerUpdate = gfx::kMaxImagePixels;
 // Positions are kept below this (about 36,000 years), so no sum of them overflows.
 constexpr int64_t kMaxPositionUs = int64_t{1} << 60;
 // A volume step of 2000 is a factor of ten in amplitude (hundredths of a decibel).
@@ -116,6 +121,7 @@ public:
     }
     std::map<int, std::unique_ptr<Movie>> movies;
     MovieFileOpener opener;
+    int64_t pixelsPerUpdate = kMaxPixelsPerUpdate;
 };
 
 MovieTable& Table() {
@@ -207,7 +213,7 @@ void Step(Movie& m, int64_t now) {
     }
     m.clockUs = now;
     if (!m.playing) return;
-    if (m.decoder->AdvanceVideo(m.positionUs, kMaxFramesPerUpdate)) PutFrame(m);
+    if (m.decoder->AdvanceVideo(m.positionUs, kMaxFramesPerUpdate, Table().pixelsPerUpdate)) PutFrame(m);
     if (m.decoder->VideoEnded() && m.positionUs >= m.decoder->VideoEndUs()) {
         if (m.end == MovieEnd::Loop) {
             JumpTo(m, 0);
@@ -365,5 +371,9 @@ void UpdateMovies() {
 }
 
 int CountMovies() { return static_cast<int>(Table().movies.size()); }
+
+void SetMoviePixelsPerUpdateForTests(int64_t pixels) {
+    Table().pixelsPerUpdate = pixels > 0 ? pixels : kMaxPixelsPerUpdate;
+}
 
 }  // namespace platform

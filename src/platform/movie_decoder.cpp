@@ -24,6 +24,7 @@ extern "C" {
 #include "platform/graphics_internal.h"
 #include "platform/jpeg_scans.h"
 #include "platform/png_chunks.h"
+#include "platform/png_image_data.h"
 
 namespace platform::movie_detail {
 namespace {
@@ -186,7 +187,7 @@ struct Stream {
     bool flushed = false;  // the end of the packets was sent
     int errors = 0;        // damaged packets in a row
     bool jpegFrames = false;  // each packet is a JPEG picture, measured before it is decoded
-    bool pngFrames = false;   // each packet is a PNG file, given to the decoder through PngChunkFilter
+    bool pngFrames = false;   // each packet is a PNG file, given to the decoder as PreparedPngFrame makes it
     int64_t bytesSent = 0;    // bytes of the packets given to the decoder
     int64_t jpegBlocks = 0;   // blocks the scans of the JPEG frames given walk, since AdvanceVideo began
 };
@@ -206,9 +207,10 @@ std::optional<int64_t> JpegFrameBlocks(const AVPacket* packet) {
     return work->blocks;
 }
 
-// A PNG frame without the chunks PngChunkFilter leaves out: a copy, or the packet itself when it
+// A PNG frame as the decoder is given it: a copy without the chunks PngChunkFilter leaves out,
+// and with its image data cut where its rows end (png_image_data.h); the packet itself when it
 // is no PNG file; null when no copy could be made.
-PacketPtr WithoutUnusedPngChunks(PacketPtr packet) {
+PacketPtr PreparedPngFrame(PacketPtr packet) {
     if (!packet->data || packet->size < static_cast<int>(sizeof kPngSignature) ||
         std::memcmp(packet->data, kPngSignature, sizeof kPngSignature) != 0)
         return packet;
@@ -217,7 +219,7 @@ PacketPtr WithoutUnusedPngChunks(PacketPtr packet) {
         Av().av_packet_copy_props(copy.get(), packet.get()) < 0)
         return nullptr;
     PngChunkFilter filter(packet->data, static_cast<size_t>(packet->size));
-    const size_t kept = filter.Read(copy->data, static_cast<size_t>(packet->size));
+    const size_t kept = CutPngImageDataAfterRows(copy->data, filter.Read(copy->data, static_cast<size_t>(packet->size)));
     Av().av_shrink_packet(copy.get(), static_cast<int>(kept));
     return copy;
 }
@@ -335,13 +337,20 @@ struct MovieDecoder::Impl {
         return true;
     }
 
-    // Reads the streams' parameters; the decoders it tries on the way get our size limits.
+    // Reads the streams' parameters; the decoders it tries on the way get our size limits. It
+    // would decode the first frame of a PNG stream as the file holds it, not as PreparedPngFrame
+    // makes it (all its image data inflated), only to learn its pixel format, which every frame
+    // brings with it anyway: such a stream is given a pixel format in its place, and the decoder
+    // tried for it may make no picture.
     bool FindStreamInfo() {
         const unsigned count = format->nb_streams;
         std::vector<AVDictionary*> options(count, nullptr);
-        for (AVDictionary*& o : options) {
-            Av().av_dict_set_int(&o, "max_pixels", gfx::kMaxImagePixels, 0);
-            Av().av_dict_set_int(&o, "max_samples", kMaxSoundFrameSamples, 0);
+        for (unsigned i = 0; i < count; ++i) {
+            AVCodecParameters* par = format->streams[i]->codecpar;
+            const bool png = par->codec_id == AV_CODEC_ID_PNG;
+            if (png && par->format < 0) par->format = AV_PIX_FMT_RGBA;
+            Av().av_dict_set_int(&options[i], "max_pixels", png ? 0 : gfx::kMaxImagePixels, 0);
+            Av().av_dict_set_int(&options[i], "max_samples", kMaxSoundFrameSamples, 0);
         }
         const int result = Av().avformat_find_stream_info(format, count ? options.data() : nullptr);
         for (AVDictionary*& o : options) Av().av_dict_free(&o);
@@ -467,7 +476,7 @@ struct MovieDecoder::Impl {
                 stream.flushed = true;
                 continue;
             }
-            if (stream.pngFrames) p = WithoutUnusedPngChunks(std::move(p));
+            if (stream.pngFrames) p = PreparedPngFrame(std::move(p));
             const std::optional<int64_t> blocks = !p ? std::nullopt : stream.jpegFrames ? JpegFrameBlocks(p.get()) : 0;
             if (!blocks) {
                 if (++stream.errors > kMaxDecodeErrors) return false;
@@ -495,18 +504,21 @@ struct MovieDecoder::Impl {
         return currentUs > previousUs ? currentUs - previousUs : 0;
     }
 
-    // Frames due are decoded up to `maxFrames`, and, for JPEG frames, until their scans have
-    // walked as many blocks as one frame may: frames of many scans each, due at once, would
-    // otherwise hold the game for each of them. What is left is decoded at the next call.
-    bool AdvanceVideo(int64_t timeUs, int maxFrames) {
+    // Frames due are decoded up to `maxFrames` and `maxPixels` (the first whatever its size),
+    // and, for JPEG frames, until their scans have walked as many blocks as one frame may:
+    // large frames, or frames of many scans each, due at once, would otherwise hold the game for
+    // each of them. What is left is decoded at the next call.
+    bool AdvanceVideo(int64_t timeUs, int maxFrames, int64_t maxPixels) {
         bool changed = false;
         video.jpegBlocks = 0;
-        for (int n = 0; n < maxFrames && video.jpegBlocks < jpeg::kMaxScanBlocks; ++n) {
+        int64_t pixels = 0;
+        for (int n = 0; n < maxFrames && pixels < maxPixels && video.jpegBlocks < jpeg::kMaxScanBlocks; ++n) {
             if (!hasNext) {
                 if (videoEnded || !Receive(video, next.get())) {
                     videoEnded = true;
                     break;
                 }
+                pixels += int64_t{std::max(next->width, 0)} * std::max(next->height, 0);
                 nextUs = TimeOf(next.get(), video.base, hasCurrent ? currentUs + StepUs() : 0);
                 hasNext = true;
             }
@@ -722,7 +734,7 @@ struct MovieDecoder::Impl {
         ForgetDecoded();
         soundUs = timeUs;
         soundSkipUntilUs = timeUs;
-        AdvanceVideo(timeUs, INT_MAX);
+        AdvanceVideo(timeUs, INT_MAX, INT64_MAX);
         return hasCurrent;
     }
 };
@@ -739,7 +751,7 @@ std::unique_ptr<MovieDecoder> MovieDecoder::Open(std::unique_ptr<MovieSource> so
     impl->source = std::move(source);
     impl->soundRate = std::max(soundRate, 0);
     if (!impl->OpenContexts()) return nullptr;
-    impl->AdvanceVideo(0, 1);
+    impl->AdvanceVideo(0, 1, INT64_MAX);
     const AVFrame* first = impl->current.get();
     if (!impl->hasCurrent || !gfx::IsAllowedSize(first->width, first->height)) return nullptr;
     impl->width = first->width;
@@ -755,7 +767,9 @@ int64_t MovieDecoder::LengthUs() const { return impl_->lengthUs; }
 bool MovieDecoder::HasSound() const { return impl_->sound.codec != nullptr; }
 int64_t MovieDecoder::VideoBytesSent() const { return impl_->video.bytesSent; }
 
-bool MovieDecoder::AdvanceVideo(int64_t timeUs, int maxFrames) { return impl_->AdvanceVideo(timeUs, maxFrames); }
+bool MovieDecoder::AdvanceVideo(int64_t timeUs, int maxFrames, int64_t maxPixels) {
+    return impl_->AdvanceVideo(timeUs, maxFrames, maxPixels);
+}
 bool MovieDecoder::VideoEnded() const { return impl_->videoEnded && !impl_->hasNext; }
 int64_t MovieDecoder::VideoEndUs() const { return ClampTime(impl_->currentUs + impl_->StepUs()); }
 bool MovieDecoder::ConvertFrame(uint32_t* pixels, int stride) { return impl_->ConvertFrame(pixels, stride); }

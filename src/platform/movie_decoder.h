@@ -6,8 +6,8 @@
 // Everything read from the file is untrusted: frame sizes are checked against the image limits,
 // damaged packets are skipped (and so are motion-JPEG frames that ask more work than the limits
 // of still JPEG pictures allow, jpeg_scans.h), PNG frames reach the decoder without the chunks
-// png_chunks.h leaves out, the packets queued ahead are bounded, and every loop ends at the end
-// of the file.
+// png_chunks.h leaves out and without image data past their rows (png_image_data.h), the packets
+// queued ahead are bounded, and every loop ends at the end of the file.
 #pragma once
 
 #include <cstdint>
@@ -40,10 +40,11 @@ public:
     // Bytes of video packets given to the video decoder so far: what the frames read asked of it.
     int64_t VideoBytesSent() const;
 
-    // Decodes on to the frame due at `timeUs`, at most `maxFrames` frames, and of motion JPEG
-    // only as many as one frame's worth of scans (jpeg_scans.h) lets through, the rest at the
-    // next call; true when the frame shown changed.
-    bool AdvanceVideo(int64_t timeUs, int maxFrames);
+    // Decodes on to the frame due at `timeUs`: at most `maxFrames` frames, only as many as
+    // `maxPixels` pixels (at least one frame, whatever its size), and of motion JPEG only as
+    // many as one frame's worth of scans (jpeg_scans.h) lets through; the rest at the next call.
+    // True when the frame shown changed.
+    bool AdvanceVideo(int64_t timeUs, int maxFrames, int64_t maxPixels);
     // True once the frame shown is the last one; VideoEndUs is then the time its showing ends.
     bool VideoEnded() const;
     int64_t VideoEndUs() const;

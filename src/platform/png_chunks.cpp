@@ -29,6 +29,15 @@ size_t PngChunkFilter::Read(uint8_t* out, size_t count) {
     return given;
 }
 
+std::span<const uint8_t> PngChunkFilter::NextPiece() {
+    if (at_ < size_ && passing_ == 0) NextChunk();
+    const std::span<const uint8_t> piece(data_ + at_, passing_);
+    at_ += passing_;
+    read_ += passing_;
+    passing_ = 0;
+    return piece;
+}
+
 // At a chunk's start (or the signature's): skips the chunks left out, and sets how much of what
 // follows passes.
 void PngChunkFilter::NextChunk() {

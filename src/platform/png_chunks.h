@@ -8,11 +8,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace platform {
 
 // The PNG signature that starts every file.
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+// A chunk's length and type, before its data.
+constexpr size_t kPngChunkHeader = 8;
 
 class PngChunkFilter {
 public:
@@ -21,6 +24,10 @@ public:
 
     // Copies up to `count` bytes of the filtered file to `out`; 0 at its end.
     size_t Read(uint8_t* out, size_t count);
+    // The rest of the signature or of the chunk that the next byte is in (or the rest of the
+    // file, where that is no whole chunk), in place in the file's bytes, which are then passed
+    // over; empty at the end.
+    std::span<const uint8_t> NextPiece();
     // The bytes Read has given so far.
     size_t BytesRead() const { return read_; }
 

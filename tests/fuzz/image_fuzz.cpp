@@ -6,6 +6,7 @@
 #include "platform/graphics.h"
 #include "platform/png_file.h"
 #include "support/bmp_writer.h"
+#include "support/png_writer.h"
 
 namespace {
 
@@ -54,6 +55,27 @@ std::vector<fuzz::Seed> Seeds() {
         seeds.push_back(fuzz::Seed(file, false));
     }
     if (platform::SaveJpeg(jpeg, pixels, 90, platform::JpegChroma::Half2x1)) seeds.push_back(ReadBack(jpeg));
+    // Interlaced 16-bit grey with a gamma; a palette with alphas, its image data going on past
+    // the rows in chunks of a few bytes.
+    PngImage deep;
+    deep.width = 5;
+    deep.height = 3;
+    deep.colourType = 0;
+    deep.bitDepth = 16;
+    deep.interlaced = true;
+    deep.samples = {0, 1000, 20000, 40000, 65535, 300, 3000, 30000, 50000, 60000, 7, 70, 700, 7000, 65000};
+    deep.extra = {PngGammaChunk(45455)};
+    seeds.push_back(PngImageFile(deep));
+    PngImage palette;
+    palette.width = 4;
+    palette.height = 2;
+    palette.colourType = 3;
+    palette.bitDepth = 2;
+    palette.samples = {0, 1, 2, 3, 3, 2, 1, 0};
+    palette.palette = {0xFF102030u, 0x80FFFFFFu, 0x00000000u, 0xFFFF0000u};
+    palette.bytesPastRows = 200;
+    palette.dataChunkBytes = 5;
+    seeds.push_back(PngImageFile(palette));
     return seeds;
 }
 

@@ -15,6 +15,7 @@
 #include "support/archive_writer.h"
 #include "support/fresh_graphics.h"
 #include "support/movie_writer.h"
+#include "support/png_writer.h"
 #include "support/sound_writers.h"
 
 namespace {
@@ -50,10 +51,21 @@ std::vector<fuzz::Seed> Seeds() {
     for (int i = 0; i < 4; ++i) wildRate[rate + i] = static_cast<uint8_t>(289013761u >> (8 * i));
     // Sound alone is no movie, but it brings the fuzzer to the Ogg container.
     const std::string ogg = OggVorbisFile(SineTone(4000, 440, 22050, 0.5), 1, 22050, {}, 0.1f);
+    // PNG frames, interlaced, their image data going on past the rows.
+    MovieFixture png;
+    PngImage frame;
+    frame.width = 5;
+    frame.height = 3;
+    frame.colourType = 2;
+    frame.interlaced = true;
+    frame.samples = std::vector<uint16_t>(5 * 3 * 3, 0x60);
+    frame.bytesPastRows = 100;
+    png.pngFrames = {PngImageFile(frame), PngImageFile(frame)};
     return {fuzz::Seed(withSound),
             fuzz::Seed(AviMovieFile(yuv)),
             fuzz::Seed(AviMovieFile(silent)),
             fuzz::Seed(wildRate),
+            fuzz::Seed(AviMovieFile(png)),
             fuzz::Seed(std::vector<uint8_t>(withSound.begin(), withSound.begin() + 300), false),
             fuzz::Seed(fuzz::AsBytes(ogg), false)};
 }

@@ -9,6 +9,7 @@
 #include "platform/window.h"
 #include "support/bmp_writer.h"
 #include "support/fresh_graphics.h"
+#include "support/inflate_counter.h"
 #include "support/jpeg_writer.h"
 #include "support/png_writer.h"
 #include "support/temp_folder.h"
@@ -216,6 +217,123 @@ TEST(GraphicsImages, PngTextChunksAndExtraProfilesAreNeverInflated) {
     const std::vector<uint8_t> manyProfiles = testsupport::PngFile(pixel, profiles);
     ASSERT_GT(LoadBytes(manyProfiles), 0);
     EXPECT_LE(platform::LastImageDecodeWork().pngBytesRead, 200 + oneProfile);
+}
+
+// Every colour type and bit depth, plain and interlaced, comes out as 8-bit premultiplied ARGB:
+// expanded, with transparent colours and palette alphas as alpha, 16-bit samples scaled, and
+// 16-bit samples of a file that tells no gamma taken as linear and encoded as sRGB. (Interlaced
+// 16-bit files came out with rows of other rows in their place.)
+TEST(GraphicsImages, DecodesEveryKindOfPng) {
+    FreshGraphics fresh;
+    using testsupport::PngImage;
+    auto image = [](int width, int height, int colourType, int bitDepth, std::vector<uint16_t> samples) {
+        PngImage png;
+        png.width = width;
+        png.height = height;
+        png.colourType = colourType;
+        png.bitDepth = bitDepth;
+        png.samples = std::move(samples);
+        return png;
+    };
+    PngImage greyBits = image(3, 1, 0, 1, {1, 0, 1});
+    PngImage greyTransparent = image(2, 1, 0, 8, {0x40, 0x80});
+    greyTransparent.transparent = {0x40};
+    PngImage palette = image(3, 1, 3, 4, {0, 1, 2});
+    palette.palette = {0x80FF0000u, 0xFF00FF00u, 0x000000FFu};
+    PngImage greyAlpha = image(1, 1, 4, 8, {0x60, 0x80});
+    // Each pixel its own colour, so that interlacing of an odd size puts each in its place.
+    PngImage rgb = image(9, 7, 2, 8, {});
+    std::vector<uint32_t> rgbWant;
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x) {
+            rgb.samples.insert(rgb.samples.end(), {uint16_t(x * 20), uint16_t(y * 30), uint16_t(x + y)});
+            rgbWant.push_back(0xFF000000u | uint32_t(x * 20) << 16 | uint32_t(y * 30) << 8 | uint32_t(x + y));
+        }
+    // 16 bits with the gamma of sRGB: scaled to 8 bits, and nothing else.
+    PngImage deepGrey = image(8, 8, 0, 16, {});
+    deepGrey.extra = {testsupport::PngGammaChunk(45455)};
+    std::vector<uint32_t> deepGreyWant;
+    for (int i = 0; i < 64; ++i) {
+        deepGrey.samples.push_back(static_cast<uint16_t>((i * 3 + 20) * 257));
+        deepGreyWant.push_back(0xFF000000u | static_cast<uint32_t>(i * 3 + 20) * 0x010101u);
+    }
+    // A picture of the size games show, opaque.
+    PngImage large = image(640, 480, 6, 8, {});
+    std::vector<uint32_t> largeWant;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            large.samples.insert(large.samples.end(),
+                                 {uint16_t(x & 0xFF), uint16_t(y & 0xFF), uint16_t((x ^ y) & 0xFF), 0xFF});
+            largeWant.push_back(0xFF000000u | uint32_t(x & 0xFF) << 16 | uint32_t(y & 0xFF) << 8 |
+                                uint32_t((x ^ y) & 0xFF));
+        }
+    // No gamma told: linear samples, so half of full is 255 x 0.5^(1 / 2.2) = 186 once encoded.
+    PngImage deepLinear =
+        image(4, 1, 6, 16, {65535, 0, 0, 65535, 65535, 65535, 65535, 32896, 0, 0, 0, 0, 32768, 32768, 32768, 65535});
+    const struct {
+        const char* what;
+        PngImage png;
+        std::vector<uint32_t> want;
+        int tolerance;
+    } cases[] = {
+        {"grey, 1 bit", greyBits, {0xFFFFFFFFu, 0xFF000000u, 0xFFFFFFFFu}, 0},
+        {"grey with a transparent grey", greyTransparent, {0x00000000u, 0xFF808080u}, 0},
+        {"palette of 4 bits with alphas", palette, {0x80800000u, 0xFF00FF00u, 0x00000000u}, 0},
+        {"grey and alpha", greyAlpha, {0x80303030u}, 0},
+        {"RGB, 9 x 7", rgb, rgbWant, 0},
+        {"grey, 16 bits, sRGB gamma", deepGrey, deepGreyWant, 0},
+        {"RGBA, 640 x 480", large, largeWant, 0},
+        {"RGBA, 16 bits, linear", deepLinear, {0xFFFF0000u, 0x80808080u, 0x00000000u, 0xFFBABABAu}, 1},
+    };
+    for (auto c : cases) {
+        for (bool interlace : {false, true}) {
+            c.png.interlaced = interlace;
+            const std::vector<uint8_t> file = testsupport::PngImageFile(c.png);
+            const std::optional<PixelBuffer> got = platform::DecodeImage(file.data(), file.size());
+            ASSERT_TRUE(got) << c.what << (interlace ? ", interlaced" : "");
+            ASSERT_EQ(got->pixels.size(), c.want.size()) << c.what;
+            for (size_t i = 0; i < c.want.size(); ++i)
+                EXPECT_TRUE(NearColour(got->pixels[i], c.want[i], c.tolerance))
+                    << c.what << (interlace ? ", interlaced" : "") << ", pixel " << i << std::hex << ": "
+                    << got->pixels[i] << ", expected " << c.want[i];
+        }
+    }
+}
+
+// The image data of a PNG file may go on past its last row, and deflate gives up to about a
+// thousand bytes for one: the library is given the file up to the rows and at most one piece of
+// image data more, whether the data past the rows is in the same chunk or in chunks of its own.
+TEST(GraphicsImages, PngImageDataPastTheRowsIsNotRead) {
+    FreshGraphics fresh;
+    testsupport::PngImage oneChunk;
+    oneChunk.samples = {0x10, 0x20, 0x30, 0xFF};
+    oneChunk.bytesPastRows = size_t{1} << 20;
+    testsupport::PngImage manyChunks = oneChunk;
+    manyChunks.dataChunkBytes = 4096;
+    testsupport::PngImage interlaced = oneChunk;
+    interlaced.width = interlaced.height = 3;
+    interlaced.interlaced = true;
+    interlaced.samples.clear();
+    for (int i = 0; i < 9; ++i) interlaced.samples.insert(interlaced.samples.end(), {0x10, 0x20, 0x30, 0xFF});
+    for (const testsupport::PngImage& png : {oneChunk, manyChunks, interlaced}) {
+        testsupport::PngImage plain = png;
+        plain.bytesPastRows = 0;
+        const std::vector<uint8_t> plainFile = testsupport::PngImageFile(plain);
+        uint64_t before = testsupport::BytesInflated();
+        ASSERT_TRUE(platform::DecodeImage(plainFile.data(), plainFile.size()));
+        const uint64_t rows = testsupport::BytesInflated() - before;
+        ASSERT_GT(rows, 0u);
+        const std::vector<uint8_t> file = testsupport::PngImageFile(png);
+        before = testsupport::BytesInflated();
+        const std::optional<PixelBuffer> got = platform::DecodeImage(file.data(), file.size());
+        ASSERT_TRUE(got) << png.dataChunkBytes;
+        EXPECT_EQ(got->pixels, std::vector<uint32_t>(png.samples.size() / 4, 0xFF102030u));
+        // The rows, and at most one row more.
+        EXPECT_LE(testsupport::BytesInflated() - before, 2 * rows) << png.dataChunkBytes;
+        EXPECT_LE(platform::LastImageDecodeWork().pngBytesRead,
+                  testsupport::PngImageFile(plain).size() + platform::kPngImageDataPiece)
+            << png.dataChunkBytes << " of " << file.size();
+    }
 }
 
 TEST(GraphicsImages, DecodesTheBmpForms) {

@@ -13,8 +13,10 @@
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/movie_decoder.h"
+#include "platform/png_image_data.h"
 #include "support/fresh_graphics.h"
 #include "support/golden.h"
+#include "support/inflate_counter.h"
 #include "support/movie_writer.h"
 #include "support/png_writer.h"
 #include "support/temp_folder.h"
@@ -219,6 +221,35 @@ TEST_F(Movie, SeekShowsTheFrameThereAtOnceAndPlayOnGoesFromThere) {
     Pass(80);
     EXPECT_EQ(platform::GetMoviePositionMs(image), 200);
     EXPECT_TRUE(Shows(image, kBlue));
+}
+
+// Frames that fall due together are decoded only up to the update's budget of pixels (and at
+// least one frame, whatever the budget), the rest at the next updates: frames of the largest
+// size at a high frame rate would otherwise hold one update for dozens of them.
+TEST_F(Movie, AnUpdateDecodesFramesUpToItsBudgetOfPixels) {
+    struct BudgetScope {
+        ~BudgetScope() { platform::SetMoviePixelsPerUpdateForTests(0); }
+    } restore;
+    constexpr int64_t kFramePixels = kWidth * kHeight;
+    const struct {
+        int64_t budget;
+        std::vector<uint32_t> shown;  // after each update, the first 450 ms after play
+    } cases[] = {
+        {2 * kFramePixels, {kBlue, kGrey}},
+        {1, {kGreen, kBlue, kWhite, kGrey}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("budget " + std::to_string(c.budget));
+        platform::SetMoviePixelsPerUpdateForTests(c.budget);
+        const int image = Load(FiveFrames());
+        ASSERT_TRUE(platform::PlayMovie(image));
+        for (size_t i = 0; i < c.shown.size(); ++i) {
+            Pass(i == 0 ? 450 : 0);
+            EXPECT_TRUE(Shows(image, c.shown[i])) << "update " << i;
+        }
+        EXPECT_EQ(platform::GetMoviePositionMs(image), 450);
+        platform::DeleteImage(image);
+    }
 }
 
 TEST_F(Movie, SpeedScalesTheClockAndPauseHoldsThePosition) {
@@ -479,6 +510,64 @@ TEST(MovieDecoder, GivesPngFramesWithoutTextOrExtraProfiles) {
     }
 }
 
+// PNG frames whose image data goes on past their rows reach the decoder cut where the rows end,
+// whether the data past them is in the chunk of the rows or in chunks of its own, and no frame is
+// decoded uncut while the streams are looked into: opening a movie inflates the rows of its
+// first frame (twice: once to find where they end) and not the data past them. Frames without
+// such data reach the decoder as they are.
+TEST(MovieDecoder, GivesPngFramesWithoutImageDataPastTheRows) {
+    using testsupport::PngImage;
+    auto image = [](int width, int height, int colourType, int bitDepth, bool interlaced, size_t pastRows,
+                    size_t chunkBytes) {
+        PngImage png;
+        png.width = width;
+        png.height = height;
+        png.colourType = colourType;
+        png.bitDepth = bitDepth;
+        png.interlaced = interlaced;
+        png.bytesPastRows = pastRows;
+        png.dataChunkBytes = chunkBytes;
+        const size_t samples = colourType == 0 ? 1 : colourType == 2 ? 3 : 4;
+        for (int i = 0; i < width * height; ++i) {
+            // An opaque grey of 0x66 (6 of 15 at 4 bits).
+            for (size_t c = 0; c < samples; ++c)
+                png.samples.push_back(c == 3 ? (bitDepth == 16 ? 0xFFFF : 0xFF) : bitDepth == 4 ? 6 : bitDepth == 16 ? 0x6666 : 0x66);
+        }
+        return png;
+    };
+    constexpr size_t kPast = size_t{1} << 20;
+    const struct {
+        const char* what;
+        PngImage png;
+    } cases[] = {
+        {"RGBA, 1 x 1, in the chunk of the rows", image(1, 1, 6, 8, false, kPast, 0)},
+        {"RGB, 9 x 7, interlaced, chunks of 4 KB", image(9, 7, 2, 8, true, kPast, 4096)},
+        {"grey of 4 bits, 5 x 3, interlaced", image(5, 3, 0, 4, true, kPast, 0)},
+        {"RGBA of 16 bits, 3 x 2", image(3, 2, 6, 16, false, kPast, 0)},
+        {"an ordinary frame, 640 x 480", image(640, 480, 2, 8, false, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        PngImage plain = c.png;
+        plain.bytesPastRows = 0;
+        MovieFixture movie;
+        movie.pngFrames = {testsupport::PngImageFile(c.png)};
+        const uint64_t before = testsupport::BytesInflated();
+        const std::unique_ptr<MovieDecoder> decoder = MovieTestOpen(testsupport::AviMovieFile(movie));
+        ASSERT_TRUE(decoder) << c.what;
+        const uint64_t rows = platform::PngImageDataBytes(c.png.width, c.png.height, c.png.bitDepth,
+                                                          c.png.colourType, c.png.interlaced);
+        ASSERT_GT(rows, 0u);
+        // (And what the last compressed bytes of the rows begin: at most one match of 258 bytes.)
+        EXPECT_LE(testsupport::BytesInflated() - before, 2 * rows + 258) << c.what;
+        // What the rows take, and the few bytes that end the stream.
+        EXPECT_LE(decoder->VideoBytesSent(), static_cast<int64_t>(testsupport::PngImageFile(plain).size()) + 16)
+            << c.what;
+        std::vector<uint32_t> frame(static_cast<size_t>(c.png.width) * c.png.height);
+        ASSERT_TRUE(decoder->ConvertFrame(frame.data(), c.png.width)) << c.what;
+        EXPECT_EQ(frame, std::vector<uint32_t>(frame.size(), 0xFF666666u)) << c.what;
+    }
+}
+
 // Motion-JPEG frames each at the limit of work one frame may ask, all due at once: one step
 // decodes one of them, not all, so that no step holds the game for many frames' scans.
 TEST(MovieDecoder, DecodesOneFramesWorthOfJpegScansAStep) {
@@ -493,9 +582,9 @@ TEST(MovieDecoder, DecodesOneFramesWorthOfJpegScansAStep) {
     ASSERT_TRUE(decoder);
     const int64_t frameBytes = decoder->VideoBytesSent();  // the first frame, given to open
     ASSERT_GT(frameBytes, 0);
-    EXPECT_TRUE(decoder->AdvanceVideo(1000000, 64));
+    EXPECT_TRUE(decoder->AdvanceVideo(1000000, 64, INT64_MAX));
     EXPECT_EQ(decoder->VideoBytesSent(), 2 * frameBytes);
-    EXPECT_TRUE(decoder->AdvanceVideo(1000000, 64));
+    EXPECT_TRUE(decoder->AdvanceVideo(1000000, 64, INT64_MAX));
     EXPECT_EQ(decoder->VideoBytesSent(), 3 * frameBytes);
 }
 
@@ -531,7 +620,8 @@ TEST(MovieDecoder, LeavesOutSoundTheOutputCannotPlay) {
         EXPECT_LE(sound.size() / 2, static_cast<size_t>(kMovieSoundRate) * 3 / 10);
         // The picture plays to its end either way.
         int frames = 0;
-        for (int i = 1; i <= 10 && !decoder->VideoEnded(); ++i) frames += decoder->AdvanceVideo(int64_t{100000} * i, 1);
+        for (int i = 1; i <= 10 && !decoder->VideoEnded(); ++i)
+            frames += decoder->AdvanceVideo(int64_t{100000} * i, 1, INT64_MAX);
         EXPECT_EQ(frames, 4);
         EXPECT_TRUE(decoder->VideoEnded());
     }
