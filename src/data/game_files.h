@@ -21,8 +21,10 @@ std::optional<std::vector<uint8_t>> ReadGameFileUpTo(const std::string& path, in
 // events, tile sets, "Game.dat", database CSV files) hold at most this many bytes, unpacked. Real
 // ones take a few MB at most (a map of 1000 x 1000 tiles about 12 MB); an archive entry may unpack
 // to over two thousand times its stored size, so without a limit a small archive could ask for
-// gigabytes before a byte of it is parsed.
-inline constexpr int64_t kDataFileReadLimit = int64_t{64} << 20;
+// gigabytes before a byte of it is parsed. The limit admits the largest map the map reader accepts
+// (its tiles alone take 96,000,000 bytes); what the records read from a file cost is bounded by
+// the budget of data_cursor.h.
+inline constexpr int64_t kDataFileReadLimit = int64_t{128} << 20;
 // The limit in force (a test lowers it and sets it back).
 extern int64_t DataFileReadLimit;
 // A data file read whole: nullopt, as for a missing file, when it does not exist, cannot be read
