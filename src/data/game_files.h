@@ -31,6 +31,12 @@ extern int64_t DataFileReadLimit;
 // or holds more than DataFileReadLimit bytes.
 std::optional<std::vector<uint8_t>> ReadDataFile(const std::string& path);
 
+// The first `maxBytes` bytes of a file (all of a shorter one), for readers that look at no more
+// of a file; nullopt when it does not exist or cannot be read. A file larger than DataFileReadLimit
+// is refused as one that cannot be read, before it is opened: opening an archived entry unpacks it
+// whole.
+std::optional<std::vector<uint8_t>> ReadGameFileStart(const std::string& path, size_t maxBytes);
+
 // Files read whole into a text (the string command's file read and Base64) hold at most this many
 // bytes, as a downloaded text does: the text and its copies must fit in memory.
 inline constexpr int64_t kTextFileReadLimit = int64_t{64} << 20;
