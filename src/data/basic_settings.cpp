@@ -58,7 +58,7 @@ bool ReadSettings(BasicSettings& s, DataCursor& cursor, bool warn) {
     s.utf8Flag = header.utf8 ? 1 : 0;
 
     int32_t byteCount = cursor.ReadInt32();
-    if (!cursor.FitsCount(byteCount, 1)) return false;
+    if (!cursor.FitsCount(byteCount, 1) || !cursor.ChargeBlock(byteCount, 1)) return false;
     if (s.byteSettings.size() < static_cast<size_t>(byteCount)) s.byteSettings.resize(byteCount);
     for (int32_t i = 0; i < byteCount; ++i) s.byteSettings[i] = cursor.ReadInt8();
 
@@ -71,7 +71,10 @@ bool ReadSettings(BasicSettings& s, DataCursor& cursor, bool warn) {
     SystemLanguage = ApplySystemLanguageRule(s.CodePageSetting() >= 2 ? kLanguageEnglish : language);
 
     int32_t stringCount = cursor.ReadInt32();
-    if (!cursor.FitsCount(stringCount, 4)) return false;
+    // Each string has a UTF-16 copy beside it.
+    if (!cursor.FitsCount(stringCount, 4) || !cursor.ChargeBlock(stringCount, sizeof(std::string)) ||
+        !cursor.ChargeBlock(stringCount, sizeof(std::u16string)))
+        return false;
     if (s.stringSettings.size() < static_cast<size_t>(stringCount)) {
         s.stringSettings.resize(stringCount);
         s.wideStringSettings.resize(stringCount);
@@ -81,7 +84,7 @@ bool ReadSettings(BasicSettings& s, DataCursor& cursor, bool warn) {
     int32_t versionOffset = cursor.ReadInt32();
     cursor.ReadInt32();  // count of the uninterpreted tables
     int32_t wordCount = cursor.ReadInt32();
-    if (!cursor.FitsCount(wordCount, 2)) return false;
+    if (!cursor.FitsCount(wordCount, 2) || !cursor.ChargeBlock(wordCount, 2)) return false;
     if (s.wordSettings.size() < static_cast<size_t>(wordCount)) s.wordSettings.resize(wordCount);
     for (int32_t i = 0; i < wordCount; ++i) s.wordSettings[i] = cursor.ReadInt16();
     if (cursor.overrun) return false;

@@ -60,9 +60,40 @@ void ShowDamagedFile(const std::string& path) {
                                                   path.c_str()));
 }
 
+// The heap block of a list as it stands.
 template <typename T>
-void EnlargeTo(std::vector<T>& list, int32_t count) {
-    if (list.size() < static_cast<size_t>(count)) list.resize(static_cast<size_t>(count));
+int64_t BlockOf(const std::vector<T>& list) {
+    return HeapBlockBytes(static_cast<int64_t>(list.capacity() * sizeof(T)));
+}
+
+// What a new record holds on the heap: its default command, bytes, text lists and self-variable
+// texts. Every record a file makes is charged this besides the record itself.
+int64_t NewRecordHeapBytes() {
+    static const int64_t bytes = [] {
+        const CommonEventRecord record;
+        int64_t sum = BlockOf(record.commands) + BlockOf(record.byteList) + BlockOf(record.textList) +
+                      BlockOf(record.wideTextList) + BlockOf(record.kindBytes) + BlockOf(record.textLists) +
+                      BlockOf(record.wideTextLists) + BlockOf(record.numberLists) + BlockOf(record.numbers) +
+                      BlockOf(record.selfVariableTexts) + BlockOf(record.wideSelfVariableTexts);
+        return sum;
+    }();
+    return bytes;
+}
+
+// Charges `count` records made for the file.
+bool ChargeRecords(int32_t count) {
+    return DataFileCursor.ChargeBlock(count, sizeof(CommonEventRecord)) &&
+           DataFileCursor.ChargeBlock(count, NewRecordHeapBytes());
+}
+
+// Enlarges the list to `count` entries (never shortens it), charging the larger list to the file's
+// budget; false past the budget.
+template <typename T>
+bool EnlargeTo(std::vector<T>& list, int32_t count) {
+    if (list.size() >= static_cast<size_t>(count)) return true;
+    if (!DataFileCursor.ChargeBlock(count, sizeof(T))) return false;
+    list.resize(static_cast<size_t>(count));
+    return true;
 }
 
 // A stored count of items of at least `bytesEach` bytes: false (the file damaged) when negative
@@ -74,39 +105,37 @@ bool ReadCount(int32_t& count, int64_t bytesEach) {
 
 bool ReadStrings(std::vector<std::string>& list, size_t maxBytes) {
     int32_t count = 0;
-    if (!ReadCount(count, 4)) return false;
-    EnlargeTo(list, count);
+    if (!ReadCount(count, 4) || !EnlargeTo(list, count)) return false;
     for (int32_t i = 0; i < count; ++i) list[static_cast<size_t>(i)] = DataFileCursor.ReadBoundedString(maxBytes);
     return !DataFileCursor.overrun;
 }
 
 bool ReadInts(std::vector<int32_t>& list) {
     int32_t count = 0;
-    if (!ReadCount(count, 4)) return false;
-    EnlargeTo(list, count);
+    if (!ReadCount(count, 4) || !EnlargeTo(list, count)) return false;
     for (int32_t i = 0; i < count; ++i) list[static_cast<size_t>(i)] = DataFileCursor.ReadInt32();
     return !DataFileCursor.overrun;
 }
 
-void CopyWide(const std::vector<std::string>& texts, std::vector<std::u16string>& wide) {
+bool CopyWide(const std::vector<std::string>& texts, std::vector<std::u16string>& wide) {
+    if (!EnlargeTo(wide, static_cast<int32_t>(texts.size()))) return false;
     wide.resize(texts.size());
-    for (size_t i = 0; i < texts.size(); ++i) wide[i] = Utf8ToWide(texts[i].c_str());
+    for (size_t i = 0; i < texts.size(); ++i) wide[i] = DataFileCursor.WideCopy(texts[i]);
+    return !DataFileCursor.overrun;
 }
 
 // The sections after the first, each introduced by the marker that ends the one before.
 bool ReadSection2(CommonEventRecord& record) {
-    if (!ReadStrings(record.textList, kMaxCommonTextBytes)) return false;
-    CopyWide(record.textList, record.wideTextList);
+    if (!ReadStrings(record.textList, kMaxCommonTextBytes) || !CopyWide(record.textList, record.wideTextList))
+        return false;
     int32_t count = 0;
-    if (!ReadCount(count, 1)) return false;
+    if (!ReadCount(count, 1) || !DataFileCursor.ChargeBlock(count, 1)) return false;
     record.kindBytes.assign(static_cast<size_t>(count), 0);
     if (!DataFileCursor.ReadBytes(record.kindBytes.data(), record.kindBytes.size())) return false;
-    if (!ReadCount(count, 4)) return false;
-    EnlargeTo(record.textLists, count);
+    if (!ReadCount(count, 4) || !EnlargeTo(record.textLists, count)) return false;
     for (int32_t i = 0; i < count; ++i)
         if (!ReadStrings(record.textLists[static_cast<size_t>(i)], kMaxCommonTextBytes)) return false;
-    if (!ReadCount(count, 4)) return false;
-    EnlargeTo(record.numberLists, count);
+    if (!ReadCount(count, 4) || !EnlargeTo(record.numberLists, count)) return false;
     for (int32_t i = 0; i < count; ++i)
         if (!ReadInts(record.numberLists[static_cast<size_t>(i)])) return false;
     return ReadInts(record.numbers);
@@ -115,19 +144,18 @@ bool ReadSection2(CommonEventRecord& record) {
 bool ReadSection3(CommonEventRecord& record) {
     record.extraNumber = DataFileCursor.ReadInt32();
     for (std::string& text : record.selfVariableTexts) text = DataFileCursor.ReadBoundedString(kMaxSelfVariableTextBytes);
-    CopyWide(record.selfVariableTexts, record.wideSelfVariableTexts);
-    return !DataFileCursor.overrun;
+    return CopyWide(record.selfVariableTexts, record.wideSelfVariableTexts);
 }
 
 bool ReadSection4(CommonEventRecord& record) {
     record.extraText = DataFileCursor.ReadBoundedString(kMaxCommonExtraTextBytes);
-    record.wideExtraText = Utf8ToWide(record.extraText.c_str());
+    record.wideExtraText = DataFileCursor.WideCopy(record.extraText);
     return !DataFileCursor.overrun;
 }
 
 bool ReadSection5(CommonEventRecord& record) {
     record.extraText2 = DataFileCursor.ReadBoundedString(kMaxCommonExtraTextBytes);
-    record.wideExtraText2 = Utf8ToWide(record.extraText2.c_str());
+    record.wideExtraText2 = DataFileCursor.WideCopy(record.extraText2);
     record.returnSelfVariable = DataFileCursor.ReadInt32();
     return !DataFileCursor.overrun;
 }
@@ -178,16 +206,15 @@ bool ReadCommonEvent(CommonEventRecord& record) {
     record.settingByteA = cursor.ReadUint8();
     record.settingByteB = cursor.ReadUint8();
     record.name = DataFileCursor.ReadBoundedString(kMaxCommonTextBytes);
-    record.wideName = Utf8ToWide(record.name.c_str());
+    record.wideName = DataFileCursor.WideCopy(record.name);
     int32_t commandCount = cursor.ReadInt32();
     if (cursor.overrun || !ReadEventCommandList(record.commands, commandCount)) return false;
     int32_t byteCount = 0;
-    if (!ReadCount(byteCount, 1)) return false;
-    EnlargeTo(record.byteList, byteCount);
+    if (!ReadCount(byteCount, 1) || !EnlargeTo(record.byteList, byteCount)) return false;
     if (!cursor.ReadBytes(record.byteList.data(), static_cast<size_t>(byteCount))) return false;
     if (byteCount > 0) {
         record.byteListText = DataFileCursor.ReadBoundedString(kMaxCommonTextBytes);
-        record.wideByteListText = Utf8ToWide(record.byteListText.c_str());
+        record.wideByteListText = DataFileCursor.WideCopy(record.byteListText);
     }
 
     // Marker 1 reads section 2 for any value but 0 and the end marker.
@@ -249,7 +276,8 @@ bool LoadCommonEvents(const std::string& name) {
         return false;
     }
     int32_t count = 0;
-    if (DataFileCursor.overrun || !ReadCount(count, kMinCommonEventBytes) || count > kMaxCommonEventCount) {
+    if (DataFileCursor.overrun || !ReadCount(count, kMinCommonEventBytes) || count > kMaxCommonEventCount ||
+        !ChargeRecords(count)) {
         DataFileCursor.Load({});
         ShowDamagedFile(path);
         return false;
@@ -284,13 +312,26 @@ int ImportCommonEvents(const std::string& path, int32_t firstNumber) {
         return -1;
     }
     DataFileCursor.isUtf8 = magic == kCommonImportMagicUtf8 ? 1 : 0;
+    if (!ChargeRecords(count)) {
+        DataFileCursor.Load({});
+        return -1;
+    }
     // The events are read into copies of the records they replace (fields of sections that the
-    // file lacks keep their values) and take their places only when every one was read.
+    // file lacks keep their values) and take their places only when every one was read. A read
+    // replaces the commands whole, so the copies are made without them.
     std::vector<CommonEventRecord> imported;
     imported.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         size_t index = static_cast<size_t>(firstNumber + i);
-        imported.push_back(index < CommonEventList.size() ? CommonEventList[index] : CommonEventRecord());
+        if (index >= CommonEventList.size()) {
+            imported.emplace_back();
+            continue;
+        }
+        CommonEventRecord& existing = CommonEventList[index];
+        std::vector<EventCommand> commands = std::move(existing.commands);
+        existing.commands.clear();
+        imported.push_back(existing);
+        existing.commands = std::move(commands);
     }
     bool read = ReadEvents(imported, 0, count, firstNumber) < 0;
     DataFileCursor.Load({});

@@ -11,8 +11,25 @@ DataCursor DataFileCursor;
 SaveCursor SaveDataCursor;
 int32_t SaveFormatVersion = 142;
 bool DatabaseViaSaveCursor = false;
+int64_t DataFileMemoryBudget = kDataFileMemoryBudget;
 
 namespace {
+
+// The C library's heap: a chunk holds 8 bytes of its own, is a multiple of 16 and at least 32.
+constexpr int64_t kHeapChunkOverhead = 8;
+constexpr int64_t kHeapChunkAlignment = 16;
+constexpr int64_t kHeapChunkMinimum = 32;
+
+int64_t BytesCharged = 0;
+
+template <typename Text>
+int64_t HeapBytesOfText(const Text& text) {
+    // A short text lives inside the string object (no heap block of its own).
+    const auto* chars = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* self = reinterpret_cast<const unsigned char*>(&text);
+    if (chars >= self && chars < self + sizeof(Text)) return 0;
+    return HeapBlockBytes(static_cast<int64_t>((text.capacity() + 1) * sizeof(typename Text::value_type)));
+}
 
 template <typename T>
 T FromLittleEndian(const uint8_t* bytes) {
@@ -46,12 +63,24 @@ size_t CutAtCharacter(const std::string& text, size_t maxBytes) {
 
 }  // namespace
 
+int64_t HeapBlockBytes(int64_t bytes) {
+    if (bytes <= 0) return 0;
+    const int64_t chunk = (bytes + kHeapChunkOverhead + kHeapChunkAlignment - 1) / kHeapChunkAlignment * kHeapChunkAlignment;
+    return std::max(chunk, kHeapChunkMinimum);
+}
+
+int64_t HeapBytesOf(const std::string& text) { return HeapBytesOfText(text); }
+int64_t HeapBytesOf(const std::u16string& text) { return HeapBytesOfText(text); }
+
+int64_t DataFileBytesCharged() { return BytesCharged; }
+
 // ---- DataCursor ----
 
 void DataCursor::Load(std::vector<uint8_t> bytes) {
     buffer = std::move(bytes);
     position = 0;
     overrun = false;
+    budgetLeft = DataFileMemoryBudget - static_cast<int64_t>(buffer.size());
     // Positions are 32-bit: a file beyond their reach is refused whole rather than misread.
     if (buffer.size() > static_cast<size_t>(INT32_MAX)) {
         buffer.clear();
@@ -70,6 +99,34 @@ bool DataCursor::FitsCount(int64_t count, int64_t bytesEach) {
         return false;
     }
     return true;
+}
+
+bool DataCursor::Charge(int64_t bytes) {
+    if (bytes < 0 || bytes > budgetLeft) {
+        budgetLeft = -1;
+        overrun = true;
+        return false;
+    }
+    budgetLeft -= bytes;
+    BytesCharged += bytes;
+    return true;
+}
+
+bool DataCursor::ChargeBlock(int64_t count, int64_t bytesEach) {
+    // Compared before multiplying: the count comes from the file.
+    if (count < 0 || (bytesEach > 0 && count > budgetLeft / bytesEach)) return Charge(-1);
+    return Charge(HeapBlockBytes(count * bytesEach));
+}
+
+std::u16string DataCursor::WideCopy(const std::string& text) {
+    std::u16string wide = Utf8ToWide(text.c_str());
+    if (!Charge(HeapBytesOf(wide))) return {};
+    return wide;
+}
+
+std::string DataCursor::Charged(std::string text) {
+    if (!Charge(HeapBytesOf(text))) return {};
+    return text;
 }
 
 bool DataCursor::Take(void* out, size_t n) {
@@ -112,7 +169,9 @@ bool DataCursor::ReadBytes(void* out, size_t n) { return Take(out, n); }
 
 void DataCursor::Skip(size_t n) { Take(nullptr, n); }
 
-std::string DataCursor::ReadRawString() {
+std::string DataCursor::ReadRawString() { return Charged(TakeRawString()); }
+
+std::string DataCursor::TakeRawString() {
     uint8_t b[4];
     if (!Take(b, 4)) return {};
     int32_t length = FromLittleEndian<int32_t>(b);
@@ -126,15 +185,21 @@ std::string DataCursor::ReadRawString() {
 }
 
 std::string DataCursor::ReadString() {
-    std::string text = ReadRawString();
-    if (isUtf8 == 0 && !text.empty()) return CodePageToUtf8(text.c_str(), nullptr, CurrentLocaleName());
-    return text;
+    std::string text = TakeRawString();
+    if (isUtf8 == 0 && !text.empty()) text = CodePageToUtf8(text.c_str(), nullptr, CurrentLocaleName());
+    return Charged(std::move(text));
 }
 
 std::string DataCursor::ReadBoundedString(size_t maxBytes) {
-    std::string text = ReadString();
-    text.resize(CutAtCharacter(text, maxBytes));
-    return text;
+    std::string text = TakeRawString();
+    if (isUtf8 == 0 && !text.empty()) text = CodePageToUtf8(text.c_str(), nullptr, CurrentLocaleName());
+    const size_t cut = CutAtCharacter(text, maxBytes);
+    if (cut < text.size()) {
+        // The record keeps the text, not the room the whole stored one took.
+        text.resize(cut);
+        text.shrink_to_fit();
+    }
+    return Charged(std::move(text));
 }
 
 void DataCursor::StartWriting() {

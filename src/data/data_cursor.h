@@ -13,6 +13,25 @@
 #include <string_view>
 #include <vector>
 
+// A data file and the records read from it together take at most this many bytes of memory, no
+// more than the largest picture a game may load (2^26 pixels of 4 bytes). Records cost many times
+// their stored bytes (an event command of 8 bytes is a record of 160, a database field name of 5
+// bytes over 200 across its lists), so a file well within the read limit could otherwise ask for
+// gigabytes. The largest real files cost well under half of it: common events of 12 MB with
+// 300,000 commands about 95 MB, a map of 1000 x 1000 tiles with a thousand events about 45 MB.
+inline constexpr int64_t kDataFileMemoryBudget = int64_t{256} << 20;
+// The budget in force (a test lowers it and sets it back).
+extern int64_t DataFileMemoryBudget;
+
+// What the heap takes for a block of `bytes` (0 for none): the C library's chunks add 8 bytes of
+// their own, come in steps of 16 and hold at least 32.
+int64_t HeapBlockBytes(int64_t bytes);
+// The heap bytes that a text holds (0 for a short one kept inside the string itself).
+int64_t HeapBytesOf(const std::string& text);
+int64_t HeapBytesOf(const std::u16string& text);
+// Bytes charged to the budgets of data files since the program started: a measure for tests.
+int64_t DataFileBytesCharged();
+
 // The cursor over a whole game-data file read into memory.
 struct DataCursor {
     std::vector<uint8_t> buffer;
@@ -21,9 +40,12 @@ struct DataCursor {
     int isUtf8 = 1;
     // Set by a read past the end, or by a reader that found a count the file cannot hold.
     bool overrun = false;
+    // Bytes of memory that the readers may still take for records of this file: Load sets it to
+    // DataFileMemoryBudget less the file's own size.
+    int64_t budgetLeft = kDataFileMemoryBudget;
 
-    // Takes the bytes of a file; position 0, flag cleared (a file beyond the reach of the 32-bit
-    // position is refused: nothing to read, flag set).
+    // Takes the bytes of a file; position 0, flag cleared, the budget renewed (a file beyond the
+    // reach of the 32-bit position is refused: nothing to read, flag set).
     void Load(std::vector<uint8_t> bytes);
     // Bytes left after the position.
     size_t Remaining() const;
@@ -32,6 +54,14 @@ struct DataCursor {
     bool FitsCount(int64_t count, int64_t bytesEach);
     // Marks the file as damaged.
     void Fail() { overrun = true; }
+    // Charges `bytes` of memory that a reader is about to take for the file's records, before it
+    // takes them; false, with the file marked damaged, once the records would pass the budget.
+    bool Charge(int64_t bytes);
+    // Charges the heap block of `count` items of `bytesEach` bytes (a vector sized from a count in
+    // the file); false, with the file marked damaged, for a negative count or past the budget.
+    bool ChargeBlock(int64_t count, int64_t bytesEach);
+    // The UTF-16 copy of a text of the file, charged to the budget (records keep both forms).
+    std::u16string WideCopy(const std::string& text);
 
     int8_t ReadInt8();
     uint8_t ReadUint8();
@@ -42,12 +72,14 @@ struct DataCursor {
     bool ReadBytes(void* out, size_t n);
     void Skip(size_t n);
     // int32 L (with the NUL) then L bytes; the text up to the first NUL, converted from the game's
-    // code page unless isUtf8. The position moves by 4 + L whatever the converted length.
+    // code page unless isUtf8. The position moves by 4 + L whatever the converted length. The
+    // string readers charge the heap bytes of the text they give to the budget.
     std::string ReadString();
     // The same without conversion (texts that are always stored as they are).
     std::string ReadRawString();
     // ReadString for records that hold a text in a fixed space: the text (after conversion) is
-    // cut at a character boundary to at most `maxBytes` bytes. The position still moves by 4 + L.
+    // cut at a character boundary to at most `maxBytes` bytes, keeping no room for the rest. The
+    // position still moves by 4 + L.
     std::string ReadBoundedString(size_t maxBytes);
 
     // Starts writing: an empty buffer, position 0 (the settings-file writer works this way).
@@ -64,6 +96,11 @@ struct DataCursor {
 
 private:
     bool Take(void* out, size_t n);
+    // The text of a data-file string as stored, not charged.
+    std::string TakeRawString();
+    // Charges the heap bytes of a text given to a reader; the text back, or an empty one past the
+    // budget.
+    std::string Charged(std::string text);
 };
 
 // The cursor over save data: the body of a save being read, or the buffer a save is written into.

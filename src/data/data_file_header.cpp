@@ -146,7 +146,7 @@ bool OpenDataFile(DataCursor& cursor, DataFileLayout layout, char kindLetter, Da
     if (header.form == DataFileForm::Protected) {
         cursor.Skip(kProtectedBlockLead);
         int32_t length = cursor.ReadInt32();
-        if (cursor.overrun || !cursor.FitsCount(length, 1)) return false;
+        if (cursor.overrun || !cursor.FitsCount(length, 1) || !cursor.ChargeBlock(length, 1)) return false;
         header.protectedBlock.resize(static_cast<size_t>(length));
         cursor.ReadBytes(header.protectedBlock.data(), header.protectedBlock.size());
     }

@@ -51,6 +51,11 @@ struct DbReader {
         if (!viaSave) return DataFileCursor.FitsCount(count, bytesEach);
         return SaveDataCursor.FitsCount(count, bytesEach);
     }
+    // Charges the heap block of `count` items of `bytesEach` bytes to the data file's budget; save
+    // data is bounded by its own limits and charges nothing. False past the budget.
+    bool Charge(int64_t count, int64_t bytesEach) {
+        return viaSave || DataFileCursor.ChargeBlock(count, bytesEach);
+    }
     // Refuses the data as damaged: a count beyond what the records may hold.
     bool Refuse() {
         if (viaSave)
@@ -75,15 +80,45 @@ struct EntryBudget {
     }
 };
 
+// The heap block of a list as it stands.
+template <typename T>
+int64_t BlockOf(const std::vector<T>& list) {
+    return HeapBlockBytes(static_cast<int64_t>(list.capacity() * sizeof(T)));
+}
+
+// What a new table and a new definition hold on the heap (their default codes, entry, names and
+// per-field lists): every one a file makes is charged this besides the record itself.
+int64_t NewTableHeapBytes() {
+    static const int64_t bytes = [] {
+        const DbDataTable table;
+        return BlockOf(table.fieldCodes) + BlockOf(table.entries) + BlockOf(table.entries[0].strings);
+    }();
+    return bytes;
+}
+int64_t NewDefinitionHeapBytes() {
+    static const int64_t bytes = [] {
+        const DbTypeDef def;
+        return BlockOf(def.dataNames) + BlockOf(def.dataNamesW) + BlockOf(def.fieldNames) + BlockOf(def.fieldNamesW) +
+               BlockOf(def.fieldSettingBytes) + BlockOf(def.fieldTexts) + BlockOf(def.fieldTextsW) +
+               BlockOf(def.fieldTextLists) + BlockOf(def.fieldTextListsW) + BlockOf(def.fieldNumberLists) +
+               BlockOf(def.fieldDefaults);
+    }();
+    return bytes;
+}
+
+// Strings of a ".project" (and, with `wide`, their UTF-16 copies), charged to its budget.
 bool ReadStrings(DbReader& reader, int32_t count, std::vector<std::string>& out, std::vector<std::u16string>* wide) {
     // A data-file string takes at least its four length bytes.
-    if (!reader.Fits(count, 4)) return false;
+    if (!reader.Fits(count, 4) || !reader.Charge(count, sizeof(std::string)) ||
+        (wide && !reader.Charge(count, sizeof(std::u16string))))
+        return false;
     out.assign(static_cast<size_t>(count), std::string());
     for (auto& text : out)
         if (!reader.String(text)) return false;
     if (wide) {
-        wide->clear();
-        for (const auto& text : out) wide->push_back(Utf8ToWide(text.c_str()));
+        wide->assign(out.size(), std::u16string());
+        for (size_t i = 0; i < out.size(); ++i) (*wide)[i] = DataFileCursor.WideCopy(out[i]);
+        if (DataFileCursor.overrun) return false;
     }
     return true;
 }
@@ -114,7 +149,9 @@ bool ReadDefinition(DbTypeDef& def, DefinitionLayout layout);
 bool ReadDefinitions(std::vector<DbTypeDef>& definitions, DefinitionLayout layout) {
     const int32_t count = DataFileCursor.ReadInt32();
     // A definition takes at least its name, two counts and its text.
-    if (DataFileCursor.overrun || count > kMaxDatabaseTypes || !DataFileCursor.FitsCount(count, 16)) return false;
+    if (DataFileCursor.overrun || count > kMaxDatabaseTypes || !DataFileCursor.FitsCount(count, 16) ||
+        !DataFileCursor.ChargeBlock(count, sizeof(DbTypeDef)) || !DataFileCursor.ChargeBlock(count, NewDefinitionHeapBytes()))
+        return false;
     definitions.resize(static_cast<size_t>(count));
     for (DbTypeDef& def : definitions)
         if (!ReadDefinition(def, layout)) return false;
@@ -160,6 +197,7 @@ bool ReadProjectFile(std::vector<DbTypeDef>& definitions, const std::string& ste
 
 bool ReadDatabaseEntry(DbDataEntry& entry, int intCount, int stringCount) {
     DbReader reader;
+    if (!reader.Charge(intCount, 4) || !reader.Charge(stringCount, sizeof(std::string))) return false;
     // Read over an entry that is used again, the values start as in a new one: what a read cut
     // short leaves is the same either way, and the vectors keep their storage (all but those left
     // without fields, which keep none).
@@ -188,7 +226,7 @@ bool ReadDatabaseTypeData(DbDataTable& table) {
     } else {
         fieldCount = first;
     }
-    if (!reader.Fits(fieldCount, 4)) return false;
+    if (!reader.Fits(fieldCount, 4) || !reader.Charge(fieldCount, 4)) return false;
     table.fieldCodes.assign(static_cast<size_t>(fieldCount), 0);
     for (int32_t& code : table.fieldCodes)
         if (!reader.Int32(code)) return false;
@@ -200,7 +238,8 @@ bool ReadDatabaseTypeData(DbDataTable& table) {
     // Each entry stores four bytes per field at least; entries of a type without fields take no
     // bytes at all, so the fixed limit is what bounds their number.
     if (entryCount > kMaxDatabaseEntries) return reader.Refuse();
-    if (!reader.Fits(entryCount, 4 * (int64_t{ints} + strings))) return false;
+    if (!reader.Fits(entryCount, 4 * (int64_t{ints} + strings)) || !reader.Charge(entryCount, sizeof(DbDataEntry)))
+        return false;
     // The entries already there are read over (ReadDatabaseEntry starts each as a new one, and
     // sizes the entries added from nothing, so that those of a type without fields never hold
     // storage, not even for a moment).
@@ -256,11 +295,18 @@ bool ReadDefinition(DbTypeDef& def, DefinitionLayout layout) {
     DbReader reader;
     reader.viaSave = false;
     if (!reader.String(def.typeName)) return false;
-    def.typeNameW = Utf8ToWide(def.typeName.c_str());
+    def.typeNameW = DataFileCursor.WideCopy(def.typeName);
     int32_t fieldCount = 0;
     if (!reader.Int32(fieldCount) || !ReadStrings(reader, fieldCount, def.fieldNames, &def.fieldNamesW)) return false;
     int32_t dataCount = 0;
     if (!reader.Int32(dataCount) || !ReadStrings(reader, dataCount, def.dataNames, &def.dataNamesW)) return false;
+    // Every field has a text, a list of texts, a list of numbers and a default, and the texts their
+    // UTF-16 copies.
+    if (!reader.Charge(fieldCount, sizeof(std::string)) || !reader.Charge(fieldCount, sizeof(std::u16string)) ||
+        !reader.Charge(fieldCount, sizeof(std::vector<std::string>)) ||
+        !reader.Charge(fieldCount, sizeof(std::vector<std::u16string>)) ||
+        !reader.Charge(fieldCount, sizeof(std::vector<int32_t>)) || !reader.Charge(fieldCount, 4))
+        return false;
     const size_t fields = static_cast<size_t>(fieldCount);
     def.fieldTexts.assign(fields, std::string());
     def.fieldTextsW.assign(fields, std::u16string());
@@ -269,7 +315,7 @@ bool ReadDefinition(DbTypeDef& def, DefinitionLayout layout) {
     def.fieldNumberLists.assign(fields, {});
     def.fieldDefaults.assign(fields, 0);
     if (!reader.String(def.typeText)) return false;
-    def.typeTextW = Utf8ToWide(def.typeText.c_str());
+    def.typeTextW = DataFileCursor.WideCopy(def.typeText);
     if (layout == DefinitionLayout::UpToTypeText) return true;
 
     // A definition never has more settings, texts, lists or defaults than the record holds: more
@@ -283,7 +329,7 @@ bool ReadDefinition(DbTypeDef& def, DefinitionLayout layout) {
     if (!reader.Int32(n) || n < 0 || n > fieldCount) return false;
     for (int32_t i = 0; i < n; ++i) {
         if (!reader.String(def.fieldTexts[static_cast<size_t>(i)])) return false;
-        def.fieldTextsW[static_cast<size_t>(i)] = Utf8ToWide(def.fieldTexts[static_cast<size_t>(i)].c_str());
+        def.fieldTextsW[static_cast<size_t>(i)] = DataFileCursor.WideCopy(def.fieldTexts[static_cast<size_t>(i)]);
     }
     if (!reader.Int32(n) || n < 0 || n > fieldCount) return false;
     for (int32_t i = 0; i < n; ++i) {
@@ -295,7 +341,7 @@ bool ReadDefinition(DbTypeDef& def, DefinitionLayout layout) {
     if (!reader.Int32(n) || n < 0 || n > fieldCount) return false;
     for (int32_t i = 0; i < n; ++i) {
         int32_t count = 0;
-        if (!reader.Int32(count) || !reader.Fits(count, 4)) return false;
+        if (!reader.Int32(count) || !reader.Fits(count, 4) || !reader.Charge(count, 4)) return false;
         auto& list = def.fieldNumberLists[static_cast<size_t>(i)];
         list.assign(static_cast<size_t>(count), 0);
         for (int32_t& value : list)
@@ -339,7 +385,9 @@ bool LoadDatabase(Database& database, const std::string& stem, Database* spare) 
 
     const int32_t typeCount = DataFileCursor.ReadInt32();
     // A table takes at least its field count and its entry count.
-    if (DataFileCursor.overrun || typeCount > kMaxDatabaseTypes || !DataFileCursor.FitsCount(typeCount, 8)) {
+    if (DataFileCursor.overrun || typeCount > kMaxDatabaseTypes || !DataFileCursor.FitsCount(typeCount, 8) ||
+        !DataFileCursor.ChargeBlock(typeCount, sizeof(DbDataTable)) ||
+        !DataFileCursor.ChargeBlock(typeCount, NewTableHeapBytes())) {
         ReportDamaged(stem);
         return false;
     }

@@ -1,5 +1,7 @@
 #include "data/event_command.h"
 
+#include <algorithm>
+
 #include "data/data_cursor.h"
 
 bool ReadEventCommand(EventCommand& command) {
@@ -11,6 +13,9 @@ bool ReadEventCommand(EventCommand& command) {
         return false;
     }
     if (!cursor.FitsCount(argumentCount, 4)) return false;
+    // Arguments beyond those the command holds in itself take a block of their own.
+    if (static_cast<size_t>(argumentCount) > ArgumentList::kInline && !cursor.ChargeBlock(argumentCount, 4))
+        return false;
     command.arguments.resize(static_cast<size_t>(argumentCount));
     for (int32_t& argument : command.arguments) argument = cursor.ReadInt32();
     command.indent = cursor.ReadUint8();
@@ -20,7 +25,7 @@ bool ReadEventCommand(EventCommand& command) {
         return false;
     }
     // Each string takes at least its length word.
-    if (!cursor.FitsCount(stringCount, 4)) return false;
+    if (!cursor.FitsCount(stringCount, 4) || !cursor.ChargeBlock(stringCount, sizeof(std::string))) return false;
     command.strings.resize(static_cast<size_t>(stringCount));
     for (std::string& text : command.strings) {
         text = cursor.ReadString();
@@ -32,6 +37,7 @@ bool ReadEventCommand(EventCommand& command) {
         return false;
     }
     if (routeFlag > 0) {
+        if (!cursor.ChargeBlock(1, sizeof(MoveRoute))) return false;
         command.routes.emplace_back();
         if (!ReadMoveRoute(command.routes.back(), false)) return false;
     }
@@ -43,7 +49,10 @@ bool ReadEventCommandList(std::vector<EventCommand>& list, int32_t count) {
         DataFileCursor.Fail();
         return false;
     }
-    if (!DataFileCursor.FitsCount(count, kMinEventCommandBytes)) return false;
+    // The list holds its terminator even when the file stores no command.
+    if (!DataFileCursor.FitsCount(count, kMinEventCommandBytes) ||
+        !DataFileCursor.ChargeBlock(std::max(count, 1), sizeof(EventCommand)))
+        return false;
     // Made in place rather than copied from a blank command: lists of thousands are read on
     // every map set-up.
     list.clear();

@@ -22,8 +22,6 @@ struct EventCommand {
     // Nesting level of the command in the editor's list.
     uint8_t indent = 0;
     std::vector<std::string> strings;
-    // Left empty by the readers.
-    std::vector<std::u16string> wideStrings;
     // Empty, or the one route a move-route command carries.
     std::vector<MoveRoute> routes;
     // Jump indices and pre-resolved values that the common-event compiler adds; empty after reading.
@@ -35,12 +33,13 @@ struct EventCommand {
     int32_t Code() const { return arguments.empty() ? 0 : arguments[0]; }
 };
 
-// Reads one command from DataFileCursor. False (with the cursor's `overrun` set) when the file is
-// damaged: an argument count below 1, a negative string count or route flag, a count the
-// remaining bytes cannot hold, or a read past the end.
+// Reads one command from DataFileCursor, charging what it holds beyond the record itself (its
+// arguments, strings and route) to the file's budget. False (with the cursor's `overrun` set)
+// when the file is damaged: an argument count below 1, a negative string count or route flag, a
+// count the remaining bytes cannot hold, a read past the end, or the budget spent.
 bool ReadEventCommand(EventCommand& command);
-// Reads `count` commands into `list` (replacing what it held) and ends it with its terminator.
-// False when the file is damaged.
+// Reads `count` commands into `list` (replacing what it held) and ends it with its terminator,
+// charging the records to the file's budget first. False when the file is damaged.
 bool ReadEventCommandList(std::vector<EventCommand>& list, int32_t count);
 // Gives a command list its terminator: the last command's code becomes -1, and an empty list
 // gets one terminating command, so that every list read from a file ends the same way.

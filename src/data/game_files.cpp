@@ -1,5 +1,6 @@
 #include "data/game_files.h"
 
+#include <algorithm>
 #include <climits>
 #include <ctime>
 #include <new>
@@ -82,6 +83,25 @@ std::optional<std::vector<uint8_t>> ReadGameFileUpTo(const std::string& path, in
 std::optional<std::vector<uint8_t>> ReadDataFile(const std::string& path) {
     bool tooLarge = false;
     return ReadGameFileUpTo(path, DataFileReadLimit, tooLarge);
+}
+
+std::optional<std::vector<uint8_t>> ReadGameFileStart(const std::string& path, size_t maxBytes) {
+    GameFileInfo info;
+    const StreamFunctionTable& table = CurrentStreamFunctions();
+    if (table.stat && table.stat(path, info) && !info.isFolder && info.size > DataFileReadLimit) return std::nullopt;
+    GameFileStream file;
+    if (!file.Open(path)) return std::nullopt;
+    const int64_t size = file.Size();
+    if (size < 0) return std::nullopt;
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::min<int64_t>(size, static_cast<int64_t>(maxBytes))));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const size_t read = file.Read(bytes.data() + got, bytes.size() - got);
+        if (read == 0) break;
+        got += read;
+    }
+    bytes.resize(got);
+    return bytes;
 }
 
 bool GameFileExists(const std::string& path) {

@@ -21,13 +21,21 @@ std::optional<std::vector<uint8_t>> ReadGameFileUpTo(const std::string& path, in
 // events, tile sets, "Game.dat", database CSV files) hold at most this many bytes, unpacked. Real
 // ones take a few MB at most (a map of 1000 x 1000 tiles about 12 MB); an archive entry may unpack
 // to over two thousand times its stored size, so without a limit a small archive could ask for
-// gigabytes before a byte of it is parsed.
-inline constexpr int64_t kDataFileReadLimit = int64_t{64} << 20;
+// gigabytes before a byte of it is parsed. The limit admits the largest map the map reader accepts
+// (its tiles alone take 96,000,000 bytes); what the records read from a file cost is bounded by
+// the budget of data_cursor.h.
+inline constexpr int64_t kDataFileReadLimit = int64_t{128} << 20;
 // The limit in force (a test lowers it and sets it back).
 extern int64_t DataFileReadLimit;
 // A data file read whole: nullopt, as for a missing file, when it does not exist, cannot be read
 // or holds more than DataFileReadLimit bytes.
 std::optional<std::vector<uint8_t>> ReadDataFile(const std::string& path);
+
+// The first `maxBytes` bytes of a file (all of a shorter one), for readers that look at no more
+// of a file; nullopt when it does not exist or cannot be read. A file larger than DataFileReadLimit
+// is refused as one that cannot be read, before it is opened: opening an archived entry unpacks it
+// whole.
+std::optional<std::vector<uint8_t>> ReadGameFileStart(const std::string& path, size_t maxBytes);
 
 // Files read whole into a text (the string command's file read and Base64) hold at most this many
 // bytes, as a downloaded text does: the text and its copies must fit in memory.

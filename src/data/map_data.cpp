@@ -13,6 +13,9 @@
 
 namespace {
 
+// The largest map the reader accepts, with its tiles stored, is a file the data-file read admits.
+static_assert(int64_t{kMapLayerCount} * kMaxMapCells * 4 < kDataFileReadLimit);
+
 // Format letters of the map files the runtime reads.
 constexpr uint8_t kMapFormatLetters[] = {'e', 'f'};
 // The tile word that says the file stores no tiles.
@@ -23,6 +26,16 @@ constexpr size_t kPageConditionBytes = 37;
 // which counts are checked against the bytes that remain before anything is allocated.
 constexpr int64_t kMinMapEventBytes = 1 + 4 + 4 + 4 + 4 + 4 + 4 + 4 + 1;
 constexpr int64_t kMinEventPageBytes = 1 + 4 + 4 + 4 + kPageConditionBytes + 6 + 4 + 4 + 4 + 1;
+// The control block that make_shared puts beside a shared command list: its two counts and the
+// pointer to its functions.
+constexpr int64_t kSharedControlBytes = 16;
+
+// What a page holds on the heap before anything is read into it: its shared list with one default
+// command and its three page bytes. Charged with every page made, before the page itself.
+int64_t NewPageHeapBytes() {
+    return HeapBlockBytes(kSharedControlBytes + sizeof(std::vector<EventCommand>)) +
+           HeapBlockBytes(sizeof(EventCommand)) + HeapBlockBytes(EventPage().pageBytes.size());
+}
 
 // Bands of variable numbers that a page condition rebases to its own event.
 constexpr int32_t kThisEventSelfFirst = 1000000;
@@ -38,7 +51,10 @@ constexpr int32_t kEventPropertyBase = 9100000;
 bool ReadByteVector(std::vector<uint8_t>& bytes) {
     int32_t count = DataFileCursor.ReadInt32();
     if (DataFileCursor.overrun || !DataFileCursor.FitsCount(count, 1)) return false;
-    if (bytes.size() < static_cast<size_t>(count)) bytes.resize(static_cast<size_t>(count));
+    if (bytes.size() < static_cast<size_t>(count)) {
+        if (!DataFileCursor.ChargeBlock(count, 1)) return false;
+        bytes.resize(static_cast<size_t>(count));
+    }
     return DataFileCursor.ReadBytes(bytes.data(), static_cast<size_t>(count));
 }
 
@@ -72,12 +88,21 @@ bool ReadMapBody(MapData& map) {
         std::find(std::begin(kMapFormatLetters), std::end(kMapFormatLetters), letter) == std::end(kMapFormatLetters))
         return false;
     if (!ReadMapHeader(map.header)) return false;
+    // The layers are made at the header's size whether or not the file stores their tiles.
+    if (!DataFileCursor.Charge(MapLayersHeapBytes(map.header.width, map.header.height))) return false;
     map.ResetLayers();
     if (!ReadTiles(map)) return false;
     int32_t count = map.header.eventCount;
     if (count < 0 || !DataFileCursor.FitsCount(count, kMinMapEventBytes)) return false;
-    // Events are appended one by one, each backed by its bytes, and sorted once at the end; a
-    // stable sort keeps events with equal ids in their file order.
+    // Each event comes with one default page; the stable sort below takes a buffer of as many
+    // events again for a moment.
+    if (!DataFileCursor.ChargeBlock(count, sizeof(MapEventData)) ||
+        !DataFileCursor.ChargeBlock(count, sizeof(MapEventData)) ||
+        !DataFileCursor.ChargeBlock(count, HeapBlockBytes(sizeof(EventPage)) + NewPageHeapBytes()))
+        return false;
+    map.events.reserve(static_cast<size_t>(count));
+    // Events are read in file order and sorted once at the end; a stable sort keeps events with
+    // equal ids in their file order.
     for (int32_t i = 0; i < count; ++i) {
         map.events.emplace_back();
         if (!ReadMapEvent(map.events.back())) return false;
@@ -96,6 +121,14 @@ void ResetMap(MapData& map) {
 }
 
 }  // namespace
+
+int64_t MapLayersHeapBytes(int32_t width, int32_t height) {
+    if (!ValidMapSize(width, height)) return 0;
+    // Each layer is a block of columns, and each column a block of its cells.
+    const int64_t layer = HeapBlockBytes(int64_t{width} * static_cast<int64_t>(sizeof(std::vector<int32_t>))) +
+                          int64_t{width} * HeapBlockBytes(int64_t{height} * 4);
+    return kMapLayerCount * layer;
+}
 
 bool ValidMapSize(int32_t width, int32_t height) {
     return width >= 1 && height >= 1 && width <= kMaxMapSide && height <= kMaxMapSide &&
@@ -150,7 +183,7 @@ bool PageCondition::IsMet(int32_t eventId, const NumberVariableReader& readVaria
 
 bool ReadMapHeader(MapHeader& header) {
     header.text = DataFileCursor.ReadBoundedString(kMaxMapTextBytes);
-    header.wideText = Utf8ToWide(header.text.c_str());
+    header.wideText = DataFileCursor.WideCopy(header.text);
     header.tilesetNumber = DataFileCursor.ReadInt32();
     header.width = DataFileCursor.ReadInt32();
     header.height = DataFileCursor.ReadInt32();
@@ -168,7 +201,7 @@ bool ReadMapEventHead(MapEventData& event) {
     DataFileCursor.Skip(4);
     event.id = DataFileCursor.ReadInt32();
     event.name = DataFileCursor.ReadBoundedString(kMaxMapTextBytes);
-    event.wideName = Utf8ToWide(event.name.c_str());
+    event.wideName = DataFileCursor.WideCopy(event.name);
     event.x = DataFileCursor.ReadInt32();
     event.y = DataFileCursor.ReadInt32();
     event.pageCount = DataFileCursor.ReadInt32();
@@ -183,6 +216,11 @@ bool ReadMapEvent(MapEventData& event) {
         DataFileCursor.Fail();
         return false;
     }
+    // The pages after the first are new ones, in a list made for all of them.
+    if (count > 1 && (!DataFileCursor.ChargeBlock(count, sizeof(EventPage)) ||
+                      !DataFileCursor.ChargeBlock(count - 1, NewPageHeapBytes())))
+        return false;
+    event.pages.reserve(static_cast<size_t>(count));
     if (event.pages.empty()) event.pages.emplace_back();
     // The first page goes into the record's own page, each further one into a new page. Without
     // stored pages the default page stays, ended like every other command list.
@@ -200,7 +238,7 @@ bool ReadEventPageHead(EventPage& page) {
     cursor.Skip(1);
     page.tileGraphicId = cursor.ReadInt32();
     page.graphicFile = DataFileCursor.ReadBoundedString(kMaxMapTextBytes);
-    page.wideGraphicFile = Utf8ToWide(page.graphicFile.c_str());
+    page.wideGraphicFile = DataFileCursor.WideCopy(page.graphicFile);
     page.direction = cursor.ReadUint8();
     page.pattern = cursor.ReadUint8();
     page.opacity = cursor.ReadUint8();

@@ -277,6 +277,9 @@ struct MapData {
 
 // Whether a map of width x height tiles is within the limits above.
 bool ValidMapSize(int32_t width, int32_t height);
+// What the three layers of a map of width x height tiles take on the heap (0 for a size beyond
+// the limits, which no layers are made for): the reader charges it to the file's budget.
+int64_t MapLayersHeapBytes(int32_t width, int32_t height);
 // The message box of a map file that is damaged or no map file (`name` as the system database
 // names it).
 void ShowDamagedMap(const std::string& name);

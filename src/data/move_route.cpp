@@ -41,6 +41,12 @@ bool Fits(bool fromSave, int64_t count, int64_t bytesEach) {
     return true;
 }
 
+// Charges a block of `count` items of `bytesEach` bytes to the data file's budget; save data is
+// bounded by its own limits and charges nothing.
+bool ChargeBlock(bool fromSave, int64_t count, int64_t bytesEach) {
+    return fromSave || DataFileCursor.ChargeBlock(count, bytesEach);
+}
+
 // The part of a step text that the save form can hold. Step texts are kept as the file stored
 // them, in UTF-8 or in the game's code page: a UTF-8 text is cut at a character boundary, any
 // other at the byte limit (looking for UTF-8 boundaries in code-page bytes could cut it to nothing).
@@ -83,7 +89,7 @@ bool MoveRoute::WriteSave() const {
 bool ReadMoveCommand(MoveCommand& command, bool fromSave) {
     uint8_t count = 0;
     if (!ReadByte(fromSave, command.code) || !ReadByte(fromSave, count)) return false;
-    if (!Fits(fromSave, count, 4)) return false;
+    if (!Fits(fromSave, count, 4) || !ChargeBlock(fromSave, count, 4)) return false;
     command.arguments.resize(count);
     for (int32_t& argument : command.arguments)
         if (!ReadInt32(fromSave, argument)) return false;
@@ -94,7 +100,7 @@ bool ReadMoveCommand(MoveCommand& command, bool fromSave) {
     DataFileCursor.ReadBytes(bytes.data(), length);
     // The text is the bytes before the first NUL; a length of 0 gives an empty text.
     command.text = bytes.substr(0, bytes.find('\0'));
-    return true;
+    return DataFileCursor.Charge(HeapBytesOf(command.text));
 }
 
 bool ReadMoveRoute(MoveRoute& route, bool fromSave) {
@@ -113,7 +119,8 @@ bool ReadMoveRoute(MoveRoute& route, bool fromSave) {
         FailCursor(fromSave);
         return false;
     }
-    if (!Fits(fromSave, count, kMinMoveCommandBytes)) return false;
+    if (!Fits(fromSave, count, kMinMoveCommandBytes) || !ChargeBlock(fromSave, count, sizeof(MoveCommand)))
+        return false;
     route.commands.assign(static_cast<size_t>(count), MoveCommand());
     for (MoveCommand& command : route.commands)
         if (!ReadMoveCommand(command, fromSave)) return false;

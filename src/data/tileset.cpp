@@ -39,6 +39,17 @@ size_t StoredImageCount(int format) {
 // The smallest stored tile set of a format: its texts empty, its tables without entries.
 int64_t MinTilesetBytes(int format) { return 4 * (1 + static_cast<int64_t>(StoredImageCount(format))) + 1 + 4 + 4; }
 
+// What a new tile set holds on the heap: its default chip tables. Every tile set a file makes is
+// charged this besides the record itself.
+int64_t NewTilesetHeapBytes() {
+    static const int64_t bytes = [] {
+        const TilesetRecord record;
+        return HeapBlockBytes(static_cast<int64_t>(record.terrainTags.capacity())) +
+               HeapBlockBytes(static_cast<int64_t>(record.chipFlags.capacity() * sizeof(int32_t)));
+    }();
+    return bytes;
+}
+
 // Inserts `count` zeros at `at`, first padding a table shorter than `at` with zeros so that the
 // entries after the gap always land at the indexes of the current layout.
 template <typename T>
@@ -63,24 +74,32 @@ TilesetRecord::TilesetRecord() {
 bool ReadTileset(TilesetRecord& record) {
     DataCursor& cursor = DataFileCursor;
     record.name = DataFileCursor.ReadBoundedString(kMaxTilesetTextBytes);
-    record.wideName = Utf8ToWide(record.name.c_str());
+    record.wideName = DataFileCursor.WideCopy(record.name);
     size_t stored = StoredImageCount(TilesetFormat);
     for (size_t i = 0; i < kTilesetImageCount; ++i) {
         record.imageFiles[i] = i < stored ? DataFileCursor.ReadBoundedString(kMaxTilesetTextBytes) : std::string();
-        record.wideImageFiles[i] = Utf8ToWide(record.imageFiles[i].c_str());
+        record.wideImageFiles[i] = DataFileCursor.WideCopy(record.imageFiles[i]);
     }
     uint8_t marker = cursor.ReadUint8();
     if (cursor.overrun) return false;
     if (marker != kTilesetMarker)
         platform::ShowMessageBox("", GetLocalizedText(u"タイルセットのロードに失敗しました、ファイル破損の可能性があります"));
 
+    // The tables of older formats are widened by the autotiles they lack, and an insertion may
+    // give a table room for twice its entries.
+    const int64_t widening =
+        TilesetFormat <= 3 ? kOldAutotileGapAt + kOldAutotileGapSize + kLaterAutotileGapAt + kLaterAutotileGapSize : 0;
+    const int64_t room = TilesetFormat <= 3 ? 2 : 1;
     int32_t tagCount = cursor.ReadInt32();
-    if (cursor.overrun || !cursor.FitsCount(tagCount, 1)) return false;
+    if (cursor.overrun || !cursor.FitsCount(tagCount, 1) || !cursor.ChargeBlock(room * (tagCount + widening), 1))
+        return false;
     record.terrainTags.resize(static_cast<size_t>(tagCount));
     if (!cursor.ReadBytes(record.terrainTags.data(), record.terrainTags.size())) return false;
     int32_t flagCount = cursor.ReadInt32();
     bool int32Flags = TilesetFormat >= kFirstFormatWithInt32Flags;
-    if (cursor.overrun || !cursor.FitsCount(flagCount, int32Flags ? 4 : 1)) return false;
+    if (cursor.overrun || !cursor.FitsCount(flagCount, int32Flags ? 4 : 1) ||
+        !cursor.ChargeBlock(room * (flagCount + widening), sizeof(int32_t)))
+        return false;
     record.chipFlags.resize(static_cast<size_t>(flagCount));
     for (int32_t& flags : record.chipFlags) flags = int32Flags ? cursor.ReadInt32() : cursor.ReadUint8();
     if (cursor.overrun) return false;
@@ -115,14 +134,17 @@ bool LoadTilesets(TilesetList& list) {
         DataFileCursor.Load({});
         return false;
     }
-    // Tile sets are appended one by one, each backed by its bytes, into a list of their own.
+    // Tile sets are read into a list of their own, charged to the file's budget first.
     TilesetList loaded;
     loaded.tilesets.clear();
     bool read = !DataFileCursor.overrun;
     if (read) {
         TilesetFormat = static_cast<int>(known - std::begin(kTilesetVersions)) + 1;
         int32_t count = DataFileCursor.ReadInt32();
-        read = !DataFileCursor.overrun && DataFileCursor.FitsCount(count, MinTilesetBytes(TilesetFormat));
+        read = !DataFileCursor.overrun && DataFileCursor.FitsCount(count, MinTilesetBytes(TilesetFormat)) &&
+               DataFileCursor.ChargeBlock(count, sizeof(TilesetRecord)) &&
+               DataFileCursor.ChargeBlock(count, NewTilesetHeapBytes());
+        if (read) loaded.tilesets.reserve(static_cast<size_t>(count));
         for (int32_t i = 0; read && i < count; ++i) {
             loaded.tilesets.emplace_back();
             read = ReadTileset(loaded.tilesets.back());

@@ -82,8 +82,9 @@ int ReadGameIni(int& start, int& softMode, int& windowMode, int& seAndBgm, int& 
     std::string path = GameIniPath();
     std::string text;
     WriteFailureShown = false;
-    if (std::optional<std::vector<uint8_t>> bytes = ReadGameFile(path)) {
-        text.assign(bytes->begin(), bytes->begin() + static_cast<ptrdiff_t>(std::min(bytes->size(), kGameIniMaxBytes)));
+    // Only the start of the file is read: the rest is never looked at.
+    if (std::optional<std::vector<uint8_t>> bytes = ReadGameFileStart(path, kGameIniMaxBytes)) {
+        text.assign(bytes->begin(), bytes->end());
         GameIniReadStatus = GameIniStatus::Read;
     } else {
         GameIniReadStatus = platform::GamePathExists(path) ? GameIniStatus::Unreadable : GameIniStatus::Missing;

@@ -59,6 +59,8 @@ int LeadingDigits(std::string_view text) {
 
 }  // namespace
 
+int64_t IconListReadLimit = kIconListReadLimit;
+
 int32_t IconList::Handle(int n) const {
     return n >= 0 && static_cast<size_t>(n) < iconHandles.size() ? iconHandles[static_cast<size_t>(n)] : 0;
 }
@@ -117,7 +119,8 @@ void LoadIconList() {
     icons.iconHeights.assign(kIconNumberCount, 0);
 
     std::vector<IconFile> files;
-    if (const auto list = ReadGameFile(DataPath + kIconListFile)) {
+    bool tooLarge = false;
+    if (const auto list = ReadGameFileUpTo(DataPath + kIconListFile, IconListReadLimit, tooLarge)) {
         files = IconFilesOfList(std::string_view(reinterpret_cast<const char*>(list->data()), list->size()));
     } else {
         // Only the folder on disk is searched, by its absolute path.

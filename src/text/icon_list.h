@@ -12,6 +12,13 @@
 
 // Icon numbers run from 0 to kIconNumberCount - 1.
 inline constexpr int kIconNumberCount = 10000;
+// The list file holds at most this many bytes. A line per icon file, a real list takes some
+// hundred KB at most (10,000 icons of names up to a hundred bytes is 1 MB); each line costs about
+// ten times its bytes as the list of files to load, so a list of any size could otherwise ask for
+// gigabytes. A larger list is taken for one that cannot be read.
+inline constexpr int64_t kIconListReadLimit = int64_t{4} << 20;
+// The limit in force (a test lowers it and sets it back).
+extern int64_t IconListReadLimit;
 
 struct IconList {
     // Image handle per icon number; grown on demand; 0 for a number without an image.
@@ -34,7 +41,8 @@ struct IconFile {
 };
 
 // (Re)loads the icons of GameFonts: clears the font cache (font handles are made again after a
-// screen reset), deletes the old icon images and loads the icons of the list file or the folder:
+// screen reset), deletes the old icon images and loads the icons of the list file (when it is
+// there and within IconListReadLimit) or else the folder:
 // each number shows the last of its files that loads (a later file replaces an earlier one, one
 // that fails leaves it). Each name is read at most once, and a file that a later file of its number
 // replaces is not read at all. A missing icon file leaves its number without an image; an icon

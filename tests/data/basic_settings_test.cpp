@@ -8,6 +8,7 @@
 #include "core/error_front.h"
 #include "data/text_encoding.h"
 #include "support/data_file_writer.h"
+#include "support/memory_budget_scope.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -244,6 +245,26 @@ TEST_F(BasicSettingsTest, DamagedFilesFailCleanly) {
         EXPECT_EQ(CodePageSlot, 4);
         EXPECT_EQ(SystemLanguage, 1);
     }
+}
+
+// A string setting of 5 stored bytes takes 64 with its UTF-16 copy: the settings are charged to
+// the file's budget before they are made, and a file whose settings pass it is refused as damaged.
+TEST_F(BasicSettingsTest, FilesWhoseSettingsPassTheMemoryBudgetAreRefused) {
+    GameDatContents contents = DefaultGameDat();
+    contents.stringSettings.resize(3000);
+    const std::vector<uint8_t> file = GameDatFile(contents);
+    bool loaded = false;
+    const int64_t charged = testsupport::BytesChargedBy([&] { loaded = Load(contents); });
+    ASSERT_TRUE(loaded);
+    EXPECT_GE(charged, 3000 * static_cast<int64_t>(sizeof(std::string) + sizeof(std::u16string)));
+
+    testsupport::MemoryBudgetScope exact(static_cast<int64_t>(file.size()) + charged);
+    EXPECT_TRUE(Load(contents));
+    DataFileMemoryBudget -= 1;
+    ErrorPopupHistory().clear();
+    EXPECT_FALSE(Load(contents));
+    ASSERT_EQ(ErrorPopupHistory().size(), 1u);
+    EXPECT_NE(ErrorPopupHistory()[0].find("Game.dat"), std::string::npos);
 }
 
 TEST_F(BasicSettingsTest, MissingFilesAndNewerEditorsWarnOnlyWhenAsked) {

@@ -6,6 +6,7 @@
 #include "data/paths.h"
 #include "data/text_encoding.h"
 #include "support/data_path_scope.h"
+#include "support/memory_budget_scope.h"
 #include "support/records_writer.h"
 #include "support/temp_folder.h"
 
@@ -285,6 +286,91 @@ TEST(CommonEvents, MissingAndDamagedFilesAreReported) {
         EXPECT_FALSE(load.loaded) << p.what;
         EXPECT_EQ(Count(load.messages, kDamagedCaption), 1u) << p.what;
     }
+}
+
+// Records cost many times their stored bytes (an event of 30 bytes is a record of some 7 KB with
+// its self-variable texts); each is charged to the file's budget before it is made. The charge
+// covers what the records take, a budget of the file and its records loads the file, and one a
+// byte short refuses it (or an import of the same events) as damaged, the list left alone.
+TEST(CommonEvents, FilesWhoseRecordsPassTheMemoryBudgetAreRefused) {
+    constexpr int64_t kText = sizeof(std::string), kWide = sizeof(std::u16string);
+    struct Case {
+        const char* what;
+        std::vector<CommonEventEntry> events;
+        // What the records take at the least.
+        int64_t held;
+    };
+    std::vector<Case> cases(4);
+    cases[0].what = "events";
+    for (int i = 0; i < 300; ++i) {
+        cases[0].events.push_back(CommonEvent("", {Command(0)}));
+        cases[0].events.back().sections = 1;
+    }
+    cases[0].held = 300 * (static_cast<int64_t>(sizeof(CommonEventRecord)) + 100 * (kText + kWide));
+    cases[1].what = "commands";
+    cases[1].events = {CommonEvent("", std::vector<EventCommand>(2000, Command(150)))};
+    cases[1].held = 2000 * static_cast<int64_t>(sizeof(EventCommand));
+    cases[2].what = "lists of texts";
+    cases[2].events = {CommonEvent("", {Command(0)})};
+    cases[2].events[0].record.textLists = std::vector<std::vector<std::string>>(1000, {""});
+    cases[2].held = 1000 * (static_cast<int64_t>(sizeof(std::vector<std::string>)) + kText);
+    cases[3].what = "self-variable texts";
+    cases[3].events = {CommonEvent("", {Command(0)})};
+    cases[3].events[0].record.selfVariableTexts.assign(kCommonSelfVariableCount, std::string(200, 's'));
+    cases[3].held = 100 * (201 + 2 * 201);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> bytes = FileOf(c.events);
+        bool loaded = false;
+        const int64_t charged = BytesChargedBy([&] { loaded = LoadBytes(bytes).loaded; });
+        ASSERT_TRUE(loaded);
+        EXPECT_GE(charged, c.held);
+
+        MemoryBudgetScope exact(static_cast<int64_t>(bytes.size()) + charged);
+        EXPECT_TRUE(LoadBytes(bytes).loaded);
+        DataFileMemoryBudget -= 1;
+        Load refused = LoadBytes(bytes);
+        EXPECT_FALSE(refused.loaded);
+        EXPECT_EQ(Count(refused.messages, kDamagedCaption), 1u);
+    }
+
+    // An import file of the same events is held to the same budget.
+    TempFolder folder;
+    const std::vector<uint8_t> import = CommonEventImportBytes(cases[0].events);
+    const std::string path = folder.Write("events.common", AsText(import));
+    CommonEventList = CommonEventTable();
+    const int64_t charged = BytesChargedBy([&] { EXPECT_EQ(ImportCommonEvents(path, 0), 300); });
+    EXPECT_GE(charged, cases[0].held);
+    MemoryBudgetScope tooSmall(static_cast<int64_t>(import.size()) + cases[0].held - 1);
+    CommonEventList = CommonEventTable();
+    EXPECT_EQ(ImportCommonEvents(path, 0), -1);
+    EXPECT_EQ(CommonEventList.size(), 1u);
+}
+
+// The common events of a large game stay far within the budget: 20,000 commands of the usual kinds
+// (messages, variable operations, branches, calls, with their texts) cost less than a tenth of it,
+// so the some hundred thousand commands of the largest games fit with room to spare.
+TEST(CommonEvents, AGamesCommonEventsLoadWellWithinTheBudget) {
+    std::vector<CommonEventEntry> events;
+    for (int e = 0; e < 200; ++e) {
+        std::vector<EventCommand> commands;
+        for (int k = 0; k < 25; ++k) {
+            commands.push_back(Command(101, {}, {"\\f[12]A line of a message that the player reads " + std::to_string(k)}));
+            commands.push_back(Command(121, {1000000 + k, 0, 2000, 0x1000}, {}, 1));
+            commands.push_back(Command(111, {1, 1000000 + k, 5, 0x21}, {}, 1));
+            commands.push_back(Command(210, {500 + e, 0, 0, 0, 0}, {"Event name"}, 2));
+        }
+        commands.push_back(Command(0));
+        events.push_back(CommonEvent("Common event " + std::to_string(e), std::move(commands)));
+        events.back().record.selfVariableTexts[0] = "counter";
+    }
+    const std::vector<uint8_t> bytes = FileOf(events);
+    bool loaded = false;
+    const int64_t charged = BytesChargedBy([&] { loaded = LoadBytes(bytes).loaded; });
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(CommonEventList.size(), 200u);
+    EXPECT_EQ(CommonEventList[199].commands.size(), 101u);
+    EXPECT_LT(10 * (static_cast<int64_t>(bytes.size()) + charged), kDataFileMemoryBudget);
 }
 
 TEST(CommonEvents, EventsCutShortAnywhereAreRefused) {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 
 #include "data/text_encoding.h"
+#include "support/memory_budget_scope.h"
 
 namespace {
 
@@ -258,6 +260,64 @@ TEST(DataFileCursor, BoundedStringsAreCutAtACharacter) {
     EXPECT_EQ(cursor.ReadBoundedString(5), "a\xE3\x81\x82");
     EXPECT_EQ(cursor.position, 12);
     EXPECT_EQ(cursor.ReadUint8(), 0x42);
+}
+
+// A file's budget is the data-file budget less the file's own bytes. Blocks are charged as the
+// heap takes them (8 bytes more, in steps of 16, at least 32); a text is charged its heap block
+// (none while it fits in the string itself, only what it keeps once cut to its space). What passes
+// the budget is refused as damage, and the refusal holds until the next file is loaded.
+TEST(DataFileCursor, RecordsAreChargedToTheFilesBudget) {
+    testsupport::MemoryBudgetScope budget(1000);
+    DataCursor cursor;
+    cursor.isUtf8 = 1;
+    std::vector<uint8_t> bytes = BytesOf({101, 0, 0, 0});
+    bytes.insert(bytes.end(), 100, 'x');
+    bytes.push_back(0);
+    for (uint8_t b : BytesOf({2, 0, 0, 0, 'a', 0})) bytes.push_back(b);
+    bytes.insert(bytes.end(), bytes.begin(), bytes.begin() + 105);  // the long text again
+    cursor.Load(bytes);
+    int64_t left = 1000 - static_cast<int64_t>(bytes.size());
+    EXPECT_EQ(cursor.budgetLeft, left);
+    EXPECT_EQ(cursor.ReadString(), std::string(100, 'x'));
+    EXPECT_EQ(cursor.budgetLeft, left -= 112);
+    EXPECT_EQ(cursor.ReadString(), "a");
+    EXPECT_EQ(cursor.budgetLeft, left);
+    EXPECT_EQ(cursor.ReadBoundedString(20), std::string(20, 'x'));
+    EXPECT_EQ(cursor.budgetLeft, left -= 32);
+    EXPECT_EQ(cursor.WideCopy(std::string(20, 'y')), std::u16string(20, u'y'));
+    EXPECT_EQ(cursor.budgetLeft, left -= 64);
+
+    struct Case {
+        int64_t count, bytesEach;
+        bool fits;
+        int64_t charged;
+    };
+    const Case cases[] = {
+        {0, 4, true, 0},
+        {1, 1, true, 32},
+        {10, 4, true, 48},
+        {-1, 4, false, 0},
+        {INT32_MAX, 1 << 20, false, 0},  // no overflow of the product
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        DataCursor fresh;
+        fresh.Load({});
+        const int64_t before = fresh.budgetLeft;
+        EXPECT_EQ(fresh.ChargeBlock(c.count, c.bytesEach), c.fits);
+        EXPECT_EQ(fresh.overrun, !c.fits);
+        if (c.fits) EXPECT_EQ(before - fresh.budgetLeft, c.charged);
+    }
+
+    // The rest of the budget fits to the byte; past it the file is damaged, and stays so.
+    EXPECT_TRUE(cursor.Charge(cursor.budgetLeft));
+    EXPECT_FALSE(cursor.overrun);
+    EXPECT_FALSE(cursor.Charge(1));
+    EXPECT_TRUE(cursor.overrun);
+    EXPECT_FALSE(cursor.Charge(0));
+    cursor.Load(BytesOf({1, 0, 0, 0, 0}));
+    EXPECT_TRUE(cursor.Charge(0));
+    EXPECT_EQ(cursor.budgetLeft, 1000 - 5);
 }
 
 TEST(DataFileCursor, WritesEveryItemFormLittleEndian) {

@@ -9,6 +9,7 @@
 #include "support/data_file_writer.h"
 #include "support/data_path_scope.h"
 #include "support/database_writer.h"
+#include "support/memory_budget_scope.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -312,6 +313,80 @@ TEST_F(DatabaseFileTest, BadVersionAndDamagedFilesFailCleanly) {
             EXPECT_FALSE(LoadDatabase(hugeProject, "BasicData/DataBase")) << at << " " << value;
         }
     }
+}
+
+// Entries, field codes, definitions and their per-field lists cost many times their stored bytes
+// (a field name of 5 bytes takes over 200 across a definition's lists); each ".dat" and ".project"
+// charges what it makes to its own budget first. The charge covers what the records take, and a
+// file whose records need more than its budget is refused as damaged.
+TEST_F(DatabaseFileTest, FilesWhoseRecordsPassTheMemoryBudgetAreRefused) {
+    constexpr int64_t kText = sizeof(std::string), kWide = sizeof(std::u16string);
+    struct Case {
+        const char* what;
+        DbTypeSpec type;
+        // Which file holds the records, and what they take at the least.
+        bool inProject;
+        int64_t held;
+    };
+    std::vector<Case> cases(3);
+    cases[0].what = "entries of string fields";
+    for (int f = 0; f < 10; ++f) cases[0].type.fields.push_back({"", true});
+    cases[0].type.entries.assign(2000, {{}, std::vector<std::string>(10)});
+    cases[0].held = 2000 * (static_cast<int64_t>(sizeof(DbDataEntry)) + 10 * kText);
+    cases[1].what = "field names and the lists of every field";
+    cases[1].type.fields.assign(5000, {"", false});
+    cases[1].type.defaultSettingBytes = false;
+    cases[1].inProject = true;
+    cases[1].held = 5000 * (2 * kText + 2 * kWide + 3 * static_cast<int64_t>(sizeof(std::vector<int32_t>)) + 4);
+    cases[2].what = "data names";
+    cases[2].type.dataNames.assign(5000, "");
+    cases[2].inProject = true;
+    cases[2].held = 5000 * (kText + kWide);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DbFileSpec spec;
+        spec.types = {c.type};
+        WritePair("BasicData/DataBase", spec);
+        Database db;
+        bool loaded = false;
+        const int64_t charged = testsupport::BytesChargedBy([&] { loaded = LoadDatabase(db, "BasicData/DataBase"); });
+        ASSERT_TRUE(loaded);
+        EXPECT_GE(charged, c.held);
+
+        const size_t fileSize = c.inProject ? testsupport::DatabaseProjectFile(spec).size()
+                                            : testsupport::DatabaseDatFile(spec).size();
+        testsupport::MemoryBudgetScope tooSmall(static_cast<int64_t>(fileSize) + c.held - 1);
+        Database refused;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(LoadDatabase(refused, "BasicData/DataBase"));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("[MsgBox]"), std::string::npos);
+    }
+}
+
+// The databases of a large game stay far within the budget: 50 types of 100 entries and 20 fields,
+// half of them texts, cost less than a twentieth of it.
+TEST_F(DatabaseFileTest, AGamesDatabaseLoadsWellWithinTheBudget) {
+    DbFileSpec spec;
+    for (int t = 0; t < 50; ++t) {
+        DbTypeSpec type;
+        type.name = "Type " + std::to_string(t);
+        for (int f = 0; f < 20; ++f) type.fields.push_back({"Field " + std::to_string(f), f % 2 == 1, f});
+        for (int d = 0; d < 100; ++d) {
+            type.dataNames.push_back("Entry " + std::to_string(d));
+            type.entries.push_back({std::vector<int32_t>(10, d), std::vector<std::string>(10, "A short text value")});
+        }
+        spec.types.push_back(type);
+    }
+    WritePair("BasicData/DataBase", spec);
+    Database db;
+    bool loaded = false;
+    const int64_t charged = testsupport::BytesChargedBy([&] { loaded = LoadDatabase(db, "BasicData/DataBase"); });
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(db.DataCount(49), 100);
+    EXPECT_EQ(db.FieldName(49, 19), "Field 19");
+    const int64_t files = static_cast<int64_t>(testsupport::DatabaseDatFile(spec).size() +
+                                               testsupport::DatabaseProjectFile(spec).size());
+    EXPECT_LT(20 * (files + charged), kDataFileMemoryBudget);
 }
 
 TEST_F(DatabaseFileTest, MissingFileEndsTheProgram) {

@@ -4,6 +4,7 @@
 
 #include "data/data_cursor.h"
 #include "data/text_encoding.h"
+#include "support/memory_budget_scope.h"
 #include "support/records_writer.h"
 
 namespace {
@@ -50,7 +51,7 @@ TEST(EventCommand, FileRoundTripIsByteExact) {
         EXPECT_EQ(read.arguments, original.arguments);
         EXPECT_EQ(read.strings, original.strings);
         EXPECT_EQ(read.routes.size(), original.routes.size());
-        EXPECT_TRUE(read.compiledData.empty() && read.operandPointers.empty() && read.wideStrings.empty());
+        EXPECT_TRUE(read.compiledData.empty() && read.operandPointers.empty());
         EXPECT_EQ(CommandBytes(read), bytes);
     }
 }
@@ -135,6 +136,48 @@ TEST(EventCommand, EveryCommandListEndsWithItsTerminator) {
         DataFileCursor.Load(out.Data());
         std::vector<EventCommand> list;
         EXPECT_FALSE(ReadEventCommandList(list, count)) << count;
+        EXPECT_TRUE(DataFileCursor.overrun);
+    }
+}
+
+// A command costs many times its stored bytes (8 bytes make a record of some 160), so what a list
+// makes is charged to the file's budget before it is made: the charge covers every record, and a
+// budget a byte short of the file and its records refuses the list as damaged.
+TEST(EventCommand, ListsAreChargedToTheFilesBudgetBeforeTheyAreMade) {
+    struct Case {
+        const char* what;
+        std::vector<EventCommand> commands;
+        // What the records take at the least, besides the commands themselves.
+        int64_t heldBeside;
+    };
+    const Case cases[] = {
+        {"smallest commands", std::vector<EventCommand>(1000, Command(150)), 0},
+        {"arguments beyond those a command holds", std::vector<EventCommand>(100, Command(121, std::vector<int32_t>(20, 1))),
+         100 * 21 * 4},
+        {"strings", std::vector<EventCommand>(100, Command(101, {}, {std::string(40, 'x'), ""})),
+         100 * (2 * static_cast<int64_t>(sizeof(std::string)) + 41)},
+        {"route steps", {WithRoute(Command(201), Route(std::vector<MoveCommand>(1000, Step(1, {2}))))},
+         1000 * static_cast<int64_t>(sizeof(MoveCommand) + 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ByteWriter out;
+        WriteCommandList(out, c.commands);
+        const std::vector<uint8_t>& bytes = out.Data();
+        auto read = [&bytes] {
+            DataFileCursor.Load(bytes);
+            std::vector<EventCommand> list;
+            return ReadEventCommandList(list, DataFileCursor.ReadInt32());
+        };
+        bool whole = false;
+        const int64_t charged = testsupport::BytesChargedBy([&] { whole = read(); });
+        ASSERT_TRUE(whole);
+        EXPECT_GE(charged, static_cast<int64_t>(c.commands.size() * sizeof(EventCommand)) + c.heldBeside);
+
+        testsupport::MemoryBudgetScope exact(static_cast<int64_t>(bytes.size()) + charged);
+        EXPECT_TRUE(read());
+        DataFileMemoryBudget -= 1;
+        EXPECT_FALSE(read());
         EXPECT_TRUE(DataFileCursor.overrun);
     }
 }

@@ -8,12 +8,14 @@
 
 #include "data/archive_layer.h"
 #include "support/archive_writer.h"
+#include "support/counted_file_operations.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 using testsupport::ArchiveEntryKind;
 using testsupport::ArchiveWriter;
+using testsupport::CountedFileOperations;
 using testsupport::TempFolder;
 using Bytes = std::vector<uint8_t>;
 
@@ -28,35 +30,6 @@ Bytes TileRuns(size_t size) {
     }
     return bytes;
 }
-
-// Counts, through a copy of the file operations in force, the files opened and the bytes copied
-// out of them by reads; the operations in force come back when it ends.
-class CountedFileOperations {
-public:
-    CountedFileOperations() {
-        original = CurrentStreamFunctions();
-        opens = 0;
-        bytesRead = 0;
-        StreamFunctionTable table = original;
-        table.open = [](const std::string& path, bool async) {
-            ++opens;
-            return original.open(path, async);
-        };
-        table.read = [](void* destination, size_t elementSize, size_t elementCount, int handle) {
-            const int64_t elements = original.read(destination, elementSize, elementCount, handle);
-            if (elements > 0) bytesRead += elements * static_cast<int64_t>(elementSize);
-            return elements;
-        };
-        InstallStreamFunctions(&table);
-    }
-    ~CountedFileOperations() { InstallStreamFunctions(nullptr); }
-    CountedFileOperations(const CountedFileOperations&) = delete;
-    CountedFileOperations& operator=(const CountedFileOperations&) = delete;
-
-    static inline StreamFunctionTable original{};
-    static inline int opens = 0;
-    static inline int64_t bytesRead = 0;
-};
 
 class GameFiles : public ::testing::Test {
 protected:

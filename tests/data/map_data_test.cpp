@@ -15,6 +15,7 @@
 #include "data/text_encoding.h"
 #include "support/archive_writer.h"
 #include "support/data_path_scope.h"
+#include "support/memory_budget_scope.h"
 #include "support/records_writer.h"
 #include "support/temp_folder.h"
 
@@ -351,6 +352,74 @@ TEST(MapData, ArchivedMapsAreReadUpToTheDataFileLimit) {
               std::string::npos)
         << messages;
     EXPECT_EQ(map.header.text, "kept");
+}
+
+// Events, pages, commands and layers cost many times their stored bytes; each is charged to the
+// file's budget before it is made. The charge covers what the records take, a budget of the file
+// and its records loads the map, and one a byte short refuses it as damaged.
+TEST(MapData, FilesWhoseRecordsPassTheMemoryBudgetAreRefused) {
+    constexpr int64_t kEvent = sizeof(MapEventData), kPage = sizeof(EventPage), kCommand = sizeof(EventCommand);
+    struct Case {
+        const char* what;
+        MapFileContent content;
+        // What the records take at the least.
+        int64_t held;
+    };
+    std::vector<Case> cases(4);
+    cases[0].what = "events";
+    for (int i = 0; i < 300; ++i) cases[0].content.events.push_back(Event(i, 0, 0, {Page({Command(0)})}));
+    cases[0].held = 300 * (kEvent + kPage + kCommand);
+    cases[1].what = "pages";
+    cases[1].content.events = {Event(1, 0, 0, std::vector<EventPage>(300, Page({Command(0)})))};
+    cases[1].held = 300 * (kPage + kCommand);
+    cases[2].what = "commands";
+    cases[2].content.events = {Event(1, 0, 0, {Page(std::vector<EventCommand>(2000, Command(150)))})};
+    cases[2].held = 2000 * kCommand;
+    cases[3].what = "layers made without stored tiles";
+    cases[3].content.width = 500;
+    cases[3].content.height = 400;
+    cases[3].held = 3 * 500 * 400 * 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> bytes = MapFileBytes(c.content);
+        MapData map;
+        bool loaded = false;
+        const int64_t charged = BytesChargedBy([&] { loaded = LoadBytes(map, bytes).loaded; });
+        ASSERT_TRUE(loaded);
+        EXPECT_GE(charged, c.held);
+
+        MemoryBudgetScope exact(static_cast<int64_t>(bytes.size()) + charged);
+        EXPECT_TRUE(LoadBytes(map, bytes).loaded);
+        DataFileMemoryBudget -= 1;
+        MapLoad refused = LoadBytes(map, bytes);
+        EXPECT_FALSE(refused.loaded);
+        EXPECT_NE(refused.messages.find(kDamagedCaption), std::string::npos);
+        EXPECT_TRUE(IsReset(map));
+    }
+}
+
+// The largest map the reader accepts is a file the data-file read admits with its tiles stored,
+// and its layers fit the memory budget beside such a file.
+TEST(MapData, TheLargestMapFitsTheReadLimitAndTheMemoryBudget) {
+    MapFileContent content;
+    content.width = kMaxMapSide;
+    content.height = static_cast<int32_t>(kMaxMapCells / kMaxMapSide);
+    ASSERT_TRUE(ValidMapSize(content.width, content.height));
+    ASSERT_FALSE(ValidMapSize(content.width, content.height + 1));
+    const std::vector<uint8_t> withoutTiles = MapFileBytes(content);
+    // The file with its tiles: the word -1 gives way to three layers of int32 cells.
+    const int64_t withTiles = static_cast<int64_t>(withoutTiles.size()) - 4 + 3 * 4 * kMaxMapCells;
+    EXPECT_LE(withTiles, kDataFileReadLimit);
+
+    // Without stored tiles the reader makes the same layers.
+    MapData map;
+    bool loaded = false;
+    const int64_t charged = BytesChargedBy([&] { loaded = LoadBytes(map, withoutTiles).loaded; });
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(map.tiles[2][static_cast<size_t>(content.width - 1)][static_cast<size_t>(content.height - 1)],
+              kEmptyTileId);
+    EXPECT_GE(charged, 3 * 4 * kMaxMapCells);
+    EXPECT_LE(withTiles + charged, kDataFileMemoryBudget);
 }
 
 TEST(MapData, DamagedFilesAreRefusedWithTheirMessageAndLeaveTheRecordReset) {

@@ -6,6 +6,7 @@
 #include "data/paths.h"
 #include "data/text_encoding.h"
 #include "support/data_path_scope.h"
+#include "support/memory_budget_scope.h"
 #include "support/records_writer.h"
 #include "support/temp_folder.h"
 
@@ -252,6 +253,62 @@ TEST(TilesetList, DamagedFilesAreReportedAndLeaveTheListAlone) {
         EXPECT_NE(load.messages.find(kFileFailureCaption), std::string::npos) << p.what;
         EXPECT_EQ(list.Count(), 1) << p.what;
     }
+}
+
+// A tile set of 141 stored bytes is a record of over 2 KB, and chip flags of one byte take four;
+// each is charged to the file's budget before it is made. The charge covers what the records
+// take, a budget of the file and its records loads the file, and one a byte short refuses it,
+// the list left alone.
+TEST(TilesetList, FilesWhoseRecordsPassTheMemoryBudgetAreRefused) {
+    struct Case {
+        const char* what;
+        TilesetFileContent file;
+        // What the records take at the least.
+        int64_t held;
+    };
+    std::vector<Case> cases(3);
+    cases[0].what = "tile sets";
+    cases[0].file.tilesets.assign(300, TilesetEntry{});
+    cases[0].held = 300 * static_cast<int64_t>(sizeof(TilesetRecord));
+    cases[1].what = "chip flags of one byte";
+    cases[1].file.format = 1;
+    cases[1].file.tilesets = {NamedTileset(8, {}, std::vector<int32_t>(5000, 1))};
+    cases[1].held = 5000 * 4;
+    cases[2].what = "image names";
+    cases[2].file.tilesets = {NamedTileset(0, {}, {})};
+    cases[2].file.tilesets[0].images.assign(kTilesetImageCount, std::string(100, 'i'));
+    cases[2].held = kTilesetImageCount * (101 + 2 * 101);
+    // And the tile sets of a large game: 100 of them, with every image and a thousand chips.
+    TilesetFileContent game;
+    for (int t = 0; t < 100; ++t)
+        game.tilesets.push_back(NamedTileset(kTilesetImageCount, std::vector<uint8_t>(1032, 1),
+                                             std::vector<int32_t>(1032, 0x10)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> bytes = TilesetFileBytes(c.file);
+        TilesetList list;
+        bool loaded = false;
+        const int64_t charged = BytesChargedBy([&] { loaded = LoadBytes(list, bytes).loaded; });
+        ASSERT_TRUE(loaded);
+        EXPECT_GE(charged, c.held);
+
+        MemoryBudgetScope exact(static_cast<int64_t>(bytes.size()) + charged);
+        EXPECT_TRUE(LoadBytes(list, bytes).loaded);
+        DataFileMemoryBudget -= 1;
+        list = TilesetList();
+        list.tilesets[0].name = "kept";
+        Load refused = LoadBytes(list, bytes);
+        EXPECT_FALSE(refused.loaded);
+        EXPECT_NE(refused.messages.find(kFileFailureCaption), std::string::npos);
+        EXPECT_EQ(list.tilesets[0].name, "kept");
+    }
+    const std::vector<uint8_t> bytes = TilesetFileBytes(game);
+    TilesetList list;
+    bool loaded = false;
+    const int64_t charged = BytesChargedBy([&] { loaded = LoadBytes(list, bytes).loaded; });
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(list.Count(), 100);
+    EXPECT_LT(100 * (static_cast<int64_t>(bytes.size()) + charged), kDataFileMemoryBudget);
 }
 
 TEST(TilesetList, TextsAreConvertedAndLimited) {

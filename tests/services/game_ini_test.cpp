@@ -9,6 +9,7 @@
 #include "catalogue/message_catalogue.h"
 #include "data/paths.h"
 #include "platform/files.h"
+#include "support/counted_file_operations.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -164,6 +165,19 @@ TEST_F(GameIni, FilesWrittenByHandAreReadKeyByKey) {
         EXPECT_EQ(ProxyPort, c.port);
         EXPECT_EQ(s.sound, 3);  // a missing key keeps its default
     }
+}
+
+// Only the start of the file is looked at, and only the start is read: a file of any length costs
+// no more than those 5,000 bytes.
+TEST_F(GameIni, OnlyTheStartOfALongFileIsRead) {
+    folder.Write("Game.ini", "WindowModeFlag=0\r\n" + std::string(100000, '#') + "\r\nProxy=far\r\n");
+    testsupport::CountedFileOperations counted;
+    Settings s = Read();
+    EXPECT_EQ(GameIniReadStatus, GameIniStatus::Read);
+    EXPECT_EQ(s.window, 0);
+    EXPECT_EQ(Proxy, "");
+    EXPECT_EQ(testsupport::CountedFileOperations::opens, 1);
+    EXPECT_LE(testsupport::CountedFileOperations::bytesRead, static_cast<int64_t>(kGameIniMaxBytes));
 }
 
 // Start-up may stop before the file is read; shut-down must then leave the player's file alone.

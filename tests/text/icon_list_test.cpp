@@ -14,6 +14,7 @@
 #include "platform/font.h"
 #include "platform/graphics.h"
 #include "support/cell_image_writer.h"
+#include "support/counted_file_operations.h"
 #include "support/data_path_scope.h"
 #include "support/fresh_graphics.h"
 #include "support/temp_folder.h"
@@ -36,6 +37,7 @@ protected:
     ~IconListTest() override {
         GameFonts = FontManager();
         ErrorPopupHistory().clear();
+        IconListReadLimit = kIconListReadLimit;
     }
     // Writes an icon image of a size into BasicData.
     void WriteIcon(const std::string& name, int width, int height) {
@@ -107,6 +109,25 @@ TEST_F(IconListTest, AListThatNamesFilesAgainAndAgainReadsEachOnce) {
     EXPECT_EQ(Loaded(), std::vector<int>{1});
     EXPECT_EQ(GameFonts.icons.Width(1), 10);
     EXPECT_EQ(ErrorPopupHistory().size(), 1u);
+}
+
+// Each line of a list costs about ten times its bytes as a file to load: a list over the limit is
+// taken for one that cannot be read, its bytes are never read, and the folder's icons load.
+TEST_F(IconListTest, AListOverTheLimitIsNotReadAndTheFolderIsSearched) {
+    WriteIcon("icon0012.png", 24, 20);
+    WriteIcon("icon7.png", 8, 8);
+    const std::string list = "icon0012.png\n";
+    WriteList(list);
+    IconListReadLimit = static_cast<int64_t>(list.size());
+    LoadIconList();
+    EXPECT_EQ(Loaded(), std::vector<int>{12});
+
+    IconListReadLimit = static_cast<int64_t>(list.size()) - 1;
+    testsupport::CountedFileOperations counted;
+    LoadIconList();
+    // Without the list, only "icon" and up to three characters number an icon below 1000.
+    EXPECT_EQ(Loaded(), std::vector<int>{7});
+    EXPECT_EQ(testsupport::CountedFileOperations::opens, 1);  // the one icon file
 }
 
 TEST_F(IconListTest, ListLinesGiveNamesAndNumbers) {
