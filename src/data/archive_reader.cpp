@@ -65,6 +65,14 @@ bool HasSeparator(uint32_t codePage, std::string_view text) {
 
 }  // namespace
 
+uint64_t ArchiveUnpackFloor = kArchiveUnpackFloor;
+
+bool ArchiveUnpackAllowed(uint64_t size, uint64_t storedLength) {
+    // The size over the ratio, rounded up: no product that could overflow.
+    const uint64_t leastStored = size / kArchiveMaxUnpackRatio + (size % kArchiveMaxUnpackRatio != 0 ? 1 : 0);
+    return size <= ArchiveUnpackFloor || storedLength >= leastStored;
+}
+
 bool ReadArchiveBlock(void* destination, size_t size, uint64_t keyPosition, std::FILE* file, const ArchiveKey* key) {
     const off_t offset = ::ftello(file);
     if (offset < 0 || std::fread(destination, 1, size, file) != size) return false;
@@ -572,6 +580,10 @@ int ArchiveEntryStream::Open(GameArchive& archive, std::string_view path, bool a
         }
     }
     const bool decode = entry_.size > 0 && (entry_.IsLz() || entry_.IsHuffman());
+    if (decode && !ArchiveUnpackAllowed(entry_.size, form.storedLength)) {
+        Close();
+        return -1;
+    }
     if (decode) {
         hasDecoded_ = true;
         if (archive.IsWholeFile()) {

@@ -20,6 +20,19 @@
 #include "data/archive_format.h"
 #include "data/game_files.h"
 
+// What an entry that must be decoded may unpack to: any size up to ArchiveUnpackFloor, which is
+// what the pixels of the largest picture take (with room for a bitmap file's header), and beyond
+// that at most kArchiveMaxUnpackRatio times the bytes it is stored in. LZ unpacks to over two
+// thousand times its stored size, so that without a bound a small archive could have gigabytes
+// unpacked on the game thread; real entries beyond the floor are pictures, sounds and movies,
+// which LZ hardly shrinks, and data files stay below it (game_files.h).
+inline constexpr uint64_t kArchiveUnpackFloor = (uint64_t{256} << 20) + (uint64_t{1} << 20);
+inline constexpr uint64_t kArchiveMaxUnpackRatio = 16;
+// The floor in force (a test lowers it and sets it back).
+extern uint64_t ArchiveUnpackFloor;
+// Whether an entry of `size` bytes stored in `storedLength` bytes may be unpacked.
+bool ArchiveUnpackAllowed(uint64_t size, uint64_t storedLength);
+
 struct ArchiveFileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };

@@ -439,6 +439,46 @@ TEST(ArchiveReader, DamagedArchivesFailCleanly) {
     EXPECT_GE(ReadEverything(sharedPath, names, Mode::Streamed, "key"), 0);
 }
 
+// LZ unpacks a run of zeros to thousands of times its stored size: an entry unpacks beyond the
+// floor (lowered here from the size of the largest picture) only when it is stored in at least a
+// sixteenth of its size, and one that asks for more fails to open before anything is unpacked.
+TEST(ArchiveReader, EntriesUnpackBeyondTheFloorOnlyWithinTheirRatio) {
+    struct FloorScope {
+        uint64_t saved = ArchiveUnpackFloor;
+        ~FloorScope() { ArchiveUnpackFloor = saved; }
+    } scope;
+    ArchiveWriter writer;
+    writer.AddFile("zeros.bin", Bytes(64 << 10, 0), ArchiveEntryKind::Lz);
+    writer.AddFile("zerosBoth.bin", Bytes(64 << 10, 0), ArchiveEntryKind::LzHuffman);
+    writer.AddFile("noise.bin", Sample(64 << 10, 9, false), ArchiveEntryKind::LzHuffman);
+    writer.AddFile("small.bin", Bytes(4 << 10, 0), ArchiveEntryKind::Lz);
+    testsupport::TempFolder folder;
+    const std::string path = WriteBytes(folder, "ratio.zelk", writer.Write(ArchiveWriterOptions{}));
+    struct Case {
+        uint64_t floor;
+        std::vector<std::string> opening;
+    };
+    const Case cases[] = {
+        {kArchiveUnpackFloor, {"zeros.bin", "zerosBoth.bin", "noise.bin", "small.bin"}},
+        {16 << 10, {"noise.bin", "small.bin"}},
+    };
+    for (const Case& c : cases) {
+        ArchiveUnpackFloor = c.floor;
+        for (Mode mode : kModes) {
+            GameArchive archive;
+            ASSERT_EQ(Open(archive, path, std::nullopt, mode), 0);
+            std::vector<std::string> opened;
+            for (const char* name : {"zeros.bin", "zerosBoth.bin", "noise.bin", "small.bin"}) {
+                ArchiveEntryStream stream;
+                if (stream.Open(archive, name, mode == Mode::StreamedAsyncEntries) != 0) continue;
+                opened.push_back(name);
+                EXPECT_EQ(ReadAll(stream).size(), stream.Size()) << name;
+            }
+            EXPECT_EQ(opened, c.opening) << c.floor << " mode " << static_cast<int>(mode);
+        }
+    }
+}
+
 // Random damage to a small archive holding every entry kind: flipped bytes anywhere (header,
 // stored entries, head block), overwritten runs and truncations. The seed is fixed so that a
 // failure reproduces; whatever the damage, opening and reading must stay within bounds.
