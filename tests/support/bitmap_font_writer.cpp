@@ -7,39 +7,10 @@
 #include <string_view>
 #include <utility>
 
+#include "support/file_bytes.h"
+
 namespace testsupport {
 namespace {
-
-// PCF tables hold big-endian numbers after a little-endian format word; the file header and its
-// table of contents are little-endian.
-class Bytes {
-public:
-    void U8(uint32_t v) { out.push_back(static_cast<uint8_t>(v)); }
-    void U16(uint32_t v) {
-        U8(v >> 8);
-        U8(v);
-    }
-    void U32(uint32_t v) {
-        U16(v >> 16);
-        U16(v);
-    }
-    void I16(int v) { U16(static_cast<uint16_t>(static_cast<int16_t>(v))); }
-    void I32(int v) { U32(static_cast<uint32_t>(v)); }
-    void U16Le(uint32_t v) {
-        U8(v);
-        U8(v >> 8);
-    }
-    void U32Le(uint32_t v) {
-        U16Le(v);
-        U16Le(v >> 16);
-    }
-    void Text(std::string_view s) { out.insert(out.end(), s.begin(), s.end()); }
-    void Append(const std::vector<uint8_t>& bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
-    void Pad4() {
-        while (out.size() % 4) out.push_back(0);
-    }
-    std::vector<uint8_t> out;
-};
 
 // Every table in one format: big-endian numbers, bits most significant first, rows padded to
 // whole bytes, metrics uncompressed (16-bit fields).
@@ -66,12 +37,12 @@ Metric MetricOf(const PcfGlyph& glyph) {
     return m;
 }
 
-void PutMetric(Bytes& b, const Metric& m) {
+void PutMetric(FileBytes& b, const Metric& m) {
     for (int v : {m.left, m.right, m.advance, m.ascent, m.descent, 0}) b.I16(v);
 }
 
 // The stored rows of a glyph: each row's pixels most significant bit first, in whole bytes.
-void PutRows(Bytes& bits, const PcfGlyph& glyph) {
+void PutRows(FileBytes& bits, const PcfGlyph& glyph) {
     const size_t rowBytes = (static_cast<size_t>(glyph.width) + 7) / 8;
     if (glyph.rows.empty()) {
         bits.out.resize(bits.out.size() + rowBytes * static_cast<size_t>(glyph.height), 0);
@@ -205,7 +176,7 @@ std::vector<uint8_t> MakeBoxedPcfFile(const PcfFont& font) {
         {"PIXEL_SIZE", false, "", size},           {"FONT_ASCENT", false, "", font.ascent},
         {"FONT_DESCENT", false, "", font.descent},
     };
-    Bytes props, strings;
+    FileBytes props, strings;
     props.U32Le(kPcfFormat);
     props.U32(static_cast<uint32_t>(properties.size()));
     for (const Property& p : properties) {
@@ -226,7 +197,7 @@ std::vector<uint8_t> MakeBoxedPcfFile(const PcfFont& font) {
     props.Append(strings.out);
 
     // Metrics and bitmaps; a glyph the file does not hold points at the end of the data.
-    Bytes metrics, bitmaps, bits;
+    FileBytes metrics, bitmaps, bits;
     metrics.U32Le(kPcfFormat);
     metrics.U32(static_cast<uint32_t>(font.glyphs.size()));
     std::vector<uint32_t> offsets;
@@ -248,7 +219,7 @@ std::vector<uint8_t> MakeBoxedPcfFile(const PcfFont& font) {
     bitmaps.Append(bits.out);
 
     // The accelerators give the cell: ascent, descent and the bounds of an ordinary glyph.
-    Bytes accelerators;
+    FileBytes accelerators;
     accelerators.U32Le(kPcfFormat);
     for (uint32_t flag : {0, 0, 0, 0, 1, 0, 0, 0}) accelerators.U8(flag);  // only "ink inside" is set
     accelerators.I32(font.ascent);
@@ -271,16 +242,16 @@ std::vector<uint8_t> MakeBoxedPcfFile(const PcfFont& font) {
     std::vector<uint32_t> glyphOf(static_cast<size_t>(lastRow - firstRow + 1) * cols, kPcfNoGlyph);
     for (const PcfCharacter& c : font.characters)
         glyphOf[(((c.character >> 8) & 0xFF) - firstRow) * cols + ((c.character & 0xFF) - firstCol)] = c.glyph;
-    Bytes encodings;
+    FileBytes encodings;
     encodings.U32Le(kPcfFormat);
     for (uint32_t v : {firstCol, lastCol, firstRow, lastRow, firstRow << 8 | firstCol}) encodings.U16(v);
     for (uint32_t glyph : glyphOf) encodings.U16(glyph);
 
-    const std::pair<uint32_t, const Bytes*> tables[] = {
+    const std::pair<uint32_t, const FileBytes*> tables[] = {
         {kPcfProperties, &props}, {kPcfAccelerators, &accelerators}, {kPcfMetrics, &metrics},
         {kPcfBitmaps, &bitmaps},  {kPcfEncodings, &encodings},
     };
-    Bytes file;
+    FileBytes file;
     size_t total = 8 + 16 * std::size(tables) + font.tableGap;
     for (const auto& [type, table] : tables) total += (table->out.size() + 3) / 4 * 4;
     file.out.reserve(total);
@@ -353,7 +324,7 @@ std::vector<uint8_t> GzipWrap(const std::vector<uint8_t>& bytes) {
     // the block's end.
     constexpr size_t kMaxMatch = Crc32::kRunLength;
     constexpr uint32_t kMaxMatchSymbol = 285, kDistanceOneSymbol = 0, kEndOfBlock = 256;
-    Bytes gz;
+    FileBytes gz;
     for (uint32_t v : {0x1Fu, 0x8Bu, 8u, 0u, 0u, 0u, 0u, 0u, 0u, 0xFFu}) gz.U8(v);
     BitWriter bits;
     Crc32 crc;

@@ -6,43 +6,10 @@
 #include <map>
 #include <string_view>
 
+#include "support/file_bytes.h"
+
 namespace testsupport {
 namespace {
-
-// Tables are big-endian and start at multiples of four bytes (TrueType, CFF, PCF tables as we
-// write them); Windows FNT files are little-endian.
-class Bytes {
-public:
-    void U8(uint32_t v) { out.push_back(static_cast<uint8_t>(v)); }
-    void U16(uint32_t v) {
-        U8(v >> 8);
-        U8(v);
-    }
-    void U32(uint32_t v) {
-        U16(v >> 16);
-        U16(v);
-    }
-    void I16(int v) { U16(static_cast<uint16_t>(static_cast<int16_t>(v))); }
-    void I32(int v) { U32(static_cast<uint32_t>(v)); }
-    // Little-endian, as Windows FNT files and the PCF file header are written.
-    void U16Le(uint32_t v) {
-        U8(v);
-        U8(v >> 8);
-    }
-    void U32Le(uint32_t v) {
-        U16Le(v);
-        U16Le(v >> 16);
-    }
-    void Zeros(size_t n) { out.insert(out.end(), n, 0); }
-    void Text(const std::string& s) { out.insert(out.end(), s.begin(), s.end()); }
-    void Pad4() {
-        while (out.size() % 4) out.push_back(0);
-    }
-    void PutU32(size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (24 - 8 * i));
-    }
-    std::vector<uint8_t> out;
-};
 
 uint32_t CheckSum(const std::vector<uint8_t>& data, size_t offset, size_t length) {
     uint32_t sum = 0;
@@ -74,7 +41,7 @@ Box BoxOf(const FontGlyph& glyph) {
 
 // One glyph's outline: contour ends, no instructions, a flag and two 16-bit deltas per point.
 std::vector<uint8_t> GlyphData(const FontGlyph& glyph) {
-    Bytes b;
+    FileBytes b;
     if (glyph.contours.empty()) return {};
     const Box box = BoxOf(glyph);
     b.I16(static_cast<int>(glyph.contours.size()));
@@ -117,7 +84,7 @@ std::vector<uint8_t> CmapTable(const std::vector<FontGlyph>& glyphs) {
         searchRange *= 2;
         ++entrySelector;
     }
-    Bytes b;
+    FileBytes b;
     b.U16(0);  // version
     b.U16(1);  // one subtable: Windows, Unicode BMP
     b.U16(3);
@@ -163,7 +130,7 @@ std::vector<uint8_t> NameTable(const std::string& family) {
         }
         records.push_back({3, 1, 0x0409, id, utf16});
     }
-    Bytes b;
+    FileBytes b;
     b.U16(0);
     b.U16(static_cast<uint32_t>(records.size()));
     b.U16(static_cast<uint32_t>(6 + 12 * records.size()));
@@ -185,7 +152,7 @@ std::vector<uint8_t> NameTable(const std::string& family) {
 
 // A CFF number as charstrings and DICTs both write it: one byte up to 107 either way, two up to
 // 1131, else a 16-bit integer (operator 28).
-void CffNumber(Bytes& b, int v) {
+void CffNumber(FileBytes& b, int v) {
     if (v >= -107 && v <= 107) {
         b.U8(static_cast<uint32_t>(v + 139));
     } else if (v >= 108 && v <= 1131) {
@@ -202,7 +169,7 @@ void CffNumber(Bytes& b, int v) {
 
 // An INDEX: a count, 4-byte offsets from 1, the items.
 std::vector<uint8_t> CffIndex(const std::vector<std::vector<uint8_t>>& items) {
-    Bytes b;
+    FileBytes b;
     b.U16(static_cast<uint32_t>(items.size()));
     if (items.empty()) return b.out;
     b.U8(4);
@@ -217,7 +184,7 @@ std::vector<uint8_t> CffIndex(const std::vector<std::vector<uint8_t>>& items) {
 // curve (controls two thirds of the way to the quadratic control), the width is the default.
 std::vector<uint8_t> CharString(const FontGlyph& glyph) {
     constexpr int kRmoveto = 21, kRlineto = 5, kRrcurveto = 8, kEndchar = 14;
-    Bytes b;
+    FileBytes b;
     int x = 0, y = 0;  // the current point
     const auto to = [&](int px, int py) {
         CffNumber(b, px - x);
@@ -272,7 +239,7 @@ std::vector<uint8_t> CffTable(const std::string& family, const std::vector<FontG
         if (c != ' ') postScript += c;
     std::vector<std::vector<uint8_t>> charStrings;
     for (const FontGlyph& glyph : glyphs) charStrings.push_back(CharString(glyph));
-    Bytes privateDict;
+    FileBytes privateDict;
     CffNumber(privateDict, 0);
     privateDict.U8(kDefaultWidthOp);
     CffNumber(privateDict, 0);
@@ -285,7 +252,7 @@ std::vector<uint8_t> CffTable(const std::string& family, const std::vector<FontG
     // Offsets in the Top DICT take five bytes (operator 29) whatever their value, so that its
     // size is known before they are.
     const auto topDict = [&](uint32_t charStringsAt, uint32_t privateAt) {
-        Bytes d;
+        FileBytes d;
         d.U8(29);
         d.U32(charStringsAt);
         d.U8(kCharStringsOp);
@@ -329,7 +296,7 @@ FontTables CommonTables(const FontFileOptions& options, const std::vector<FontGl
     if (all.Empty()) all = {0, 0, 0, 0};
 
     FontTables tables;
-    Bytes head;
+    FileBytes head;
     head.U32(0x00010000);
     head.U32(0x00010000);  // font revision
     head.U32(0);           // check sum adjustment, set below
@@ -348,7 +315,7 @@ FontTables CommonTables(const FontFileOptions& options, const std::vector<FontGl
     head.I16(0);
     tables["head"] = head.out;
 
-    Bytes hhea;
+    FileBytes hhea;
     hhea.U32(0x00010000);
     hhea.I16(options.ascender);
     hhea.I16(options.descender);
@@ -365,14 +332,14 @@ FontTables CommonTables(const FontFileOptions& options, const std::vector<FontGl
     hhea.U16(glyphCount);  // every glyph has its own advance
     tables["hhea"] = hhea.out;
 
-    Bytes hmtx;
+    FileBytes hmtx;
     for (const FontGlyph& glyph : glyphs) {
         hmtx.U16(glyph.advance);
         hmtx.I16(glyph.contours.empty() ? 0 : BoxOf(glyph).xMin);
     }
     tables["hmtx"] = hmtx.out;
 
-    Bytes maxp;
+    FileBytes maxp;
     maxp.U32(cff ? 0x00005000 : 0x00010000);  // CFF outlines: version 0.5, the glyph count only
     maxp.U16(glyphCount);
     maxp.U16(maxPoints);
@@ -384,7 +351,7 @@ FontTables CommonTables(const FontFileOptions& options, const std::vector<FontGl
     if (cff) maxp.out.resize(6);
     tables["maxp"] = maxp.out;
 
-    Bytes os2;
+    FileBytes os2;
     os2.U16(4);  // version
     os2.I16(static_cast<int>(maxAdvance / 2));
     os2.U16(options.weight);
@@ -409,7 +376,7 @@ FontTables CommonTables(const FontFileOptions& options, const std::vector<FontGl
     os2.U16(0);
     tables["OS/2"] = os2.out;
 
-    Bytes post;
+    FileBytes post;
     post.U32(0x00030000);  // no glyph names
     post.Zeros(28);
     tables["post"] = post.out;
@@ -428,7 +395,7 @@ std::vector<uint8_t> AssembleSfnt(const FontTables& tables, uint32_t version) {
         searchRange *= 2;
         ++entrySelector;
     }
-    Bytes file;
+    FileBytes file;
     file.U32(version);
     file.U16(count);
     file.U16(searchRange);
@@ -480,7 +447,7 @@ std::vector<FontGlyph> SampleFontGlyphs() {
 std::vector<uint8_t> MakeFontFile(const FontFileOptions& options) {
     const std::vector<FontGlyph> glyphs = options.glyphs.empty() ? SampleFontGlyphs() : options.glyphs;
     FontTables tables = CommonTables(options, glyphs, false);
-    Bytes glyf, loca;
+    FileBytes glyf, loca;
     for (const FontGlyph& glyph : glyphs) {
         loca.U32(static_cast<uint32_t>(glyf.out.size()));
         const std::vector<uint8_t> data = GlyphData(glyph);
@@ -500,7 +467,7 @@ std::vector<uint8_t> MakeCffFontFile(const FontFileOptions& options) {
 }
 
 std::vector<uint8_t> MakeFontCollection(const std::vector<FontFileOptions>& faces) {
-    Bytes file;
+    FileBytes file;
     file.Text("ttcf");
     file.U32(0x00010000);
     file.U32(static_cast<uint32_t>(faces.size()));
@@ -670,7 +637,7 @@ std::vector<uint8_t> MakePcfFile(const BitmapFontOptions& options) {
         {"PIXEL_SIZE", false, "", size},            {"FONT_ASCENT", false, "", options.ascent},
         {"FONT_DESCENT", false, "", options.descent},
     };
-    Bytes props, strings;
+    FileBytes props, strings;
     props.U32Le(kFormat);
     props.U32(static_cast<uint32_t>(properties.size()));
     for (const Property& p : properties) {
@@ -691,10 +658,10 @@ std::vector<uint8_t> MakePcfFile(const BitmapFontOptions& options) {
     props.out.insert(props.out.end(), strings.out.begin(), strings.out.end());
 
     // A glyph's metrics: left and right side bearings, advance, ascent, descent, attributes.
-    const auto metric = [](Bytes& b, int left, int right, int advance, int ascent, int descent) {
+    const auto metric = [](FileBytes& b, int left, int right, int advance, int ascent, int descent) {
         for (int v : {left, right, advance, ascent, descent, 0}) b.I16(v);
     };
-    Bytes metrics, bitmaps, bits;
+    FileBytes metrics, bitmaps, bits;
     metrics.U32Le(kFormat);
     metrics.U32(static_cast<uint32_t>(glyphs.size()));
     bitmaps.U32Le(kFormat);
@@ -717,7 +684,7 @@ std::vector<uint8_t> MakePcfFile(const BitmapFontOptions& options) {
     bitmaps.Zeros(12);
     bitmaps.out.insert(bitmaps.out.end(), bits.out.begin(), bits.out.end());
 
-    Bytes accelerators;
+    FileBytes accelerators;
     accelerators.U32Le(kFormat);
     for (uint32_t flag : {0, 0, 0, 0, 1, 0, 0, 0}) accelerators.U8(flag);  // only "ink inside" is set
     accelerators.I32(options.ascent);
@@ -733,7 +700,7 @@ std::vector<uint8_t> MakePcfFile(const BitmapFontOptions& options) {
         last = std::max(last, glyph.character);
     }
     if (first > last) first = last = 0;
-    Bytes encodings;
+    FileBytes encodings;
     encodings.U32Le(kFormat);
     for (uint32_t v : {uint32_t{first}, uint32_t{last}, 0u, 0u, uint32_t{first}}) encodings.U16(v);
     for (char32_t c = first; c <= last; ++c) {
@@ -743,11 +710,11 @@ std::vector<uint8_t> MakePcfFile(const BitmapFontOptions& options) {
         encodings.U16(index);
     }
 
-    const std::pair<uint32_t, const Bytes*> tables[] = {
+    const std::pair<uint32_t, const FileBytes*> tables[] = {
         {kProperties, &props}, {kAccelerators, &accelerators}, {kMetrics, &metrics},
         {kBitmaps, &bitmaps},  {kEncodings, &encodings},
     };
-    Bytes file;
+    FileBytes file;
     file.Text("\1fcp");
     file.U32Le(std::size(tables));
     size_t offset = 8 + 16 * std::size(tables);
@@ -785,7 +752,7 @@ std::vector<uint8_t> MakeFntFile(const BitmapFontOptions& options) {
     };
     // A character the font lacks takes the first glyph's place, as wide as a blank of two pixels.
     const size_t entries = last - first + 2;
-    Bytes table, bits;
+    FileBytes table, bits;
     const size_t bitsAt = kHeaderBytes + kEntryBytes * entries;
     int maxWidth = 1, sumWidth = 0;
     for (char32_t c = first; c <= last + 1; ++c) {
@@ -812,7 +779,7 @@ std::vector<uint8_t> MakeFntFile(const BitmapFontOptions& options) {
     const size_t nameAt = bitsAt + bits.out.size();
     const size_t fileSize = nameAt + options.family.size() + 1;
 
-    Bytes h;
+    FileBytes h;
     h.U16Le(0x0300);
     h.U32Le(static_cast<uint32_t>(fileSize));
     std::string copyright = "Fixture";
