@@ -19,8 +19,8 @@ constexpr uint32_t kPcfProperties = 1 << 0, kPcfAccelerators = 1 << 1, kPcfMetri
                    kPcfEncodings = 1 << 5;
 // The encoding table's value for a character without a glyph.
 constexpr uint32_t kPcfNoGlyph = 0xFFFF;
-// A metric field is 16 bits: a wider box starts left of the pen, a taller one reaches further
-// below the baseline.
+// A metric field is 16 bits: a wider box starts further left, a taller one reaches further below
+// the baseline.
 constexpr int kMaxMetric = 32767;
 
 struct Metric {
@@ -29,7 +29,7 @@ struct Metric {
 
 Metric MetricOf(const PcfGlyph& glyph) {
     Metric m;
-    m.left = std::min(0, kMaxMetric - glyph.width);
+    m.left = std::min(glyph.left, kMaxMetric - glyph.width);
     m.right = m.left + glyph.width;
     m.advance = glyph.advance;
     m.descent = std::max(glyph.descent, glyph.height - kMaxMetric);

@@ -15,7 +15,8 @@ namespace testsupport {
 struct PcfGlyph {
     int width = 0, height = 0;      // the declared box in pixels (each at most 32767)
     int advance = 0;                // pixels
-    int descent = 0;                // rows of the box below the baseline
+    int left = 0;                   // the box's left edge right of the pen (left of it when negative)
+    int descent = 0;                // rows of the box below the baseline (above it when negative)
     bool stored = true;             // false: the file declares the box but holds none of its rows
     std::vector<std::string> rows;  // stored rows, top first, '#' ink; none: blank rows of the box
 };
@@ -33,7 +34,9 @@ struct PcfFont {
     size_t tableGap = 0;                   // zero bytes between the table of contents and the first table
 };
 
-// A PCF file of the font: Unicode encoded (CHARSET_REGISTRY ISO10646), rows padded to bytes.
+// A PCF file of the font: Unicode encoded (CHARSET_REGISTRY ISO10646), rows padded to bytes. The
+// accelerators give the cell and the bounds of an ordinary glyph, whatever the glyphs declare.
+// The one PCF writer of the tests: MakePcfFile (font_file_writer.h) writes its fonts through it.
 std::vector<uint8_t> MakeBoxedPcfFile(const PcfFont& font);
 
 // A font of one glyph of width x height pixels that the file declares but does not hold, mapped

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <map>
 #include <string_view>
+#include <utility>
 
+#include "support/bitmap_font_writer.h"
 #include "support/file_bytes.h"
 
 namespace testsupport {
@@ -616,120 +618,22 @@ std::vector<uint8_t> MakeBdfFileWithoutBitmap(const std::string& family) {
 }
 
 std::vector<uint8_t> MakePcfFile(const BitmapFontOptions& options) {
-    // Every table in one format: big-endian numbers, bits most significant first, rows padded to
-    // whole bytes. Tables follow in the order FreeType reads them.
-    constexpr uint32_t kFormat = 0x0C;
-    constexpr uint32_t kProperties = 1 << 0, kAccelerators = 1 << 1, kMetrics = 1 << 2, kBitmaps = 1 << 3,
-                       kEncodings = 1 << 5;
-    std::vector<BitmapFontGlyph> glyphs = GlyphsOf(options, 0xFF);
-    const int size = options.ascent + options.descent;
-
-    // Properties: name offset, whether a string, value (an offset for strings); then the strings.
-    struct Property {
-        std::string name;
-        bool isString;
-        std::string text;
-        int value;
-    };
-    const std::vector<Property> properties = {
-        {"FAMILY_NAME", true, options.family, 0},   {"WEIGHT_NAME", true, "Medium", 0},
-        {"CHARSET_REGISTRY", true, "ISO10646", 0}, {"CHARSET_ENCODING", true, "1", 0},
-        {"PIXEL_SIZE", false, "", size},            {"FONT_ASCENT", false, "", options.ascent},
-        {"FONT_DESCENT", false, "", options.descent},
-    };
-    FileBytes props, strings;
-    props.U32Le(kFormat);
-    props.U32(static_cast<uint32_t>(properties.size()));
-    for (const Property& p : properties) {
-        props.U32(static_cast<uint32_t>(strings.out.size()));
-        strings.Text(p.name);
-        strings.U8(0);
-        props.U8(p.isString ? 1 : 0);
-        if (p.isString) {
-            props.U32(static_cast<uint32_t>(strings.out.size()));
-            strings.Text(p.text);
-            strings.U8(0);
-        } else {
-            props.I32(p.value);
-        }
+    PcfFont font;
+    font.family = options.family;
+    font.ascent = options.ascent;
+    font.descent = options.descent;
+    for (const BitmapFontGlyph& glyph : GlyphsOf(options, 0xFF)) {
+        PcfGlyph pcf;
+        pcf.width = BitmapWidth(glyph);
+        pcf.height = BitmapHeight(glyph);
+        pcf.advance = glyph.advance;
+        pcf.left = glyph.left;
+        pcf.descent = -glyph.bottom;
+        pcf.rows = glyph.rows;
+        font.characters.push_back({glyph.character, static_cast<uint16_t>(font.glyphs.size())});
+        font.glyphs.push_back(std::move(pcf));
     }
-    props.Pad4();
-    props.U32(static_cast<uint32_t>(strings.out.size()));
-    props.out.insert(props.out.end(), strings.out.begin(), strings.out.end());
-
-    // A glyph's metrics: left and right side bearings, advance, ascent, descent, attributes.
-    const auto metric = [](FileBytes& b, int left, int right, int advance, int ascent, int descent) {
-        for (int v : {left, right, advance, ascent, descent, 0}) b.I16(v);
-    };
-    FileBytes metrics, bitmaps, bits;
-    metrics.U32Le(kFormat);
-    metrics.U32(static_cast<uint32_t>(glyphs.size()));
-    bitmaps.U32Le(kFormat);
-    bitmaps.U32(static_cast<uint32_t>(glyphs.size()));
-    int minLeft = 0, maxRight = 0, maxAdvance = 0, maxAscent = 0, maxDescent = 0;
-    for (const BitmapFontGlyph& glyph : glyphs) {
-        const int right = glyph.left + BitmapWidth(glyph), ascent = glyph.bottom + BitmapHeight(glyph);
-        metric(metrics, glyph.left, right, glyph.advance, ascent, -glyph.bottom);
-        minLeft = std::min(minLeft, glyph.left);
-        maxRight = std::max(maxRight, right);
-        maxAdvance = std::max(maxAdvance, glyph.advance);
-        maxAscent = std::max(maxAscent, ascent);
-        maxDescent = std::max(maxDescent, -glyph.bottom);
-        bitmaps.U32(static_cast<uint32_t>(bits.out.size()));
-        for (const std::string& row : glyph.rows)
-            for (uint8_t byte : RowBits(row)) bits.U8(byte);
-    }
-    // The data's size for rows padded to 1, 2, 4 and 8 bytes: only the first is ours.
-    bitmaps.U32(static_cast<uint32_t>(bits.out.size()));
-    bitmaps.Zeros(12);
-    bitmaps.out.insert(bitmaps.out.end(), bits.out.begin(), bits.out.end());
-
-    FileBytes accelerators;
-    accelerators.U32Le(kFormat);
-    for (uint32_t flag : {0, 0, 0, 0, 1, 0, 0, 0}) accelerators.U8(flag);  // only "ink inside" is set
-    accelerators.I32(options.ascent);
-    accelerators.I32(options.descent);
-    accelerators.I32(0);  // overlap
-    metric(accelerators, minLeft, 0, 0, 0, 0);
-    metric(accelerators, 0, maxRight, maxAdvance, maxAscent, maxDescent);
-
-    // Encodings: the glyph of each character of row 0 from the first to the last, 0xFFFF for none.
-    char32_t first = 0xFF, last = 0;
-    for (const BitmapFontGlyph& glyph : glyphs) {
-        first = std::min(first, glyph.character);
-        last = std::max(last, glyph.character);
-    }
-    if (first > last) first = last = 0;
-    FileBytes encodings;
-    encodings.U32Le(kFormat);
-    for (uint32_t v : {uint32_t{first}, uint32_t{last}, 0u, 0u, uint32_t{first}}) encodings.U16(v);
-    for (char32_t c = first; c <= last; ++c) {
-        uint32_t index = 0xFFFF;
-        for (size_t i = 0; i < glyphs.size(); ++i)
-            if (glyphs[i].character == c) index = static_cast<uint32_t>(i);
-        encodings.U16(index);
-    }
-
-    const std::pair<uint32_t, const FileBytes*> tables[] = {
-        {kProperties, &props}, {kAccelerators, &accelerators}, {kMetrics, &metrics},
-        {kBitmaps, &bitmaps},  {kEncodings, &encodings},
-    };
-    FileBytes file;
-    file.Text("\1fcp");
-    file.U32Le(std::size(tables));
-    size_t offset = 8 + 16 * std::size(tables);
-    for (const auto& [type, table] : tables) {
-        file.U32Le(type);
-        file.U32Le(kFormat);
-        file.U32Le(static_cast<uint32_t>(table->out.size()));
-        file.U32Le(static_cast<uint32_t>(offset));
-        offset += (table->out.size() + 3) / 4 * 4;
-    }
-    for (const auto& [type, table] : tables) {
-        file.out.insert(file.out.end(), table->out.begin(), table->out.end());
-        file.Pad4();
-    }
-    return file.out;
+    return MakeBoxedPcfFile(font);
 }
 
 std::vector<uint8_t> MakeFntFile(const BitmapFontOptions& options) {
