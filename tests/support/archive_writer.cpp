@@ -8,6 +8,7 @@
 #include "data/archive_format.h"
 #include "data/archive_keys.h"
 #include "platform/code_page.h"
+#include "support/deflate_writer.h"
 
 namespace testsupport {
 namespace {
@@ -22,16 +23,6 @@ void Put32(std::vector<uint8_t>& out, uint64_t v) {
 }
 void Put64(std::vector<uint8_t>& out, uint64_t v) {
     for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-// CRC-32, bit by bit (reflected 0xEDB88320).
-uint32_t Crc32(const uint8_t* data, size_t size) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
 }
 
 std::vector<uint8_t> KeyOf(const std::string& keyString) {

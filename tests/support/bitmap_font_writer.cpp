@@ -1,12 +1,10 @@
 #include "support/bitmap_font_writer.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
-#include <optional>
 #include <string_view>
 #include <utility>
 
+#include "support/deflate_writer.h"
 #include "support/file_bytes.h"
 
 namespace testsupport {
@@ -62,19 +60,13 @@ void PutRows(FileBytes& bits, const PcfGlyph& glyph) {
     }
 }
 
-// Bits packed from the least significant bit of each byte up, as deflate and LZW streams are.
+// Bits packed from the least significant bit of each byte up, as LZW streams are.
 class BitWriter {
 public:
     void Bits(uint32_t value, int count) {
         pending_ |= (value & ((uint64_t{1} << count) - 1)) << pendingBits_;
         pendingBits_ += count;
         for (; pendingBits_ >= 8; pendingBits_ -= 8, pending_ >>= 8) out_.push_back(static_cast<uint8_t>(pending_));
-    }
-    // A Huffman code goes most significant bit first.
-    void Code(uint32_t code, int length) {
-        uint32_t reversed = 0;
-        for (int i = 0; i < length; ++i) reversed |= ((code >> i) & 1) << (length - 1 - i);
-        Bits(reversed, length);
     }
     // The bytes written, the last one completed with zero bits.
     std::vector<uint8_t> Finish() {
@@ -88,74 +80,6 @@ private:
     std::vector<uint8_t> out_;
     uint64_t pending_ = 0;  // bits not yet in out_, the first in the lowest bit
     int pendingBits_ = 0;
-};
-
-// The fixed Huffman code of a literal or length symbol (0..287) of deflate.
-void FixedCode(BitWriter& bits, uint32_t symbol) {
-    if (symbol < 144)
-        bits.Code(0x30 + symbol, 8);
-    else if (symbol < 256)
-        bits.Code(0x190 + (symbol - 144), 9);
-    else if (symbol < 280)
-        bits.Code(symbol - 256, 7);
-    else
-        bits.Code(0xC0 + (symbol - 280), 8);
-}
-
-// The CRC-32 of gzip, kept as its register (started at all ones, inverted at the end). A byte's
-// step is the register's linear map T, then the byte's own table entry; a run of 258 bytes is
-// one step too, the map T^258 (kept as the images of the register's 32 bits) and the run's own
-// term, so that long runs cost no more than short ones.
-class Crc32 {
-public:
-    void Byte(uint8_t b) { register_ = Table()[(register_ ^ b) & 0xFF] ^ (register_ >> 8); }
-    void Run(uint8_t b, size_t length) {
-        if (length != kRunLength) {
-            for (size_t i = 0; i < length; ++i) Byte(b);
-            return;
-        }
-        static const std::array<uint32_t, 32> map = [] {
-            std::array<uint32_t, 32> images{};
-            for (int bit = 0; bit < 32; ++bit) {
-                uint32_t r = 1u << bit;
-                for (size_t i = 0; i < kRunLength; ++i) r = Table()[r & 0xFF] ^ (r >> 8);
-                images[static_cast<size_t>(bit)] = r;
-            }
-            return images;
-        }();
-        uint32_t next = RunTerm(b);
-        for (int bit = 0; bit < 32; ++bit)
-            if ((register_ >> bit) & 1) next ^= map[static_cast<size_t>(bit)];
-        register_ = next;
-    }
-    uint32_t Value() const { return register_ ^ 0xFFFFFFFFu; }
-    static constexpr size_t kRunLength = 258;
-
-private:
-    static const std::array<uint32_t, 256>& Table() {
-        static const std::array<uint32_t, 256> table = [] {
-            std::array<uint32_t, 256> t{};
-            for (uint32_t i = 0; i < 256; ++i) {
-                uint32_t c = i;
-                for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-                t[i] = c;
-            }
-            return t;
-        }();
-        return table;
-    }
-    // What a run of kRunLength bytes b adds to a register of zero.
-    static uint32_t RunTerm(uint8_t b) {
-        static std::array<std::optional<uint32_t>, 256> terms;
-        std::optional<uint32_t>& term = terms[b];
-        if (!term) {
-            uint32_t r = 0;
-            for (size_t i = 0; i < kRunLength; ++i) r = Table()[(r ^ b) & 0xFF] ^ (r >> 8);
-            term = r;
-        }
-        return *term;
-    }
-    uint32_t register_ = 0xFFFFFFFFu;
 };
 
 }  // namespace
@@ -320,33 +244,7 @@ PcfFont TerminalFont() {
 }
 
 std::vector<uint8_t> GzipWrap(const std::vector<uint8_t>& bytes) {
-    // The longest match of deflate, its length symbol, and the symbols of a distance of 1 and of
-    // the block's end.
-    constexpr size_t kMaxMatch = Crc32::kRunLength;
-    constexpr uint32_t kMaxMatchSymbol = 285, kDistanceOneSymbol = 0, kEndOfBlock = 256;
-    FileBytes gz;
-    for (uint32_t v : {0x1Fu, 0x8Bu, 8u, 0u, 0u, 0u, 0u, 0u, 0u, 0xFFu}) gz.U8(v);
-    BitWriter bits;
-    Crc32 crc;
-    bits.Bits(1, 1);  // the last block
-    bits.Bits(1, 2);  // of fixed codes
-    for (size_t at = 0; at < bytes.size();) {
-        // 258 bytes equal to the one before: a copy from one byte back.
-        if (at > 0 && bytes.size() - at >= kMaxMatch && std::memcmp(&bytes[at - 1], &bytes[at], kMaxMatch) == 0) {
-            FixedCode(bits, kMaxMatchSymbol);
-            bits.Bits(kDistanceOneSymbol, 5);  // a distance symbol's fixed code is its 5 bits
-            crc.Run(bytes[at], kMaxMatch);
-            at += kMaxMatch;
-        } else {
-            crc.Byte(bytes[at]);
-            FixedCode(bits, bytes[at++]);
-        }
-    }
-    FixedCode(bits, kEndOfBlock);
-    gz.Append(bits.Finish());
-    gz.U32Le(crc.Value());
-    gz.U32Le(static_cast<uint32_t>(bytes.size()));
-    return gz.out;
+    return Deflate(bytes, DeflateWrapper::Gzip);
 }
 
 std::vector<uint8_t> LzwWrap(const std::vector<uint8_t>& bytes) {

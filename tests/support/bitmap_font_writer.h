@@ -50,8 +50,8 @@ PcfFont OversizedGlyphFont(int width, int height, int characters, bool stored = 
 // differs.
 PcfFont TerminalFont();
 
-// `bytes` in a gzip wrapper, as X fonts are shipped (".pcf.gz"): one deflate block of fixed codes
-// in which each run of a byte repeated takes 13 bits per 258 bytes (a run of 16 MiB, 105 KB).
+// `bytes` in a gzip wrapper, as X fonts are shipped (".pcf.gz"), deflated by Deflate
+// (deflate_writer.h): a run of 16 MiB of one byte packs to some 16 KB.
 std::vector<uint8_t> GzipWrap(const std::vector<uint8_t>& bytes);
 // `bytes` in an LZW wrapper (compress, ".Z"), each byte a 9-bit code of its own.
 std::vector<uint8_t> LzwWrap(const std::vector<uint8_t>& bytes);

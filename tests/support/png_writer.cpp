@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "support/deflate_writer.h"
+
 namespace testsupport {
 namespace {
 
@@ -19,15 +21,7 @@ void PutChunk(std::vector<uint8_t>& out, const PngChunk& chunk) {
     const size_t typeAt = out.size();
     out.insert(out.end(), chunk.type.begin(), chunk.type.begin() + 4);
     out.insert(out.end(), chunk.data.begin(), chunk.data.end());
-    Put32(out, static_cast<uint32_t>(crc32(0, out.data() + typeAt, static_cast<uInt>(out.size() - typeAt))));
-}
-
-std::vector<uint8_t> Deflate(const std::vector<uint8_t>& bytes) {
-    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
-    std::vector<uint8_t> out(size);
-    compress2(out.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()), Z_BEST_COMPRESSION);
-    out.resize(size);
-    return out;
+    Put32(out, Crc32(out.data() + typeAt, out.size() - typeAt));
 }
 
 void Append(std::vector<uint8_t>& out, const std::string& text) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "support/deflate_writer.h"
 #include "support/temp_folder.h"
 
 namespace testsupport {
@@ -43,16 +44,6 @@ void Put32(std::string& out, uint32_t value) {
     Put16(out, value >> 16);
 }
 
-// The CRC-32 of zip (reflected polynomial 0xEDB88320), a bit at a time: the fixtures are small.
-uint32_t Crc32(const std::string& data) {
-    uint32_t crc = 0xFFFFFFFF;
-    for (char c : data) {
-        crc ^= static_cast<uint8_t>(c);
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
 std::string Quote(const std::string& text) {
     std::string quoted = "'";
     for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -81,7 +72,7 @@ std::string MakeStoredZip(const std::vector<ZipSource>& files, std::optional<uin
     std::string central;
     for (const ZipSource& file : files) {
         const uint32_t offset = static_cast<uint32_t>(zip.size());
-        const uint32_t crc = Crc32(file.data);
+        const uint32_t crc = Crc32(file.data.data(), file.data.size());
         const uint32_t size = static_cast<uint32_t>(file.data.size());
         const uint32_t nameLength = static_cast<uint32_t>(file.name.size());
         Put32(zip, kLocalHeader);
