@@ -10,8 +10,8 @@ std::vector<uint8_t> Deflate(const std::vector<uint8_t>& bytes, DeflateWrapper w
     // zlib's window of 32 KiB; 16 more asks for the gzip wrapper. 8 is zlib's default memory level.
     constexpr int kWindowBits = 15, kGzipWindowBits = kWindowBits + 16, kMemoryLevel = 8;
     z_stream z{};
-    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, wrapper == DeflateWrapper::Gzip ? kGzipWindowBits : kWindowBits,
-                     kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+    const int windowBits = wrapper == DeflateWrapper::Gzip ? kGzipWindowBits : kWindowBits;
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("zlib cannot deflate");
     std::vector<uint8_t> out(deflateBound(&z, static_cast<uLong>(bytes.size())));
     z.next_in = const_cast<Bytef*>(bytes.data());

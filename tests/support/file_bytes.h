@@ -14,7 +14,8 @@ namespace testsupport {
 // Appends the low `count` bytes of `value` to `out` (bytes or chars), the most significant first.
 template <typename Out>
 void PutBigEndian(Out& out, uint64_t value, int count) {
-    for (int i = count - 1; i >= 0; --i) out.push_back(static_cast<typename Out::value_type>((value >> (8 * i)) & 0xFF));
+    for (int i = count - 1; i >= 0; --i)
+        out.push_back(static_cast<typename Out::value_type>((value >> (8 * i)) & 0xFF));
 }
 
 // Appends the low `count` bytes of `value` to `out` (bytes or chars), the least significant first.

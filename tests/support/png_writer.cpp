@@ -6,22 +6,19 @@
 #include <iterator>
 
 #include "support/deflate_writer.h"
+#include "support/file_bytes.h"
 
 namespace testsupport {
 namespace {
 
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
-}
-
 void PutChunk(std::vector<uint8_t>& out, const PngChunk& chunk) {
-    Put32(out, static_cast<uint32_t>(chunk.data.size()));
+    PutBigEndian(out, static_cast<uint32_t>(chunk.data.size()), 4);
     const size_t typeAt = out.size();
     out.insert(out.end(), chunk.type.begin(), chunk.type.begin() + 4);
     out.insert(out.end(), chunk.data.begin(), chunk.data.end());
-    Put32(out, Crc32(out.data() + typeAt, out.size() - typeAt));
+    PutBigEndian(out, Crc32(out.data() + typeAt, out.size() - typeAt), 4);
 }
 
 void Append(std::vector<uint8_t>& out, const std::string& text) {
@@ -109,7 +106,7 @@ std::vector<uint8_t> CompressedRows(const std::vector<uint8_t>& rows, size_t zer
         left -= n;
     }
     out.insert(out.end(), {1, 0, 0, 0xFF, 0xFF});  // the last block, empty
-    Put32(out, static_cast<uint32_t>(adler));
+    PutBigEndian(out, static_cast<uint32_t>(adler), 4);
     return out;
 }
 
@@ -118,8 +115,8 @@ std::vector<uint8_t> CompressedRows(const std::vector<uint8_t>& rows, size_t zer
 std::vector<uint8_t> PngImageFile(const PngImage& image) {
     std::vector<uint8_t> out(std::begin(kSignature), std::end(kSignature));
     PngChunk header{"IHDR", {}};
-    Put32(header.data, static_cast<uint32_t>(image.width));
-    Put32(header.data, static_cast<uint32_t>(image.height));
+    PutBigEndian(header.data, static_cast<uint32_t>(image.width), 4);
+    PutBigEndian(header.data, static_cast<uint32_t>(image.height), 4);
     header.data.insert(header.data.end(), {static_cast<uint8_t>(image.bitDepth), static_cast<uint8_t>(image.colourType),
                                            0, 0, static_cast<uint8_t>(image.interlaced ? 1 : 0)});
     PutChunk(out, header);
@@ -200,7 +197,7 @@ PngChunk PngProfileChunk(size_t bytes) {
 
 PngChunk PngGammaChunk(uint32_t gamma) {
     PngChunk chunk{"gAMA", {}};
-    Put32(chunk.data, gamma);
+    PutBigEndian(chunk.data, gamma, 4);
     return chunk;
 }
 

@@ -11,31 +11,25 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/file_bytes.h"
+
 namespace testsupport {
 namespace {
 
-void PutLe(std::string& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-void PutBe(std::string& out, uint32_t value, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
 std::string WavBytes(const std::string& data, int channels, int rate, int bits) {
     std::string out = "RIFF";
-    PutLe(out, static_cast<uint32_t>(36 + data.size()), 4);
+    PutLittleEndian(out, static_cast<uint32_t>(36 + data.size()), 4);
     out += "WAVEfmt ";
-    PutLe(out, 16, 4);
-    PutLe(out, 1, 2);  // PCM
-    PutLe(out, static_cast<uint32_t>(channels), 2);
-    PutLe(out, static_cast<uint32_t>(rate), 4);
+    PutLittleEndian(out, 16, 4);
+    PutLittleEndian(out, 1, 2);  // PCM
+    PutLittleEndian(out, static_cast<uint32_t>(channels), 2);
+    PutLittleEndian(out, static_cast<uint32_t>(rate), 4);
     int blockAlign = channels * bits / 8;
-    PutLe(out, static_cast<uint32_t>(rate * blockAlign), 4);
-    PutLe(out, static_cast<uint32_t>(blockAlign), 2);
-    PutLe(out, static_cast<uint32_t>(bits), 2);
+    PutLittleEndian(out, static_cast<uint32_t>(rate * blockAlign), 4);
+    PutLittleEndian(out, static_cast<uint32_t>(blockAlign), 2);
+    PutLittleEndian(out, static_cast<uint32_t>(bits), 2);
     out += "data";
-    PutLe(out, static_cast<uint32_t>(data.size()), 4);
+    PutLittleEndian(out, static_cast<uint32_t>(data.size()), 4);
     out += data;
     return out;
 }
@@ -126,7 +120,7 @@ std::vector<int16_t> SineTone(int frames, double frequency, int rate, double amp
 
 std::string WavFile(const std::vector<int16_t>& samples, int channels, int rate) {
     std::string data;
-    for (int16_t s : samples) PutLe(data, static_cast<uint16_t>(s), 2);
+    for (int16_t s : samples) PutLittleEndian(data, static_cast<uint16_t>(s), 2);
     return WavBytes(data, channels, rate, 16);
 }
 
@@ -306,13 +300,13 @@ MidiTrackWriter& MidiTrackWriter::EndOfTrack(uint32_t delta) { return Raw(delta,
 
 std::string MidiFile(int format, int division, const std::vector<MidiTrackWriter>& tracks) {
     std::string out = "MThd";
-    PutBe(out, 6, 4);
-    PutBe(out, static_cast<uint32_t>(format), 2);
-    PutBe(out, static_cast<uint32_t>(tracks.size()), 2);
-    PutBe(out, static_cast<uint32_t>(division), 2);
+    PutBigEndian(out, 6, 4);
+    PutBigEndian(out, static_cast<uint32_t>(format), 2);
+    PutBigEndian(out, static_cast<uint32_t>(tracks.size()), 2);
+    PutBigEndian(out, static_cast<uint32_t>(division), 2);
     for (const MidiTrackWriter& track : tracks) {
         out += "MTrk";
-        PutBe(out, static_cast<uint32_t>(track.Bytes().size()), 4);
+        PutBigEndian(out, static_cast<uint32_t>(track.Bytes().size()), 4);
         out += track.Bytes();
     }
     return out;

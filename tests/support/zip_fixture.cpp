@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "support/deflate_writer.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace testsupport {
@@ -32,16 +33,6 @@ uint32_t Read32(const std::string& bytes, size_t at) {
 
 uint16_t Read16(const std::string& bytes, size_t at) {
     return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8));
-}
-
-void Put16(std::string& out, uint32_t value) {
-    out += static_cast<char>(value & 0xFF);
-    out += static_cast<char>((value >> 8) & 0xFF);
-}
-
-void Put32(std::string& out, uint32_t value) {
-    Put16(out, value & 0xFFFF);
-    Put16(out, value >> 16);
 }
 
 std::string Quote(const std::string& text) {
@@ -75,50 +66,50 @@ std::string MakeStoredZip(const std::vector<ZipSource>& files, std::optional<uin
         const uint32_t crc = Crc32(file.data.data(), file.data.size());
         const uint32_t size = static_cast<uint32_t>(file.data.size());
         const uint32_t nameLength = static_cast<uint32_t>(file.name.size());
-        Put32(zip, kLocalHeader);
-        Put16(zip, kVersionNeeded);
-        Put16(zip, 0);  // flags
-        Put16(zip, 0);  // method: stored
-        Put16(zip, kDosTime);
-        Put16(zip, kDosDate);
-        Put32(zip, crc);
-        Put32(zip, size);
-        Put32(zip, size);
-        Put16(zip, nameLength);
-        Put16(zip, 0);  // extra field length
+        PutLittleEndian(zip, kLocalHeader, 4);
+        PutLittleEndian(zip, kVersionNeeded, 2);
+        PutLittleEndian(zip, 0, 2);  // flags
+        PutLittleEndian(zip, 0, 2);  // method: stored
+        PutLittleEndian(zip, kDosTime, 2);
+        PutLittleEndian(zip, kDosDate, 2);
+        PutLittleEndian(zip, crc, 4);
+        PutLittleEndian(zip, size, 4);
+        PutLittleEndian(zip, size, 4);
+        PutLittleEndian(zip, nameLength, 2);
+        PutLittleEndian(zip, 0, 2);  // extra field length
         zip += file.name;
         zip += file.data;
 
-        Put32(central, kCentralHeader);
-        Put16(central, kVersionMadeBy);
-        Put16(central, kVersionNeeded);
-        Put16(central, 0);
-        Put16(central, 0);
-        Put16(central, kDosTime);
-        Put16(central, kDosDate);
-        Put32(central, crc);
-        Put32(central, size);
-        Put32(central, size);
-        Put16(central, nameLength);
-        Put16(central, 0);  // extra field length
-        Put16(central, 0);  // comment length
-        Put16(central, 0);  // disk number
-        Put16(central, 0);  // internal attributes
-        Put32(central, 0);  // external attributes
-        Put32(central, offset);
+        PutLittleEndian(central, kCentralHeader, 4);
+        PutLittleEndian(central, kVersionMadeBy, 2);
+        PutLittleEndian(central, kVersionNeeded, 2);
+        PutLittleEndian(central, 0, 2);
+        PutLittleEndian(central, 0, 2);
+        PutLittleEndian(central, kDosTime, 2);
+        PutLittleEndian(central, kDosDate, 2);
+        PutLittleEndian(central, crc, 4);
+        PutLittleEndian(central, size, 4);
+        PutLittleEndian(central, size, 4);
+        PutLittleEndian(central, nameLength, 2);
+        PutLittleEndian(central, 0, 2);  // extra field length
+        PutLittleEndian(central, 0, 2);  // comment length
+        PutLittleEndian(central, 0, 2);  // disk number
+        PutLittleEndian(central, 0, 2);  // internal attributes
+        PutLittleEndian(central, 0, 4);  // external attributes
+        PutLittleEndian(central, offset, 4);
         central += file.name;
     }
     const uint32_t centralOffset = static_cast<uint32_t>(zip.size());
     zip += central;
     const uint16_t count = declaredCount.value_or(static_cast<uint16_t>(files.size()));
-    Put32(zip, kEndRecord);
-    Put16(zip, 0);      // this disk
-    Put16(zip, 0);      // the disk of the central directory
-    Put16(zip, count);  // entries on this disk
-    Put16(zip, count);  // entries in all
-    Put32(zip, static_cast<uint32_t>(central.size()));
-    Put32(zip, centralOffset);
-    Put16(zip, 0);  // comment length
+    PutLittleEndian(zip, kEndRecord, 4);
+    PutLittleEndian(zip, 0, 2);      // this disk
+    PutLittleEndian(zip, 0, 2);      // the disk of the central directory
+    PutLittleEndian(zip, count, 2);  // entries on this disk
+    PutLittleEndian(zip, count, 2);  // entries in all
+    PutLittleEndian(zip, static_cast<uint32_t>(central.size()), 4);
+    PutLittleEndian(zip, centralOffset, 4);
+    PutLittleEndian(zip, 0, 2);  // comment length
     return zip;
 }
 
