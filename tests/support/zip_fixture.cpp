@@ -35,6 +35,22 @@ uint16_t Read16(const std::string& bytes, size_t at) {
     return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8));
 }
 
+// The fields that an entry's local header and its central directory record share, from the
+// version needed to extract to the extra field's length: stored data, no extra field.
+void PutEntryFields(std::string& out, const ZipSource& file) {
+    const uint32_t size = static_cast<uint32_t>(file.data.size());
+    PutLittleEndian(out, kVersionNeeded, 2);
+    PutLittleEndian(out, 0, 2);  // flags
+    PutLittleEndian(out, 0, 2);  // method: stored
+    PutLittleEndian(out, kDosTime, 2);
+    PutLittleEndian(out, kDosDate, 2);
+    PutLittleEndian(out, Crc32(file.data.data(), file.data.size()), 4);
+    PutLittleEndian(out, size, 4);  // compressed size: stored, the same
+    PutLittleEndian(out, size, 4);  // uncompressed size
+    PutLittleEndian(out, file.name.size(), 2);
+    PutLittleEndian(out, 0, 2);  // extra field length
+}
+
 std::string Quote(const std::string& text) {
     std::string quoted = "'";
     for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -63,35 +79,14 @@ std::string MakeStoredZip(const std::vector<ZipSource>& files, std::optional<uin
     std::string central;
     for (const ZipSource& file : files) {
         const uint32_t offset = static_cast<uint32_t>(zip.size());
-        const uint32_t crc = Crc32(file.data.data(), file.data.size());
-        const uint32_t size = static_cast<uint32_t>(file.data.size());
-        const uint32_t nameLength = static_cast<uint32_t>(file.name.size());
         PutLittleEndian(zip, kLocalHeader, 4);
-        PutLittleEndian(zip, kVersionNeeded, 2);
-        PutLittleEndian(zip, 0, 2);  // flags
-        PutLittleEndian(zip, 0, 2);  // method: stored
-        PutLittleEndian(zip, kDosTime, 2);
-        PutLittleEndian(zip, kDosDate, 2);
-        PutLittleEndian(zip, crc, 4);
-        PutLittleEndian(zip, size, 4);
-        PutLittleEndian(zip, size, 4);
-        PutLittleEndian(zip, nameLength, 2);
-        PutLittleEndian(zip, 0, 2);  // extra field length
+        PutEntryFields(zip, file);
         zip += file.name;
         zip += file.data;
 
         PutLittleEndian(central, kCentralHeader, 4);
         PutLittleEndian(central, kVersionMadeBy, 2);
-        PutLittleEndian(central, kVersionNeeded, 2);
-        PutLittleEndian(central, 0, 2);
-        PutLittleEndian(central, 0, 2);
-        PutLittleEndian(central, kDosTime, 2);
-        PutLittleEndian(central, kDosDate, 2);
-        PutLittleEndian(central, crc, 4);
-        PutLittleEndian(central, size, 4);
-        PutLittleEndian(central, size, 4);
-        PutLittleEndian(central, nameLength, 2);
-        PutLittleEndian(central, 0, 2);  // extra field length
+        PutEntryFields(central, file);
         PutLittleEndian(central, 0, 2);  // comment length
         PutLittleEndian(central, 0, 2);  // disk number
         PutLittleEndian(central, 0, 2);  // internal attributes
