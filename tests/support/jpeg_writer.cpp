@@ -121,12 +121,10 @@ public:
         std::vector<uint8_t> quant(65, 1);
         quant[0] = 0;  // 8-bit table 0, every step 1
         Segment(out, 0xDB, quant);
-        std::vector<uint8_t> frame = {8,
-                                      static_cast<uint8_t>(jpeg_.height >> 8),
-                                      static_cast<uint8_t>(jpeg_.height),
-                                      static_cast<uint8_t>(jpeg_.width >> 8),
-                                      static_cast<uint8_t>(jpeg_.width),
-                                      static_cast<uint8_t>(components_.size())};
+        std::vector<uint8_t> frame = {8};  // bits per sample
+        PutBigEndian(frame, static_cast<uint32_t>(jpeg_.height), 2);
+        PutBigEndian(frame, static_cast<uint32_t>(jpeg_.width), 2);
+        frame.push_back(static_cast<uint8_t>(components_.size()));
         for (const Component& c : components_)
             frame.insert(frame.end(), {static_cast<uint8_t>(c.id), static_cast<uint8_t>(c.across << 4 | c.down), 0});
         Segment(out, jpeg_.progressive ? 0xC2 : 0xC0, frame);

@@ -50,7 +50,7 @@ void PutRow(std::vector<uint8_t>& out, const PngImage& image, int y, int firstX,
         for (int c = 0; c < channels; ++c) {
             const uint16_t v = image.samples[(static_cast<size_t>(y) * image.width + x) * channels + c];
             if (image.bitDepth == 16) {
-                out.insert(out.end(), {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
+                PutBigEndian(out, v, 2);
                 continue;
             }
             bits = bits << image.bitDepth | v;
@@ -125,8 +125,7 @@ std::vector<uint8_t> PngImageFile(const PngImage& image) {
         PngChunk colours{"PLTE", {}}, alphas{"tRNS", {}};
         bool translucent = false;
         for (uint32_t c : image.palette) {
-            colours.data.insert(colours.data.end(),
-                                {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
+            PutBigEndian(colours.data, c, 3);  // red, green, blue
             alphas.data.push_back(static_cast<uint8_t>(c >> 24));
             translucent = translucent || (c >> 24) != 0xFF;
         }
@@ -135,8 +134,7 @@ std::vector<uint8_t> PngImageFile(const PngImage& image) {
     }
     if (!image.transparent.empty()) {
         PngChunk colour{"tRNS", {}};
-        for (uint16_t v : image.transparent)
-            colour.data.insert(colour.data.end(), {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
+        for (uint16_t v : image.transparent) PutBigEndian(colour.data, v, 2);
         PutChunk(out, colour);
     }
     const std::vector<uint8_t> data = CompressedRows(Rows(image), image.bytesPastRows);
@@ -177,10 +175,10 @@ PngChunk PngTextChunk(const std::string& type, size_t letters) {
 }
 
 PngChunk PngProfileChunk(size_t bytes) {
-    std::vector<uint8_t> profile(bytes, 0);
+    std::vector<uint8_t> profile;
+    PutBigEndian(profile, bytes, 4);  // the profile's size
+    profile.resize(bytes, 0);
     auto put = [&](size_t at, const std::vector<uint8_t>& v) { std::copy(v.begin(), v.end(), profile.begin() + at); };
-    put(0, {static_cast<uint8_t>(bytes >> 24), static_cast<uint8_t>(bytes >> 16), static_cast<uint8_t>(bytes >> 8),
-            static_cast<uint8_t>(bytes)});
     put(8, {2, 0x10, 0, 0});  // version 2.1
     put(12, {'m', 'n', 't', 'r'});
     put(16, {'R', 'G', 'B', ' '});
