@@ -39,24 +39,19 @@ void PutMetric(FileBytes& b, const Metric& m) {
     for (int v : {m.left, m.right, m.advance, m.ascent, m.descent, 0}) b.I16(v);
 }
 
-// The stored rows of a glyph: each row's pixels most significant bit first, in whole bytes.
+// The stored rows of a glyph, each as wide as the box.
 void PutRows(FileBytes& bits, const PcfGlyph& glyph) {
     const size_t rowBytes = (static_cast<size_t>(glyph.width) + 7) / 8;
     if (glyph.rows.empty()) {
-        bits.out.resize(bits.out.size() + rowBytes * static_cast<size_t>(glyph.height), 0);
+        bits.Zeros(rowBytes * static_cast<size_t>(glyph.height));
         return;
     }
     for (int y = 0; y < glyph.height; ++y) {
-        const std::string_view row =
-            static_cast<size_t>(y) < glyph.rows.size() ? std::string_view(glyph.rows[static_cast<size_t>(y)]) : "";
-        for (size_t byte = 0; byte < rowBytes; ++byte) {
-            uint32_t v = 0;
-            for (size_t bit = 0; bit < 8; ++bit) {
-                const size_t x = byte * 8 + bit;
-                if (x < row.size() && row[x] == '#') v |= 0x80u >> bit;
-            }
-            bits.U8(v);
-        }
+        std::vector<uint8_t> row = static_cast<size_t>(y) < glyph.rows.size()
+                                       ? BitmapRowBytes(glyph.rows[static_cast<size_t>(y)])
+                                       : std::vector<uint8_t>{};
+        row.resize(rowBytes, 0);
+        bits.Append(row);
     }
 }
 
@@ -83,6 +78,13 @@ private:
 };
 
 }  // namespace
+
+std::vector<uint8_t> BitmapRowBytes(std::string_view row) {
+    std::vector<uint8_t> bytes((row.size() + 7) / 8, 0);
+    for (size_t x = 0; x < row.size(); ++x)
+        if (row[x] == '#') bytes[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    return bytes;
+}
 
 std::vector<uint8_t> MakeBoxedPcfFile(const PcfFont& font) {
     const int size = font.ascent + font.descent;

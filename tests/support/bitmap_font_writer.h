@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testsupport {
@@ -33,6 +34,10 @@ struct PcfFont {
     std::vector<PcfCharacter> characters;  // the Unicode map
     size_t tableGap = 0;                   // zero bytes between the table of contents and the first table
 };
+
+// A row of a glyph ('#' ink, any other character blank) as bitmap fonts store it: pixels most
+// significant bit first, in whole bytes.
+std::vector<uint8_t> BitmapRowBytes(std::string_view row);
 
 // A PCF file of the font: Unicode encoded (CHARSET_REGISTRY ISO10646), rows padded to bytes. The
 // accelerators give the cell and the bounds of an ordinary glyph, whatever the glyphs declare.

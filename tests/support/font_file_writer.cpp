@@ -548,14 +548,6 @@ int BitmapHeight(const BitmapFontGlyph& glyph) {
     return static_cast<int>(glyph.rows.size());
 }
 
-// A row's pixels, most significant bit first, in whole bytes.
-std::vector<uint8_t> RowBits(std::string_view row) {
-    std::vector<uint8_t> bytes((row.size() + 7) / 8, 0);
-    for (size_t x = 0; x < row.size(); ++x)
-        if (row[x] == '#') bytes[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-    return bytes;
-}
-
 std::vector<BitmapFontGlyph> GlyphsOf(const BitmapFontOptions& options, char32_t last = 0x10FFFF) {
     std::vector<BitmapFontGlyph> glyphs;
     for (const BitmapFontGlyph& glyph : options.glyphs.empty() ? SampleBitmapGlyphs() : options.glyphs)
@@ -600,7 +592,7 @@ std::vector<uint8_t> MakeBdfFile(const BitmapFontOptions& options) {
              std::to_string(glyph.left) + " " + std::to_string(glyph.bottom) + "\n";
         t += "BITMAP\n";
         for (const std::string& row : glyph.rows) {
-            for (uint8_t byte : RowBits(row)) {
+            for (uint8_t byte : BitmapRowBytes(row)) {
                 t += kHex[byte >> 4];
                 t += kHex[byte & 15];
             }
