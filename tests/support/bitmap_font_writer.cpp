@@ -10,8 +10,9 @@
 namespace testsupport {
 namespace {
 
-// Every table in one format: big-endian numbers, bits most significant first, rows padded to
-// whole bytes, metrics uncompressed (16-bit fields).
+// PCF tables hold big-endian numbers after a little-endian format word; the file header and its
+// table of contents are little-endian. Every table in one format: big-endian numbers, bits most
+// significant first, rows padded to whole bytes, metrics uncompressed (16-bit fields).
 constexpr uint32_t kPcfFormat = 0x0C;
 constexpr uint32_t kPcfProperties = 1 << 0, kPcfAccelerators = 1 << 1, kPcfMetrics = 1 << 2, kPcfBitmaps = 1 << 3,
                    kPcfEncodings = 1 << 5;
