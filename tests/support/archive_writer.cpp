@@ -8,31 +8,13 @@
 #include "data/archive_format.h"
 #include "data/archive_keys.h"
 #include "platform/code_page.h"
+#include "support/deflate_writer.h"
+#include "support/file_bytes.h"
 
 namespace testsupport {
 namespace {
 
 // ---- little helpers --------------------------------------------------------------------------
-
-void Put16(std::vector<uint8_t>& out, uint64_t v) {
-    for (int i = 0; i < 2; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void Put32(std::vector<uint8_t>& out, uint64_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void Put64(std::vector<uint8_t>& out, uint64_t v) {
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-// CRC-32, bit by bit (reflected 0xEDB88320).
-uint32_t Crc32(const uint8_t* data, size_t size) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
 
 std::vector<uint8_t> KeyOf(const std::string& keyString) {
     std::string text = keyString;
@@ -115,8 +97,8 @@ std::vector<uint8_t> EncodeArchiveLz(const std::vector<uint8_t>& data) {
     const uint8_t escape = static_cast<uint8_t>(std::min_element(std::begin(counts), std::end(counts)) - std::begin(counts));
 
     std::vector<uint8_t> out;
-    Put32(out, data.size());
-    Put32(out, 0);  // packed size, filled in at the end
+    PutLittleEndian(out, data.size(), 4);
+    PutLittleEndian(out, 0, 4);  // packed size, filled in at the end
     out.push_back(escape);
 
     const size_t n = data.size();
@@ -261,7 +243,7 @@ std::vector<uint8_t> WriteArchiveKeyFile(const std::string& keyString, bool refe
     body[2] = static_cast<uint8_t>(referToOlder ? ArchiveKeyFileKind::ReferToOlderFile : ArchiveKeyFileKind::KeyString);
     body[3] = static_cast<uint8_t>(key.size());
     std::copy(key.begin(), key.end(), body.begin() + 4);
-    Put32(body, Crc32(body.data() + 1, body.size() - 1) ^ kKeyFileCheckSalt);
+    PutLittleEndian(body, Crc32(body.data() + 1, body.size() - 1) ^ kKeyFileCheckSalt, 4);
     uint32_t x = kKeyFileStreamBase ^ (seed * 0x01010101u);
     for (size_t i = 1; i < body.size(); ++i) {
         x = x * 1103515245u + 12345u;
@@ -385,8 +367,8 @@ std::vector<uint8_t> ArchiveWriter::Write(const ArchiveWriterOptions& options) {
         const size_t units = upper.size() / 4 + 1;
         uint16_t sum = 0;
         for (char c : upper) sum = static_cast<uint16_t>(sum + static_cast<uint8_t>(c));
-        Put16(names, units);
-        Put16(names, sum);
+        PutLittleEndian(names, units, 2);
+        PutLittleEndian(names, sum, 2);
         std::string padded = upper;
         padded.resize(units * 4, '\0');
         names.insert(names.end(), padded.begin(), padded.end());
@@ -434,22 +416,22 @@ std::vector<uint8_t> ArchiveWriter::Write(const ArchiveWriterOptions& options) {
             placed.storedLength = stored.size();
             data.insert(data.end(), stored.begin(), stored.end());
         }
-        Put64(files, nameOffset);
-        Put64(files, node->isFolder ? kArchiveAttributeFolder : 0x20);
-        Put64(files, node->writeTime);
-        Put64(files, node->writeTime);
-        Put64(files, node->writeTime);
-        Put64(files, dataOffset);
-        Put64(files, size);
-        Put64(files, lzSize);
-        Put64(files, huffmanSize);
+        PutLittleEndian(files, nameOffset, 8);
+        PutLittleEndian(files, node->isFolder ? kArchiveAttributeFolder : 0x20, 8);
+        PutLittleEndian(files, node->writeTime, 8);
+        PutLittleEndian(files, node->writeTime, 8);
+        PutLittleEndian(files, node->writeTime, 8);
+        PutLittleEndian(files, dataOffset, 8);
+        PutLittleEndian(files, size, 8);
+        PutLittleEndian(files, lzSize, 8);
+        PutLittleEndian(files, huffmanSize, 8);
         if (node != root_.get()) layout_.entries[node->path] = placed;
     }
     for (Node* folder : folders) {
-        Put64(directories, fileEntryOffset[folder]);
-        Put64(directories, folder->parent ? directoryOffset[folder->parent] : kArchiveNone);
-        Put64(directories, folder->children.size());
-        Put64(directories, firstEntry[folder]);
+        PutLittleEndian(directories, fileEntryOffset[folder], 8);
+        PutLittleEndian(directories, folder->parent ? directoryOffset[folder->parent] : kArchiveNone, 8);
+        PutLittleEndian(directories, folder->children.size(), 8);
+        PutLittleEndian(directories, firstEntry[folder], 8);
     }
 
     std::vector<uint8_t> head = names;
@@ -468,15 +450,15 @@ std::vector<uint8_t> ArchiveWriter::Write(const ArchiveWriterOptions& options) {
     flags |= generationBits << 16;
 
     std::vector<uint8_t> out;
-    Put16(out, kArchiveMagic);
-    Put16(out, kArchiveVersion);
-    Put32(out, head.size());
-    Put64(out, kArchiveHeaderSize);                // data area
-    Put64(out, kArchiveHeaderSize + data.size());  // head block
-    Put64(out, names.size());
-    Put64(out, names.size() + files.size());
-    Put32(out, codePage);
-    Put32(out, flags);
+    PutLittleEndian(out, kArchiveMagic, 2);
+    PutLittleEndian(out, kArchiveVersion, 2);
+    PutLittleEndian(out, head.size(), 4);
+    PutLittleEndian(out, kArchiveHeaderSize, 8);                // data area
+    PutLittleEndian(out, kArchiveHeaderSize + data.size(), 8);  // head block
+    PutLittleEndian(out, names.size(), 8);
+    PutLittleEndian(out, names.size() + files.size(), 8);
+    PutLittleEndian(out, codePage, 4);
+    PutLittleEndian(out, flags, 4);
     out.push_back(options.huffmanKb);
     out.resize(kArchiveHeaderSize, 0);
     out.insert(out.end(), data.begin(), data.end());

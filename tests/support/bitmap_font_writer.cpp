@@ -1,55 +1,25 @@
 #include "support/bitmap_font_writer.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
-#include <optional>
 #include <string_view>
 #include <utility>
+
+#include "support/deflate_writer.h"
+#include "support/file_bytes.h"
 
 namespace testsupport {
 namespace {
 
 // PCF tables hold big-endian numbers after a little-endian format word; the file header and its
-// table of contents are little-endian.
-class Bytes {
-public:
-    void U8(uint32_t v) { out.push_back(static_cast<uint8_t>(v)); }
-    void U16(uint32_t v) {
-        U8(v >> 8);
-        U8(v);
-    }
-    void U32(uint32_t v) {
-        U16(v >> 16);
-        U16(v);
-    }
-    void I16(int v) { U16(static_cast<uint16_t>(static_cast<int16_t>(v))); }
-    void I32(int v) { U32(static_cast<uint32_t>(v)); }
-    void U16Le(uint32_t v) {
-        U8(v);
-        U8(v >> 8);
-    }
-    void U32Le(uint32_t v) {
-        U16Le(v);
-        U16Le(v >> 16);
-    }
-    void Text(std::string_view s) { out.insert(out.end(), s.begin(), s.end()); }
-    void Append(const std::vector<uint8_t>& bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
-    void Pad4() {
-        while (out.size() % 4) out.push_back(0);
-    }
-    std::vector<uint8_t> out;
-};
-
-// Every table in one format: big-endian numbers, bits most significant first, rows padded to
-// whole bytes, metrics uncompressed (16-bit fields).
+// table of contents are little-endian. Every table in one format: big-endian numbers, bits most
+// significant first, rows padded to whole bytes, metrics uncompressed (16-bit fields).
 constexpr uint32_t kPcfFormat = 0x0C;
 constexpr uint32_t kPcfProperties = 1 << 0, kPcfAccelerators = 1 << 1, kPcfMetrics = 1 << 2, kPcfBitmaps = 1 << 3,
                    kPcfEncodings = 1 << 5;
 // The encoding table's value for a character without a glyph.
 constexpr uint32_t kPcfNoGlyph = 0xFFFF;
-// A metric field is 16 bits: a wider box starts left of the pen, a taller one reaches further
-// below the baseline.
+// A metric field is 16 bits: a wider box starts further left, a taller one reaches further below
+// the baseline.
 constexpr int kMaxMetric = 32767;
 
 struct Metric {
@@ -58,7 +28,7 @@ struct Metric {
 
 Metric MetricOf(const PcfGlyph& glyph) {
     Metric m;
-    m.left = std::min(0, kMaxMetric - glyph.width);
+    m.left = std::min(glyph.left, kMaxMetric - glyph.width);
     m.right = m.left + glyph.width;
     m.advance = glyph.advance;
     m.descent = std::max(glyph.descent, glyph.height - kMaxMetric);
@@ -66,44 +36,33 @@ Metric MetricOf(const PcfGlyph& glyph) {
     return m;
 }
 
-void PutMetric(Bytes& b, const Metric& m) {
+void PutMetric(FileBytes& b, const Metric& m) {
     for (int v : {m.left, m.right, m.advance, m.ascent, m.descent, 0}) b.I16(v);
 }
 
-// The stored rows of a glyph: each row's pixels most significant bit first, in whole bytes.
-void PutRows(Bytes& bits, const PcfGlyph& glyph) {
+// The stored rows of a glyph, each as wide as the box.
+void PutRows(FileBytes& bits, const PcfGlyph& glyph) {
     const size_t rowBytes = (static_cast<size_t>(glyph.width) + 7) / 8;
     if (glyph.rows.empty()) {
-        bits.out.resize(bits.out.size() + rowBytes * static_cast<size_t>(glyph.height), 0);
+        bits.Zeros(rowBytes * static_cast<size_t>(glyph.height));
         return;
     }
     for (int y = 0; y < glyph.height; ++y) {
-        const std::string_view row =
-            static_cast<size_t>(y) < glyph.rows.size() ? std::string_view(glyph.rows[static_cast<size_t>(y)]) : "";
-        for (size_t byte = 0; byte < rowBytes; ++byte) {
-            uint32_t v = 0;
-            for (size_t bit = 0; bit < 8; ++bit) {
-                const size_t x = byte * 8 + bit;
-                if (x < row.size() && row[x] == '#') v |= 0x80u >> bit;
-            }
-            bits.U8(v);
-        }
+        std::vector<uint8_t> row = static_cast<size_t>(y) < glyph.rows.size()
+                                       ? BitmapRowBytes(glyph.rows[static_cast<size_t>(y)])
+                                       : std::vector<uint8_t>{};
+        row.resize(rowBytes, 0);
+        bits.Append(row);
     }
 }
 
-// Bits packed from the least significant bit of each byte up, as deflate and LZW streams are.
+// Bits packed from the least significant bit of each byte up, as LZW streams are.
 class BitWriter {
 public:
     void Bits(uint32_t value, int count) {
         pending_ |= (value & ((uint64_t{1} << count) - 1)) << pendingBits_;
         pendingBits_ += count;
         for (; pendingBits_ >= 8; pendingBits_ -= 8, pending_ >>= 8) out_.push_back(static_cast<uint8_t>(pending_));
-    }
-    // A Huffman code goes most significant bit first.
-    void Code(uint32_t code, int length) {
-        uint32_t reversed = 0;
-        for (int i = 0; i < length; ++i) reversed |= ((code >> i) & 1) << (length - 1 - i);
-        Bits(reversed, length);
     }
     // The bytes written, the last one completed with zero bits.
     std::vector<uint8_t> Finish() {
@@ -119,75 +78,14 @@ private:
     int pendingBits_ = 0;
 };
 
-// The fixed Huffman code of a literal or length symbol (0..287) of deflate.
-void FixedCode(BitWriter& bits, uint32_t symbol) {
-    if (symbol < 144)
-        bits.Code(0x30 + symbol, 8);
-    else if (symbol < 256)
-        bits.Code(0x190 + (symbol - 144), 9);
-    else if (symbol < 280)
-        bits.Code(symbol - 256, 7);
-    else
-        bits.Code(0xC0 + (symbol - 280), 8);
-}
-
-// The CRC-32 of gzip, kept as its register (started at all ones, inverted at the end). A byte's
-// step is the register's linear map T, then the byte's own table entry; a run of 258 bytes is
-// one step too, the map T^258 (kept as the images of the register's 32 bits) and the run's own
-// term, so that long runs cost no more than short ones.
-class Crc32 {
-public:
-    void Byte(uint8_t b) { register_ = Table()[(register_ ^ b) & 0xFF] ^ (register_ >> 8); }
-    void Run(uint8_t b, size_t length) {
-        if (length != kRunLength) {
-            for (size_t i = 0; i < length; ++i) Byte(b);
-            return;
-        }
-        static const std::array<uint32_t, 32> map = [] {
-            std::array<uint32_t, 32> images{};
-            for (int bit = 0; bit < 32; ++bit) {
-                uint32_t r = 1u << bit;
-                for (size_t i = 0; i < kRunLength; ++i) r = Table()[r & 0xFF] ^ (r >> 8);
-                images[static_cast<size_t>(bit)] = r;
-            }
-            return images;
-        }();
-        uint32_t next = RunTerm(b);
-        for (int bit = 0; bit < 32; ++bit)
-            if ((register_ >> bit) & 1) next ^= map[static_cast<size_t>(bit)];
-        register_ = next;
-    }
-    uint32_t Value() const { return register_ ^ 0xFFFFFFFFu; }
-    static constexpr size_t kRunLength = 258;
-
-private:
-    static const std::array<uint32_t, 256>& Table() {
-        static const std::array<uint32_t, 256> table = [] {
-            std::array<uint32_t, 256> t{};
-            for (uint32_t i = 0; i < 256; ++i) {
-                uint32_t c = i;
-                for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-                t[i] = c;
-            }
-            return t;
-        }();
-        return table;
-    }
-    // What a run of kRunLength bytes b adds to a register of zero.
-    static uint32_t RunTerm(uint8_t b) {
-        static std::array<std::optional<uint32_t>, 256> terms;
-        std::optional<uint32_t>& term = terms[b];
-        if (!term) {
-            uint32_t r = 0;
-            for (size_t i = 0; i < kRunLength; ++i) r = Table()[(r ^ b) & 0xFF] ^ (r >> 8);
-            term = r;
-        }
-        return *term;
-    }
-    uint32_t register_ = 0xFFFFFFFFu;
-};
-
 }  // namespace
+
+std::vector<uint8_t> BitmapRowBytes(std::string_view row) {
+    std::vector<uint8_t> bytes((row.size() + 7) / 8, 0);
+    for (size_t x = 0; x < row.size(); ++x)
+        if (row[x] == '#') bytes[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    return bytes;
+}
 
 std::vector<uint8_t> MakeBoxedPcfFile(const PcfFont& font) {
     const int size = font.ascent + font.descent;
@@ -205,7 +103,7 @@ std::vector<uint8_t> MakeBoxedPcfFile(const PcfFont& font) {
         {"PIXEL_SIZE", false, "", size},           {"FONT_ASCENT", false, "", font.ascent},
         {"FONT_DESCENT", false, "", font.descent},
     };
-    Bytes props, strings;
+    FileBytes props, strings;
     props.U32Le(kPcfFormat);
     props.U32(static_cast<uint32_t>(properties.size()));
     for (const Property& p : properties) {
@@ -226,7 +124,7 @@ std::vector<uint8_t> MakeBoxedPcfFile(const PcfFont& font) {
     props.Append(strings.out);
 
     // Metrics and bitmaps; a glyph the file does not hold points at the end of the data.
-    Bytes metrics, bitmaps, bits;
+    FileBytes metrics, bitmaps, bits;
     metrics.U32Le(kPcfFormat);
     metrics.U32(static_cast<uint32_t>(font.glyphs.size()));
     std::vector<uint32_t> offsets;
@@ -248,7 +146,7 @@ std::vector<uint8_t> MakeBoxedPcfFile(const PcfFont& font) {
     bitmaps.Append(bits.out);
 
     // The accelerators give the cell: ascent, descent and the bounds of an ordinary glyph.
-    Bytes accelerators;
+    FileBytes accelerators;
     accelerators.U32Le(kPcfFormat);
     for (uint32_t flag : {0, 0, 0, 0, 1, 0, 0, 0}) accelerators.U8(flag);  // only "ink inside" is set
     accelerators.I32(font.ascent);
@@ -271,16 +169,16 @@ std::vector<uint8_t> MakeBoxedPcfFile(const PcfFont& font) {
     std::vector<uint32_t> glyphOf(static_cast<size_t>(lastRow - firstRow + 1) * cols, kPcfNoGlyph);
     for (const PcfCharacter& c : font.characters)
         glyphOf[(((c.character >> 8) & 0xFF) - firstRow) * cols + ((c.character & 0xFF) - firstCol)] = c.glyph;
-    Bytes encodings;
+    FileBytes encodings;
     encodings.U32Le(kPcfFormat);
     for (uint32_t v : {firstCol, lastCol, firstRow, lastRow, firstRow << 8 | firstCol}) encodings.U16(v);
     for (uint32_t glyph : glyphOf) encodings.U16(glyph);
 
-    const std::pair<uint32_t, const Bytes*> tables[] = {
+    const std::pair<uint32_t, const FileBytes*> tables[] = {
         {kPcfProperties, &props}, {kPcfAccelerators, &accelerators}, {kPcfMetrics, &metrics},
         {kPcfBitmaps, &bitmaps},  {kPcfEncodings, &encodings},
     };
-    Bytes file;
+    FileBytes file;
     size_t total = 8 + 16 * std::size(tables) + font.tableGap;
     for (const auto& [type, table] : tables) total += (table->out.size() + 3) / 4 * 4;
     file.out.reserve(total);
@@ -349,33 +247,7 @@ PcfFont TerminalFont() {
 }
 
 std::vector<uint8_t> GzipWrap(const std::vector<uint8_t>& bytes) {
-    // The longest match of deflate, its length symbol, and the symbols of a distance of 1 and of
-    // the block's end.
-    constexpr size_t kMaxMatch = Crc32::kRunLength;
-    constexpr uint32_t kMaxMatchSymbol = 285, kDistanceOneSymbol = 0, kEndOfBlock = 256;
-    Bytes gz;
-    for (uint32_t v : {0x1Fu, 0x8Bu, 8u, 0u, 0u, 0u, 0u, 0u, 0u, 0xFFu}) gz.U8(v);
-    BitWriter bits;
-    Crc32 crc;
-    bits.Bits(1, 1);  // the last block
-    bits.Bits(1, 2);  // of fixed codes
-    for (size_t at = 0; at < bytes.size();) {
-        // 258 bytes equal to the one before: a copy from one byte back.
-        if (at > 0 && bytes.size() - at >= kMaxMatch && std::memcmp(&bytes[at - 1], &bytes[at], kMaxMatch) == 0) {
-            FixedCode(bits, kMaxMatchSymbol);
-            bits.Bits(kDistanceOneSymbol, 5);  // a distance symbol's fixed code is its 5 bits
-            crc.Run(bytes[at], kMaxMatch);
-            at += kMaxMatch;
-        } else {
-            crc.Byte(bytes[at]);
-            FixedCode(bits, bytes[at++]);
-        }
-    }
-    FixedCode(bits, kEndOfBlock);
-    gz.Append(bits.Finish());
-    gz.U32Le(crc.Value());
-    gz.U32Le(static_cast<uint32_t>(bytes.size()));
-    return gz.out;
+    return Deflate(bytes, DeflateWrapper::Gzip);
 }
 
 std::vector<uint8_t> LzwWrap(const std::vector<uint8_t>& bytes) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testsupport {
@@ -15,7 +16,8 @@ namespace testsupport {
 struct PcfGlyph {
     int width = 0, height = 0;      // the declared box in pixels (each at most 32767)
     int advance = 0;                // pixels
-    int descent = 0;                // rows of the box below the baseline
+    int left = 0;                   // the box's left edge right of the pen (left of it when negative)
+    int descent = 0;                // rows of the box below the baseline (above it when negative)
     bool stored = true;             // false: the file declares the box but holds none of its rows
     std::vector<std::string> rows;  // stored rows, top first, '#' ink; none: blank rows of the box
 };
@@ -33,7 +35,13 @@ struct PcfFont {
     size_t tableGap = 0;                   // zero bytes between the table of contents and the first table
 };
 
-// A PCF file of the font: Unicode encoded (CHARSET_REGISTRY ISO10646), rows padded to bytes.
+// A row of a glyph ('#' ink, any other character blank) as bitmap fonts store it: pixels most
+// significant bit first, in whole bytes.
+std::vector<uint8_t> BitmapRowBytes(std::string_view row);
+
+// A PCF file of the font: Unicode encoded (CHARSET_REGISTRY ISO10646), rows padded to bytes. The
+// accelerators give the cell and the bounds of an ordinary glyph, whatever the glyphs declare.
+// The one PCF writer of the tests: MakePcfFile (font_file_writer.h) writes its fonts through it.
 std::vector<uint8_t> MakeBoxedPcfFile(const PcfFont& font);
 
 // A font of one glyph of width x height pixels that the file declares but does not hold, mapped
@@ -47,8 +55,8 @@ PcfFont OversizedGlyphFont(int width, int height, int characters, bool stored = 
 // differs.
 PcfFont TerminalFont();
 
-// `bytes` in a gzip wrapper, as X fonts are shipped (".pcf.gz"): one deflate block of fixed codes
-// in which each run of a byte repeated takes 13 bits per 258 bytes (a run of 16 MiB, 105 KB).
+// `bytes` in a gzip wrapper, as X fonts are shipped (".pcf.gz"), deflated by Deflate
+// (deflate_writer.h): a run of 16 MiB of one byte packs to some 16 KB.
 std::vector<uint8_t> GzipWrap(const std::vector<uint8_t>& bytes);
 // `bytes` in an LZW wrapper (compress, ".Z"), each byte a 9-bit code of its own.
 std::vector<uint8_t> LzwWrap(const std::vector<uint8_t>& bytes);

@@ -1,19 +1,8 @@
 #include "support/bmp_writer.h"
 
+#include "support/file_bytes.h"
+
 namespace testsupport {
-namespace {
-
-void Put16(std::string& out, uint32_t v) {
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>((v >> 8) & 0xFF);
-}
-
-void Put32(std::string& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
-}  // namespace
 
 std::string MakeBmp(int width, int height, const std::vector<uint32_t>& values, const BmpOptions& options) {
     const int bits = options.bitsPerPixel;
@@ -25,34 +14,34 @@ std::string MakeBmp(int width, int height, const std::vector<uint32_t>& values, 
     const uint32_t offset = 14 + headerSize + maskBytes + paletteBytes;
 
     std::string out = "BM";
-    Put32(out, offset + stride * static_cast<uint32_t>(height));
-    Put32(out, 0);
-    Put32(out, offset);
-    Put32(out, headerSize);
+    PutLittleEndian(out, offset + stride * static_cast<uint32_t>(height), 4);
+    PutLittleEndian(out, 0, 4);
+    PutLittleEndian(out, offset, 4);
+    PutLittleEndian(out, headerSize, 4);
     if (options.coreHeader) {
-        Put16(out, static_cast<uint32_t>(width));
-        Put16(out, static_cast<uint32_t>(options.topDown ? -height : height));
-        Put16(out, 1);
-        Put16(out, static_cast<uint32_t>(bits));
+        PutLittleEndian(out, static_cast<uint32_t>(width), 2);
+        PutLittleEndian(out, static_cast<uint32_t>(options.topDown ? -height : height), 2);
+        PutLittleEndian(out, 1, 2);
+        PutLittleEndian(out, static_cast<uint32_t>(bits), 2);
     } else {
-        Put32(out, static_cast<uint32_t>(width));
-        Put32(out, static_cast<uint32_t>(options.topDown ? -height : height));
-        Put16(out, 1);
-        Put16(out, static_cast<uint32_t>(bits));
-        Put32(out, options.bitFields ? 3 : 0);
-        Put32(out, stride * static_cast<uint32_t>(height));
-        Put32(out, 2835);
-        Put32(out, 2835);
-        Put32(out, static_cast<uint32_t>(options.palette.size()));
-        Put32(out, 0);
+        PutLittleEndian(out, static_cast<uint32_t>(width), 4);
+        PutLittleEndian(out, static_cast<uint32_t>(options.topDown ? -height : height), 4);
+        PutLittleEndian(out, 1, 2);
+        PutLittleEndian(out, static_cast<uint32_t>(bits), 2);
+        PutLittleEndian(out, options.bitFields ? 3 : 0, 4);
+        PutLittleEndian(out, stride * static_cast<uint32_t>(height), 4);
+        PutLittleEndian(out, 2835, 4);
+        PutLittleEndian(out, 2835, 4);
+        PutLittleEndian(out, static_cast<uint32_t>(options.palette.size()), 4);
+        PutLittleEndian(out, 0, 4);
         if (alphaMask) {
-            for (uint32_t m : options.masks) Put32(out, m);
-            Put32(out, 0x73524742);     // colour space "sRGB"
-            out.append(36 + 12, '\0');  // end points and gamma
+            for (uint32_t m : options.masks) PutLittleEndian(out, m, 4);
+            PutLittleEndian(out, 0x73524742, 4);  // colour space "sRGB"
+            out.append(36 + 12, '\0');            // end points and gamma
         }
     }
     if (maskBytes)
-        for (int i = 0; i < 3; ++i) Put32(out, options.masks[i]);
+        for (int i = 0; i < 3; ++i) PutLittleEndian(out, options.masks[i], 4);
     for (uint32_t colour : options.palette) {
         out += static_cast<char>(colour & 0xFF);
         out += static_cast<char>((colour >> 8) & 0xFF);

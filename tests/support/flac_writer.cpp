@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "support/file_bytes.h"
+
 namespace testsupport {
 namespace {
 
@@ -13,10 +15,6 @@ constexpr uint8_t kRateFromStreamInfo = 0x0;
 constexpr uint8_t kSampleSize16 = 0x4;
 // A subframe header byte: zero pad bit, type CONSTANT (0), no wasted bits.
 constexpr uint8_t kConstantSubframe = 0x00;
-
-void PutBe(std::string& out, uint64_t value, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
 
 // The frame number as FLAC codes it: like UTF-8, extended to 31 bits.
 void PutFrameNumber(std::string& out, uint32_t n) {
@@ -59,16 +57,16 @@ std::string ConstantFlacFile(int channels, int rate, int blockFrames, const std:
     std::string out = "fLaC";
     // The one metadata block, marked last: STREAMINFO of 34 bytes.
     out.push_back(static_cast<char>(0x80));
-    PutBe(out, 34, 3);
-    PutBe(out, static_cast<uint64_t>(blockFrames), 2);  // smallest and largest block
-    PutBe(out, static_cast<uint64_t>(blockFrames), 2);
-    PutBe(out, 0, 3);  // smallest and largest frame in bytes: unknown
-    PutBe(out, 0, 3);
+    PutBigEndian(out, 34, 3);
+    PutBigEndian(out, static_cast<uint64_t>(blockFrames), 2);  // smallest and largest block
+    PutBigEndian(out, static_cast<uint64_t>(blockFrames), 2);
+    PutBigEndian(out, 0, 3);  // smallest and largest frame in bytes: unknown
+    PutBigEndian(out, 0, 3);
     const uint64_t total = lengthKnown ? static_cast<uint64_t>(blockFrames) * blockLevels.size() : 0;
     // 20 bits of rate, 3 of channels - 1, 5 of bits per sample - 1, 36 of total frames.
     const uint64_t packed = (static_cast<uint64_t>(rate) << 44) | (static_cast<uint64_t>(channels - 1) << 41) |
                             (static_cast<uint64_t>(kBitsPerSample - 1) << 36) | (total & 0xFFFFFFFFFull);
-    PutBe(out, packed, 8);
+    PutBigEndian(out, packed, 8);
     out.append(16, '\0');  // no MD5 signature
 
     for (size_t block = 0; block < blockLevels.size(); ++block) {
@@ -78,13 +76,13 @@ std::string ConstantFlacFile(int channels, int rate, int blockFrames, const std:
         out.push_back(static_cast<char>((kBlockSizeFollows16 << 4) | kRateFromStreamInfo));
         out.push_back(static_cast<char>(((channels - 1) << 4) | (kSampleSize16 << 1)));
         PutFrameNumber(out, static_cast<uint32_t>(block));
-        PutBe(out, static_cast<uint64_t>(blockFrames - 1), 2);
+        PutBigEndian(out, static_cast<uint64_t>(blockFrames - 1), 2);
         out.push_back(static_cast<char>(Crc8(out, start)));
         for (int c = 0; c < channels; ++c) {
             out.push_back(static_cast<char>(kConstantSubframe));
-            PutBe(out, static_cast<uint16_t>(blockLevels[block]), 2);
+            PutBigEndian(out, static_cast<uint16_t>(blockLevels[block]), 2);
         }
-        PutBe(out, Crc16(out, start), 2);
+        PutBigEndian(out, Crc16(out, start), 2);
     }
     return out;
 }

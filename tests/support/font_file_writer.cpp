@@ -5,44 +5,13 @@
 #include <cstring>
 #include <map>
 #include <string_view>
+#include <utility>
+
+#include "support/bitmap_font_writer.h"
+#include "support/file_bytes.h"
 
 namespace testsupport {
 namespace {
-
-// Tables are big-endian and start at multiples of four bytes (TrueType, CFF, PCF tables as we
-// write them); Windows FNT files are little-endian.
-class Bytes {
-public:
-    void U8(uint32_t v) { out.push_back(static_cast<uint8_t>(v)); }
-    void U16(uint32_t v) {
-        U8(v >> 8);
-        U8(v);
-    }
-    void U32(uint32_t v) {
-        U16(v >> 16);
-        U16(v);
-    }
-    void I16(int v) { U16(static_cast<uint16_t>(static_cast<int16_t>(v))); }
-    void I32(int v) { U32(static_cast<uint32_t>(v)); }
-    // Little-endian, as Windows FNT files and the PCF file header are written.
-    void U16Le(uint32_t v) {
-        U8(v);
-        U8(v >> 8);
-    }
-    void U32Le(uint32_t v) {
-        U16Le(v);
-        U16Le(v >> 16);
-    }
-    void Zeros(size_t n) { out.insert(out.end(), n, 0); }
-    void Text(const std::string& s) { out.insert(out.end(), s.begin(), s.end()); }
-    void Pad4() {
-        while (out.size() % 4) out.push_back(0);
-    }
-    void PutU32(size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (24 - 8 * i));
-    }
-    std::vector<uint8_t> out;
-};
 
 uint32_t CheckSum(const std::vector<uint8_t>& data, size_t offset, size_t length) {
     uint32_t sum = 0;
@@ -74,7 +43,7 @@ Box BoxOf(const FontGlyph& glyph) {
 
 // One glyph's outline: contour ends, no instructions, a flag and two 16-bit deltas per point.
 std::vector<uint8_t> GlyphData(const FontGlyph& glyph) {
-    Bytes b;
+    FileBytes b;
     if (glyph.contours.empty()) return {};
     const Box box = BoxOf(glyph);
     b.I16(static_cast<int>(glyph.contours.size()));
@@ -117,7 +86,7 @@ std::vector<uint8_t> CmapTable(const std::vector<FontGlyph>& glyphs) {
         searchRange *= 2;
         ++entrySelector;
     }
-    Bytes b;
+    FileBytes b;
     b.U16(0);  // version
     b.U16(1);  // one subtable: Windows, Unicode BMP
     b.U16(3);
@@ -163,7 +132,7 @@ std::vector<uint8_t> NameTable(const std::string& family) {
         }
         records.push_back({3, 1, 0x0409, id, utf16});
     }
-    Bytes b;
+    FileBytes b;
     b.U16(0);
     b.U16(static_cast<uint32_t>(records.size()));
     b.U16(static_cast<uint32_t>(6 + 12 * records.size()));
@@ -185,7 +154,7 @@ std::vector<uint8_t> NameTable(const std::string& family) {
 
 // A CFF number as charstrings and DICTs both write it: one byte up to 107 either way, two up to
 // 1131, else a 16-bit integer (operator 28).
-void CffNumber(Bytes& b, int v) {
+void CffNumber(FileBytes& b, int v) {
     if (v >= -107 && v <= 107) {
         b.U8(static_cast<uint32_t>(v + 139));
     } else if (v >= 108 && v <= 1131) {
@@ -202,7 +171,7 @@ void CffNumber(Bytes& b, int v) {
 
 // An INDEX: a count, 4-byte offsets from 1, the items.
 std::vector<uint8_t> CffIndex(const std::vector<std::vector<uint8_t>>& items) {
-    Bytes b;
+    FileBytes b;
     b.U16(static_cast<uint32_t>(items.size()));
     if (items.empty()) return b.out;
     b.U8(4);
@@ -217,7 +186,7 @@ std::vector<uint8_t> CffIndex(const std::vector<std::vector<uint8_t>>& items) {
 // curve (controls two thirds of the way to the quadratic control), the width is the default.
 std::vector<uint8_t> CharString(const FontGlyph& glyph) {
     constexpr int kRmoveto = 21, kRlineto = 5, kRrcurveto = 8, kEndchar = 14;
-    Bytes b;
+    FileBytes b;
     int x = 0, y = 0;  // the current point
     const auto to = [&](int px, int py) {
         CffNumber(b, px - x);
@@ -272,7 +241,7 @@ std::vector<uint8_t> CffTable(const std::string& family, const std::vector<FontG
         if (c != ' ') postScript += c;
     std::vector<std::vector<uint8_t>> charStrings;
     for (const FontGlyph& glyph : glyphs) charStrings.push_back(CharString(glyph));
-    Bytes privateDict;
+    FileBytes privateDict;
     CffNumber(privateDict, 0);
     privateDict.U8(kDefaultWidthOp);
     CffNumber(privateDict, 0);
@@ -285,7 +254,7 @@ std::vector<uint8_t> CffTable(const std::string& family, const std::vector<FontG
     // Offsets in the Top DICT take five bytes (operator 29) whatever their value, so that its
     // size is known before they are.
     const auto topDict = [&](uint32_t charStringsAt, uint32_t privateAt) {
-        Bytes d;
+        FileBytes d;
         d.U8(29);
         d.U32(charStringsAt);
         d.U8(kCharStringsOp);
@@ -329,7 +298,7 @@ FontTables CommonTables(const FontFileOptions& options, const std::vector<FontGl
     if (all.Empty()) all = {0, 0, 0, 0};
 
     FontTables tables;
-    Bytes head;
+    FileBytes head;
     head.U32(0x00010000);
     head.U32(0x00010000);  // font revision
     head.U32(0);           // check sum adjustment, set below
@@ -348,7 +317,7 @@ FontTables CommonTables(const FontFileOptions& options, const std::vector<FontGl
     head.I16(0);
     tables["head"] = head.out;
 
-    Bytes hhea;
+    FileBytes hhea;
     hhea.U32(0x00010000);
     hhea.I16(options.ascender);
     hhea.I16(options.descender);
@@ -365,14 +334,14 @@ FontTables CommonTables(const FontFileOptions& options, const std::vector<FontGl
     hhea.U16(glyphCount);  // every glyph has its own advance
     tables["hhea"] = hhea.out;
 
-    Bytes hmtx;
+    FileBytes hmtx;
     for (const FontGlyph& glyph : glyphs) {
         hmtx.U16(glyph.advance);
         hmtx.I16(glyph.contours.empty() ? 0 : BoxOf(glyph).xMin);
     }
     tables["hmtx"] = hmtx.out;
 
-    Bytes maxp;
+    FileBytes maxp;
     maxp.U32(cff ? 0x00005000 : 0x00010000);  // CFF outlines: version 0.5, the glyph count only
     maxp.U16(glyphCount);
     maxp.U16(maxPoints);
@@ -384,7 +353,7 @@ FontTables CommonTables(const FontFileOptions& options, const std::vector<FontGl
     if (cff) maxp.out.resize(6);
     tables["maxp"] = maxp.out;
 
-    Bytes os2;
+    FileBytes os2;
     os2.U16(4);  // version
     os2.I16(static_cast<int>(maxAdvance / 2));
     os2.U16(options.weight);
@@ -409,7 +378,7 @@ FontTables CommonTables(const FontFileOptions& options, const std::vector<FontGl
     os2.U16(0);
     tables["OS/2"] = os2.out;
 
-    Bytes post;
+    FileBytes post;
     post.U32(0x00030000);  // no glyph names
     post.Zeros(28);
     tables["post"] = post.out;
@@ -428,7 +397,7 @@ std::vector<uint8_t> AssembleSfnt(const FontTables& tables, uint32_t version) {
         searchRange *= 2;
         ++entrySelector;
     }
-    Bytes file;
+    FileBytes file;
     file.U32(version);
     file.U16(count);
     file.U16(searchRange);
@@ -480,7 +449,7 @@ std::vector<FontGlyph> SampleFontGlyphs() {
 std::vector<uint8_t> MakeFontFile(const FontFileOptions& options) {
     const std::vector<FontGlyph> glyphs = options.glyphs.empty() ? SampleFontGlyphs() : options.glyphs;
     FontTables tables = CommonTables(options, glyphs, false);
-    Bytes glyf, loca;
+    FileBytes glyf, loca;
     for (const FontGlyph& glyph : glyphs) {
         loca.U32(static_cast<uint32_t>(glyf.out.size()));
         const std::vector<uint8_t> data = GlyphData(glyph);
@@ -500,7 +469,7 @@ std::vector<uint8_t> MakeCffFontFile(const FontFileOptions& options) {
 }
 
 std::vector<uint8_t> MakeFontCollection(const std::vector<FontFileOptions>& faces) {
-    Bytes file;
+    FileBytes file;
     file.Text("ttcf");
     file.U32(0x00010000);
     file.U32(static_cast<uint32_t>(faces.size()));
@@ -579,14 +548,6 @@ int BitmapHeight(const BitmapFontGlyph& glyph) {
     return static_cast<int>(glyph.rows.size());
 }
 
-// A row's pixels, most significant bit first, in whole bytes.
-std::vector<uint8_t> RowBits(std::string_view row) {
-    std::vector<uint8_t> bytes((row.size() + 7) / 8, 0);
-    for (size_t x = 0; x < row.size(); ++x)
-        if (row[x] == '#') bytes[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-    return bytes;
-}
-
 std::vector<BitmapFontGlyph> GlyphsOf(const BitmapFontOptions& options, char32_t last = 0x10FFFF) {
     std::vector<BitmapFontGlyph> glyphs;
     for (const BitmapFontGlyph& glyph : options.glyphs.empty() ? SampleBitmapGlyphs() : options.glyphs)
@@ -631,7 +592,7 @@ std::vector<uint8_t> MakeBdfFile(const BitmapFontOptions& options) {
              std::to_string(glyph.left) + " " + std::to_string(glyph.bottom) + "\n";
         t += "BITMAP\n";
         for (const std::string& row : glyph.rows) {
-            for (uint8_t byte : RowBits(row)) {
+            for (uint8_t byte : BitmapRowBytes(row)) {
                 t += kHex[byte >> 4];
                 t += kHex[byte & 15];
             }
@@ -649,120 +610,22 @@ std::vector<uint8_t> MakeBdfFileWithoutBitmap(const std::string& family) {
 }
 
 std::vector<uint8_t> MakePcfFile(const BitmapFontOptions& options) {
-    // Every table in one format: big-endian numbers, bits most significant first, rows padded to
-    // whole bytes. Tables follow in the order FreeType reads them.
-    constexpr uint32_t kFormat = 0x0C;
-    constexpr uint32_t kProperties = 1 << 0, kAccelerators = 1 << 1, kMetrics = 1 << 2, kBitmaps = 1 << 3,
-                       kEncodings = 1 << 5;
-    std::vector<BitmapFontGlyph> glyphs = GlyphsOf(options, 0xFF);
-    const int size = options.ascent + options.descent;
-
-    // Properties: name offset, whether a string, value (an offset for strings); then the strings.
-    struct Property {
-        std::string name;
-        bool isString;
-        std::string text;
-        int value;
-    };
-    const std::vector<Property> properties = {
-        {"FAMILY_NAME", true, options.family, 0},   {"WEIGHT_NAME", true, "Medium", 0},
-        {"CHARSET_REGISTRY", true, "ISO10646", 0}, {"CHARSET_ENCODING", true, "1", 0},
-        {"PIXEL_SIZE", false, "", size},            {"FONT_ASCENT", false, "", options.ascent},
-        {"FONT_DESCENT", false, "", options.descent},
-    };
-    Bytes props, strings;
-    props.U32Le(kFormat);
-    props.U32(static_cast<uint32_t>(properties.size()));
-    for (const Property& p : properties) {
-        props.U32(static_cast<uint32_t>(strings.out.size()));
-        strings.Text(p.name);
-        strings.U8(0);
-        props.U8(p.isString ? 1 : 0);
-        if (p.isString) {
-            props.U32(static_cast<uint32_t>(strings.out.size()));
-            strings.Text(p.text);
-            strings.U8(0);
-        } else {
-            props.I32(p.value);
-        }
+    PcfFont font;
+    font.family = options.family;
+    font.ascent = options.ascent;
+    font.descent = options.descent;
+    for (const BitmapFontGlyph& glyph : GlyphsOf(options, 0xFF)) {
+        PcfGlyph pcf;
+        pcf.width = BitmapWidth(glyph);
+        pcf.height = BitmapHeight(glyph);
+        pcf.advance = glyph.advance;
+        pcf.left = glyph.left;
+        pcf.descent = -glyph.bottom;
+        pcf.rows = glyph.rows;
+        font.characters.push_back({glyph.character, static_cast<uint16_t>(font.glyphs.size())});
+        font.glyphs.push_back(std::move(pcf));
     }
-    props.Pad4();
-    props.U32(static_cast<uint32_t>(strings.out.size()));
-    props.out.insert(props.out.end(), strings.out.begin(), strings.out.end());
-
-    // A glyph's metrics: left and right side bearings, advance, ascent, descent, attributes.
-    const auto metric = [](Bytes& b, int left, int right, int advance, int ascent, int descent) {
-        for (int v : {left, right, advance, ascent, descent, 0}) b.I16(v);
-    };
-    Bytes metrics, bitmaps, bits;
-    metrics.U32Le(kFormat);
-    metrics.U32(static_cast<uint32_t>(glyphs.size()));
-    bitmaps.U32Le(kFormat);
-    bitmaps.U32(static_cast<uint32_t>(glyphs.size()));
-    int minLeft = 0, maxRight = 0, maxAdvance = 0, maxAscent = 0, maxDescent = 0;
-    for (const BitmapFontGlyph& glyph : glyphs) {
-        const int right = glyph.left + BitmapWidth(glyph), ascent = glyph.bottom + BitmapHeight(glyph);
-        metric(metrics, glyph.left, right, glyph.advance, ascent, -glyph.bottom);
-        minLeft = std::min(minLeft, glyph.left);
-        maxRight = std::max(maxRight, right);
-        maxAdvance = std::max(maxAdvance, glyph.advance);
-        maxAscent = std::max(maxAscent, ascent);
-        maxDescent = std::max(maxDescent, -glyph.bottom);
-        bitmaps.U32(static_cast<uint32_t>(bits.out.size()));
-        for (const std::string& row : glyph.rows)
-            for (uint8_t byte : RowBits(row)) bits.U8(byte);
-    }
-    // The data's size for rows padded to 1, 2, 4 and 8 bytes: only the first is ours.
-    bitmaps.U32(static_cast<uint32_t>(bits.out.size()));
-    bitmaps.Zeros(12);
-    bitmaps.out.insert(bitmaps.out.end(), bits.out.begin(), bits.out.end());
-
-    Bytes accelerators;
-    accelerators.U32Le(kFormat);
-    for (uint32_t flag : {0, 0, 0, 0, 1, 0, 0, 0}) accelerators.U8(flag);  // only "ink inside" is set
-    accelerators.I32(options.ascent);
-    accelerators.I32(options.descent);
-    accelerators.I32(0);  // overlap
-    metric(accelerators, minLeft, 0, 0, 0, 0);
-    metric(accelerators, 0, maxRight, maxAdvance, maxAscent, maxDescent);
-
-    // Encodings: the glyph of each character of row 0 from the first to the last, 0xFFFF for none.
-    char32_t first = 0xFF, last = 0;
-    for (const BitmapFontGlyph& glyph : glyphs) {
-        first = std::min(first, glyph.character);
-        last = std::max(last, glyph.character);
-    }
-    if (first > last) first = last = 0;
-    Bytes encodings;
-    encodings.U32Le(kFormat);
-    for (uint32_t v : {uint32_t{first}, uint32_t{last}, 0u, 0u, uint32_t{first}}) encodings.U16(v);
-    for (char32_t c = first; c <= last; ++c) {
-        uint32_t index = 0xFFFF;
-        for (size_t i = 0; i < glyphs.size(); ++i)
-            if (glyphs[i].character == c) index = static_cast<uint32_t>(i);
-        encodings.U16(index);
-    }
-
-    const std::pair<uint32_t, const Bytes*> tables[] = {
-        {kProperties, &props}, {kAccelerators, &accelerators}, {kMetrics, &metrics},
-        {kBitmaps, &bitmaps},  {kEncodings, &encodings},
-    };
-    Bytes file;
-    file.Text("\1fcp");
-    file.U32Le(std::size(tables));
-    size_t offset = 8 + 16 * std::size(tables);
-    for (const auto& [type, table] : tables) {
-        file.U32Le(type);
-        file.U32Le(kFormat);
-        file.U32Le(static_cast<uint32_t>(table->out.size()));
-        file.U32Le(static_cast<uint32_t>(offset));
-        offset += (table->out.size() + 3) / 4 * 4;
-    }
-    for (const auto& [type, table] : tables) {
-        file.out.insert(file.out.end(), table->out.begin(), table->out.end());
-        file.Pad4();
-    }
-    return file.out;
+    return MakeBoxedPcfFile(font);
 }
 
 std::vector<uint8_t> MakeFntFile(const BitmapFontOptions& options) {
@@ -785,7 +648,7 @@ std::vector<uint8_t> MakeFntFile(const BitmapFontOptions& options) {
     };
     // A character the font lacks takes the first glyph's place, as wide as a blank of two pixels.
     const size_t entries = last - first + 2;
-    Bytes table, bits;
+    FileBytes table, bits;
     const size_t bitsAt = kHeaderBytes + kEntryBytes * entries;
     int maxWidth = 1, sumWidth = 0;
     for (char32_t c = first; c <= last + 1; ++c) {
@@ -812,7 +675,7 @@ std::vector<uint8_t> MakeFntFile(const BitmapFontOptions& options) {
     const size_t nameAt = bitsAt + bits.out.size();
     const size_t fileSize = nameAt + options.family.size() + 1;
 
-    Bytes h;
+    FileBytes h;
     h.U16Le(0x0300);
     h.U32Le(static_cast<uint32_t>(fileSize));
     std::string copyright = "Fixture";

@@ -81,8 +81,9 @@ std::vector<BitmapFontGlyph> SampleBitmapGlyphs();
 
 // A BDF file (the X text format), Unicode encoded (CHARSET_REGISTRY ISO10646).
 std::vector<uint8_t> MakeBdfFile(const BitmapFontOptions& options = {});
-// A PCF file (the X binary format), Unicode encoded; characters above U+00FF are left out, which
-// keeps its encoding table small.
+// A PCF file (the X binary format), Unicode encoded, written by MakeBoxedPcfFile
+// (bitmap_font_writer.h); characters above U+00FF are left out, which keeps its encoding table
+// small.
 std::vector<uint8_t> MakePcfFile(const BitmapFontOptions& options = {});
 // A Windows FNT file (version 3, a bare .fnt resource) of the ANSI character set (code page
 // 1252). A glyph's character is its byte, 0x20..0xFF only: up to 0x7F and from 0xA0 that is the

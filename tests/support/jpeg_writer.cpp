@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "support/file_bytes.h"
+
 namespace testsupport {
 namespace {
 
@@ -53,11 +55,6 @@ private:
     int filled_ = 0;
 };
 
-void Put16(std::vector<uint8_t>& out, int v) {
-    out.push_back(static_cast<uint8_t>(v >> 8));
-    out.push_back(static_cast<uint8_t>(v));
-}
-
 void Marker(std::vector<uint8_t>& out, uint8_t code) {
     out.push_back(0xFF);
     out.push_back(code);
@@ -66,7 +63,7 @@ void Marker(std::vector<uint8_t>& out, uint8_t code) {
 // A marker segment: the marker, its length (which counts itself) and its bytes.
 void Segment(std::vector<uint8_t>& out, uint8_t code, const std::vector<uint8_t>& body) {
     Marker(out, code);
-    Put16(out, static_cast<int>(body.size()) + 2);
+    PutBigEndian(out, static_cast<int>(body.size()) + 2, 2);
     out.insert(out.end(), body.begin(), body.end());
 }
 
@@ -124,12 +121,10 @@ public:
         std::vector<uint8_t> quant(65, 1);
         quant[0] = 0;  // 8-bit table 0, every step 1
         Segment(out, 0xDB, quant);
-        std::vector<uint8_t> frame = {8,
-                                      static_cast<uint8_t>(jpeg_.height >> 8),
-                                      static_cast<uint8_t>(jpeg_.height),
-                                      static_cast<uint8_t>(jpeg_.width >> 8),
-                                      static_cast<uint8_t>(jpeg_.width),
-                                      static_cast<uint8_t>(components_.size())};
+        std::vector<uint8_t> frame = {8};  // bits per sample
+        PutBigEndian(frame, static_cast<uint32_t>(jpeg_.height), 2);
+        PutBigEndian(frame, static_cast<uint32_t>(jpeg_.width), 2);
+        frame.push_back(static_cast<uint8_t>(components_.size()));
         for (const Component& c : components_)
             frame.insert(frame.end(), {static_cast<uint8_t>(c.id), static_cast<uint8_t>(c.across << 4 | c.down), 0});
         Segment(out, jpeg_.progressive ? 0xC2 : 0xC0, frame);

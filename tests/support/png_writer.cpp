@@ -5,29 +5,20 @@
 #include <algorithm>
 #include <iterator>
 
+#include "support/deflate_writer.h"
+#include "support/file_bytes.h"
+
 namespace testsupport {
 namespace {
 
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
-}
-
 void PutChunk(std::vector<uint8_t>& out, const PngChunk& chunk) {
-    Put32(out, static_cast<uint32_t>(chunk.data.size()));
+    PutBigEndian(out, static_cast<uint32_t>(chunk.data.size()), 4);
     const size_t typeAt = out.size();
     out.insert(out.end(), chunk.type.begin(), chunk.type.begin() + 4);
     out.insert(out.end(), chunk.data.begin(), chunk.data.end());
-    Put32(out, static_cast<uint32_t>(crc32(0, out.data() + typeAt, static_cast<uInt>(out.size() - typeAt))));
-}
-
-std::vector<uint8_t> Deflate(const std::vector<uint8_t>& bytes) {
-    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
-    std::vector<uint8_t> out(size);
-    compress2(out.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()), Z_BEST_COMPRESSION);
-    out.resize(size);
-    return out;
+    PutBigEndian(out, Crc32(out.data() + typeAt, out.size() - typeAt), 4);
 }
 
 void Append(std::vector<uint8_t>& out, const std::string& text) {
@@ -59,7 +50,7 @@ void PutRow(std::vector<uint8_t>& out, const PngImage& image, int y, int firstX,
         for (int c = 0; c < channels; ++c) {
             const uint16_t v = image.samples[(static_cast<size_t>(y) * image.width + x) * channels + c];
             if (image.bitDepth == 16) {
-                out.insert(out.end(), {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
+                PutBigEndian(out, v, 2);
                 continue;
             }
             bits = bits << image.bitDepth | v;
@@ -115,7 +106,7 @@ std::vector<uint8_t> CompressedRows(const std::vector<uint8_t>& rows, size_t zer
         left -= n;
     }
     out.insert(out.end(), {1, 0, 0, 0xFF, 0xFF});  // the last block, empty
-    Put32(out, static_cast<uint32_t>(adler));
+    PutBigEndian(out, static_cast<uint32_t>(adler), 4);
     return out;
 }
 
@@ -124,8 +115,8 @@ std::vector<uint8_t> CompressedRows(const std::vector<uint8_t>& rows, size_t zer
 std::vector<uint8_t> PngImageFile(const PngImage& image) {
     std::vector<uint8_t> out(std::begin(kSignature), std::end(kSignature));
     PngChunk header{"IHDR", {}};
-    Put32(header.data, static_cast<uint32_t>(image.width));
-    Put32(header.data, static_cast<uint32_t>(image.height));
+    PutBigEndian(header.data, static_cast<uint32_t>(image.width), 4);
+    PutBigEndian(header.data, static_cast<uint32_t>(image.height), 4);
     header.data.insert(header.data.end(), {static_cast<uint8_t>(image.bitDepth), static_cast<uint8_t>(image.colourType),
                                            0, 0, static_cast<uint8_t>(image.interlaced ? 1 : 0)});
     PutChunk(out, header);
@@ -134,8 +125,7 @@ std::vector<uint8_t> PngImageFile(const PngImage& image) {
         PngChunk colours{"PLTE", {}}, alphas{"tRNS", {}};
         bool translucent = false;
         for (uint32_t c : image.palette) {
-            colours.data.insert(colours.data.end(),
-                                {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
+            PutBigEndian(colours.data, c, 3);  // red, green, blue
             alphas.data.push_back(static_cast<uint8_t>(c >> 24));
             translucent = translucent || (c >> 24) != 0xFF;
         }
@@ -144,8 +134,7 @@ std::vector<uint8_t> PngImageFile(const PngImage& image) {
     }
     if (!image.transparent.empty()) {
         PngChunk colour{"tRNS", {}};
-        for (uint16_t v : image.transparent)
-            colour.data.insert(colour.data.end(), {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
+        for (uint16_t v : image.transparent) PutBigEndian(colour.data, v, 2);
         PutChunk(out, colour);
     }
     const std::vector<uint8_t> data = CompressedRows(Rows(image), image.bytesPastRows);
@@ -186,10 +175,10 @@ PngChunk PngTextChunk(const std::string& type, size_t letters) {
 }
 
 PngChunk PngProfileChunk(size_t bytes) {
-    std::vector<uint8_t> profile(bytes, 0);
+    std::vector<uint8_t> profile;
+    PutBigEndian(profile, bytes, 4);  // the profile's size
+    profile.resize(bytes, 0);
     auto put = [&](size_t at, const std::vector<uint8_t>& v) { std::copy(v.begin(), v.end(), profile.begin() + at); };
-    put(0, {static_cast<uint8_t>(bytes >> 24), static_cast<uint8_t>(bytes >> 16), static_cast<uint8_t>(bytes >> 8),
-            static_cast<uint8_t>(bytes)});
     put(8, {2, 0x10, 0, 0});  // version 2.1
     put(12, {'m', 'n', 't', 'r'});
     put(16, {'R', 'G', 'B', ' '});
@@ -206,7 +195,7 @@ PngChunk PngProfileChunk(size_t bytes) {
 
 PngChunk PngGammaChunk(uint32_t gamma) {
     PngChunk chunk{"gAMA", {}};
-    Put32(chunk.data, gamma);
+    PutBigEndian(chunk.data, gamma, 4);
     return chunk;
 }
 

@@ -11,31 +11,25 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/file_bytes.h"
+
 namespace testsupport {
 namespace {
 
-void PutLe(std::string& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-void PutBe(std::string& out, uint32_t value, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
 std::string WavBytes(const std::string& data, int channels, int rate, int bits) {
     std::string out = "RIFF";
-    PutLe(out, static_cast<uint32_t>(36 + data.size()), 4);
+    PutLittleEndian(out, static_cast<uint32_t>(36 + data.size()), 4);
     out += "WAVEfmt ";
-    PutLe(out, 16, 4);
-    PutLe(out, 1, 2);  // PCM
-    PutLe(out, static_cast<uint32_t>(channels), 2);
-    PutLe(out, static_cast<uint32_t>(rate), 4);
+    PutLittleEndian(out, 16, 4);
+    PutLittleEndian(out, 1, 2);  // PCM
+    PutLittleEndian(out, static_cast<uint32_t>(channels), 2);
+    PutLittleEndian(out, static_cast<uint32_t>(rate), 4);
     int blockAlign = channels * bits / 8;
-    PutLe(out, static_cast<uint32_t>(rate * blockAlign), 4);
-    PutLe(out, static_cast<uint32_t>(blockAlign), 2);
-    PutLe(out, static_cast<uint32_t>(bits), 2);
+    PutLittleEndian(out, static_cast<uint32_t>(rate * blockAlign), 4);
+    PutLittleEndian(out, static_cast<uint32_t>(blockAlign), 2);
+    PutLittleEndian(out, static_cast<uint32_t>(bits), 2);
     out += "data";
-    PutLe(out, static_cast<uint32_t>(data.size()), 4);
+    PutLittleEndian(out, static_cast<uint32_t>(data.size()), 4);
     out += data;
     return out;
 }
@@ -44,6 +38,69 @@ size_t EndFrame(const std::vector<float>& stereo, size_t first, size_t frames) {
     size_t total = stereo.size() / 2;
     return frames == SIZE_MAX ? total : std::min(total, first + frames);
 }
+
+// libvorbisenc set up for one Ogg Vorbis stream (VBR at `quality`, the comment lines given), its
+// three header packets already out on pages of their own, where audio starts afresh.
+class VorbisEncoder {
+public:
+    VorbisEncoder(int channels, int rate, float quality, const std::vector<std::string>& comments, int serial) {
+        vorbis_info_init(&info);
+        if (vorbis_encode_init_vbr(&info, channels, rate, quality) != 0) {
+            vorbis_info_clear(&info);
+            throw std::runtime_error("vorbis encoder refused the format");
+        }
+        vorbis_comment_init(&comment_);
+        for (const std::string& line : comments) vorbis_comment_add(&comment_, line.c_str());
+        vorbis_analysis_init(&dsp, &info);
+        vorbis_block_init(&dsp, &block);
+        ogg_stream_init(&stream, serial);
+        ogg_packet header, commentHeader, codebooks;
+        vorbis_analysis_headerout(&dsp, &comment_, &header, &commentHeader, &codebooks);
+        ogg_stream_packetin(&stream, &header);
+        ogg_stream_packetin(&stream, &commentHeader);
+        ogg_stream_packetin(&stream, &codebooks);
+        WritePages(true);
+    }
+    ~VorbisEncoder() {
+        ogg_stream_clear(&stream);
+        vorbis_block_clear(&block);
+        vorbis_dsp_clear(&dsp);
+        vorbis_comment_clear(&comment_);
+        vorbis_info_clear(&info);
+    }
+    VorbisEncoder(const VorbisEncoder&) = delete;
+    VorbisEncoder& operator=(const VorbisEncoder&) = delete;
+
+    // Moves the stream's pages to `out`: with `flush` all it holds, the last page ending there;
+    // else only the pages that are full.
+    void WritePages(bool flush) {
+        ogg_page page;
+        while (flush ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) {
+            out.append(reinterpret_cast<const char*>(page.header), static_cast<size_t>(page.header_len));
+            out.append(reinterpret_cast<const char*>(page.body), static_cast<size_t>(page.body_len));
+        }
+    }
+
+    // Encodes the blocks the samples written so far make up, handing each packet to `take`.
+    template <typename Take>
+    void TakePackets(Take take) {
+        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket(&dsp, &packet)) take(packet);
+        }
+    }
+
+    vorbis_info info;
+    vorbis_dsp_state dsp;
+    vorbis_block block;
+    ogg_stream_state stream;
+    std::string out;  // the file's pages so far
+
+private:
+    vorbis_comment comment_;
+};
 
 }  // namespace
 
@@ -63,7 +120,7 @@ std::vector<int16_t> SineTone(int frames, double frequency, int rate, double amp
 
 std::string WavFile(const std::vector<int16_t>& samples, int channels, int rate) {
     std::string data;
-    for (int16_t s : samples) PutLe(data, static_cast<uint16_t>(s), 2);
+    for (int16_t s : samples) PutLittleEndian(data, static_cast<uint16_t>(s), 2);
     return WavBytes(data, channels, rate, 16);
 }
 
@@ -73,37 +130,7 @@ std::string Wav8File(const std::vector<uint8_t>& samples, int channels, int rate
 
 std::string OggVorbisFile(const std::vector<int16_t>& samples, int channels, int rate,
                           const std::vector<std::string>& comments, float quality) {
-    vorbis_info info;
-    vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, channels, rate, quality) != 0) {
-        vorbis_info_clear(&info);
-        throw std::runtime_error("vorbis encoder refused the format");
-    }
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    for (const std::string& line : comments) vorbis_comment_add(&comment, line.c_str());
-    vorbis_dsp_state dsp;
-    vorbis_block block;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 0x5EED);
-
-    std::string out;
-    auto writePages = [&](bool flush) {
-        ogg_page page;
-        while (flush ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) {
-            out.append(reinterpret_cast<const char*>(page.header), static_cast<size_t>(page.header_len));
-            out.append(reinterpret_cast<const char*>(page.body), static_cast<size_t>(page.body_len));
-        }
-    };
-
-    ogg_packet header, commentHeader, codebooks;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codebooks);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &commentHeader);
-    ogg_stream_packetin(&stream, &codebooks);
-    writePages(true);  // audio starts on a fresh page
+    VorbisEncoder encoder(channels, rate, quality, comments, 0x5EED);
 
     constexpr int kChunk = 1024;
     size_t frames = samples.size() / static_cast<size_t>(channels);
@@ -112,89 +139,46 @@ std::string OggVorbisFile(const std::vector<int16_t>& samples, int channels, int
     while (!finished) {
         int n = static_cast<int>(std::min<size_t>(kChunk, frames - done));
         if (n > 0) {
-            float** buffer = vorbis_analysis_buffer(&dsp, n);
+            float** buffer = vorbis_analysis_buffer(&encoder.dsp, n);
             for (int i = 0; i < n; ++i) {
                 for (int c = 0; c < channels; ++c)
                     buffer[c][i] = samples[(done + static_cast<size_t>(i)) * static_cast<size_t>(channels) +
                                            static_cast<size_t>(c)] /
                                    32768.0f;
             }
-            vorbis_analysis_wrote(&dsp, n);
+            vorbis_analysis_wrote(&encoder.dsp, n);
             done += static_cast<size_t>(n);
         } else {
-            vorbis_analysis_wrote(&dsp, 0);  // end of stream
+            vorbis_analysis_wrote(&encoder.dsp, 0);  // end of stream
         }
-        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
-                ogg_stream_packetin(&stream, &packet);
-                writePages(false);
-                if (packet.e_o_s) finished = true;
-            }
-        }
+        encoder.TakePackets([&](ogg_packet& packet) {
+            ogg_stream_packetin(&encoder.stream, &packet);
+            encoder.WritePages(false);
+            if (packet.e_o_s) finished = true;
+        });
     }
-    writePages(true);
-
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    return out;
+    encoder.WritePages(true);
+    return encoder.out;
 }
 
 std::string SilentVorbisFile(int channels, int rate, int64_t frames, int64_t claimedFrames) {
-    vorbis_info info;
-    vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, channels, rate, 0.0f) != 0) {
-        vorbis_info_clear(&info);
-        throw std::runtime_error("vorbis encoder refused the format");
-    }
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_block block;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 0x51E7);
-    std::string out;
-    auto writePages = [&](bool flush) {
-        ogg_page page;
-        while (flush ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) {
-            out.append(reinterpret_cast<const char*>(page.header), static_cast<size_t>(page.header_len));
-            out.append(reinterpret_cast<const char*>(page.body), static_cast<size_t>(page.body_len));
-        }
-    };
-    ogg_packet header, commentHeader, codebooks;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codebooks);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &commentHeader);
-    ogg_stream_packetin(&stream, &codebooks);
-    writePages(true);
+    VorbisEncoder encoder(channels, rate, 0.0f, {}, 0x51E7);
 
     // Encode silence until a long block comes out between two others: repeated, each such
     // packet adds half a long block of silence.
-    const long longBlock = vorbis_info_blocksize(&info, 1);
+    const long longBlock = vorbis_info_blocksize(&encoder.info, 1);
     std::string silent;
     int longInARow = 0;
     for (int round = 0; round < 16 && silent.empty(); ++round) {
         const int n = static_cast<int>(longBlock);
-        float** buffer = vorbis_analysis_buffer(&dsp, n);
+        float** buffer = vorbis_analysis_buffer(&encoder.dsp, n);
         for (int c = 0; c < channels; ++c) std::fill(buffer[c], buffer[c] + n, 0.0f);
-        vorbis_analysis_wrote(&dsp, n);
-        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
-                longInARow = vorbis_packet_blocksize(&info, &packet) == longBlock ? longInARow + 1 : 0;
-                if (longInARow >= 3 && silent.empty())
-                    silent.assign(reinterpret_cast<const char*>(packet.packet), static_cast<size_t>(packet.bytes));
-            }
-        }
+        vorbis_analysis_wrote(&encoder.dsp, n);
+        encoder.TakePackets([&](ogg_packet& packet) {
+            longInARow = vorbis_packet_blocksize(&encoder.info, &packet) == longBlock ? longInARow + 1 : 0;
+            if (longInARow >= 3 && silent.empty())
+                silent.assign(reinterpret_cast<const char*>(packet.packet), static_cast<size_t>(packet.bytes));
+        });
     }
     if (silent.empty()) throw std::runtime_error("vorbis encoder gave no silent long block");
 
@@ -204,24 +188,18 @@ std::string SilentVorbisFile(int channels, int rate, int64_t frames, int64_t cla
     const int64_t half = longBlock / 2;
     const int64_t packets = (frames + half - 1) / half + 1;
     for (int64_t k = 0; k < packets; ++k) {
-        if (k + 1 == packets) writePages(true);
+        if (k + 1 == packets) encoder.WritePages(true);
         ogg_packet packet{};
         packet.packet = reinterpret_cast<unsigned char*>(silent.data());
         packet.bytes = static_cast<long>(silent.size());
         packet.packetno = 3 + k;
         packet.e_o_s = k + 1 == packets ? 1 : 0;
         packet.granulepos = k + 1 == packets ? (claimedFrames >= 0 ? claimedFrames : frames) : k * half;
-        ogg_stream_packetin(&stream, &packet);
-        writePages(false);
+        ogg_stream_packetin(&encoder.stream, &packet);
+        encoder.WritePages(false);
     }
-    writePages(true);
-
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    return out;
+    encoder.WritePages(true);
+    return encoder.out;
 }
 
 // --- MP3 ------------------------------------------------------------------------------------
@@ -322,13 +300,13 @@ MidiTrackWriter& MidiTrackWriter::EndOfTrack(uint32_t delta) { return Raw(delta,
 
 std::string MidiFile(int format, int division, const std::vector<MidiTrackWriter>& tracks) {
     std::string out = "MThd";
-    PutBe(out, 6, 4);
-    PutBe(out, static_cast<uint32_t>(format), 2);
-    PutBe(out, static_cast<uint32_t>(tracks.size()), 2);
-    PutBe(out, static_cast<uint32_t>(division), 2);
+    PutBigEndian(out, 6, 4);
+    PutBigEndian(out, static_cast<uint32_t>(format), 2);
+    PutBigEndian(out, static_cast<uint32_t>(tracks.size()), 2);
+    PutBigEndian(out, static_cast<uint32_t>(division), 2);
     for (const MidiTrackWriter& track : tracks) {
         out += "MTrk";
-        PutBe(out, static_cast<uint32_t>(track.Bytes().size()), 4);
+        PutBigEndian(out, static_cast<uint32_t>(track.Bytes().size()), 4);
         out += track.Bytes();
     }
     return out;

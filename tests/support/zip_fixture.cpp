@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "support/deflate_writer.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace testsupport {
@@ -33,24 +35,20 @@ uint16_t Read16(const std::string& bytes, size_t at) {
     return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8));
 }
 
-void Put16(std::string& out, uint32_t value) {
-    out += static_cast<char>(value & 0xFF);
-    out += static_cast<char>((value >> 8) & 0xFF);
-}
-
-void Put32(std::string& out, uint32_t value) {
-    Put16(out, value & 0xFFFF);
-    Put16(out, value >> 16);
-}
-
-// The CRC-32 of zip (reflected polynomial 0xEDB88320), a bit at a time: the fixtures are small.
-uint32_t Crc32(const std::string& data) {
-    uint32_t crc = 0xFFFFFFFF;
-    for (char c : data) {
-        crc ^= static_cast<uint8_t>(c);
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0u - (crc & 1)));
-    }
-    return ~crc;
+// The fields that an entry's local header and its central directory record share, from the
+// version needed to extract to the extra field's length: stored data, no extra field.
+void PutEntryFields(std::string& out, const ZipSource& file) {
+    const uint32_t size = static_cast<uint32_t>(file.data.size());
+    PutLittleEndian(out, kVersionNeeded, 2);
+    PutLittleEndian(out, 0, 2);  // flags
+    PutLittleEndian(out, 0, 2);  // method: stored
+    PutLittleEndian(out, kDosTime, 2);
+    PutLittleEndian(out, kDosDate, 2);
+    PutLittleEndian(out, Crc32(file.data.data(), file.data.size()), 4);
+    PutLittleEndian(out, size, 4);  // compressed size: stored, the same
+    PutLittleEndian(out, size, 4);  // uncompressed size
+    PutLittleEndian(out, file.name.size(), 2);
+    PutLittleEndian(out, 0, 2);  // extra field length
 }
 
 std::string Quote(const std::string& text) {
@@ -81,53 +79,32 @@ std::string MakeStoredZip(const std::vector<ZipSource>& files, std::optional<uin
     std::string central;
     for (const ZipSource& file : files) {
         const uint32_t offset = static_cast<uint32_t>(zip.size());
-        const uint32_t crc = Crc32(file.data);
-        const uint32_t size = static_cast<uint32_t>(file.data.size());
-        const uint32_t nameLength = static_cast<uint32_t>(file.name.size());
-        Put32(zip, kLocalHeader);
-        Put16(zip, kVersionNeeded);
-        Put16(zip, 0);  // flags
-        Put16(zip, 0);  // method: stored
-        Put16(zip, kDosTime);
-        Put16(zip, kDosDate);
-        Put32(zip, crc);
-        Put32(zip, size);
-        Put32(zip, size);
-        Put16(zip, nameLength);
-        Put16(zip, 0);  // extra field length
+        PutLittleEndian(zip, kLocalHeader, 4);
+        PutEntryFields(zip, file);
         zip += file.name;
         zip += file.data;
 
-        Put32(central, kCentralHeader);
-        Put16(central, kVersionMadeBy);
-        Put16(central, kVersionNeeded);
-        Put16(central, 0);
-        Put16(central, 0);
-        Put16(central, kDosTime);
-        Put16(central, kDosDate);
-        Put32(central, crc);
-        Put32(central, size);
-        Put32(central, size);
-        Put16(central, nameLength);
-        Put16(central, 0);  // extra field length
-        Put16(central, 0);  // comment length
-        Put16(central, 0);  // disk number
-        Put16(central, 0);  // internal attributes
-        Put32(central, 0);  // external attributes
-        Put32(central, offset);
+        PutLittleEndian(central, kCentralHeader, 4);
+        PutLittleEndian(central, kVersionMadeBy, 2);
+        PutEntryFields(central, file);
+        PutLittleEndian(central, 0, 2);  // comment length
+        PutLittleEndian(central, 0, 2);  // disk number
+        PutLittleEndian(central, 0, 2);  // internal attributes
+        PutLittleEndian(central, 0, 4);  // external attributes
+        PutLittleEndian(central, offset, 4);
         central += file.name;
     }
     const uint32_t centralOffset = static_cast<uint32_t>(zip.size());
     zip += central;
     const uint16_t count = declaredCount.value_or(static_cast<uint16_t>(files.size()));
-    Put32(zip, kEndRecord);
-    Put16(zip, 0);      // this disk
-    Put16(zip, 0);      // the disk of the central directory
-    Put16(zip, count);  // entries on this disk
-    Put16(zip, count);  // entries in all
-    Put32(zip, static_cast<uint32_t>(central.size()));
-    Put32(zip, centralOffset);
-    Put16(zip, 0);  // comment length
+    PutLittleEndian(zip, kEndRecord, 4);
+    PutLittleEndian(zip, 0, 2);      // this disk
+    PutLittleEndian(zip, 0, 2);      // the disk of the central directory
+    PutLittleEndian(zip, count, 2);  // entries on this disk
+    PutLittleEndian(zip, count, 2);  // entries in all
+    PutLittleEndian(zip, static_cast<uint32_t>(central.size()), 4);
+    PutLittleEndian(zip, centralOffset, 4);
+    PutLittleEndian(zip, 0, 2);  // comment length
     return zip;
 }
 
