@@ -12,6 +12,7 @@
 #include "pictures/frame_change.h"
 #include "pictures/picture.h"
 #include "pictures/picture_image_cache.h"
+#include "pictures/picture_private_images.h"
 #include "platform/crt.h"
 #include "platform/graphics.h"
 #include "platform/movie.h"
@@ -52,16 +53,6 @@ void ReportMissingFile(const std::string& name, const std::string& path) {
                    ExecutionPositionText());
 }
 
-void ReportUnreadableFile(const std::string& path) {
-    if (!FirstImageFailure(path)) return;
-    ShowErrorPopup(
-        true, GetLocalizedText(u"【ピクチャ表示】ファイル読み込みエラー"),
-        platform::FormatText(
-            GetLocalizedText(u"%s を読み込みましたが画像データにできませんでした。メモリ不足の疑いがあります。"),
-            path.c_str()),
-        ExecutionPositionText());
-}
-
 struct CellDivision {
     int32_t across = 1, down = 1;
     int32_t cellWidth = 0, cellHeight = 0;
@@ -94,7 +85,7 @@ int32_t OpenImageFile(const std::string& name, const std::string& path) {
         return -1;
     }
     const int32_t image = platform::LoadImage(path);
-    if (image == -1) ReportUnreadableFile(path);
+    if (image == -1) ReportUnmadeImage(path);
     return image;
 }
 
@@ -185,11 +176,18 @@ int32_t CorrectedMovieVolume(int32_t volume) {
     return MovieKitVolume(int64_t{volume} * CurrentScreenState.bgmVolumeCorrection / kPercent);
 }
 
+int64_t PictureCellCount(int32_t across, int32_t down) {
+    if (across < 1 || down < 1) return 0;
+    const int64_t count = int64_t{across} * down;
+    return count < kPictureCellLimit ? count : 0;
+}
+
 std::vector<int32_t> CutPictureCells(int32_t image, int32_t across, int32_t down, int32_t cellWidth,
                                      int32_t cellHeight) {
     std::vector<int32_t> cells;
-    if (across < 1 || down < 1 || int64_t{across} * down >= kPictureCellLimit) return cells;
-    cells.reserve(static_cast<size_t>(across) * static_cast<size_t>(down));
+    const int64_t count = PictureCellCount(across, down);
+    if (count == 0) return cells;
+    cells.reserve(static_cast<size_t>(count));
     for (int32_t r = 0; r < down; ++r)
         for (int32_t c = 0; c < across; ++c)
             // Sizes may come from save data: the corners are formed in 64 bits (a cell beyond the
@@ -258,6 +256,13 @@ bool Picture::LoadPrivateImage(int32_t wantedDivX, int32_t wantedDivY, const std
     if (image == -1) return false;
     const platform::ImageSize size = platform::GetImageSize(image);
     const CellDivision division = DivisionOf(size.width, size.height, std::max(wantedDivX, 1), std::max(wantedDivY, 1));
+    // The file may have grown since the caller measured the copy by the shared image.
+    const int64_t pixels = int64_t{size.width} * size.height;
+    if (!PrivateCopyFits(pixels, 1 + PictureCellCount(division.across, division.down))) {
+        platform::DeleteImage(image);
+        RefusePrivateCopy(name);
+        return false;
+    }
     TakeImage(*this, image,
               CutPictureCells(image, division.across, division.down, division.cellWidth, division.cellHeight),
               size.width, size.height, division);
