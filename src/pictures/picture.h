@@ -286,8 +286,9 @@ struct Picture {
     // the file and adding an entry when none holds it), a screenshot name or a movie. False after
     // a failure, which is reported (except for an empty name and "<<ERROR>>").
     bool LoadImage(int32_t divX, int32_t divY, const std::string& name);
-    // The same from a copy of the file that belongs to this picture alone (no cache, no
-    // screenshot names, no movie set-up). A copy past the room of the private copies
+    // The same from a copy of the file that belongs to this picture alone (no cache entry, no
+    // screenshot names, no movie set-up): the pixels the cache decoded the file into when it holds
+    // them, else the file decoded anew. A copy past the room of the private copies
     // (picture_private_images.h) is refused and reported. The caller keeps the shared handles.
     bool LoadPrivateImage(int32_t divX, int32_t divY, const std::string& name);
 

@@ -291,8 +291,9 @@ void Picture::MakePrivateImage() {
         sharedPatternGraphs = patternGraphs;
         graph = privateGraph;
     } else {
-        if (imageKind < 1 && shapeKind < 0) {
-            // An ordinary image is loaded again from its file.
+        // An ordinary image is its file's copy; a movie's is a still of its frame, as any other
+        // picture's (a movie opened again for each copy would hold a decoder of its own).
+        if (imageKind < 1 && shapeKind < 0 && isMovie != 1) {
             sharedGraph = graph;
             sharedPatternGraphs = patternGraphs;
             if (LoadPrivateImage(across, down, fileName)) {

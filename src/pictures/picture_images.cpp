@@ -134,6 +134,18 @@ int32_t SharedImageOf(const std::string& key) {
     return platform::MakeDerivedImage(entry.graph, 0, 0, entry.width, entry.height);
 }
 
+// A new image holding the pixels the cache holds for the file of `key`, as its first entry decoded
+// them, so that a copy of a file for one picture does not decode it again; -1 when the cache holds
+// none (or only a movie, which plays in a handle of its own, or a capture it borrows).
+int32_t CopyOfCachedFile(const std::string& key) {
+    const int32_t index = FindPictureImageOfFile(key);
+    if (index < 0) return -1;
+    const PictureImageEntry& entry = ThePictureImageCache.entries[static_cast<size_t>(index)];
+    if (!entry.ownsGraph || (entry.flags & kPictureImageMovie) != 0) return -1;
+    const platform::ImageSize size = platform::GetImageSize(entry.graph);
+    return CopyPictureImage(entry.graph, size.width, size.height, true);
+}
+
 // Appends the cache entry of an image just opened (borrowed when it is a screen capture); its index.
 int32_t AddEntry(const std::string& name, const std::string& key, int32_t image, bool borrowed, int32_t flags,
                  int32_t divX, int32_t divY) {
@@ -252,11 +264,12 @@ bool Picture::LoadImage(int32_t wantedDivX, int32_t wantedDivY, const std::strin
 
 bool Picture::LoadPrivateImage(int32_t wantedDivX, int32_t wantedDivY, const std::string& name) {
     const std::string path = PictureImagePath(name);
-    const int32_t image = OpenImageFile(name, path);
+    int32_t image = CopyOfCachedFile(PictureImageKey(name));
+    if (image == -1) image = OpenImageFile(name, path);
     if (image == -1) return false;
     const platform::ImageSize size = platform::GetImageSize(image);
     const CellDivision division = DivisionOf(size.width, size.height, std::max(wantedDivX, 1), std::max(wantedDivY, 1));
-    // The file may have grown since the caller measured the copy by the shared image.
+    // A file decoded here may have grown since the caller measured the copy by the shared image.
     const int64_t pixels = int64_t{size.width} * size.height;
     if (!PrivateCopyFits(pixels, 1 + PictureCellCount(division.across, division.down))) {
         platform::DeleteImage(image);

@@ -1,13 +1,14 @@
 // The private copies that filtered pictures make of their images: what they hold together stays
 // within its room however the game or a save makes them, a picture past it keeps its shared image
-// and its filters, the room comes back when copies go, and screen-size pictures of a real game all
-// get their copies.
+// and its filters, the room comes back when copies go, soft mode copies a file without decoding
+// it again, and screen-size pictures of a real game all get their copies.
 #include "pictures/picture_private_images.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,16 @@
 #include "pictures/picture_commands.h"
 #include "pictures/picture_image_cache.h"
 #include "pictures/picture_list.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
+#include "platform/movie.h"
 #include "services/game_ini.h"
 #include "services/image_failures.h"
 #include "support/cell_image_writer.h"
+#include "support/movie_writer.h"
 #include "support/picture_part_writer.h"
 #include "support/picture_world.h"
+#include "support/png_writer.h"
 
 namespace {
 
@@ -48,7 +53,15 @@ protected:
         ThePrivatePictureImages.maxPixels = kMaxPrivatePicturePixels;
         ThePrivatePictureImages.maxHandles = kMaxPrivatePictureHandles;
         SoftModeFlag = 0;
+        platform::SetGameFileReader({});
         ForgetImageFailures();
+    }
+    // Counts the game files read from now on.
+    void CountReads() {
+        platform::SetGameFileReader([this](const std::string& path) -> std::optional<std::vector<uint8_t>> {
+            ++reads;
+            return platform::ReadFileBytes(platform::ResolveGamePath(path));
+        });
     }
     // Picture `number` showing `name` divided divX x divY, as a show leaves it.
     Picture& Shown(int number, const std::string& name = "Picture\\a.png", int divX = 2, int divY = 1) {
@@ -64,6 +77,7 @@ protected:
     }
 
     testsupport::PictureWorld world;
+    int reads = 0;
 };
 
 // The finest division of a small image is 9,999 cells: each filtered picture of it holds 10,000
@@ -101,7 +115,8 @@ TEST_F(PrivatePictureImagesTest, CopiesOfTheFinestDivisionStopAtTheirRoomForHand
 
 // However copies are made (filters on many pictures, a filtered picture copied to a range, a save
 // of filtered pictures), in either mode, they stop at their room for pixels, and the pictures past
-// it show the cached image with their filters remembered.
+// it show the cached image with their filters remembered. In soft mode the file is decoded once,
+// by the cache, however many copies are made of it.
 TEST_F(PrivatePictureImagesTest, CopiesStopAtTheirRoomForPixelsHoweverTheyAreMade) {
     constexpr int kPictures = 6;
     constexpr int kCopiesThatFit = 3;
@@ -120,6 +135,8 @@ TEST_F(PrivatePictureImagesTest, CopiesStopAtTheirRoomForPixelsHoweverTheyAreMad
             SCOPED_TRACE(std::string(c.name) + (soft != 0 ? ", soft mode" : ""));
             SoftModeFlag = soft;
             ThePrivatePictureImages.maxPixels = kCopiesThatFit * kImagePixels;
+            reads = 0;
+            CountReads();
             // Each case reports anew.
             ForgetImageFailures();
             switch (c.way) {
@@ -144,6 +161,7 @@ TEST_F(PrivatePictureImagesTest, CopiesStopAtTheirRoomForPixelsHoweverTheyAreMad
                 }
             }
             ASSERT_EQ(ActivePictures.pictures.size(), static_cast<size_t>(kPictures));
+            EXPECT_EQ(reads, 1);
             EXPECT_EQ(ThePrivatePictureImages.pixels, kCopiesThatFit * kImagePixels);
             EXPECT_EQ(ThePrivatePictureImages.handles, kCopiesThatFit * 3);
             const PictureImageEntry& entry = ThePictureImageCache.entries.at(0);
@@ -162,6 +180,7 @@ TEST_F(PrivatePictureImagesTest, CopiesStopAtTheirRoomForPixelsHoweverTheyAreMad
             EXPECT_EQ(copies, kCopiesThatFit);
             EXPECT_EQ(CountPopupsWith(world.TakePopups(), kUnmadeImageText), 1);
             ActivePictures.Clear(true);
+            platform::SetGameFileReader({});
         }
     }
 }
@@ -214,6 +233,49 @@ TEST_F(PrivatePictureImagesTest, EveryWayACopyGoesGivesItsRoomBack) {
         EXPECT_EQ(ThePrivatePictureImages.pixels, 0);
         EXPECT_EQ(ThePrivatePictureImages.handles, 0);
     }
+    EXPECT_TRUE(world.TakePopups().empty());
+}
+
+// In soft mode a copy is the file as it was decoded (straight alpha made premultiplied, as a load
+// of the file gives) without reading the file again, however many pictures make one; a movie's
+// copy is a still of its frame, not the movie opened again in a handle of its own.
+TEST_F(PrivatePictureImagesTest, SoftModeCopiesAreTheFileAsDecodedWithoutDecodingItAgain) {
+    SoftModeFlag = 1;
+    const platform::PixelBuffer straight(4, 2, 0x80FF4020u);
+    const std::vector<uint8_t> png = testsupport::PngFile(straight);
+    world.folder.Write("Picture/half.png", png.data(), png.size());
+    platform::ForgetGamePathCache();
+    const int decoded = platform::LoadImageFromBytes(png.data(), png.size());
+    const platform::PixelBuffer expected = PixelsOf(decoded);
+    platform::DeleteImage(decoded);
+    ASSERT_EQ(expected.At(2, 0) >> 24, 0x80u);
+
+    constexpr int kPictures = 4;
+    for (int n = 1; n <= kPictures; ++n) Shown(n, "Picture\\half.png", 2, 1);
+    CountReads();
+    for (int n = 1; n <= kPictures; ++n) world.At(n).ApplyFilter({kPictureFilterNone, 0, 0, 0, 0});
+    EXPECT_EQ(reads, 0);
+    for (int n = 1; n <= kPictures; ++n) {
+        const Picture& p = world.At(n);
+        ASSERT_NE(p.privateGraph, -1) << n;
+        EXPECT_EQ(PixelsOf(p.graph).pixels, expected.pixels) << n;
+        ASSERT_EQ(p.patternGraphs.size(), 2u) << n;
+        EXPECT_EQ(PixelsOf(p.patternGraphs[1]).pixels, std::vector<uint32_t>(4, expected.At(2, 0))) << n;
+    }
+
+    testsupport::MovieFixture fixture;
+    fixture.frames = testsupport::SolidFrames(8, 8, {0xFF0000, 0x00FF00});
+    world.WriteMovie("Movie/m.avi", fixture);
+    Picture& m = world.Add(kPictures + 1);
+    ASSERT_TRUE(m.LoadImage(1, 1, "Movie/m.avi"));
+    m.fileName = "Movie/m.avi";
+    const int movie = m.graph;
+    const int readsBefore = reads;
+    m.ApplyFilter({kPictureFilterInvert, 0, 0, 0, 0});
+    ASSERT_NE(m.privateGraph, -1);
+    EXPECT_FALSE(platform::IsMovie(m.privateGraph));
+    EXPECT_EQ(m.sharedGraph, movie);
+    EXPECT_EQ(reads, readsBefore);
     EXPECT_TRUE(world.TakePopups().empty());
 }
 
