@@ -114,6 +114,9 @@ inline constexpr double kMovieSpeedPerPercent = 0.01;
 // row from the top left. None for counts below 1 or of kPictureCellLimit cells or more.
 std::vector<int32_t> CutPictureCells(int32_t image, int32_t across, int32_t down, int32_t cellWidth,
                                      int32_t cellHeight);
+// The number of cells CutPictureCells makes for across x down: 0 for counts below 1 or of
+// kPictureCellLimit cells or more.
+int64_t PictureCellCount(int32_t across, int32_t down);
 
 struct Picture {
     // --- Image and identity ---------------------------------------------------------------
@@ -283,14 +286,18 @@ struct Picture {
     // the file and adding an entry when none holds it), a screenshot name or a movie. False after
     // a failure, which is reported (except for an empty name and "<<ERROR>>").
     bool LoadImage(int32_t divX, int32_t divY, const std::string& name);
-    // The same from a copy of the file that belongs to this picture alone (no cache, no
-    // screenshot names, no movie set-up). The caller keeps the shared handles.
+    // The same from a copy of the file that belongs to this picture alone (no cache entry, no
+    // screenshot names, no movie set-up): the pixels the cache decoded the file into when it holds
+    // them, else the file decoded anew. A copy past the room of the private copies
+    // (picture_private_images.h) is refused and reported. The caller keeps the shared handles.
     bool LoadPrivateImage(int32_t divX, int32_t divY, const std::string& name);
 
     // --- picture_effects.cpp ------------------------------------------------------------------
     // Starts an effect of a kind (PictureEffectKind) with three values and a frame count.
     void SetEffect(int kind, int a, int b, int c, int frames);
-    // Makes the picture's own copy of its image when it has none.
+    // Makes the picture's own copy of its image when it has none and the private copies have room
+    // for it (picture_private_images.h); past that room the picture keeps the image it shows, and
+    // the lack of room is reported once for its file.
     void MakePrivateImage();
     // Applies one filter entry {kind, p1, p2, p3, p4} to the private copy (made first).
     void ApplyFilter(const std::vector<int32_t>& filter);

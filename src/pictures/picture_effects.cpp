@@ -5,6 +5,7 @@
 #include "core/run_values.h"
 #include "pictures/frame_change.h"
 #include "pictures/picture.h"
+#include "pictures/picture_private_images.h"
 #include "platform/graphics.h"
 #include "platform/movie.h"
 #include "services/game_ini.h"
@@ -61,20 +62,6 @@ void Retarget(int32_t& target, int32_t& start, int32_t value, int32_t left, int3
 // A relative hue within one turn, the remainder keeping the sign of the dividend.
 int32_t RelativeHue(int32_t hue) {
     return (hue % kFullTurn + kHalfTurn) % kFullTurn - kHalfTurn;
-}
-
-// A new screen image of width x height holding `source` drawn at (0, 0) with its transparency;
-// -1 when none can be made.
-int32_t CopyOfImage(int32_t source, int32_t width, int32_t height, bool withAlpha) {
-    const int32_t copy = platform::MakeScreenImage(width, height, withAlpha);
-    if (copy == -1) return -1;
-    platform::DrawStateGuard guard;
-    platform::SetDrawTarget(copy);
-    platform::SetMaskUse(false);
-    platform::SetDrawBlendMode(platform::BlendMode::None, 255);
-    platform::SetDrawBrightness(255, 255, 255);
-    platform::DrawImage(source, 0, 0, true);
-    return copy;
 }
 
 }  // namespace
@@ -288,8 +275,15 @@ void Picture::MakePrivateImage() {
     if (privateGraph != -1) return;
     const int32_t across = isShape ? kFrameCells : divX;
     const int32_t down = isShape ? kFrameCells : divY;
+    // The copy holds the image's pixels, a handle of its own and one per cell. Past what the copies
+    // may hold together the picture keeps drawing the shared image, as when no copy can be made.
+    const int64_t pixels = int64_t{std::max(imageWidth, 0)} * std::max(imageHeight, 0);
+    if (!PrivateCopyFits(pixels, 1 + (cut != 0 ? 1 : PictureCellCount(across, down)))) {
+        RefusePrivateCopy(fileName);
+        return;
+    }
     if (SoftModeFlag == 0) {
-        const int32_t copy = CopyOfImage(graph, imageWidth, imageHeight, true);
+        const int32_t copy = CopyPictureImage(graph, imageWidth, imageHeight, true);
         // Without a copy the picture keeps drawing the shared image, which no filter touches.
         if (copy == -1) return;
         privateGraph = copy;
@@ -297,17 +291,20 @@ void Picture::MakePrivateImage() {
         sharedPatternGraphs = patternGraphs;
         graph = privateGraph;
     } else {
-        if (imageKind < 1 && shapeKind < 0) {
-            // An ordinary image is loaded again from its file.
+        // An ordinary image is its file's copy; a movie's is a still of its frame, as any other
+        // picture's (a movie opened again for each copy would hold a decoder of its own).
+        if (imageKind < 1 && shapeKind < 0 && isMovie != 1) {
             sharedGraph = graph;
             sharedPatternGraphs = patternGraphs;
             if (LoadPrivateImage(across, down, fileName)) {
                 privateGraph = graph;
+                NotePrivateCopy(privateGraph, patternGraphs);
                 return;
             }
-            // The file is gone: copied from the shared image like any other picture.
+            // No copy of the file (it is gone, or it grew past the room): copied from the shared
+            // image like any other picture.
         }
-        const int32_t copy = CopyOfImage(graph, imageWidth, imageHeight, false);
+        const int32_t copy = CopyPictureImage(graph, imageWidth, imageHeight, false);
         if (copy == -1) {
             sharedGraph = -1;
             return;
@@ -321,6 +318,7 @@ void Picture::MakePrivateImage() {
     }
     patternGraphs = cut != 0 ? CutPictureCells(graph, 1, 1, imageWidth, imageHeight)
                              : CutPictureCells(graph, across, down, cellWidth, cellHeight);
+    NotePrivateCopy(privateGraph, patternGraphs);
 }
 
 void Picture::ReapplyFilters() {
@@ -367,8 +365,7 @@ void Picture::ApplyFilter(const std::vector<int32_t>& filter) {
 
 void Picture::ReleaseImages() {
     if (privateGraph == -1) return;
-    for (int32_t cell : patternGraphs) platform::DeleteImage(cell);
-    platform::DeleteImage(privateGraph);
+    DeletePrivateCopy(privateGraph, patternGraphs);
     graph = sharedGraph;
     patternGraphs = sharedPatternGraphs;
     privateGraph = -1;

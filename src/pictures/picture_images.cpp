@@ -12,6 +12,7 @@
 #include "pictures/frame_change.h"
 #include "pictures/picture.h"
 #include "pictures/picture_image_cache.h"
+#include "pictures/picture_private_images.h"
 #include "platform/crt.h"
 #include "platform/graphics.h"
 #include "platform/movie.h"
@@ -52,16 +53,6 @@ void ReportMissingFile(const std::string& name, const std::string& path) {
                    ExecutionPositionText());
 }
 
-void ReportUnreadableFile(const std::string& path) {
-    if (!FirstImageFailure(path)) return;
-    ShowErrorPopup(
-        true, GetLocalizedText(u"【ピクチャ表示】ファイル読み込みエラー"),
-        platform::FormatText(
-            GetLocalizedText(u"%s を読み込みましたが画像データにできませんでした。メモリ不足の疑いがあります。"),
-            path.c_str()),
-        ExecutionPositionText());
-}
-
 struct CellDivision {
     int32_t across = 1, down = 1;
     int32_t cellWidth = 0, cellHeight = 0;
@@ -94,7 +85,7 @@ int32_t OpenImageFile(const std::string& name, const std::string& path) {
         return -1;
     }
     const int32_t image = platform::LoadImage(path);
-    if (image == -1) ReportUnreadableFile(path);
+    if (image == -1) ReportUnmadeImage(path);
     return image;
 }
 
@@ -143,6 +134,18 @@ int32_t SharedImageOf(const std::string& key) {
     return platform::MakeDerivedImage(entry.graph, 0, 0, entry.width, entry.height);
 }
 
+// A new image holding the pixels the cache holds for the file of `key`, as its first entry decoded
+// them, so that a copy of a file for one picture does not decode it again; -1 when the cache holds
+// none (or only a movie, which plays in a handle of its own, or a capture it borrows).
+int32_t CopyOfCachedFile(const std::string& key) {
+    const int32_t index = FindPictureImageOfFile(key);
+    if (index < 0) return -1;
+    const PictureImageEntry& entry = ThePictureImageCache.entries[static_cast<size_t>(index)];
+    if (!entry.ownsGraph || (entry.flags & kPictureImageMovie) != 0) return -1;
+    const platform::ImageSize size = platform::GetImageSize(entry.graph);
+    return CopyPictureImage(entry.graph, size.width, size.height, true);
+}
+
 // Appends the cache entry of an image just opened (borrowed when it is a screen capture); its index.
 int32_t AddEntry(const std::string& name, const std::string& key, int32_t image, bool borrowed, int32_t flags,
                  int32_t divX, int32_t divY) {
@@ -185,11 +188,18 @@ int32_t CorrectedMovieVolume(int32_t volume) {
     return MovieKitVolume(int64_t{volume} * CurrentScreenState.bgmVolumeCorrection / kPercent);
 }
 
+int64_t PictureCellCount(int32_t across, int32_t down) {
+    if (across < 1 || down < 1) return 0;
+    const int64_t count = int64_t{across} * down;
+    return count < kPictureCellLimit ? count : 0;
+}
+
 std::vector<int32_t> CutPictureCells(int32_t image, int32_t across, int32_t down, int32_t cellWidth,
                                      int32_t cellHeight) {
     std::vector<int32_t> cells;
-    if (across < 1 || down < 1 || int64_t{across} * down >= kPictureCellLimit) return cells;
-    cells.reserve(static_cast<size_t>(across) * static_cast<size_t>(down));
+    const int64_t count = PictureCellCount(across, down);
+    if (count == 0) return cells;
+    cells.reserve(static_cast<size_t>(count));
     for (int32_t r = 0; r < down; ++r)
         for (int32_t c = 0; c < across; ++c)
             // Sizes may come from save data: the corners are formed in 64 bits (a cell beyond the
@@ -254,10 +264,18 @@ bool Picture::LoadImage(int32_t wantedDivX, int32_t wantedDivY, const std::strin
 
 bool Picture::LoadPrivateImage(int32_t wantedDivX, int32_t wantedDivY, const std::string& name) {
     const std::string path = PictureImagePath(name);
-    const int32_t image = OpenImageFile(name, path);
+    int32_t image = CopyOfCachedFile(PictureImageKey(name));
+    if (image == -1) image = OpenImageFile(name, path);
     if (image == -1) return false;
     const platform::ImageSize size = platform::GetImageSize(image);
     const CellDivision division = DivisionOf(size.width, size.height, std::max(wantedDivX, 1), std::max(wantedDivY, 1));
+    // A file decoded here may have grown since the caller measured the copy by the shared image.
+    const int64_t pixels = int64_t{size.width} * size.height;
+    if (!PrivateCopyFits(pixels, 1 + PictureCellCount(division.across, division.down))) {
+        platform::DeleteImage(image);
+        RefusePrivateCopy(name);
+        return false;
+    }
     TakeImage(*this, image,
               CutPictureCells(image, division.across, division.down, division.cellWidth, division.cellHeight),
               size.width, size.height, division);

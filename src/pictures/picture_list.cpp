@@ -7,6 +7,7 @@
 #include "core/error_front.h"
 #include "data/data_cursor.h"
 #include "pictures/picture_image_cache.h"
+#include "pictures/picture_private_images.h"
 #include "platform/crt.h"
 #include "platform/movie.h"
 
@@ -33,7 +34,11 @@ void PictureList::Clear(bool alsoImageCache) {
     pictures.clear();
     sampledCount = 0;
     numberSample.fill(0);
-    if (alsoImageCache) ClearPictureImageCache();
+    if (alsoImageCache) {
+        // Copies that outlived their picture (one dropped without giving its copy up) go too.
+        ClearPrivateCopies();
+        ClearPictureImageCache();
+    }
 }
 
 int32_t PictureList::FindIndex(int32_t number) const {

@@ -6,6 +6,7 @@
 #include "pictures/picture.h"
 #include "pictures/picture_image_cache.h"
 #include "pictures/picture_list.h"
+#include "pictures/picture_private_images.h"
 #include "platform/graphics.h"
 #include "services/mask_screen.h"
 #include "state/screen_state.h"
@@ -78,8 +79,7 @@ void ReloadPicture(Picture& p, CellSize size) {
     if (name.starts_with("<") && !name.starts_with("<<") && !IsCaptureName(name)) return;
 
     if (p.privateGraph != -1) {
-        for (int32_t cell : p.patternGraphs) platform::DeleteImage(cell);
-        platform::DeleteImage(p.privateGraph);
+        DeletePrivateCopy(p.privateGraph, p.patternGraphs);
         p.privateGraph = -1;
         // Hold no handle just deleted, should the load below fail.
         p.graph = p.sharedGraph;
