@@ -41,11 +41,14 @@ void ClampRange(size_t bufferSize, int32_t& start, int32_t& end) {
 }
 
 // A check sum failed: the file is damaged or was tampered with. Nothing read from it can be
-// trusted, so the program ends; the renamed file shows the player which one it was.
+// trusted, so the program ends; the renamed file shows the player which one it was. A file that
+// could not be renamed (one inside an archive, a disk that refuses) is never said to be: the
+// message then says only that the loading stops.
 [[noreturn]] void EndWithDamagedFile(const std::string& fileName) {
-    RenameDamagedFile(fileName);
+    const bool renamed = !RenameDamagedFile(fileName).empty();
     std::string format =
-        GetLocalizedText(u"ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。");
+        renamed ? GetLocalizedText(u"ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。")
+                : GetLocalizedText(u"ファイル %s が改竄されたか、破損している可能性があります。\nロードを中止します。");
     ShowErrorPopup(false, platform::FormatText(format.c_str(), fileName.c_str()), "", "");
     std::exit(1);
 }

@@ -1,5 +1,6 @@
 #include "data/data_file_header.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <limits.h>
 
@@ -195,6 +196,22 @@ TEST(DataFileScrambler, TheSumCoversExactlyTheParsedBytes) {
         EXPECT_FALSE(platform::IsRegularFile(path));
         EXPECT_TRUE(platform::IsRegularFile(path + ".broken"));
     }
+}
+
+// A damaged file that cannot be renamed (it came from an archive: no such name on the disk) is
+// never said to have been renamed; the message says that the loading stops.
+TEST(DataFileScrambler, ADamagedFileThatCannotBeRenamedIsNotSaidToBe) {
+    TempFolder folder;
+    DataFileOptions options;
+    options.seeds = {3, 1, 4};
+    DataCursor cursor;
+    cursor.Load(WrapDataFile(SampleBody(), options));
+    DataFileHeader header;
+    ASSERT_TRUE(OpenDataFile(cursor, DataFileLayout::Standard, 'M', header));
+    cursor.Skip(SampleBody().size() - 1);
+    const std::string path = folder.Path() + "/Data/BasicData/Archived.dat";
+    EXPECT_EXIT(CheckDataFileSum(cursor, header, path), testing::ExitedWithCode(1),
+                testing::AllOf(testing::HasSubstr("ロードを中止します"), testing::Not(testing::HasSubstr("変更しました"))));
 }
 
 TEST(DataFileScrambler, AFileWithoutSeedsIsNeverChecked) {
