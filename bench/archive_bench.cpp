@@ -16,7 +16,7 @@
 #include "support/archive_writer.h"
 #include "support/temp_folder.h"
 
-namespace {
+namespace archive_bench {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -223,4 +223,4 @@ void BM_ZlibInflate(benchmark::State& state) {
 }
 BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}  // namespace archive_bench

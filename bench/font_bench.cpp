@@ -12,7 +12,7 @@
 #include "platform/graphics.h"
 #include "support/bitmap_font_writer.h"
 
-namespace {
+namespace font_bench {
 
 constexpr int kSize = 24;
 // 40 characters: kanji, kana, punctuation and a few half-width letters.
@@ -136,4 +136,4 @@ void BM_AddDamagedBdf(benchmark::State& state) {
 }
 BENCHMARK(BM_AddDamagedBdf)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}  // namespace font_bench

@@ -13,7 +13,7 @@
 #include "platform/pixel_buffer.h"
 #include "platform/window.h"
 
-namespace {
+namespace frame_wait_bench {
 
 constexpr int64_t kFrameWaitBenchFrameMicros = 16650;
 
@@ -66,4 +66,4 @@ void BM_PresentFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+}  // namespace frame_wait_bench

@@ -8,7 +8,7 @@
 #include "platform/files.h"
 #include "support/temp_folder.h"
 
-namespace {
+namespace game_path_bench {
 
 // A game folder below the temporary folder, with a picture four folders down among 500 others.
 // Each run makes its own and removes it before it returns: a folder kept in a static would be
@@ -34,4 +34,4 @@ void BM_ResolveGamePathOtherCase(benchmark::State& state) {
 }
 BENCHMARK(BM_ResolveGamePathOtherCase);
 
-}  // namespace
+}  // namespace game_path_bench

@@ -6,7 +6,7 @@
 
 #include "platform/graphics.h"
 
-namespace {
+namespace graphics_bench {
 
 constexpr int kWidth = 640, kHeight = 480;
 
@@ -165,4 +165,4 @@ void BM_FullScreenStretchedBilinear(benchmark::State& state) {
 }
 BENCHMARK(BM_FullScreenStretchedBilinear);
 
-}  // namespace
+}  // namespace graphics_bench

@@ -24,7 +24,7 @@
 #include "support/cell_image_writer.h"
 #include "support/temp_folder.h"
 
-namespace {
+namespace image_cells_bench {
 
 // The data folder of one benchmark, with file reads counted through the platform's reader.
 struct CountedDataFolder {
@@ -180,4 +180,4 @@ BENCHMARK(BM_ReleasePassOfManySpellings)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}  // namespace image_cells_bench

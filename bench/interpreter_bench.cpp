@@ -26,7 +26,7 @@
 #include "interpreter/variable_store.h"
 #include "state/shell_state.h"
 
-namespace {
+namespace interpreter_bench {
 
 EventCommand Command(int32_t code, std::vector<int32_t> arguments = {}) {
     EventCommand command;
@@ -209,4 +209,4 @@ void BM_ReplaceInLongText(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplaceInLongText)->Arg(1)->Arg(4)->Arg(64)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}  // namespace interpreter_bench

@@ -18,7 +18,7 @@
 #include "services/input_state.h"
 #include "shell/startup.h"
 
-namespace {
+namespace map_bench {
 
 // Frames a crowd walks before the timed frames: four rounds of the player's circle.
 constexpr int kWarmUpFrames = 256;
@@ -150,4 +150,4 @@ void PassabilityOfEveryHalfTile(benchmark::State& state) {
 }
 BENCHMARK(PassabilityOfEveryHalfTile)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+}  // namespace map_bench

@@ -27,7 +27,7 @@
 #include "support/map_image_writer.h"
 #include "support/temp_folder.h"
 
-namespace {
+namespace map_draw_bench {
 
 using platform::RgbColour;
 
@@ -228,4 +228,4 @@ void MapDrawOrder(benchmark::State& state) {
 }
 BENCHMARK(MapDrawOrder)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+}  // namespace map_draw_bench

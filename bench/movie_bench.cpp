@@ -10,7 +10,7 @@
 #include "platform/movie.h"
 #include "support/movie_writer.h"
 
-namespace {
+namespace movie_bench {
 
 constexpr int kWidth = 640, kHeight = 480, kFrames = 30, kFramesPerSecond = 30;
 
@@ -38,4 +38,4 @@ void BM_MovieFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MovieFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+}  // namespace movie_bench

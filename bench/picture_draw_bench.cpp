@@ -19,7 +19,7 @@
 #include "support/cell_image_writer.h"
 #include "support/temp_folder.h"
 
-namespace {
+namespace picture_draw_bench {
 
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
@@ -152,4 +152,4 @@ void PicturesPlacedOnly(benchmark::State& state) {
 }
 BENCHMARK(PicturesPlacedOnly)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+}  // namespace picture_draw_bench

@@ -8,7 +8,7 @@
 #include "pictures/picture_image_cache.h"
 #include "pictures/picture_list.h"
 
-namespace {
+namespace pictures_bench {
 
 // `count` pictures numbered 0, 10, 20, ..., each in a running change and showing one of ten
 // images.
@@ -48,4 +48,4 @@ void BM_FindIndex(benchmark::State& state) {
 }
 BENCHMARK(BM_FindIndex)->Arg(1000)->Arg(10000);
 
-}  // namespace
+}  // namespace pictures_bench

@@ -23,7 +23,7 @@
 #include "support/cell_image_writer.h"
 #include "support/temp_folder.h"
 
-namespace {
+namespace private_images_bench {
 
 struct SavedFile {
     const char* name;
@@ -111,4 +111,4 @@ BENCHMARK(BM_LoadSaveOfFilteredPicturesOfOneFile)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}  // namespace private_images_bench

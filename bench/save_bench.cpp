@@ -19,7 +19,7 @@
 #include "support/records_writer.h"
 #include "support/save_game_world.h"
 
-namespace {
+namespace save_bench {
 
 constexpr int kMapSide = 100;
 constexpr int kEvents = 300;
@@ -126,4 +126,4 @@ void SaveApplyMidSizedGame(benchmark::State& state) {
 }
 BENCHMARK(SaveApplyMidSizedGame)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}  // namespace save_bench

@@ -8,7 +8,7 @@
 #include "platform/window.h"
 #include "state/screen_state.h"
 
-namespace {
+namespace screen_effects_bench {
 
 constexpr int kWidth = 640, kHeight = 480;
 
@@ -51,4 +51,4 @@ void BM_ScreenEffectsFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ScreenEffectsFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}  // namespace screen_effects_bench

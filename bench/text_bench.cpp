@@ -18,7 +18,7 @@
 #include "interpreter/escape_sources.h"
 #include "text/escape_compiler.h"
 
-namespace {
+namespace text_bench {
 
 const std::string kMessage = "\\c[2]勇者\\c[0]は \\v[12] ゴールドを手に入れた！\\i[5]\n<C>\\f[28]おめでとう\\.\\!";
 
@@ -93,4 +93,4 @@ void BM_CompileTakenOutInsertions(benchmark::State& state) {
 }
 BENCHMARK(BM_CompileTakenOutInsertions)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}  // namespace text_bench

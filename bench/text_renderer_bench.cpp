@@ -17,7 +17,7 @@
 #include "text/font_manager.h"
 #include "text/text_renderer.h"
 
-namespace {
+namespace text_renderer_bench {
 
 // Compiled sequences written by hand: mark, length byte, code, digit bytes (value + 14).
 std::string Color(int n) {
@@ -133,4 +133,4 @@ void BM_StringPictureTurned(benchmark::State& state) {
 }
 BENCHMARK(BM_StringPictureTurned)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+}  // namespace text_renderer_bench

@@ -24,7 +24,7 @@
 #include "text/message_window.h"
 #include "text/window_images.h"
 
-namespace {
+namespace window_bench {
 
 struct Fixture {
     testsupport::TempFolder folder;
@@ -98,4 +98,4 @@ void BM_MessageWindowFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MessageWindowFrame)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+}  // namespace window_bench

@@ -13,7 +13,7 @@
 #include "support/temp_folder.h"
 #include "support/zip_fixture.h"
 
-namespace {
+namespace zip_extract_bench {
 
 // `count` empty files named "f0", "f1", ... in one folder.
 std::vector<testsupport::ZipSource> EmptyFiles(int64_t count) {
@@ -61,4 +61,4 @@ void BM_ApplyDownloadedFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyDownloadedFiles)->Arg(1000)->Arg(10000)->Arg(65535)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}  // namespace zip_extract_bench
