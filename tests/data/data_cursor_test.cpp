@@ -306,7 +306,9 @@ TEST(DataFileCursor, RecordsAreChargedToTheFilesBudget) {
         const int64_t before = fresh.budgetLeft;
         EXPECT_EQ(fresh.ChargeBlock(c.count, c.bytesEach), c.fits);
         EXPECT_EQ(fresh.overrun, !c.fits);
-        if (c.fits) EXPECT_EQ(before - fresh.budgetLeft, c.charged);
+        if (c.fits) {
+            EXPECT_EQ(before - fresh.budgetLeft, c.charged);
+        }
     }
 
     // The rest of the budget fits to the byte; past it the file is damaged, and stays so.
