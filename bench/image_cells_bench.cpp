@@ -24,6 +24,8 @@
 #include "support/cell_image_writer.h"
 #include "support/temp_folder.h"
 
+#include "picture_save_part.h"
+
 namespace image_cells_bench {
 
 // The data folder of one benchmark, with file reads counted through the platform's reader.
@@ -106,12 +108,7 @@ std::vector<uint8_t> SavedPictures(int count, bool spellings, bool oneDivision) 
         p.divY = oneDivision ? 1 : divisions.at(static_cast<size_t>(i)).second;
         p.opacityTarget = 255;
     }
-    SaveFormatVersion = kSaveFormatVersion;
-    SaveDataCursor.StartWriting(true);
-    list.WriteSave();
-    SaveDataCursor.StartWriting(false, static_cast<size_t>(SaveDataCursor.position));
-    list.WriteSave();
-    return SaveDataCursor.buffer;
+    return bench_support::PictureSavePart(list);
 }
 
 void BM_LoadSaveOfOneFileInManyDivisions(benchmark::State& state) {

@@ -23,6 +23,8 @@
 #include "support/cell_image_writer.h"
 #include "support/temp_folder.h"
 
+#include "picture_save_part.h"
+
 namespace private_images_bench {
 
 struct SavedFile {
@@ -45,12 +47,7 @@ std::vector<uint8_t> FilteredPictures(int count, const SavedFile& file) {
         p.opacityTarget = 255;
         p.filters = {{kPictureFilterInvert, 0, 0, 0, 0}};
     }
-    SaveFormatVersion = kSaveFormatVersion;
-    SaveDataCursor.StartWriting(true);
-    list.WriteSave();
-    SaveDataCursor.StartWriting(false, static_cast<size_t>(SaveDataCursor.position));
-    list.WriteSave();
-    return SaveDataCursor.buffer;
+    return bench_support::PictureSavePart(list);
 }
 
 // Arguments: the pictures, the file (0 the finest division, 1 the large image), soft mode.
