@@ -248,11 +248,12 @@ TEST(CommonEvents, MissingAndDamagedFilesAreReported) {
     std::vector<size_t> lengths;
     for (size_t length = 0; length < whole.size(); length += length < 70 ? 1 : 23) lengths.push_back(length);
     lengths.push_back(whole.size() - 1);
+    const std::string damagedLine = std::string("/").append(kFileName).append("\"が破損しています。");
     for (size_t length : lengths) {
         Load load = LoadBytes(std::vector<uint8_t>(whole.begin(), whole.begin() + length));
         ASSERT_FALSE(load.loaded) << length;
         ASSERT_EQ(Count(load.messages, kDamagedCaption), 1u) << length;
-        ASSERT_NE(load.messages.find("/" + std::string(kFileName) + "\"が破損しています。"), std::string::npos);
+        ASSERT_NE(load.messages.find(damagedLine), std::string::npos);
     }
 
     // Counts the file cannot hold. The offsets are those of the first event: count at 11, its

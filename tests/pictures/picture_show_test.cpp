@@ -202,7 +202,7 @@ TEST_F(PictureShow, EveryShapeAndGradientNameIsParsed) {
         SCOPED_TRACE(c.name);
         ShowArgs a;
         a.kind = Picture::kShowShape;
-        a.name = c.name;
+        a.name = std::string(c.name);
         a.divX = 120;
         a.divY = 80;
         Show(world.Add(1), a);
@@ -290,7 +290,7 @@ TEST_F(PictureShow, TheCutFormTakesARectangleFittedIntoTheCell) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ShowArgs a;
-        a.name = c.name;
+        a.name = std::string(c.name);
         Show(world.Add(1), a);
         const Picture& p = world.At(1);
         ASSERT_FALSE(p.erased);

@@ -168,12 +168,17 @@ TEST_F(ImageCacheTest, TheCellsOfAllEntriesStayWithinTheCachesRoom) {
     constexpr int kSide = 128;  // one-pixel cells: kMaxImageCells each
     static_assert(int64_t{kSide} * kSide == kMaxImageCells);
     constexpr int kFull = static_cast<int>(kMaxCachedImageCells / kMaxImageCells);
-    for (int i = 0; i <= kFull; ++i) WriteGrid("f" + std::to_string(i) + ".png", kSide, kSide, 8, 8);
-    for (int i = 0; i < kFull; ++i) {
-        ASSERT_TRUE(LoadImageCached(1, 1, kCellSizePixels, "f" + std::to_string(i) + ".png"));
-        ASSERT_EQ(Across("f" + std::to_string(i) + ".png"), kSide) << i;
+    std::vector<std::string> names;
+    for (int i = 0; i <= kFull; ++i) {
+        names.emplace_back(1, 'f');
+        names.back().append(std::to_string(i)).append(".png");
+        WriteGrid(names.back(), kSide, kSide, 8, 8);
     }
-    const std::string last = "f" + std::to_string(kFull) + ".png";
+    for (int i = 0; i < kFull; ++i) {
+        ASSERT_TRUE(LoadImageCached(1, 1, kCellSizePixels, names[static_cast<size_t>(i)]));
+        ASSERT_EQ(Across(names[static_cast<size_t>(i)]), kSide) << i;
+    }
+    const std::string last = names.back();
     ASSERT_TRUE(LoadImageCached(1, 1, kCellSizePixels, last));
     EXPECT_EQ(Handles(last).size(), 1u);
     EXPECT_EQ(Across(last), 0);

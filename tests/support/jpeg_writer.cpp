@@ -166,9 +166,13 @@ private:
 
     void ScanHeader(std::vector<uint8_t>& out, const Scan& scan) const {
         std::vector<uint8_t> body = {static_cast<uint8_t>(scan.components.size())};
-        for (int c : scan.components) body.insert(body.end(), {static_cast<uint8_t>(components_[c].id), 0x00});
-        body.insert(body.end(), {static_cast<uint8_t>(scan.start), static_cast<uint8_t>(scan.end),
-                                 static_cast<uint8_t>(scan.high << 4 | scan.low)});
+        for (int c : scan.components) {
+            body.push_back(static_cast<uint8_t>(components_[c].id));
+            body.push_back(0x00);  // DC and AC table 0
+        }
+        body.push_back(static_cast<uint8_t>(scan.start));
+        body.push_back(static_cast<uint8_t>(scan.end));
+        body.push_back(static_cast<uint8_t>(scan.high << 4 | scan.low));
         Segment(out, 0xDA, body);
     }
 

@@ -175,10 +175,13 @@ PngChunk PngTextChunk(const std::string& type, size_t letters) {
 }
 
 PngChunk PngProfileChunk(size_t bytes) {
-    std::vector<uint8_t> profile;
-    PutBigEndian(profile, bytes, 4);  // the profile's size
-    profile.resize(bytes, 0);
+    constexpr size_t kProfileHeaderBytes = 128;  // a profile is never shorter than its header
+    bytes = std::max(bytes, kProfileHeaderBytes);
+    std::vector<uint8_t> profile(bytes, 0);
     auto put = [&](size_t at, const std::vector<uint8_t>& v) { std::copy(v.begin(), v.end(), profile.begin() + at); };
+    std::vector<uint8_t> size;
+    PutBigEndian(size, bytes, 4);
+    put(0, size);  // the profile's size
     put(8, {2, 0x10, 0, 0});  // version 2.1
     put(12, {'m', 'n', 't', 'r'});
     put(16, {'R', 'G', 'B', ' '});

@@ -51,7 +51,7 @@ std::vector<uint8_t> PngFile(const platform::PixelBuffer& pixels, const std::vec
 PngChunk PngTextChunk(const std::string& type, size_t letters);
 
 // A colour profile chunk (iCCP) whose compressed profile is `bytes` long once inflated: a valid
-// header for an RGB display profile, then zeros.
+// header for an RGB display profile, then zeros (at least the 128 bytes of the header).
 PngChunk PngProfileChunk(size_t bytes);
 
 // A gamma chunk (gAMA): the gamma of the samples times 100000.

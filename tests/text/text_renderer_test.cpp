@@ -639,8 +639,9 @@ TEST_F(TextRendererDrawTest, MissingImageIsReportedOnceWithThePosition) {
     for (const std::string& popup : ErrorPopupHistory())
         if (popup.find("\\imgSで指定されたファイルが見つかりません") != std::string::npos) {
             ++renderer;
-            EXPECT_EQ(popup, std::string("【エラー】\\i,\\iS,\\img,\\imgSで指定されたファイルが見つかりません！\n") +
-                                 "none.png\n処理地点:【マップEv 3 行 7 】");
+            EXPECT_EQ(popup,
+                      "【エラー】\\i,\\iS,\\img,\\imgSで指定されたファイルが見つかりません！\n"
+                      "none.png\n処理地点:【マップEv 3 行 7 】");
         }
     EXPECT_EQ(renderer, 1);
     // Released with the cache: the next text tries the file again, which was reported already.
