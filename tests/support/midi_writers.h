@@ -1,11 +1,36 @@
-// Standard MIDI Files written with MidiTrackWriter: those that load the sequencer the most for
-// their size (many notes at one tick, a looping song shorter than a microsecond), and a song of
-// the size a game's music has.
+// Standard MIDI Files written byte by byte (MidiTrackWriter): those that load the sequencer the
+// most for their size (many notes at one tick, a looping song shorter than a microsecond), and a
+// song of the size a game's music has.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace testsupport {
+
+// One track of a Standard MIDI File; every event takes the delta time in ticks before it.
+class MidiTrackWriter {
+public:
+    MidiTrackWriter& Raw(uint32_t delta, std::initializer_list<uint8_t> bytes);
+    MidiTrackWriter& NoteOn(uint32_t delta, int channel, int key, int velocity);
+    MidiTrackWriter& NoteOff(uint32_t delta, int channel, int key);
+    MidiTrackWriter& Program(uint32_t delta, int channel, int program);
+    MidiTrackWriter& Tempo(uint32_t delta, uint32_t microsPerQuarter);
+    MidiTrackWriter& EndOfTrack(uint32_t delta);
+    const std::string& Bytes() const { return bytes_; }
+
+private:
+    void Delta(uint32_t delta);
+    std::string bytes_;
+};
+
+// A Standard MIDI File: "MThd" with format, track count and division, then one "MTrk" each.
+std::string MidiFile(int format, int division, const std::vector<MidiTrackWriter>& tracks);
+// A variable-length quantity as the file format writes it.
+std::string MidiVarLen(uint32_t value);
+
 
 // Format 0 at 480 ticks per quarter: `noteOns` note-ons on channel 1, every one at tick 0 (the
 // keys climb through an octave, velocity 100), and the end of the track a quarter later.
