@@ -1,5 +1,6 @@
 #include "support/midi_writers.h"
 
+#include <array>
 #include <vector>
 
 #include "support/file_bytes.h"
@@ -107,6 +108,60 @@ std::string RealSizedSongMidi() {
         tracks.push_back(t.EndOfTrack(0));
     }
     return MidiFile(1, kQuarter, tracks);
+}
+
+std::string DenseOrchestralSongMidi(int sweepTicks, int quarters) {
+    constexpr int kChannels = 16;
+    constexpr int kDrums = 9;
+    constexpr uint8_t kBankHigh = 0, kBankLow = 32, kModulation = 1, kDataEntry = 6, kDataEntryLow = 38;
+    constexpr uint8_t kVolume = 7, kPan = 10, kExpression = 11, kReverb = 91, kChorus = 93;
+    constexpr uint8_t kParameterLow = 100, kParameterHigh = 101, kResetControllers = 121;
+    constexpr std::array<int, kDenseSongChordNotes> kChord = {0, 4, 7, 12, 16, 19, 24, 28, 31, 36};
+    const int end = quarters * kDenseSongDivision;
+    MidiTrackWriter conductor;
+    conductor.Tempo(0, kDenseSongTempo).EndOfTrack(static_cast<uint32_t>(end));
+    std::vector<MidiTrackWriter> tracks = {conductor};
+    for (int channel = 0; channel < kChannels; ++channel) {
+        const auto control = static_cast<uint8_t>(0xB0 | channel);
+        const auto bend = static_cast<uint8_t>(0xE0 | channel);
+        MidiTrackWriter t;
+        t.Raw(0, {control, kResetControllers, 0}).Raw(0, {control, kBankHigh, 0}).Raw(0, {control, kBankLow, 0});
+        t.Program(0, channel, channel == kDrums ? 0 : channel * 8);
+        t.Raw(0, {control, kVolume, 100}).Raw(0, {control, kPan, static_cast<uint8_t>(channel * 8)});
+        t.Raw(0, {control, kReverb, 40}).Raw(0, {control, kChorus, 20});
+        t.Raw(0, {control, kParameterHigh, 0}).Raw(0, {control, kParameterLow, 0});
+        t.Raw(0, {control, kDataEntry, 2}).Raw(0, {control, kDataEntryLow, 0});
+        t.Raw(0, {control, kExpression, 100}).Raw(0, {bend, 0, 64}).Raw(0, {control, kModulation, 0});
+        int base = -1;  // the lowest key of the chord that sounds
+        int last = 0;   // the tick of the track's last event
+        for (int tick = 0; tick <= end; ++tick) {
+            const bool quarter = tick % kDenseSongDivision == 0;
+            const bool sweep = tick < end && tick % sweepTicks == 0;
+            if (!quarter && !sweep) continue;
+            auto delta = static_cast<uint32_t>(tick - last);
+            last = tick;
+            if (quarter) {
+                for (int step : kChord) {
+                    if (base < 0) break;
+                    t.NoteOff(delta, channel, base + step);
+                    delta = 0;
+                }
+                base = tick < end ? 36 + (tick / kDenseSongDivision * 5 + channel * 2) % 24 : -1;
+                for (int step : kChord) {
+                    if (base < 0) break;
+                    t.NoteOn(delta, channel, base + step, kVelocity);
+                    delta = 0;
+                }
+            }
+            if (sweep) {
+                const auto value = static_cast<uint8_t>(64 + (tick / sweepTicks + channel) % 64);
+                t.Raw(delta, {control, kExpression, value}).Raw(0, {control, kModulation, value});
+                t.Raw(0, {bend, static_cast<uint8_t>(tick % 128), value});
+            }
+        }
+        tracks.push_back(t.EndOfTrack(static_cast<uint32_t>(end - last)));
+    }
+    return MidiFile(1, kDenseSongDivision, tracks);
 }
 
 }  // namespace testsupport

@@ -1,6 +1,6 @@
 // Standard MIDI Files written byte by byte (MidiTrackWriter): those that load the sequencer the
-// most for their size (many notes at one tick, a looping song shorter than a microsecond), and a
-// song of the size a game's music has.
+// most for their size (many notes at one tick, a looping song shorter than a microsecond), a song
+// of the size a game's music has, and songs as dense as orchestral music gets.
 #pragma once
 
 #include <cstdint>
@@ -50,5 +50,18 @@ inline constexpr int kRealSizedSongLengthMs = 180000;
 inline constexpr int kRealSizedSongTracks = 17;
 inline constexpr int kRealSizedSongNotes = 16 * 360;
 std::string RealSizedSongMidi();
+
+// The densest music a game brings: format 1 at 960 ticks per quarter and 200 beats a minute
+// (3,200 ticks a second), a conductor track and 16 tracks of one channel each (10 the drums),
+// `quarters` quarters long. Each channel resets its controllers and sets itself up at tick 0
+// (bank, program, volume, pan, reverb, chorus, pitch-bend range, expression, bend: 15 messages,
+// 240 in all), strikes a chord of 10 notes on every quarter and releases it at the tick the next
+// one strikes (320 note messages at one tick), and every `sweepTicks` ticks moves its expression,
+// modulation and pitch bend. Messages a second: 153,600 / sweepTicks for the sweeps and 1,067
+// for the notes, so 154,667 when they sweep on every tick and 52,267 on every third.
+inline constexpr int kDenseSongDivision = 960;
+inline constexpr uint32_t kDenseSongTempo = 300000;  // microseconds a quarter
+inline constexpr int kDenseSongChordNotes = 10;
+std::string DenseOrchestralSongMidi(int sweepTicks, int quarters);
 
 }  // namespace testsupport
