@@ -163,7 +163,7 @@ std::string RunsAtOneTickThenANote(std::initializer_list<std::initializer_list<u
     for (int i = 0; i < repeats; ++i) {
         for (std::initializer_list<uint8_t> message : run) t.Raw(0, message);
     }
-    t.NoteOn(48, 0, 60, 100).NoteOff(48, 0, 60).EndOfTrack(0);  // 50 ms apart
+    t.NoteOn(48, 0, 60, 100).NoteOff(48, 0, 60).EndOfTrack(0);  // 48 ticks: 50 ms
     return testsupport::MidiFile(0, 480, {t});
 }
 
