@@ -5,8 +5,8 @@
 // Its operations are the entry points the game's MIDI binding forwards to; each returns
 // kMidiOk or one of the errors below. Our own sequencer feeds the synthesizer, so seeking,
 // looping, the master tempo and the reported position are exact to a few milliseconds
-// (events are dispatched every kMidiDispatchFrames frames, at most kMidiEventsPerDispatch at a
-// time: see midi_sequencer.h).
+// (events are dispatched every kMidiDispatchFrames frames, within a bound on the synthesizer's
+// work: see midi_sequencer.h).
 #pragma once
 
 #include <cstdint>

@@ -28,7 +28,41 @@ bool KeepsOnlyLastValue(uint8_t controller) {
            std::find(kControllersInOrder.begin(), kControllersInOrder.end(), controller) == kControllersInOrder.end();
 }
 
+// While a song plays, the sustain and sostenuto pedals also act when they change: a pedal let
+// up releases the notes it held, one pressed takes the notes that sound. So they keep their
+// place among the messages, as notes do, where a start in the middle needs only where they stand.
+constexpr uint8_t kSustainPedal = 64;
+constexpr uint8_t kSostenutoPedal = 66;
+
+// The values a later message replaces while the song plays, by channel: those a start in the
+// middle keeps (the controllers, the pressure and the bend), then the pressure on each key.
+constexpr int kKeyPressureSlot = kSlots;
+constexpr int kPlayingSlots = kSlots + kKeys;
+constexpr int kNoSlot = -1;
+
+// The slot of the value `e` sets, when a later message of the same slot, with nothing between
+// them that depends on it, replaces it; else kNoSlot. Notes and every message kept in order
+// depend on the values of their channel, a system-exclusive message on those of every channel.
+int ReplacedValueSlot(const MidiEvent& e) {
+    switch (e.status & 0xF0) {
+        case 0xA0: return kKeyPressureSlot + e.data1;
+        case 0xB0:
+            return KeepsOnlyLastValue(e.data1) && e.data1 != kSustainPedal && e.data1 != kSostenutoPedal ? e.data1
+                                                                                                         : kNoSlot;
+        case 0xD0: return kPressureSlot;
+        case 0xE0: return kBendSlot;
+        default: return kNoSlot;
+    }
+}
+
 }  // namespace
+
+int MidiMessageWork(const MidiEvent& event) {
+    const uint8_t kind = event.status & 0xF0;
+    if (kind == 0xF0 || (kind == 0xB0 && event.data1 >= kFirstModeMessage)) return kMidiCostlyMessageWork;
+    if (kind == 0x90 && event.data2 > 0) return kMidiNoteOnWork;
+    return 1;
+}
 
 void MidiSequencer::Start(std::shared_ptr<const MidiSong> song, bool loop, double micros, MidiSink& sink) {
     Clear();
@@ -110,12 +144,13 @@ void MidiSequencer::Clear() {
     setUpSent_ = 0;
     strikes_ = {};
     strikesSent_ = 0;
+    work_ = kMidiWorkBurst;
 }
 
 bool MidiSequencer::Dispatch(MidiSink& sink) {
     if (!song_) return false;
-    int budget = kMidiEventsPerDispatch;
-    const bool caughtUp = SendDue(sink, budget);
+    work_ = std::min(work_ + kMidiWorkPerDispatch, kMidiWorkBurst);
+    const bool caughtUp = SendDue(sink);
     // The end is reached once everything before it has gone out; a loop wraps once a slice at
     // most, since the position after a wrap lies before the end.
     if (position_ < song_->lengthMicros || !caughtUp) return true;
@@ -124,14 +159,14 @@ bool MidiSequencer::Dispatch(MidiSink& sink) {
     next_ = 0;
     sink.AllNotesOff();
     ++loopCount_;
-    SendDue(sink, budget);
+    SendDue(sink);
     return true;
 }
 
-bool MidiSequencer::SendDue(MidiSink& sink, int& budget) {
+bool MidiSequencer::SendDue(MidiSink& sink) {
     const std::vector<MidiEvent>& events = song_->events;
-    for (; budget > 0 && setUpSent_ < setUp_.size(); --budget) Send(sink, events[setUp_[setUpSent_++]]);
-    for (; budget > 0 && strikesSent_ < strikes_.size(); --budget) sink.Send(strikes_[strikesSent_++], nullptr);
+    while (setUpSent_ < setUp_.size() && TrySend(sink, events[setUp_[setUpSent_]])) ++setUpSent_;
+    while (strikesSent_ < strikes_.size() && TrySend(sink, strikes_[strikesSent_])) ++strikesSent_;
     const bool setUpDone = setUpSent_ == setUp_.size() && strikesSent_ == strikes_.size();
     if (!setUpDone) return false;
     if (!setUp_.empty() || !strikes_.empty()) {
@@ -140,9 +175,58 @@ bool MidiSequencer::SendDue(MidiSink& sink, int& budget) {
         strikes_ = {};
         strikesSent_ = 0;
     }
-    for (; budget > 0 && next_ < events.size() && events[next_].micros <= position_; --budget)
-        Send(sink, events[next_++]);
-    return next_ == events.size() || events[next_].micros > position_;
+    auto due = [&](size_t i) { return i < events.size() && events[i].micros <= position_; };
+    if (due(next_ + 1)) {
+        SendMerged(sink);
+    } else if (due(next_) && TrySend(sink, events[next_])) {
+        ++next_;
+    }
+    return !due(next_);
+}
+
+// Walks what is due backwards, marking every value that a later one of its slot replaces before
+// anything that depends on it, then sends the rest in order. The marks of one slot are rounds:
+// a round of a channel ends (going backwards) at each message that depends on its values.
+void MidiSequencer::SendMerged(MidiSink& sink) {
+    const std::vector<MidiEvent>& events = song_->events;
+    const size_t begin = next_;
+    const size_t limit = std::min(events.size(), begin + kMidiEventsMergedPerDispatch);
+    size_t end = begin;
+    while (end < limit && events[end].micros <= position_) ++end;
+    superseded_.assign(end - begin, 0);
+    seen_.assign(size_t{kChannels} * kPlayingSlots, 0);
+    // At most one round a merged event and one to start: fits 16 bits.
+    static_assert(kMidiEventsMergedPerDispatch < 0xFFFF);
+    uint16_t round = 1;
+    std::array<uint16_t, kChannels> channelRound;
+    channelRound.fill(round);
+    for (size_t i = end; i-- > begin;) {
+        const MidiEvent& e = events[i];
+        const int channel = e.status & 0x0F;
+        if (e.status == 0xF0) {
+            channelRound.fill(++round);
+            continue;
+        }
+        const int slot = ReplacedValueSlot(e);
+        if (slot == kNoSlot) {
+            channelRound[channel] = ++round;
+            continue;
+        }
+        uint16_t& seen = seen_[static_cast<size_t>(channel) * kPlayingSlots + static_cast<size_t>(slot)];
+        superseded_[i - begin] = seen == channelRound[channel];
+        seen = channelRound[channel];
+    }
+    for (; next_ < end; ++next_) {
+        if (!superseded_[next_ - begin] && !TrySend(sink, events[next_])) break;
+    }
+}
+
+bool MidiSequencer::TrySend(MidiSink& sink, const MidiEvent& event) {
+    const int work = MidiMessageWork(event);
+    if (work > work_) return false;
+    work_ -= work;
+    Send(sink, event);
+    return true;
 }
 
 void MidiSequencer::Send(MidiSink& sink, const MidiEvent& event) const {

@@ -4,12 +4,17 @@
 // started in its middle brings every channel to the state it has there. It knows nothing of
 // FluidSynth, so what it sends can be counted without one.
 //
-// The work a song causes is bounded by time, not by the file: each slice sends at most
-// kMidiEventsPerDispatch messages, and a loop wraps at most once a slice. Messages due beyond
-// that go out in the slices after, in their order, while the position goes on (a song does not
-// slow down): the dense tick of a real song (a chord over every channel, the set-up at its start)
-// is a few slices late, and a file of millions of notes at one tick, or a loop shorter than a
-// slice, costs the synthesizer no more per slice than a busy real song.
+// Everything due goes out before the synthesizer renders the slice, so of the values that only
+// replace one another (a controller of a channel, its pitch bend or pressure, a key's pressure)
+// only the last one due is heard: the others are never sent. The work a song causes is bounded
+// by time, not by the file: every message costs some work (MidiMessageWork), a slice adds
+// kMidiWorkPerDispatch to what may be spent and at most kMidiWorkBurst may be saved up, and a
+// loop wraps at most once a slice, once everything before its end has gone out. A real song,
+// however dense (16 channels that sweep their controllers on every tick, a chord of ten notes on
+// each at one tick), never spends it all and keeps its time to the slice; what is due beyond it
+// follows in the slices after, in its order, while the position goes on, so a file of millions
+// of notes at one tick, or a loop shorter than a slice, costs the synthesizer a bounded amount
+// of work per slice.
 #pragma once
 
 #include <cstddef>
@@ -21,12 +26,31 @@
 
 namespace platform {
 
-// Messages handed to the synthesizer in one slice at most. A slice is 64 frames (about 1.5 ms),
-// so this is one message a frame, 44,100 a second: fourteen times what a MIDI cable carries,
-// and more than the densest tick of a real song needs spread over a few slices. Under a flood
-// of the costliest messages (system resets, controller resets) FluidSynth still renders about
-// as fast as the sound plays.
-constexpr int kMidiEventsPerDispatch = 64;
+// The work a slice adds to what the synthesizer may be handed, in ordinary messages: 256 a slice
+// of 64 frames (about 1.5 ms) is 176,400 a second, more than the densest real song has (16
+// channels that move three controllers on every tick at 3,200 ticks a second: 154,667 a second)
+// and five times what it sends once the values each slice replaces are merged (about 50 a slice).
+constexpr int kMidiWorkPerDispatch = 256;
+// The work that may be saved up for one slice: three times the densest tick of a real song (a
+// loop's start that resets and sets up 16 channels and strikes a chord of ten notes on each, with
+// the values of the next ticks: about 1,300), so that it goes out at once.
+constexpr int kMidiWorkBurst = 4096;
+// What the costlier messages count for. A note-on starts voices (about 5 µs in FluidSynth, where
+// a controller costs 1 to 2 µs on a channel of a chord); a system-exclusive message may reset the
+// whole synthesizer and a channel mode message (controllers 120..127) touches every voice of the
+// channel (up to 125 µs with every voice sounding). A flood of note-ons thus gets 64 a slice, as
+// it did when every message counted alike (44,100 a second, 20 times what chords of ten notes on
+// every channel on every sixteenth at 200 beats a minute strike), and a flood of the costliest
+// messages 16.
+constexpr int kMidiNoteOnWork = 4;
+constexpr int kMidiCostlyMessageWork = 16;
+// Song events looked at once while merging what is due (twice in the slice where a loop wraps):
+// enough for a real song played at many times its tempo; a file of more values at one tick merges
+// over a few slices.
+constexpr size_t kMidiEventsMergedPerDispatch = 16384;
+
+// The work of sending `event` (see kMidiWorkPerDispatch).
+int MidiMessageWork(const MidiEvent& event);
 
 // What the sequencer drives.
 class MidiSink {
@@ -49,9 +73,9 @@ public:
     void Start(std::shared_ptr<const MidiSong> song, bool loop, double micros, MidiSink& sink);
     // Forgets the song.
     void Clear();
-    // Sends what is due at the position (at most kMidiEventsPerDispatch messages), wrapping a
-    // looping song whose end has been reached once everything before the end has gone out.
-    // False once a song that does not loop has ended and everything of it has gone out.
+    // Sends what is due at the position within the work the slice allows, wrapping a looping
+    // song whose end has been reached once everything before the end has gone out. False once
+    // a song that does not loop has ended and everything of it has gone out.
     bool Dispatch(MidiSink& sink);
     // Moves the position on by `micros` of song time (what the frames rendered since the last
     // Dispatch covered).
@@ -63,8 +87,12 @@ public:
 
 private:
     void PlanSetUp(double micros);
-    // Sends what is due, within `budget` (which it lowers); true when nothing due is left.
-    bool SendDue(MidiSink& sink, int& budget);
+    // Sends what is due within the work left; true when nothing due is left.
+    bool SendDue(MidiSink& sink);
+    // Sends the song's due events from next_ on, leaving out the values a later one due replaces.
+    void SendMerged(MidiSink& sink);
+    // Sends `event` when the work left covers it.
+    bool TrySend(MidiSink& sink, const MidiEvent& event);
     void Send(MidiSink& sink, const MidiEvent& event) const;
 
     std::shared_ptr<const MidiSong> song_;
@@ -78,6 +106,11 @@ private:
     size_t setUpSent_ = 0;
     std::vector<MidiEvent> strikes_;
     size_t strikesSent_ = 0;
+    int work_ = kMidiWorkBurst;  // what the synthesizer may still be handed
+    // SendMerged's marks: which due events a later one replaces, and for each channel's values the
+    // round in which a later one was last seen.
+    std::vector<uint8_t> superseded_;
+    std::vector<uint16_t> seen_;
 };
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/midi_sequencer.h"
 #include "support/midi_writers.h"
 #include "support/sound_writers.h"
 #include "support/temp_folder.h"
@@ -125,10 +126,25 @@ TEST_F(MidiPlayer, ARealSizedSongStartsInItsMiddleWhereAsked) {
     EXPECT_NEAR(Status().positionMs, kStartMs + 250, 2);
 }
 
+// A song as dense as orchestral music gets (16 channels that move three controllers on every
+// tick, 155,000 messages a second, and chords of ten notes on each) keeps its time: it comes
+// back to its start each time its length has been rendered.
+TEST_F(MidiPlayer, TheDensestRealSongKeepsItsTimeAndLoops) {
+    constexpr int kQuarters = 4;
+    constexpr int kLengthMs = kQuarters * static_cast<int>(testsupport::kDenseSongTempo) / 1000;
+    Add(1, testsupport::DenseOrchestralSongMidi(1, kQuarters));
+    ASSERT_EQ(player_->Play(kMidiPlayLoop, 1, 0, 0), kMidiOk);
+    Render(kMidiRate * kLengthMs / 1000 * 5 / 2);  // two passes and a half
+    EXPECT_EQ(Status().loopCount, 2);
+    EXPECT_NEAR(Status().positionMs, kLengthMs / 2, 2);
+    EXPECT_GT(testsupport::Rms(Render(kMidiRate / 10), 0), 0.02);
+}
+
 // A looping song far shorter than a slice goes round once for every few slices its notes take to
 // go out, never in every slice with all of its notes again.
 TEST_F(MidiPlayer, ALoopShorterThanASliceGoesRoundAsItsNotesGoOut) {
-    constexpr int kNotes = 200;  // a little over three slices' worth of messages
+    // A little over three slices' worth of work.
+    constexpr int kNotes = 3 * platform::kMidiWorkPerDispatch / platform::kMidiNoteOnWork + 16;
     Add(1, testsupport::PicosecondSongMidi(kNotes));
     ASSERT_EQ(player_->Play(kMidiPlayLoop, 1, 0, 0), kMidiOk);
     const int before = Status().loopCount;

@@ -262,56 +262,6 @@ std::string Mp3File(const std::vector<int16_t>& samples, int channels, int rate)
     return out.bytes;
 }
 
-// --- MIDI -----------------------------------------------------------------------------------
-
-std::string MidiVarLen(uint32_t value) {
-    std::string out;
-    out.push_back(static_cast<char>(value & 0x7F));
-    while ((value >>= 7) != 0) out.insert(out.begin(), static_cast<char>(0x80 | (value & 0x7F)));
-    return out;
-}
-
-void MidiTrackWriter::Delta(uint32_t delta) { bytes_ += MidiVarLen(delta); }
-
-MidiTrackWriter& MidiTrackWriter::Raw(uint32_t delta, std::initializer_list<uint8_t> bytes) {
-    Delta(delta);
-    for (uint8_t b : bytes) bytes_.push_back(static_cast<char>(b));
-    return *this;
-}
-
-MidiTrackWriter& MidiTrackWriter::NoteOn(uint32_t delta, int channel, int key, int velocity) {
-    return Raw(delta, {static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(key), static_cast<uint8_t>(velocity)});
-}
-
-MidiTrackWriter& MidiTrackWriter::NoteOff(uint32_t delta, int channel, int key) {
-    return Raw(delta, {static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(key), 0x40});
-}
-
-MidiTrackWriter& MidiTrackWriter::Program(uint32_t delta, int channel, int program) {
-    return Raw(delta, {static_cast<uint8_t>(0xC0 | channel), static_cast<uint8_t>(program)});
-}
-
-MidiTrackWriter& MidiTrackWriter::Tempo(uint32_t delta, uint32_t microsPerQuarter) {
-    return Raw(delta, {0xFF, 0x51, 0x03, static_cast<uint8_t>(microsPerQuarter >> 16),
-                       static_cast<uint8_t>(microsPerQuarter >> 8), static_cast<uint8_t>(microsPerQuarter)});
-}
-
-MidiTrackWriter& MidiTrackWriter::EndOfTrack(uint32_t delta) { return Raw(delta, {0xFF, 0x2F, 0x00}); }
-
-std::string MidiFile(int format, int division, const std::vector<MidiTrackWriter>& tracks) {
-    std::string out = "MThd";
-    PutBigEndian(out, 6, 4);
-    PutBigEndian(out, static_cast<uint32_t>(format), 2);
-    PutBigEndian(out, static_cast<uint32_t>(tracks.size()), 2);
-    PutBigEndian(out, static_cast<uint32_t>(division), 2);
-    for (const MidiTrackWriter& track : tracks) {
-        out += "MTrk";
-        PutBigEndian(out, static_cast<uint32_t>(track.Bytes().size()), 4);
-        out += track.Bytes();
-    }
-    return out;
-}
-
 // --- The committed fixtures -----------------------------------------------------------------
 
 std::vector<int16_t> LoopOggTone() {

@@ -1,12 +1,13 @@
 // Sound fixtures made at test time from their byte layouts: tones, WAV files, Ogg Vorbis files
-// with comments (encoded with libvorbisenc), Standard MIDI Files written byte by byte; and small
-// measurements of rendered stereo frames.
+// with comments (encoded with libvorbisenc), Standard MIDI Files written byte by byte (in
+// midi_writers.h); and small measurements of rendered stereo frames.
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <vector>
+
+#include "support/midi_writers.h"
 
 namespace testsupport {
 
@@ -38,27 +39,6 @@ std::string SilentVorbisFile(int channels, int rate, int64_t frames, int64_t cla
 // gives back the encoder's delay and padding as well: the length grows by up to two frames of
 // 1,152 samples and the tone starts a little late.
 std::string Mp3File(const std::vector<int16_t>& samples, int channels, int rate);
-
-// One track of a Standard MIDI File; every event takes the delta time in ticks before it.
-class MidiTrackWriter {
-public:
-    MidiTrackWriter& Raw(uint32_t delta, std::initializer_list<uint8_t> bytes);
-    MidiTrackWriter& NoteOn(uint32_t delta, int channel, int key, int velocity);
-    MidiTrackWriter& NoteOff(uint32_t delta, int channel, int key);
-    MidiTrackWriter& Program(uint32_t delta, int channel, int program);
-    MidiTrackWriter& Tempo(uint32_t delta, uint32_t microsPerQuarter);
-    MidiTrackWriter& EndOfTrack(uint32_t delta);
-    const std::string& Bytes() const { return bytes_; }
-
-private:
-    void Delta(uint32_t delta);
-    std::string bytes_;
-};
-
-// A Standard MIDI File: "MThd" with format, track count and division, then one "MTrk" each.
-std::string MidiFile(int format, int division, const std::vector<MidiTrackWriter>& tracks);
-// A variable-length quantity as the file format writes it.
-std::string MidiVarLen(uint32_t value);
 
 // --- The committed fixtures -----------------------------------------------------------------
 //
