@@ -118,20 +118,25 @@ int32_t FindPictureImage(const std::string& key, int32_t divX, int32_t divY) {
     return it == cache.entryIndex.end() ? -1 : static_cast<int32_t>(it->second);
 }
 
-int32_t FindCurrentImageOfFile(const std::string& key, const platform::FileStamp& stamp) {
+int32_t FindCurrentImageOfFile(const std::string& key) {
     const PictureImageCache& cache = ThePictureImageCache;
     const auto latest = cache.latestDecodes.find(key);
     if (latest == cache.latestDecodes.end()) return -1;
-    const auto it = cache.entryIndex.find(latest->second);
+    const auto it = cache.entryIndex.find(latest->second.id);
     if (it == cache.entryIndex.end()) return -1;
     const PictureImageEntry& entry = cache.entries[it->second];
-    if (!entry.ownsGraph || (entry.flags & kPictureImageMovie) != 0 || !(entry.stamp == stamp)) return -1;
-    return static_cast<int32_t>(it->second);
+    if (!entry.ownsGraph || (entry.flags & kPictureImageMovie) != 0) return -1;
+    // While the file stands at the path it was read from, that path still names it. A file that
+    // was not there (an archived one) is looked for by its name again: one may have come since.
+    const platform::FileStamp now = entry.stamp.exists ? platform::StampOfFile(latest->second.realPath)
+                                                       : PictureImageStamp(PictureImagePath(entry.name));
+    return now == entry.stamp ? static_cast<int32_t>(it->second) : -1;
 }
 
 void NoteDecodedPictureImage(const PictureImageEntry& entry) {
     if (!entry.ownsGraph || (entry.flags & kPictureImageMovie) != 0) return;
-    ThePictureImageCache.latestDecodes.insert_or_assign(entry.key, IdOf(entry));
+    ThePictureImageCache.latestDecodes.insert_or_assign(
+        entry.key, LatestPictureDecode{IdOf(entry), platform::ResolveGamePath(PictureImagePath(entry.name))});
 }
 
 int32_t AddPictureImage(PictureImageEntry entry) {
@@ -158,7 +163,7 @@ void ReleasePictureImage(size_t index) {
     const auto found = cache.entryIndex.find(IdOf(entry));
     if (found != cache.entryIndex.end() && found->second == index) cache.entryIndex.erase(found);
     const auto latest = cache.latestDecodes.find(entry.key);
-    if (latest != cache.latestDecodes.end() && latest->second == IdOf(entry)) cache.latestDecodes.erase(latest);
+    if (latest != cache.latestDecodes.end() && latest->second.id == IdOf(entry)) cache.latestDecodes.erase(latest);
     entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
     for (auto& [id, i] : cache.entryIndex)
         if (i > index) --i;

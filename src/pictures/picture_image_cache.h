@@ -74,6 +74,13 @@ struct PictureImageEntry {
 // What an entry is found by: its key and the division asked for.
 using PictureImageId = std::tuple<std::string, int32_t, int32_t>;
 
+// The entry that holds the latest decode of a file, and the real path the file was read from: a
+// look at that path tells whether the file is still as it was, without resolving its name again.
+struct LatestPictureDecode {
+    PictureImageId id;
+    std::string realPath;
+};
+
 struct PictureImageCache {
     // Added and removed only through the functions below, which keep the index and the count in
     // step (the reload that cuts an entry's cells again keeps the count itself).
@@ -82,7 +89,7 @@ struct PictureImageCache {
     std::map<PictureImageId, size_t> entryIndex;
     // For each key, the entry that holds the latest decode of its file: what a new division shares
     // while the file still stands as that decode found it.
-    std::map<std::string, PictureImageId> latestDecodes;
+    std::map<std::string, LatestPictureDecode> latestDecodes;
     // The cell handles of every entry together: at most kMaxCachedPictureCells, but for the one
     // cell of each entry cut 1 x 1.
     int64_t cellCount = 0;
@@ -111,10 +118,10 @@ platform::FileStamp PictureImageStamp(const std::string& path);
 
 // The index of the entry for a key and a division, or -1.
 int32_t FindPictureImage(const std::string& key, int32_t divX, int32_t divY);
-// The index of an entry whose whole image holds the file of a key as it stands now (its stamp is
-// `stamp`), in any division, for another division to share; -1 when none does (a movie plays in a
-// handle of its own and a capture is no file: they are never shared).
-int32_t FindCurrentImageOfFile(const std::string& key, const platform::FileStamp& stamp);
+// The index of an entry whose whole image holds the file of a key as it stands now, in any
+// division, for another division to share; -1 when none does (a movie plays in a handle of its own
+// and a capture is no file: they are never shared). One look at the file on the disk.
+int32_t FindCurrentImageOfFile(const std::string& key);
 // Notes that an entry's image was just decoded from its file: a new division shares it from now.
 void NoteDecodedPictureImage(const PictureImageEntry& entry);
 // Appends an entry (whose cells count against kMaxCachedPictureCells); its index.

@@ -124,21 +124,22 @@ void StartMovie(Picture& p, int32_t image, const std::string& path) {
 }
 
 // A new handle onto the pixels of an image that the cache holds for the same file in another
-// division, so that one file is decoded once however many divisions pictures ask of it; -1 when
-// it holds none of the file as it stands now (`stamp`), or only a movie, which plays in its own
-// handle, or a capture it borrows.
-int32_t SharedImageOf(const std::string& key, const platform::FileStamp& stamp) {
-    const int32_t index = FindCurrentImageOfFile(key, stamp);
+// division, so that one file is decoded once however many divisions pictures ask of it, and the
+// stamp of the file they came from; -1 when it holds none of the file as it stands now (or only a
+// movie, which plays in its own handle, or a capture it borrows).
+int32_t SharedImageOf(const std::string& key, platform::FileStamp& stamp) {
+    const int32_t index = FindCurrentImageOfFile(key);
     if (index < 0) return -1;
     const PictureImageEntry& entry = ThePictureImageCache.entries[static_cast<size_t>(index)];
+    stamp = entry.stamp;
     return platform::MakeDerivedImage(entry.graph, 0, 0, entry.width, entry.height);
 }
 
 // A new image holding the pixels the cache holds for the file of `key` as it stands now, so that
 // a copy of a file for one picture does not decode it again; -1 when the cache holds none (or
 // only a movie, which plays in a handle of its own, or a capture it borrows).
-int32_t CopyOfCachedFile(const std::string& key, const platform::FileStamp& stamp) {
-    const int32_t index = FindCurrentImageOfFile(key, stamp);
+int32_t CopyOfCachedFile(const std::string& key) {
+    const int32_t index = FindCurrentImageOfFile(key);
     if (index < 0) return -1;
     const PictureImageEntry& entry = ThePictureImageCache.entries[static_cast<size_t>(index)];
     return CopyPictureImage(entry.graph, entry.width, entry.height, true);
@@ -245,10 +246,11 @@ bool Picture::LoadImage(int32_t wantedDivX, int32_t wantedDivY, const std::strin
             }
             image = *capture;
         } else {
-            // Taken before the file is read: a file written while it is read is read again later.
-            stamp = PictureImageStamp(path);
             image = SharedImageOf(key, stamp);
             if (image == -1) {
+                // Taken before the file is read: a file written while it is read is read again
+                // for the next division.
+                stamp = PictureImageStamp(path);
                 image = OpenImageFile(name, path);
                 decoded = true;
             }
@@ -271,7 +273,7 @@ bool Picture::LoadImage(int32_t wantedDivX, int32_t wantedDivY, const std::strin
 
 bool Picture::LoadPrivateImage(int32_t wantedDivX, int32_t wantedDivY, const std::string& name) {
     const std::string path = PictureImagePath(name);
-    int32_t image = CopyOfCachedFile(PictureImageKey(name), PictureImageStamp(path));
+    int32_t image = CopyOfCachedFile(PictureImageKey(name));
     if (image == -1) image = OpenImageFile(name, path);
     if (image == -1) return false;
     const platform::ImageSize size = platform::GetImageSize(image);
