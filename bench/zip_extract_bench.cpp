@@ -39,7 +39,7 @@ void BM_UnzipEmptyEntries(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_UnzipEmptyEntries)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnzipEmptyEntries)->Arg(1000)->Arg(10000)->Arg(65535)->Unit(benchmark::kMillisecond);
 
 void BM_ApplyDownloadedFiles(benchmark::State& state) {
     const testsupport::TempFolder game;

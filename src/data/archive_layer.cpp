@@ -658,6 +658,18 @@ bool PlainStat(const std::string& path, GameFileInfo& out) {
     return PlainStatLocked(path, out);
 }
 
+std::vector<std::string> GameFolderNames(const std::string& folderPath) {
+    std::lock_guard guard(LayerLock());
+    std::vector<std::string> names = platform::ListFolder(platform::ResolveGamePath(AbsolutePath(folderPath)));
+    SearchRecord record;
+    if (Layer().settings.useArchives && ArchiveSearchInto(folderPath + "/*", record)) {
+        DropReference(record.archiveSlot);
+        for (GameFileInfo& info : record.search.results)
+            if (info.name != "." && info.name != "..") names.push_back(std::move(info.name));
+    }
+    return names;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Archives
 

@@ -120,6 +120,11 @@ int ArchiveLayerFindNext(int search, GameFileInfo& out);
 int ArchiveLayerFindClose(int search);
 bool ArchiveLayerStat(const std::string& path, GameFileInfo& out);
 bool PlainStat(const std::string& path, GameFileInfo& out);
+// Every name by which a file of the folder may open, whatever the priority setting: the names the
+// plain folder holds and, while archives are on, those of the archive that serves the folder (in
+// UTF-8), "." and ".." left out. One listing of each, for a caller that would otherwise look up
+// many names of one folder one by one.
+std::vector<std::string> GameFolderNames(const std::string& folderPath);
 
 // The archive that serves a path: 0 with its slot (one reference taken) and the path inside it in
 // the archive's code page, or -1 when no folder on the path exists as an archive.

@@ -1,12 +1,12 @@
 #include "pictures/picture_image_cache.h"
 
 #include <algorithm>
-#include <limits>
 #include <set>
 
 #include "data/basic_settings.h"
 #include "data/paths.h"
 #include "pictures/picture_list.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 
 PictureImageCache ThePictureImageCache;
@@ -80,6 +80,7 @@ void ReleaseEntriesOfFiles(const std::set<std::string>& keys) {
     }
     if (kept == entries.size()) return;
     entries.resize(kept);
+    for (const std::string& key : keys) cache.latestDecodes.erase(key);
     for (auto it = cache.entryIndex.begin(); it != cache.entryIndex.end();) {
         if (keys.count(std::get<0>(it->first)) != 0) {
             it = cache.entryIndex.erase(it);
@@ -107,18 +108,35 @@ std::string PictureImageKey(const std::string& name) {
     return key;
 }
 
+platform::FileStamp PictureImageStamp(const std::string& path) {
+    return platform::StampOfFile(platform::ResolveGamePath(path));
+}
+
 int32_t FindPictureImage(const std::string& key, int32_t divX, int32_t divY) {
     const PictureImageCache& cache = ThePictureImageCache;
     const auto it = cache.entryIndex.find(PictureImageId{key, divX, divY});
     return it == cache.entryIndex.end() ? -1 : static_cast<int32_t>(it->second);
 }
 
-int32_t FindPictureImageOfFile(const std::string& key) {
+int32_t FindCurrentImageOfFile(const std::string& key) {
     const PictureImageCache& cache = ThePictureImageCache;
-    constexpr int32_t kLeast = std::numeric_limits<int32_t>::min();
-    const auto it = cache.entryIndex.lower_bound(PictureImageId{key, kLeast, kLeast});
-    if (it == cache.entryIndex.end() || std::get<0>(it->first) != key) return -1;
-    return static_cast<int32_t>(it->second);
+    const auto latest = cache.latestDecodes.find(key);
+    if (latest == cache.latestDecodes.end()) return -1;
+    const auto it = cache.entryIndex.find(latest->second.id);
+    if (it == cache.entryIndex.end()) return -1;
+    const PictureImageEntry& entry = cache.entries[it->second];
+    if (!entry.ownsGraph || (entry.flags & kPictureImageMovie) != 0) return -1;
+    // While the file stands at the path it was read from, that path still names it. A file that
+    // was not there (an archived one) is looked for by its name again: one may have come since.
+    const platform::FileStamp now = entry.stamp.exists ? platform::StampOfFile(latest->second.realPath)
+                                                       : PictureImageStamp(PictureImagePath(entry.name));
+    return now == entry.stamp ? static_cast<int32_t>(it->second) : -1;
+}
+
+void NoteDecodedPictureImage(const PictureImageEntry& entry) {
+    if (!entry.ownsGraph || (entry.flags & kPictureImageMovie) != 0) return;
+    ThePictureImageCache.latestDecodes.insert_or_assign(
+        entry.key, LatestPictureDecode{IdOf(entry), platform::ResolveGamePath(PictureImagePath(entry.name))});
 }
 
 int32_t AddPictureImage(PictureImageEntry entry) {
@@ -144,6 +162,8 @@ void ReleasePictureImage(size_t index) {
     cache.cellCount -= static_cast<int64_t>(entry.cellGraphs.size());
     const auto found = cache.entryIndex.find(IdOf(entry));
     if (found != cache.entryIndex.end() && found->second == index) cache.entryIndex.erase(found);
+    const auto latest = cache.latestDecodes.find(entry.key);
+    if (latest != cache.latestDecodes.end() && latest->second.id == IdOf(entry)) cache.latestDecodes.erase(latest);
     entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
     for (auto& [id, i] : cache.entryIndex)
         if (i > index) --i;
@@ -161,6 +181,7 @@ void ClearPictureImageCache() {
     }
     cache.entries.clear();
     cache.entryIndex.clear();
+    cache.latestDecodes.clear();
     cache.cellCount = 0;
     cache.releaseCandidates.clear();
     cache.releasingPicture.clear();

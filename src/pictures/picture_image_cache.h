@@ -11,7 +11,10 @@
 // image. The captures behind "<SCREENSHOT>" and "<MAP_SCREENSHOT>" belong to the screen state,
 // which replaces and deletes them; an entry only borrows them and never deletes them. The entries
 // of one file in different divisions share its pixels: the first decodes the file, each later one
-// holds a handle of its own onto that image, which outlives the first.
+// holds a handle of its own onto that image, which outlives the first. Each entry keeps the stamp
+// of the file its pixels came from, and a new division shares only the pixels of the file as it
+// stands now: a file written anew since is decoded again (the entries already made keep what
+// they show until they are released or reloaded).
 //
 // Main thread only.
 #pragma once
@@ -21,6 +24,8 @@
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include "platform/file_stamp.h"
 
 // The most cell handles the entries hold together. A show refuses a division once 32000 images
 // are in use, so no game shows more cells than that at once; this is four times as many, for what
@@ -62,10 +67,19 @@ struct PictureImageEntry {
     int32_t flags = 0;
     int32_t width = 0, height = 0;
     int32_t cellWidth = 0, cellHeight = 0;
+    // The file as it stood when the pixels were read from it (no file for a screen capture).
+    platform::FileStamp stamp;
 };
 
 // What an entry is found by: its key and the division asked for.
 using PictureImageId = std::tuple<std::string, int32_t, int32_t>;
+
+// The entry that holds the latest decode of a file, and the real path the file was read from: a
+// look at that path tells whether the file is still as it was, without resolving its name again.
+struct LatestPictureDecode {
+    PictureImageId id;
+    std::string realPath;
+};
 
 struct PictureImageCache {
     // Added and removed only through the functions below, which keep the index and the count in
@@ -73,6 +87,9 @@ struct PictureImageCache {
     std::vector<PictureImageEntry> entries;
     // The index of each entry by its id.
     std::map<PictureImageId, size_t> entryIndex;
+    // For each key, the entry that holds the latest decode of its file: what a new division shares
+    // while the file still stands as that decode found it.
+    std::map<std::string, LatestPictureDecode> latestDecodes;
     // The cell handles of every entry together: at most kMaxCachedPictureCells, but for the one
     // cell of each entry cut 1 x 1.
     int64_t cellCount = 0;
@@ -94,10 +111,19 @@ std::string PictureImagePath(const std::string& name);
 // that every spelling of one file gives one key.
 std::string PictureImageKey(const std::string& name);
 
+// The file a picture image path leads to as it stands now: what tells whether the pixels an entry
+// holds are still the file's. An archived file has no stamp of its own and never changes while
+// its archive is open; a plain file of the same name beside it changes the stamp.
+platform::FileStamp PictureImageStamp(const std::string& path);
+
 // The index of the entry for a key and a division, or -1.
 int32_t FindPictureImage(const std::string& key, int32_t divX, int32_t divY);
-// The index of some entry for a key in any division, or -1.
-int32_t FindPictureImageOfFile(const std::string& key);
+// The index of an entry whose whole image holds the file of a key as it stands now, in any
+// division, for another division to share; -1 when none does (a movie plays in a handle of its own
+// and a capture is no file: they are never shared). One look at the file on the disk.
+int32_t FindCurrentImageOfFile(const std::string& key);
+// Notes that an entry's image was just decoded from its file: a new division shares it from now.
+void NoteDecodedPictureImage(const PictureImageEntry& entry);
 // Appends an entry (whose cells count against kMaxCachedPictureCells); its index.
 int32_t AddPictureImage(PictureImageEntry entry);
 // Whether the entries have room for `cells` more cells (one cell always fits).

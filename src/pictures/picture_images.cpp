@@ -124,31 +124,30 @@ void StartMovie(Picture& p, int32_t image, const std::string& path) {
 }
 
 // A new handle onto the pixels of an image that the cache holds for the same file in another
-// division, so that one file is decoded once however many divisions pictures ask of it; -1 when
-// it holds none (or only a movie, which plays in its own handle, or a capture it borrows).
-int32_t SharedImageOf(const std::string& key) {
-    const int32_t index = FindPictureImageOfFile(key);
+// division, so that one file is decoded once however many divisions pictures ask of it, and the
+// stamp of the file they came from; -1 when it holds none of the file as it stands now (or only a
+// movie, which plays in its own handle, or a capture it borrows).
+int32_t SharedImageOf(const std::string& key, platform::FileStamp& stamp) {
+    const int32_t index = FindCurrentImageOfFile(key);
     if (index < 0) return -1;
     const PictureImageEntry& entry = ThePictureImageCache.entries[static_cast<size_t>(index)];
-    if (!entry.ownsGraph || (entry.flags & kPictureImageMovie) != 0) return -1;
+    stamp = entry.stamp;
     return platform::MakeDerivedImage(entry.graph, 0, 0, entry.width, entry.height);
 }
 
-// A new image holding the pixels the cache holds for the file of `key`, as its first entry decoded
-// them, so that a copy of a file for one picture does not decode it again; -1 when the cache holds
-// none (or only a movie, which plays in a handle of its own, or a capture it borrows).
+// A new image holding the pixels the cache holds for the file of `key` as it stands now, so that
+// a copy of a file for one picture does not decode it again; -1 when the cache holds none (or
+// only a movie, which plays in a handle of its own, or a capture it borrows).
 int32_t CopyOfCachedFile(const std::string& key) {
-    const int32_t index = FindPictureImageOfFile(key);
+    const int32_t index = FindCurrentImageOfFile(key);
     if (index < 0) return -1;
     const PictureImageEntry& entry = ThePictureImageCache.entries[static_cast<size_t>(index)];
-    if (!entry.ownsGraph || (entry.flags & kPictureImageMovie) != 0) return -1;
-    const platform::ImageSize size = platform::GetImageSize(entry.graph);
-    return CopyPictureImage(entry.graph, size.width, size.height, true);
+    return CopyPictureImage(entry.graph, entry.width, entry.height, true);
 }
 
 // Appends the cache entry of an image just opened (borrowed when it is a screen capture); its index.
 int32_t AddEntry(const std::string& name, const std::string& key, int32_t image, bool borrowed, int32_t flags,
-                 int32_t divX, int32_t divY) {
+                 int32_t divX, int32_t divY, const platform::FileStamp& stamp) {
     const platform::ImageSize size = platform::GetImageSize(image);
     CellDivision division = DivisionOf(size.width, size.height, divX, divY);
     // Cells the cache has no more room for are cut 1 x 1, as a division larger than the image is
@@ -170,6 +169,7 @@ int32_t AddEntry(const std::string& name, const std::string& key, int32_t image,
     entry.height = size.height;
     entry.cellWidth = division.cellWidth;
     entry.cellHeight = division.cellHeight;
+    entry.stamp = stamp;
     entry.cellGraphs = CutPictureCells(image, division.across, division.down, division.cellWidth, division.cellHeight);
     return AddPictureImage(std::move(entry));
 }
@@ -227,6 +227,8 @@ bool Picture::LoadImage(int32_t wantedDivX, int32_t wantedDivY, const std::strin
     if (index < 0) {
         const std::string path = PictureImagePath(name);
         int32_t image = -1;
+        platform::FileStamp stamp;
+        bool decoded = false;
         const bool special = IsSpecialName(name);
         if (special) {
             const std::optional<int32_t> capture = CaptureOfName(name);
@@ -244,15 +246,22 @@ bool Picture::LoadImage(int32_t wantedDivX, int32_t wantedDivY, const std::strin
             }
             image = *capture;
         } else {
-            image = SharedImageOf(key);
-            if (image == -1) image = OpenImageFile(name, path);
+            image = SharedImageOf(key, stamp);
+            if (image == -1) {
+                // Taken before the file is read: a file written while it is read is read again
+                // for the next division.
+                stamp = PictureImageStamp(path);
+                image = OpenImageFile(name, path);
+                decoded = true;
+            }
             if (image == -1) return false;
         }
         isMovie = IsVideoFileName(path) ? 1 : 0;
         StartMovie(*this, image, path);
         const int32_t flags = (isMovie == 1 ? kPictureImageMovie : 0) | (movieLoop == 1 ? kPictureImageLoops : 0);
         // The screen state owns its captures and deletes them when it takes the next one.
-        index = AddEntry(name, key, image, special, flags, wantedDivX, wantedDivY);
+        index = AddEntry(name, key, image, special, flags, wantedDivX, wantedDivY, stamp);
+        if (decoded) NoteDecodedPictureImage(ThePictureImageCache.entries[static_cast<size_t>(index)]);
     }
     const PictureImageEntry& entry = ThePictureImageCache.entries[static_cast<size_t>(index)];
     TakeImage(*this, entry.graph, entry.cellGraphs, entry.width, entry.height,

@@ -34,21 +34,32 @@ bool IsCaptureName(const std::string& name) {
     return key == PictureImageKey(kScreenshotName) || key == PictureImageKey(kMapScreenshotName);
 }
 
+// An image an entry was loaded into anew, and the stamp of the file it was read from.
+struct RemadeImage {
+    int32_t graph = -1;
+    platform::FileStamp stamp;
+};
+
 // Loads an entry's file anew into new handles and cuts its cells again, in the division its cells
 // were made for (a division larger than the new image, or one the cache has no more room for,
 // gives one cell, as a load does). With `shared` (the image just loaded anew for another entry of
 // the same file) the entry takes a new handle onto its pixels instead of decoding the file again.
-void RecreateEntry(PictureImageEntry& entry, const std::string& path, int32_t shared) {
+void RecreateEntry(PictureImageEntry& entry, const std::string& path, const RemadeImage& shared) {
     for (int32_t cell : entry.cellGraphs) platform::DeleteImage(cell);
     ThePictureImageCache.cellCount -= static_cast<int64_t>(entry.cellGraphs.size());
     entry.cellGraphs.clear();
     platform::DeleteImage(entry.graph);
     entry.graph = -1;
-    if (shared != -1) {
-        const platform::ImageSize size = platform::GetImageSize(shared);
-        entry.graph = platform::MakeDerivedImage(shared, 0, 0, size.width, size.height);
+    if (shared.graph != -1) {
+        const platform::ImageSize size = platform::GetImageSize(shared.graph);
+        entry.graph = platform::MakeDerivedImage(shared.graph, 0, 0, size.width, size.height);
+        entry.stamp = shared.stamp;
     }
-    if (entry.graph == -1) entry.graph = platform::LoadImage(path);
+    if (entry.graph == -1) {
+        entry.stamp = PictureImageStamp(path);
+        entry.graph = platform::LoadImage(path);
+        if (entry.graph != -1) NoteDecodedPictureImage(entry);
+    }
     const platform::ImageSize size = platform::GetImageSize(entry.graph);
     if (entry.cellDivX > size.width || entry.cellDivY > size.height) entry.cellDivX = entry.cellDivY = 1;
     // Both counts are at most an image side here, so the product fits in 64 bits.
@@ -61,6 +72,18 @@ void RecreateEntry(PictureImageEntry& entry, const std::string& path, int32_t sh
     if (entry.graph == -1) return;
     entry.cellGraphs = CutPictureCells(entry.graph, entry.cellDivX, entry.cellDivY, entry.cellWidth, entry.cellHeight);
     ThePictureImageCache.cellCount += static_cast<int64_t>(entry.cellGraphs.size());
+}
+
+// Reloads an entry's file into its whole-image handle; its cells stay as they are. The entry takes
+// the size the file has now, so that a new division of a file that grew shares all of it.
+void ReloadEntryInPlace(PictureImageEntry& entry, const std::string& path) {
+    const platform::FileStamp stamp = PictureImageStamp(path);
+    if (!platform::ReloadImage(entry.graph, path)) return;
+    const platform::ImageSize size = platform::GetImageSize(entry.graph);
+    entry.width = size.width;
+    entry.height = size.height;
+    entry.stamp = stamp;
+    NoteDecodedPictureImage(entry);
 }
 
 // Whether a reload keeps the cell size a picture had (the same file loaded again) or takes the
@@ -117,20 +140,20 @@ void ReloadPicture(Picture& p, CellSize size) {
 void ReloadPictures(int recreate) {
     // Per file, the image its first entry was loaded into anew (movies excepted: each plays in a
     // handle of its own).
-    std::map<std::string, int32_t> remade;
+    std::map<std::string, RemadeImage> remade;
     for (PictureImageEntry& entry : ThePictureImageCache.entries) {
         // A screen capture is no file: its pictures take the remade capture below.
         if (!entry.ownsGraph) continue;
         const std::string path = PictureImagePath(entry.name);
         if (recreate == kReloadInPlace) {
             // A movie keeps playing in its handle.
-            if ((entry.flags & kPictureImageMovie) == 0) platform::ReloadImage(entry.graph, path);
+            if ((entry.flags & kPictureImageMovie) == 0) ReloadEntryInPlace(entry, path);
         } else if ((entry.flags & kPictureImageMovie) != 0) {
-            RecreateEntry(entry, path, -1);
+            RecreateEntry(entry, path, {});
         } else {
-            const auto [it, first] = remade.try_emplace(entry.key, -1);
+            const auto [it, first] = remade.try_emplace(entry.key);
             RecreateEntry(entry, path, it->second);
-            if (first) it->second = entry.graph;
+            if (first) it->second = {entry.graph, entry.stamp};
         }
     }
     for (Picture& picture : ActivePictures.pictures)

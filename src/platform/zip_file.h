@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -38,7 +39,10 @@ public:
     // the mark of a count too large for the field: the library then walks the list to its end,
     // however long it is.
     std::optional<uint64_t> DeclaredEntryCount();
-    // Moves to the first or to the next entry.
+    // Moves to the first or to the next entry. Where the count is 0xFFFF the library does not stop
+    // at the end of the list by itself: the walk ends where the end record says the list ends, so
+    // that an archive of exactly 65,535 entries ends as any other and the record after the list is
+    // never read as an entry.
     ZipStep First();
     ZipStep Next();
     // The current entry's information; false when it cannot be read.
@@ -54,8 +58,17 @@ public:
 
 private:
     explicit ZipReader(void* handle) : handle_(handle) {}
+    // Where the list holds the entry after the current one (an offset as the archive stores it).
+    std::optional<uint64_t> NextEntryOffset();
+
     void* handle_;
     bool entryOpen_ = false;
+    // Where the end record places the list (offsets as the archive stores them), for an archive
+    // whose count does not say where the walk stops.
+    bool countUnknown_ = false;
+    std::optional<uint64_t> listStart_, listEnd_;
+    // Where Info receives an entry's name.
+    std::vector<char> nameBuffer_;
 };
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "data/archive_layer.h"
 #include "data/game_files.h"
 #include "data/paths.h"
 #include "platform/crt.h"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr const char* kIconFolderName = "BasicData";
 constexpr const char* kIconFolder = "BasicData\\";
+constexpr size_t kIconFolderLength = std::string_view(kIconFolder).size();
 constexpr const char* kIconListFile = "BasicData\\EncodedIconList.xxxxx";
 // The number part of a list line: the four characters after the first four.
 constexpr size_t kListNumberStart = 4;
@@ -30,6 +32,42 @@ constexpr int kFirstLongNumber = 1000;
 
 // Icon files whose loading was tried, since the program started.
 uint64_t IconFileLoads = 0;
+
+std::string FoldedAscii(std::string name) {
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return name;
+}
+
+// Whether a list line names a file of the icon folder itself in a form that every lookup finds
+// only under a name of the folder's listing, ASCII letters folded: one component of printable
+// ASCII (an archive's code page converts it as it is; a NUL would cut the path short), not ending
+// in a dot or a blank and without "~" (a FAT disk finds "a.png." and the short alias "ICON00~1.PNG"
+// too).
+bool IsPlainFolderName(std::string_view line) {
+    if (line.empty() || line.back() == '.' || line.back() == ' ') return false;
+    return std::all_of(line.begin(), line.end(),
+                       [](char c) { return c >= ' ' && c < '~' && c != '\\' && c != '/'; });
+}
+
+// The names the icon folder holds, on disk and in the archive that serves it, ASCII letters folded
+// as the lookups fold them: read once for a list file, so that its names cost a look into a set.
+class IconFolderNames {
+public:
+    IconFolderNames() {
+        for (std::string& name : GameFolderNames(DataPath + kIconFolderName)) names_.insert(FoldedAscii(std::move(name)));
+    }
+    // Whether the file of a list line may be there to load: false for a plain name that the folder
+    // does not hold, and for any other once IconNameLookupLimit others were let through.
+    bool MayHold(std::string_view line) {
+        if (IsPlainFolderName(line)) return names_.count(FoldedAscii(std::string(line))) != 0;
+        return otherLookups_++ < IconNameLookupLimit;
+    }
+
+private:
+    std::unordered_set<std::string> names_;
+    int otherLookups_ = 0;
+};
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     return CompareFileNamesNoCase(std::string(a).c_str(), std::string(b).c_str()) == 0;
@@ -60,6 +98,7 @@ int LeadingDigits(std::string_view text) {
 }  // namespace
 
 int64_t IconListReadLimit = kIconListReadLimit;
+int IconNameLookupLimit = kIconNameLookupLimit;
 
 int32_t IconList::Handle(int n) const {
     return n >= 0 && static_cast<size_t>(n) < iconHandles.size() ? iconHandles[static_cast<size_t>(n)] : 0;
@@ -74,20 +113,19 @@ int32_t IconList::Height(int n) const {
 }
 
 std::vector<IconFile> IconFilesOfList(std::string_view text) {
-    std::string lines;
-    lines.reserve(text.size());
-    for (char c : text)
-        if (c != '\r') lines += c;
     std::vector<IconFile> files;
     size_t start = 0;
-    while (start < lines.size()) {
-        size_t end = lines.find('\n', start);
-        if (end == std::string::npos) end = lines.size();
-        const std::string line = lines.substr(start, end - start);
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string name = kIconFolder;
+        for (char c : text.substr(start, end - start))
+            if (c != '\r') name += c;
         start = end + 1;
+        const std::string_view line = std::string_view(name).substr(kIconFolderLength);
         if (line.size() < kListNumberStart) continue;
-        const std::string number = line.substr(kListNumberStart, kListNumberLength);
-        files.push_back({kIconFolder + line, platform::CrtAtoi(number)});
+        const std::string number(line.substr(kListNumberStart, kListNumberLength));
+        files.push_back({std::move(name), platform::CrtAtoi(number)});
     }
     return files;
 }
@@ -119,9 +157,11 @@ void LoadIconList() {
     icons.iconHeights.assign(kIconNumberCount, 0);
 
     std::vector<IconFile> files;
+    std::optional<IconFolderNames> folderNames;
     bool tooLarge = false;
     if (const auto list = ReadGameFileUpTo(DataPath + kIconListFile, IconListReadLimit, tooLarge)) {
         files = IconFilesOfList(std::string_view(reinterpret_cast<const char*>(list->data()), list->size()));
+        folderNames.emplace();
     } else {
         // Only the folder on disk is searched, by its absolute path.
         files = IconFilesOfFolder(platform::ListFolder(platform::ResolveGamePath(DataPath + kIconFolderName)));
@@ -138,6 +178,9 @@ void LoadIconList() {
         if (file->number < 0 || file->number >= kIconNumberCount) continue;
         const size_t n = static_cast<size_t>(file->number);
         if (done[n] != 0 || failed.count(file->name) != 0) continue;
+        // A name the folder does not hold costs this look and no more (not even a place in
+        // `failed`: there may be hundreds of thousands of them).
+        if (folderNames && !folderNames->MayHold(std::string_view(file->name).substr(kIconFolderLength))) continue;
         ++IconFileLoads;
         const int32_t handle = LoadDividedImage(file->name, 1, 1, nullptr, true);
         if (handle == -1) {

@@ -19,6 +19,14 @@ inline constexpr int kIconNumberCount = 10000;
 inline constexpr int64_t kIconListReadLimit = int64_t{4} << 20;
 // The limit in force (a test lowers it and sets it back).
 extern int64_t IconListReadLimit;
+// The names of a list file are looked for in one listing of the icon folder (on disk and in the
+// archive that serves it), so that a name the folder does not hold costs a look into a set: a
+// list of 4 MiB may name 200,000 files that do not exist. A name the listing cannot answer for
+// (one that leads into another folder, or holds other than printable ASCII) is looked up on its
+// own, at most this many a read; the editor writes none of them.
+inline constexpr int kIconNameLookupLimit = 1000;
+// The limit in force (a test lowers it and sets it back).
+extern int IconNameLookupLimit;
 
 struct IconList {
     // Image handle per icon number; grown on demand; 0 for a number without an image.
@@ -45,8 +53,10 @@ struct IconFile {
 // there and within IconListReadLimit) or else the folder:
 // each number shows the last of its files that loads (a later file replaces an earlier one, one
 // that fails leaves it). Each name is read at most once, and a file that a later file of its number
-// replaces is not read at all. A missing icon file leaves its number without an image; an icon
-// file that is read and is not an image is reported. The process's current folder is never changed.
+// replaces is not read at all; a name of the list that the icon folder does not hold is not looked
+// up at all (see kIconNameLookupLimit). A missing icon file leaves its number without an image; an
+// icon file that is read and is not an image is reported. The process's current folder is never
+// changed.
 void LoadIconList();
 // The icon files whose loading LoadIconList has tried so far: a measure of its work, for tests.
 uint64_t IconFilesLoaded();

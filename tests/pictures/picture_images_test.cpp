@@ -98,6 +98,31 @@ TEST_F(PictureImages, AFileInSeveralDivisionsIsDecodedOnce) {
     EXPECT_TRUE(world.TakePopups().empty());
 }
 
+// A file written anew (the file command's copy writes over it without a reload) reaches every
+// division made from then on and every copy for one picture; the divisions made before keep what
+// they show until they are released. The new file is decoded once for all of them.
+TEST_F(PictureImages, AFileWrittenAnewIsDecodedAgainForANewDivision) {
+    world.WriteGrid("Picture/a.png", 60, 20, 20, 20);
+    ASSERT_TRUE(world.Add(1).LoadImage(1, 1, "Picture\\a.png"));
+    world.WriteGrid("Picture/a.png", 60, 20, 20, 20, 1);
+    int reads = 0;
+    platform::SetGameFileReader([&](const std::string& path) -> std::optional<std::vector<uint8_t>> {
+        ++reads;
+        return platform::ReadFileBytes(platform::ResolveGamePath(path));
+    });
+    ASSERT_TRUE(world.Add(2).LoadImage(3, 1, "Picture\\a.png"));
+    ASSERT_TRUE(world.Add(3).LoadImage(2, 1, "picture/A.PNG"));
+    Picture& copy = world.Add(4);
+    ASSERT_TRUE(copy.LoadPrivateImage(3, 1, "Picture\\a.png"));
+    platform::SetGameFileReader({});
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(ColourAt(world.At(2).patternGraphs.at(2), 0, 0), CellColour(2, 0, 1));
+    EXPECT_EQ(ColourAt(world.At(3).patternGraphs.at(1), 0, 0), CellColour(1, 0, 1));
+    EXPECT_EQ(ColourAt(copy.patternGraphs.at(1), 0, 0), CellColour(1, 0, 1));
+    EXPECT_EQ(ColourAt(world.At(1).graph, 0, 0), CellColour(0, 0));
+    EXPECT_TRUE(world.TakePopups().empty());
+}
+
 TEST_F(PictureImages, CellsComeRowByRowAndADivisionLargerThanTheImageMakesOneCell) {
     struct Case {
         int width, height, cellSize;

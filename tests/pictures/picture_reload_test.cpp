@@ -193,6 +193,29 @@ TEST_F(ReloadPicturesTest, AScreenModeChangeReloadsTheFilesIntoTheirHandles) {
     EXPECT_TRUE(world.TakePopups().empty());
 }
 
+// Reloaded in place, a file that grew is the whole of its entry's image from then on: a new
+// division shares all of it, without decoding it again, while the cells made before stay.
+TEST_F(ReloadPicturesTest, AFileThatGrewBeforeAScreenModeChangeGivesANewDivisionAllOfIt) {
+    Loaded(1, 1, 1, "Picture\\grid.png");
+    world.WriteGrid("Picture/grid.png", 128, 64, 16, 16, 5);
+    ReloadPictures(0);
+    EXPECT_EQ(platform::GetImageSize(world.At(1).patternGraphs.at(0)).width, 64);
+    int reads = 0;
+    platform::SetGameFileReader([&](const std::string& path) -> std::optional<std::vector<uint8_t>> {
+        ++reads;
+        return platform::ReadFileBytes(platform::ResolveGamePath(path));
+    });
+    const Picture& p = Loaded(2, 2, 2, "Picture\\grid.png");
+    platform::SetGameFileReader({});
+    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(p.imageWidth, 128);
+    EXPECT_EQ(p.imageHeight, 64);
+    EXPECT_EQ(p.cellWidth, 64);
+    EXPECT_EQ(platform::GetImageSize(p.patternGraphs.at(3)).height, 32);
+    EXPECT_EQ(ColourAt(p.patternGraphs.at(3), 0, 0), CellColour(4, 2, 5));
+    EXPECT_TRUE(world.TakePopups().empty());
+}
+
 TEST_F(ReloadPicturesTest, AMovieResumesWhereItWas) {
     testsupport::MovieFixture movie;
     movie.frames = testsupport::SolidFrames(8, 8, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});

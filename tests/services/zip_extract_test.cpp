@@ -143,20 +143,28 @@ TEST(ZipExtract, WalksNoMoreEntriesThanItsLimit) {
         std::optional<uint16_t> declared;
         bool unpacked;
         size_t written;
+        // The count of the 64-bit extension's end record, when the archive has one.
+        std::optional<uint64_t> declared64 = std::nullopt;
     };
     const Case cases[] = {
         {"as many as the limit", kLimit, std::nullopt, true, kLimit},
         // Refused before anything is written.
         {"one more than the limit", kLimit + 1, std::nullopt, false, 0},
         {"a count of one more than there are", kLimit, kLimit + 1, false, 0},
+        {"one more than the limit in a 64-bit count", kLimit + 1, std::nullopt, false, 0, kLimit + 1},
         // Ends at the limit, as the walk meets it.
         {"one more, the count not given", kLimit + 1, kUnknownCount, false, kLimit},
         {"many more, the count not given", 4 * kLimit, kUnknownCount, false, kLimit},
+        {"one more, the 64-bit count not given", kLimit + 1, std::nullopt, false, kLimit, kUnknownCount},
+        // Ends where the list ends: the record after it is no entry.
+        {"as many as the limit, the count not given", kLimit, kUnknownCount, true, kLimit},
+        {"as many as the limit, the 64-bit count not given", kLimit, std::nullopt, true, kLimit, kUnknownCount},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder temp;
-        const std::string zip = temp.Write("pack.zip", MakeStoredZip(NumberedEmptyFiles("", c.entries), c.declared));
+        const std::string zip =
+            temp.Write("pack.zip", MakeStoredZip(NumberedEmptyFiles("", c.entries), c.declared, c.declared64));
         EXPECT_EQ(ExtractZipArchive(zip, temp / "out/", nullptr, {.entries = kLimit}), c.unpacked);
         EXPECT_EQ(platform::ListFolder(temp / "out").size(), c.written);
     }

@@ -18,6 +18,14 @@ constexpr size_t kLocalFlagOffset = 6;
 constexpr size_t kCentralFlagOffset = 8;
 constexpr uint16_t kUtf8NameFlag = 0x0800;
 constexpr uint32_t kEndRecord = 0x06054b50;
+constexpr uint32_t kZip64EndRecord = 0x06064b50;
+constexpr uint32_t kZip64Locator = 0x07064b50;
+// The 64-bit end record after its signature and its own size field; "made by" and "needed" 4.5.
+constexpr uint64_t kZip64EndRecordRest = 44;
+constexpr uint16_t kZip64Version = 45;
+// The marks of fields whose values stand in the 64-bit end record.
+constexpr uint16_t kCountMark = 0xFFFF;
+constexpr uint32_t kSizeMark = 0xFFFFFFFF;
 // "Version needed to extract" 1.0 (stored data) and "made by" 2.0 on MS-DOS.
 constexpr uint16_t kVersionNeeded = 10;
 constexpr uint16_t kVersionMadeBy = 20;
@@ -73,7 +81,8 @@ std::string MakeZipWithTool(const std::vector<ZipSource>& files, bool stored) {
     return ReadFileText(scratch / "out.zip");
 }
 
-std::string MakeStoredZip(const std::vector<ZipSource>& files, std::optional<uint16_t> declaredCount) {
+std::string MakeStoredZip(const std::vector<ZipSource>& files, std::optional<uint16_t> declaredCount,
+                          std::optional<uint64_t> zip64Count) {
     if (files.size() > 0xFFFF) throw std::invalid_argument("more entries than a zip without zip64 holds");
     std::string zip;
     std::string central;
@@ -94,15 +103,35 @@ std::string MakeStoredZip(const std::vector<ZipSource>& files, std::optional<uin
         PutLittleEndian(central, offset, 4);
         central += file.name;
     }
-    const uint32_t centralOffset = static_cast<uint32_t>(zip.size());
+    uint32_t centralOffset = static_cast<uint32_t>(zip.size());
+    uint32_t centralSize = static_cast<uint32_t>(central.size());
     zip += central;
-    const uint16_t count = declaredCount.value_or(static_cast<uint16_t>(files.size()));
+    uint16_t count = declaredCount.value_or(static_cast<uint16_t>(files.size()));
+    if (zip64Count) {
+        const uint64_t recordOffset = zip.size();
+        PutLittleEndian(zip, kZip64EndRecord, 4);
+        PutLittleEndian(zip, kZip64EndRecordRest, 8);
+        PutLittleEndian(zip, kZip64Version, 2);  // made by
+        PutLittleEndian(zip, kZip64Version, 2);  // needed
+        PutLittleEndian(zip, 0, 4);              // this disk
+        PutLittleEndian(zip, 0, 4);              // the disk of the central directory
+        PutLittleEndian(zip, *zip64Count, 8);    // entries on this disk
+        PutLittleEndian(zip, *zip64Count, 8);    // entries in all
+        PutLittleEndian(zip, centralSize, 8);
+        PutLittleEndian(zip, centralOffset, 8);
+        PutLittleEndian(zip, kZip64Locator, 4);
+        PutLittleEndian(zip, 0, 4);  // the disk of the 64-bit end record
+        PutLittleEndian(zip, recordOffset, 8);
+        PutLittleEndian(zip, 1, 4);  // disks in all
+        count = kCountMark;
+        centralSize = centralOffset = kSizeMark;
+    }
     PutLittleEndian(zip, kEndRecord, 4);
     PutLittleEndian(zip, 0, 2);      // this disk
     PutLittleEndian(zip, 0, 2);      // the disk of the central directory
     PutLittleEndian(zip, count, 2);  // entries on this disk
     PutLittleEndian(zip, count, 2);  // entries in all
-    PutLittleEndian(zip, static_cast<uint32_t>(central.size()), 4);
+    PutLittleEndian(zip, centralSize, 4);
     PutLittleEndian(zip, centralOffset, 4);
     PutLittleEndian(zip, 0, 2);  // comment length
     return zip;

@@ -22,7 +22,12 @@ std::string MakeZipWithTool(const std::vector<ZipSource>& files, bool stored = f
 // here without the zip tool: quick to make with thousands of entries. A name that ends in "/" is a
 // folder entry. `declaredCount`, when given, is the count of entries that the end record claims in
 // place of the real one (0xFFFF is what zip tools write there when the real count does not fit).
-std::string MakeStoredZip(const std::vector<ZipSource>& files, std::optional<uint16_t> declaredCount = std::nullopt);
+// With `zip64Count` the list is followed by the 64-bit extension's end record claiming that count
+// and its locator, and the end record holds only the marks that send a reader to them (0xFFFF
+// entries, a list of 0xFFFFFFFF bytes at 0xFFFFFFFF), as tools write an archive of 65,535 entries
+// or more.
+std::string MakeStoredZip(const std::vector<ZipSource>& files, std::optional<uint16_t> declaredCount = std::nullopt,
+                          std::optional<uint64_t> zip64Count = std::nullopt);
 
 // Replaces every occurrence of a stored name by another of the same length, in the local
 // headers and the central directory alike (the CRCs cover only the data).

@@ -6,13 +6,16 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/error_front.h"
+#include "data/archive_layer.h"
 #include "platform/files.h"
 #include "platform/font.h"
 #include "platform/graphics.h"
+#include "support/archive_writer.h"
 #include "support/cell_image_writer.h"
 #include "support/counted_file_operations.h"
 #include "support/data_path_scope.h"
@@ -38,6 +41,8 @@ protected:
         GameFonts = FontManager();
         ErrorPopupHistory().clear();
         IconListReadLimit = kIconListReadLimit;
+        IconNameLookupLimit = kIconNameLookupLimit;
+        ResetArchiveLayer();
     }
     // Writes an icon image of a size into BasicData.
     void WriteIcon(const std::string& name, int width, int height) {
@@ -128,6 +133,80 @@ TEST_F(IconListTest, AListOverTheLimitIsNotReadAndTheFolderIsSearched) {
     // Without the list, only "icon" and up to three characters number an icon below 1000.
     EXPECT_EQ(Loaded(), std::vector<int>{7});
     EXPECT_EQ(testsupport::CountedFileOperations::opens, 1);  // the one icon file
+}
+
+// `count` distinct names of files that do not exist, a line each: "miss0000.png", ...
+std::string MissingIconLines(int count) {
+    std::string lines;
+    char line[32];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(line, sizeof line, "miss%04d.png\n", i);
+        lines += line;
+    }
+    return lines;
+}
+
+// A list may name hundreds of thousands of files that do not exist: one listing of the icon
+// folder answers for them all, so that only the files there are opened and the lookups on the
+// disk do not grow with the list. The names it holds are found in any letter case.
+TEST_F(IconListTest, NamesTheFolderDoesNotHoldAreNotLookedUp) {
+    WriteIcon("icon0001.png", 10, 10);
+    WriteIcon("Icon0002.PNG", 12, 12);
+    WriteList("icon0001.png\n" + MissingIconLines(2000) + "icon0002.png\n");
+    testsupport::CountedFileOperations counted;
+    const uint64_t lookups = platform::PathLookupCount();
+    LoadIconList();
+    EXPECT_EQ(Loaded(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(GameFonts.icons.Width(2), 12);
+    // The list file and the two icons.
+    EXPECT_EQ(testsupport::CountedFileOperations::opens, 3);
+    EXPECT_LT(platform::PathLookupCount() - lookups, 100u);
+}
+
+// Names that one listing cannot answer for (another folder, bytes beyond printable ASCII, a
+// trailing dot) are looked up one by one as before, but only so many of them a read.
+TEST_F(IconListTest, NamesOutsideTheListingAreLookedUpUpToALimit) {
+    WriteIcon("icon0003.png", 8, 8);
+    folder_.MakeFolder("BasicData/abc");
+    ASSERT_TRUE(testsupport::WriteCellGridPng(folder_ / "BasicData/abc/0005.png", 9, 9, 9, 9));
+    platform::ForgetGamePathCache();
+    std::string others;
+    for (int i = 0; i < 50; ++i) others += "sub\\" + std::to_string(1000 + i) + ".png\n";
+    // Lines are tried from the last: the icons come after the names that use up the limit.
+    const std::string list = "abc\\0005.png\nicon0003.png\n" + others;
+    WriteList(list);
+    IconNameLookupLimit = 51;
+    LoadIconList();
+    EXPECT_EQ(Loaded(), (std::vector<int>{3, 5}));
+
+    IconNameLookupLimit = 50;
+    const uint64_t before = IconFilesLoaded();
+    LoadIconList();
+    EXPECT_EQ(Loaded(), std::vector<int>{3});
+    EXPECT_EQ(IconFilesLoaded() - before, 51u);
+}
+
+// Icons served by an archive are found by the same one listing, the archive's and the disk's
+// together, whichever comes first.
+TEST_F(IconListTest, IconsInAnArchiveAreListedWithThoseOnDisk) {
+    ASSERT_TRUE(testsupport::WriteCellGridPng(folder_ / "archived.png", 14, 14, 14, 14));
+    testsupport::ArchiveWriter writer;
+    writer.AddFile("ICON0006.PNG", testsupport::ReadFileText(folder_ / "archived.png"));
+    ASSERT_TRUE(writer.WriteFile(folder_ / "BasicData.zelk", {}));
+    WriteIcon("icon0007.png", 16, 16);
+    WriteList(MissingIconLines(500) + "icon0006.png\nicon0007.png\n");
+    for (const int priority : {0, 1}) {
+        SCOPED_TRACE(priority);
+        ResetArchiveLayer();
+        SetUseArchive(1);
+        SetArchiveExtension("zelk");
+        SetArchivePriority(priority);
+        testsupport::CountedFileOperations counted;
+        LoadIconList();
+        EXPECT_EQ(Loaded(), (std::vector<int>{6, 7}));
+        EXPECT_EQ(GameFonts.icons.Width(6), 14);
+        EXPECT_EQ(testsupport::CountedFileOperations::opens, 3);
+    }
 }
 
 TEST_F(IconListTest, ListLinesGiveNamesAndNumbers) {
