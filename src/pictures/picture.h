@@ -289,7 +289,8 @@ struct Picture {
     // The same from a copy of the file that belongs to this picture alone (no cache entry, no
     // screenshot names, no movie set-up): the pixels the cache decoded the file into when it holds
     // them, else the file decoded anew. A copy past the room of the private copies
-    // (picture_private_images.h) is refused and reported. The caller keeps the shared handles.
+    // (picture_private_images.h) is refused, unreported: the caller falls back on a copy of the
+    // shared image. The caller keeps the shared handles.
     bool LoadPrivateImage(int32_t divX, int32_t divY, const std::string& name);
 
     // --- picture_effects.cpp ------------------------------------------------------------------

@@ -279,10 +279,10 @@ bool Picture::LoadPrivateImage(int32_t wantedDivX, int32_t wantedDivY, const std
     const platform::ImageSize size = platform::GetImageSize(image);
     const CellDivision division = DivisionOf(size.width, size.height, std::max(wantedDivX, 1), std::max(wantedDivY, 1));
     // A file decoded here may have grown since the caller measured the copy by the shared image.
+    // Nothing is reported: the caller then copies the shared image, which it measured to fit.
     const int64_t pixels = int64_t{size.width} * size.height;
     if (!PrivateCopyFits(pixels, 1 + PictureCellCount(division.across, division.down))) {
         platform::DeleteImage(image);
-        RefusePrivateCopy(name);
         return false;
     }
     TakeImage(*this, image,

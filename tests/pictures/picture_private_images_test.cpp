@@ -279,6 +279,23 @@ TEST_F(PrivatePictureImagesTest, SoftModeCopiesAreTheFileAsDecodedWithoutDecodin
     EXPECT_TRUE(world.TakePopups().empty());
 }
 
+// In soft mode a file that grew since it was shown past the room left for copies is copied from
+// the shared image instead, as the picture shows it: that copy fits, so nothing is reported.
+TEST_F(PrivatePictureImagesTest, ASoftModeCopyOfAFileThatGrewIsTakenFromTheSharedImageUnreported) {
+    SoftModeFlag = 1;
+    Picture& p = Shown(1);
+    ThePrivatePictureImages.maxPixels = 32 * 16;
+    world.WriteGrid("Picture/a.png", 64, 32, 8, 8);
+    platform::ForgetGamePathCache();
+    const int64_t refusedBefore = ThePrivatePictureImages.copiesRefused;
+    p.ApplyFilter({kPictureFilterInvert, 0, 0, 0, 0});
+    ASSERT_NE(p.privateGraph, -1);
+    EXPECT_EQ(platform::GetImageSize(p.graph).width, 32);
+    EXPECT_EQ(PixelsOf(p.graph).At(31, 15), testsupport::CellColour(3, 1) ^ 0xFFFFFFu);
+    EXPECT_EQ(ThePrivatePictureImages.copiesRefused, refusedBefore);
+    EXPECT_TRUE(world.TakePopups().empty());
+}
+
 // A real game's pictures: a few dozen filtered pictures of screen size, as a save brings them
 // back, all get their copies, and the cached image stays as it was.
 TEST_F(PrivatePictureImagesTest, AFewDozenScreenSizePicturesAllGetTheirCopies) {
