@@ -171,6 +171,7 @@ TEST_F(StringOperationCommand, SearchesSkipControlSequences) {
 
 // Replacing and removing in a long text (a text file read into a variable, say) take one pass
 // over it: in place, every match would move the rest of the text, a million times over here.
+// The work is counted: every byte of the result is written once.
 TEST_F(StringOperationCommand, ReplacingInALongTextTakesOnePassOverIt) {
     constexpr size_t kPairs = size_t{1} << 20;
     std::string text;
@@ -191,8 +192,10 @@ TEST_F(StringOperationCommand, ReplacingInALongTextTakesOnePassOverIt) {
         expected.reserve(kPairs * c.unit.size());
         for (size_t i = 0; i < kPairs; ++i) expected += c.unit;
         Text(0) = text;
+        const int64_t writtenBefore = ReplacedTextBytesWritten();
         EXPECT_TRUE(Run(FromText(kStringVariable0, c.operation, "a", c.replacement)).empty());
         EXPECT_TRUE(Text(0) == expected);
+        EXPECT_EQ(ReplacedTextBytesWritten() - writtenBefore, static_cast<int64_t>(expected.size()));
     }
 }
 

@@ -340,6 +340,8 @@ void CutLastCharacter(StringOperation& op) {
 // from the end of the one before. The result is built in one pass over the text: replacing in
 // place would move the rest of the text at every match, and a text read from a file may hold
 // millions of matches.
+int64_t replacedTextBytesWritten = 0;
+
 std::string ReplaceEveryOccurrence(const std::string& text, const std::string& pattern,
                                    const std::string& replacement) {
     std::string out;
@@ -353,6 +355,7 @@ std::string ReplaceEveryOccurrence(const std::string& text, const std::string& p
         at = from <= static_cast<size_t>(INT_MAX) ? FindInCompiledText(text, pattern, static_cast<int>(from)) : -1;
     }
     out.append(text, from, std::string::npos);
+    replacedTextBytesWritten += static_cast<int64_t>(out.size());
     return out;
 }
 
@@ -754,6 +757,8 @@ void RunOperation(StringOperation& op) {
 }
 
 }  // namespace
+
+int64_t ReplacedTextBytesWritten() { return replacedTextBytesWritten; }
 
 bool CmdStringOperation(EventInterpreter& self, const EventCommand& command) {
     const uint32_t options = static_cast<uint32_t>(IntArg(command, kArgOptions));
