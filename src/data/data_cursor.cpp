@@ -4,8 +4,10 @@
 #include <climits>
 #include <cstring>
 
+#include "catalogue/message_catalogue.h"
 #include "data/compiled_text.h"
 #include "data/text_encoding.h"
+#include "platform/message_box.h"
 
 DataCursor DataFileCursor;
 SaveCursor SaveDataCursor;
@@ -74,12 +76,19 @@ int64_t HeapBytesOf(const std::u16string& text) { return HeapBytesOfText(text); 
 
 int64_t DataFileBytesCharged() { return BytesCharged; }
 
+void ShowDataFileMemoryShortage(const std::string& path) {
+    platform::ShowMessageBox(GetLocalizedText(u"読み込みエラー"),
+                             path + "\r\n" + GetLocalizedText(u"メモリが確保できませんでした"),
+                             platform::MessageBoxButtons::Ok);
+}
+
 // ---- DataCursor ----
 
 void DataCursor::Load(std::vector<uint8_t> bytes) {
     buffer = std::move(bytes);
     position = 0;
     overrun = false;
+    overBudget = false;
     budgetLeft = DataFileMemoryBudget - static_cast<int64_t>(buffer.size());
     // Positions are 32-bit: a file beyond their reach is refused whole rather than misread.
     if (buffer.size() > static_cast<size_t>(INT32_MAX)) {
@@ -102,20 +111,31 @@ bool DataCursor::FitsCount(int64_t count, int64_t bytesEach) {
 }
 
 bool DataCursor::Charge(int64_t bytes) {
-    if (bytes < 0 || bytes > budgetLeft) {
-        budgetLeft = -1;
-        overrun = true;
+    if (bytes < 0) {
+        Fail();
         return false;
     }
+    if (bytes > budgetLeft) return RefuseForMemory();
     budgetLeft -= bytes;
     BytesCharged += bytes;
     return true;
 }
 
 bool DataCursor::ChargeBlock(int64_t count, int64_t bytesEach) {
+    if (count < 0) {
+        Fail();
+        return false;
+    }
     // Compared before multiplying: the count comes from the file.
-    if (count < 0 || (bytesEach > 0 && count > budgetLeft / bytesEach)) return Charge(-1);
+    if (bytesEach > 0 && count > budgetLeft / bytesEach) return RefuseForMemory();
     return Charge(HeapBlockBytes(count * bytesEach));
+}
+
+bool DataCursor::RefuseForMemory() {
+    budgetLeft = -1;
+    overrun = true;
+    overBudget = true;
+    return false;
 }
 
 std::u16string DataCursor::WideCopy(const std::string& text) {

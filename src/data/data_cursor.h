@@ -13,13 +13,17 @@
 #include <string_view>
 #include <vector>
 
-// A data file and the records read from it together take at most this many bytes of memory, no
-// more than the largest picture a game may load (2^26 pixels of 4 bytes). Records cost many times
-// their stored bytes (an event command of 8 bytes is a record of 160, a database field name of 5
-// bytes over 200 across its lists), so a file well within the read limit could otherwise ask for
-// gigabytes. The largest real files cost well under half of it: common events of 12 MB with
-// 300,000 commands about 95 MB, a map of 1000 x 1000 tiles with a thousand events about 45 MB.
-inline constexpr int64_t kDataFileMemoryBudget = int64_t{256} << 20;
+// A data file and the records read from it together take at most this many bytes of memory. It
+// admits every file within the read limit of data files (128 MiB, game_files.h) at what its records
+// really cost on the heap. The costliest records for their stored bytes are the steps of move
+// routes, which the editor writes in routes of up to 65,536: a step without arguments or text
+// stores 3 bytes and is a record of 64 (an event command of 8 bytes is one of 160, a page of 77
+// bytes takes 456 with its shared list). A map at the read limit made of such steps takes about
+// 2.75 GiB besides the file; a map that stores no tiles has layers of up to 96 MB as well. Real
+// maps cost far less for their size (a 500 x 500 map of 2,000 events with 100 pages each, 38 MB,
+// about 330 MB), but their size is what the editor decides: the budget is set by the costliest
+// file within the read limit, so that no file the editor writes is refused.
+inline constexpr int64_t kDataFileMemoryBudget = int64_t{3} << 30;
 // The budget in force (a test lowers it and sets it back).
 extern int64_t DataFileMemoryBudget;
 
@@ -31,6 +35,9 @@ int64_t HeapBytesOf(const std::string& text);
 int64_t HeapBytesOf(const std::u16string& text);
 // Bytes charged to the budgets of data files since the program started: a measure for tests.
 int64_t DataFileBytesCharged();
+// The message box of a data file (`path`) refused because its records would pass the memory
+// budget: it could not be read for want of memory, which is not damage.
+void ShowDataFileMemoryShortage(const std::string& path);
 
 // The cursor over a whole game-data file read into memory.
 struct DataCursor {
@@ -40,11 +47,14 @@ struct DataCursor {
     int isUtf8 = 1;
     // Set by a read past the end, or by a reader that found a count the file cannot hold.
     bool overrun = false;
+    // Set (with `overrun`) when the records would pass the budget: the file is refused for the
+    // memory it asks for, not because it is damaged.
+    bool overBudget = false;
     // Bytes of memory that the readers may still take for records of this file: Load sets it to
     // DataFileMemoryBudget less the file's own size.
     int64_t budgetLeft = kDataFileMemoryBudget;
 
-    // Takes the bytes of a file; position 0, flag cleared, the budget renewed (a file beyond the
+    // Takes the bytes of a file; position 0, flags cleared, the budget renewed (a file beyond the
     // reach of the 32-bit position is refused: nothing to read, flag set).
     void Load(std::vector<uint8_t> bytes);
     // Bytes left after the position.
@@ -55,10 +65,11 @@ struct DataCursor {
     // Marks the file as damaged.
     void Fail() { overrun = true; }
     // Charges `bytes` of memory that a reader is about to take for the file's records, before it
-    // takes them; false, with the file marked damaged, once the records would pass the budget.
+    // takes them; false, with the file marked refused (`overrun` and `overBudget`), once the
+    // records would pass the budget.
     bool Charge(int64_t bytes);
     // Charges the heap block of `count` items of `bytesEach` bytes (a vector sized from a count in
-    // the file); false, with the file marked damaged, for a negative count or past the budget.
+    // the file); false, with the file marked refused, for a negative count or past the budget.
     bool ChargeBlock(int64_t count, int64_t bytesEach);
     // The UTF-16 copy of a text of the file, charged to the budget (records keep both forms).
     std::u16string WideCopy(const std::string& text);
@@ -96,6 +107,8 @@ struct DataCursor {
 
 private:
     bool Take(void* out, size_t n);
+    // Marks the file refused for the memory its records would take; false.
+    bool RefuseForMemory();
     // The text of a data-file string as stored, not charged.
     std::string TakeRawString();
     // Charges the heap bytes of a text given to a reader; the text back, or an empty one past the
