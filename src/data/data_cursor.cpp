@@ -14,6 +14,7 @@ SaveCursor SaveDataCursor;
 int32_t SaveFormatVersion = 142;
 bool DatabaseViaSaveCursor = false;
 int64_t DataFileMemoryBudget = kDataFileMemoryBudget;
+int64_t SaveMemoryBudget = kSaveMemoryBudget;
 
 namespace {
 
@@ -23,6 +24,7 @@ constexpr int64_t kHeapChunkAlignment = 16;
 constexpr int64_t kHeapChunkMinimum = 32;
 
 int64_t BytesCharged = 0;
+int64_t SaveBytesCharged = 0;
 
 template <typename Text>
 int64_t HeapBytesOfText(const Text& text) {
@@ -75,6 +77,7 @@ int64_t HeapBytesOf(const std::string& text) { return HeapBytesOfText(text); }
 int64_t HeapBytesOf(const std::u16string& text) { return HeapBytesOfText(text); }
 
 int64_t DataFileBytesCharged() { return BytesCharged; }
+int64_t SaveDataBytesCharged() { return SaveBytesCharged; }
 
 void ShowDataFileMemoryShortage(const std::string& path) {
     platform::ShowMessageBox(GetLocalizedText(u"読み込みエラー"),
@@ -263,6 +266,8 @@ void SaveCursor::LoadForReading(std::vector<uint8_t> bytes) {
     position = 0;
     countOnly = 0;
     overrun = false;
+    overBudget = false;
+    budgetLeft = SaveMemoryBudget;
     lastWidth = 0;
     // `size` is 32-bit: save data beyond its reach is refused whole rather than misread.
     if (buffer.size() > static_cast<size_t>(INT32_MAX)) {
@@ -270,6 +275,40 @@ void SaveCursor::LoadForReading(std::vector<uint8_t> bytes) {
         overrun = true;
     }
     size = static_cast<int32_t>(buffer.size());
+}
+
+void SaveCursor::Release() {
+    std::vector<uint8_t>().swap(buffer);
+    size = 0;
+    position = 0;
+}
+
+bool SaveCursor::Charge(int64_t bytes) {
+    if (bytes < 0) {
+        overrun = true;
+        return false;
+    }
+    if (bytes > budgetLeft) return RefuseForMemory();
+    budgetLeft -= bytes;
+    SaveBytesCharged += bytes;
+    return true;
+}
+
+bool SaveCursor::ChargeBlock(int64_t count, int64_t bytesEach) {
+    if (count < 0) {
+        overrun = true;
+        return false;
+    }
+    // Compared before multiplying: the count comes from the save.
+    if (bytesEach > 0 && count > budgetLeft / bytesEach) return RefuseForMemory();
+    return Charge(HeapBlockBytes(count * bytesEach));
+}
+
+bool SaveCursor::RefuseForMemory() {
+    budgetLeft = -1;
+    overrun = true;
+    overBudget = true;
+    return false;
 }
 
 size_t SaveCursor::Remaining() const {
@@ -382,6 +421,8 @@ bool SaveCursor::TakeString(size_t length, bool convert, std::string& out) {
         overrun = true;
         return false;
     }
+    // A text longer than the budget leaves is refused before it is copied.
+    if (static_cast<int64_t>(length) > budgetLeft) return RefuseForMemory();
     std::string text = UpToNul(buffer.data() + position, length);
     lastWidth = static_cast<int32_t>(length);
     position += static_cast<int32_t>(length);
@@ -395,7 +436,7 @@ bool SaveCursor::TakeString(size_t length, bool convert, std::string& out) {
     } else {
         out = CompiledTextToUtf8(text, CurrentLocaleName());
     }
-    return true;
+    return Charge(HeapBytesOf(out));
 }
 
 bool SaveCursor::ReadString8(std::string& out) {

@@ -39,6 +39,18 @@ int64_t DataFileBytesCharged();
 // budget: it could not be read for want of memory, which is not damage.
 void ShowDataFileMemoryShortage(const std::string& path);
 
+// What the parts read from one save may take in memory besides the save's own bytes. The largest
+// save of a long game (save_file.h) holds the largest map with its tiles, the variables at the
+// largest counts their numbers address, a thousand maps' self variables and more; its records take
+// about 270 MB. A save costs no more than its bytes and a few times them for its small items (an
+// empty self-variable event of one stored byte is a list of 24): without a budget a save of 50 MB
+// could ask for gigabytes.
+inline constexpr int64_t kSaveMemoryBudget = int64_t{512} << 20;
+// The budget in force (a test lowers it and sets it back).
+extern int64_t SaveMemoryBudget;
+// Bytes charged to the budgets of saves since the program started: a measure for tests.
+int64_t SaveDataBytesCharged();
+
 // The cursor over a whole game-data file read into memory.
 struct DataCursor {
     std::vector<uint8_t> buffer;
@@ -126,13 +138,29 @@ struct SaveCursor {
     int countOnly = 0;
     // Set when a read would pass `size`; sticky until the save reader clears it.
     bool overrun = false;
+    // Set (with `overrun`) when the parts would pass the memory budget: the save is refused for the
+    // memory it asks for, not because it is damaged.
+    bool overBudget = false;
+    // Bytes of memory that the part readers may still take: LoadForReading sets it to
+    // SaveMemoryBudget.
+    int64_t budgetLeft = kSaveMemoryBudget;
     int isUtf8 = 1;
     // Width in bytes of the last item written or read (for a string: its stored byte length).
     int32_t lastWidth = 0;
 
-    // Takes save bytes to read: size set, position 0, flag cleared (bytes beyond the reach of the
-    // 32-bit size are refused: nothing to read, flag set).
+    // Takes save bytes to read: size set, position 0, flags cleared, the budget renewed (bytes
+    // beyond the reach of the 32-bit size are refused: nothing to read, flag set).
     void LoadForReading(std::vector<uint8_t> bytes);
+    // Gives back the memory of the bytes once they are read; the flags stay as they are.
+    void Release();
+    // Charges `bytes` of memory that a part reader is about to take, before it takes them; false,
+    // with the save marked refused (`overrun` and `overBudget`), once the parts would pass the
+    // budget.
+    bool Charge(int64_t bytes);
+    // Charges the heap block of `count` items of `bytesEach` bytes (a list sized from a count in
+    // the save); false, with the save marked damaged for a negative count or refused past the
+    // budget.
+    bool ChargeBlock(int64_t count, int64_t bytesEach);
     // Bytes left between the position and `size`.
     size_t Remaining() const;
     // True when `count` items of at least `bytesEach` bytes can still follow; otherwise (a
@@ -164,12 +192,15 @@ struct SaveCursor {
     bool ReadBytes(void* out, size_t n);
     // The 16- and 32-bit forms convert non-UTF-8 text with its control sequences kept (in the
     // older form while SaveFormatVersion is below 125: the readers then upgrade it); the 8-bit
-    // form (move-command texts) is never converted.
+    // form (move-command texts) is never converted. The heap bytes of the text are charged to the
+    // budget.
     bool ReadString8(std::string& out);
     bool ReadString16(std::string& out);
     bool ReadString32(std::string& out);
 
 private:
+    // Marks the save refused for the memory its parts would take; false.
+    bool RefuseForMemory();
     void Put(const void* data, size_t n);
     bool Take(void* out, size_t n);
     bool TakeString(size_t length, bool convert, std::string& out);
