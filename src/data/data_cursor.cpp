@@ -65,6 +65,33 @@ size_t CutAtCharacter(const std::string& text, size_t maxBytes) {
     return cut;
 }
 
+// The budget steps that both cursors share: a negative amount marks the data damaged, one past
+// what is left marks it refused for its memory (`overBudget` besides `overrun`); `counter` sums
+// what was taken.
+template <typename Cursor>
+bool TakeFromBudget(Cursor& cursor, int64_t bytes, int64_t& counter) {
+    if (bytes < 0 || bytes > cursor.budgetLeft) {
+        cursor.overrun = true;
+        if (bytes >= 0) {
+            cursor.overBudget = true;
+            cursor.budgetLeft = -1;
+        }
+        return false;
+    }
+    cursor.budgetLeft -= bytes;
+    counter += bytes;
+    return true;
+}
+
+// The heap block of `count` items of `bytesEach` bytes, taken from the budget.
+template <typename Cursor>
+bool TakeBlockFromBudget(Cursor& cursor, int64_t count, int64_t bytesEach, int64_t& counter) {
+    if (count < 0) return TakeFromBudget(cursor, -1, counter);
+    // Compared before multiplying: the count comes from the data.
+    if (bytesEach > 0 && count > cursor.budgetLeft / bytesEach) return TakeFromBudget(cursor, INT64_MAX, counter);
+    return TakeFromBudget(cursor, HeapBlockBytes(count * bytesEach), counter);
+}
+
 }  // namespace
 
 int64_t HeapBlockBytes(int64_t bytes) {
@@ -113,32 +140,10 @@ bool DataCursor::FitsCount(int64_t count, int64_t bytesEach) {
     return true;
 }
 
-bool DataCursor::Charge(int64_t bytes) {
-    if (bytes < 0) {
-        Fail();
-        return false;
-    }
-    if (bytes > budgetLeft) return RefuseForMemory();
-    budgetLeft -= bytes;
-    BytesCharged += bytes;
-    return true;
-}
+bool DataCursor::Charge(int64_t bytes) { return TakeFromBudget(*this, bytes, BytesCharged); }
 
 bool DataCursor::ChargeBlock(int64_t count, int64_t bytesEach) {
-    if (count < 0) {
-        Fail();
-        return false;
-    }
-    // Compared before multiplying: the count comes from the file.
-    if (bytesEach > 0 && count > budgetLeft / bytesEach) return RefuseForMemory();
-    return Charge(HeapBlockBytes(count * bytesEach));
-}
-
-bool DataCursor::RefuseForMemory() {
-    budgetLeft = -1;
-    overrun = true;
-    overBudget = true;
-    return false;
+    return TakeBlockFromBudget(*this, count, bytesEach, BytesCharged);
 }
 
 std::u16string DataCursor::WideCopy(const std::string& text) {
@@ -283,32 +288,10 @@ void SaveCursor::Release() {
     position = 0;
 }
 
-bool SaveCursor::Charge(int64_t bytes) {
-    if (bytes < 0) {
-        overrun = true;
-        return false;
-    }
-    if (bytes > budgetLeft) return RefuseForMemory();
-    budgetLeft -= bytes;
-    SaveBytesCharged += bytes;
-    return true;
-}
+bool SaveCursor::Charge(int64_t bytes) { return TakeFromBudget(*this, bytes, SaveBytesCharged); }
 
 bool SaveCursor::ChargeBlock(int64_t count, int64_t bytesEach) {
-    if (count < 0) {
-        overrun = true;
-        return false;
-    }
-    // Compared before multiplying: the count comes from the save.
-    if (bytesEach > 0 && count > budgetLeft / bytesEach) return RefuseForMemory();
-    return Charge(HeapBlockBytes(count * bytesEach));
-}
-
-bool SaveCursor::RefuseForMemory() {
-    budgetLeft = -1;
-    overrun = true;
-    overBudget = true;
-    return false;
+    return TakeBlockFromBudget(*this, count, bytesEach, SaveBytesCharged);
 }
 
 size_t SaveCursor::Remaining() const {
@@ -422,7 +405,7 @@ bool SaveCursor::TakeString(size_t length, bool convert, std::string& out) {
         return false;
     }
     // A text longer than the budget leaves is refused before it is copied.
-    if (static_cast<int64_t>(length) > budgetLeft) return RefuseForMemory();
+    if (static_cast<int64_t>(length) > budgetLeft) return Charge(static_cast<int64_t>(length));
     std::string text = UpToNul(buffer.data() + position, length);
     lastWidth = static_cast<int32_t>(length);
     position += static_cast<int32_t>(length);

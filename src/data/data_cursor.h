@@ -20,8 +20,8 @@
 // stores 3 bytes and is a record of 64 (an event command of 8 bytes is one of 160, a page of 77
 // bytes takes 456 with its shared list). A map at the read limit made of such steps takes about
 // 2.75 GiB besides the file; a map that stores no tiles has layers of up to 96 MB as well. Real
-// maps cost far less for their size (a 500 x 500 map of 2,000 events with 100 pages each, 38 MB,
-// about 330 MB), but their size is what the editor decides: the budget is set by the costliest
+// maps cost far less for their size (a 500 x 500 map of 2,000 events with 100 pages each, 37 MB,
+// about 300 MB), but their size is what the editor decides: the budget is set by the costliest
 // file within the read limit, so that no file the editor writes is refused.
 inline constexpr int64_t kDataFileMemoryBudget = int64_t{3} << 30;
 // The budget in force (a test lowers it and sets it back).
@@ -39,13 +39,13 @@ int64_t DataFileBytesCharged();
 // budget: it could not be read for want of memory, which is not damage.
 void ShowDataFileMemoryShortage(const std::string& path);
 
-// What the parts read from one save may take in memory besides the save's own bytes. The largest
-// save of a long game (save_file.h) holds the largest map with its tiles, the variables at the
-// largest counts their numbers address, a thousand maps' self variables and more; its records take
-// about 270 MB. A save costs no more than its bytes and a few times them for its small items (an
-// empty self-variable event of one stored byte is a list of 24): without a budget a save of 50 MB
-// could ask for gigabytes.
-inline constexpr int64_t kSaveMemoryBudget = int64_t{512} << 20;
+// What the parts read from one save may take in memory besides the save's own bytes: the cost of
+// the largest picture a game may load. The largest save of a long game (save_file.h: the largest
+// map with its tiles, the variables at the largest counts their numbers address, 400 maps' self
+// variables) takes about 170 MB of records. Parts cost about their bytes and a few times them for
+// small items (an empty self-variable event of one stored byte is a list of 24): without a budget a
+// save of 50 MB could ask for gigabytes.
+inline constexpr int64_t kSaveMemoryBudget = int64_t{256} << 20;
 // The budget in force (a test lowers it and sets it back).
 extern int64_t SaveMemoryBudget;
 // Bytes charged to the budgets of saves since the program started: a measure for tests.
@@ -119,8 +119,6 @@ struct DataCursor {
 
 private:
     bool Take(void* out, size_t n);
-    // Marks the file refused for the memory its records would take; false.
-    bool RefuseForMemory();
     // The text of a data-file string as stored, not charged.
     std::string TakeRawString();
     // Charges the heap bytes of a text given to a reader; the text back, or an empty one past the
@@ -199,8 +197,6 @@ struct SaveCursor {
     bool ReadString32(std::string& out);
 
 private:
-    // Marks the save refused for the memory its parts would take; false.
-    bool RefuseForMemory();
     void Put(const void* data, size_t n);
     bool Take(void* out, size_t n);
     bool TakeString(size_t length, bool convert, std::string& out);

@@ -35,14 +35,14 @@ inline constexpr int32_t kSaveHeaderSize = 20;
 inline constexpr uint8_t kSaveBodyMark = 0x19;
 // A body may leave at most this many bytes unread after its parts, the end mark included.
 inline constexpr int32_t kSaveMaxLeftoverBytes = 200;
-// The largest save file that is read. The largest save of a long game holds the largest map with
-// its tiles (96,000,000 bytes), 10,000 map events, the variables at the largest counts their
-// numbers address (ten series of 100,000 variables, 1,000,000 string variables of 16 bytes, the
-// self variables of 10,000 common events), the ten self variables of 1,000 events on each of
-// 1,000 maps, 1,000 pictures and a variable database of 1 MB: about 170 MB. A larger file is
+// The largest save file that is read: as large as a data file may be. The largest save of a long
+// game holds the largest map with its tiles (96,000,000 bytes) and 10,000 events, the variables at
+// the largest counts their numbers address where a game may fill them (ten series of 100,000
+// variables, the self variables of 10,000 common events), 100,000 string variables of 80 bytes and
+// the ten self variables of 1,000 events on each of 400 maps: about 131 MB. A larger file is
 // refused unread, as a save that cannot be read for want of memory; it is not set aside, since a
 // game may yet have written it.
-inline constexpr int64_t kMaxSaveFileBytes = int64_t{256} << 20;
+inline constexpr int64_t kMaxSaveFileBytes = int64_t{128} << 20;
 // The limit in force (a test lowers it and sets it back).
 extern int64_t SaveFileReadLimit;
 // The suffixes of a save that cannot be read, and of one that belongs to another game or a newer

@@ -449,7 +449,7 @@ EventPage TownsfolkPage(int number) {
 }
 
 // Real maps are large where the editor lets them be: a map of 500 x 500 tiles with 2,000 events
-// of 100 pages each is a 38 MB file whose records take some 400 MB. The same map at a hundredth
+// of 100 pages each is a file of 37 MB or more whose records take 300 MB or more. The same map at a hundredth
 // (50 x 50 tiles, 20 events of 100 pages) loads within a hundredth of the budget, its pages
 // charged at what they cost.
 TEST(MapData, AMapOfTwoThousandEventsOfAHundredPagesLoads) {

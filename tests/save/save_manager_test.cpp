@@ -545,21 +545,21 @@ TEST(SaveManager, AWholeGameComesBackAsItWasSaved) {
     EXPECT_TRUE(world.TakePopups().empty());
 }
 
-// The save of a long game at a tenth of the largest a game can make (data/save_file.h): 100 maps
-// of 1,000 events with their ten self variables, ten series of 10,000 variables, 100,000 string
-// variables of 16 bytes and the self variables of 1,000 common events. It is read, applied and
+// The save of a long game at a tenth of the largest a game can make (data/save_file.h): 40 maps of
+// 1,000 events with their ten self variables, ten series of 10,000 variables, 10,000 string
+// variables of 80 bytes and the self variables of 1,000 common events. It is read, applied and
 // played on; ten times it with the largest map's tiles stays within the save limit, and ten times
 // its parts with the largest map's layers within the memory budget of saves. A load holds the save
 // once: the save cursor keeps none of it afterwards.
 TEST(SaveManager, TheSaveOfALongGameLoadsAndTheLargestStaysWithinTheLimits) {
     SaveGameWorld world;
     world.RunFrames(1);
-    Variables.mapSelf.assign(100, std::vector<std::vector<int32_t>>(1000, std::vector<int32_t>(10, 3)));
-    Variables.mapSelf[99][999][9] = 99;
+    Variables.mapSelf.assign(40, std::vector<std::vector<int32_t>>(1000, std::vector<int32_t>(10, 3)));
+    Variables.mapSelf[39][999][9] = 99;
     Variables.series.assign(10, std::vector<int32_t>(10000, 5));
     Variables.series[9][9999] = 9;
-    Variables.strings.assign(100000, "a string of 16 b");
-    Variables.strings[99999] = "the last string!";
+    Variables.strings.assign(10000, std::string(80, 's'));
+    Variables.strings[9999] = "the last string!";
     Variables.commonSelf.assign(1000, std::vector<int32_t>(100, 1));
     Variables.commonSelfStrings.assign(1000, std::vector<std::string>(5, "self"));
     ASSERT_TRUE(TheSaveManager.Save(1, kDefaultSaveName));
@@ -573,9 +573,9 @@ TEST(SaveManager, TheSaveOfALongGameLoadsAndTheLargestStaysWithinTheLimits) {
     ASSERT_TRUE(TheSaveManager.ApplyPendingLoad());
     EXPECT_EQ(SaveDataCursor.buffer.capacity(), 0u);
     world.RunFrames(2);
-    EXPECT_EQ(Variables.mapSelf.at(99).at(999).at(9), 99);
+    EXPECT_EQ(Variables.mapSelf.at(39).at(999).at(9), 99);
     EXPECT_EQ(Variables.series.at(9).at(9999), 9);
-    EXPECT_EQ(Variables.strings.at(99999), "the last string!");
+    EXPECT_EQ(Variables.strings.at(9999), "the last string!");
     ASSERT_EQ(Variables.commonSelfStrings.size(), 1000u);
     EXPECT_EQ(Variables.commonSelfStrings[999][4], "self");
     EXPECT_TRUE(world.TakePopups().empty());

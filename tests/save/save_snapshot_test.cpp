@@ -245,12 +245,12 @@ TEST(SaveSnapshot, SavesWhosePartsPassTheMemoryBudgetAreRefusedWhereTheyAre) {
     }
 }
 
-// A map of 25,000,000 self-variable events of one byte each (25 MB) would take 600 MB of lists:
+// A map of 12,000,000 self-variable events of one byte each (12 MB) would take 288 MB of lists:
 // the save is refused where it is before any list is made.
 TEST(SaveSnapshot, ASaveOfMillionsOfEmptySelfVariableEventsIsRefusedBeforeItsListsAreMade) {
     SaveGameWorld world;
     SaveReading reading(world);
-    constexpr int32_t kEvents = 25000000;
+    constexpr int32_t kEvents = 12000000;
     ByteWriter part;
     part.Int32(12345).Int32(2).Int32(0).Int32(kEvents).Zeros(kEvents);
     // The rest of the part as an empty store writes it, after its random state and map count.
