@@ -42,7 +42,7 @@ void ShowDataFileMemoryShortage(const std::string& path);
 // What the parts read from one save may take in memory besides the save's own bytes: the cost of
 // the largest picture a game may load. The largest save of a long game (save_file.h: the largest
 // map with its tiles, the variables at the largest counts their numbers address, 400 maps' self
-// variables) takes about 170 MB of records. Parts cost about their bytes and a few times them for
+// variables) takes about 150 MB of records. Parts cost about their bytes and a few times them for
 // small items (an empty self-variable event of one stored byte is a list of 24): without a budget a
 // save of 50 MB could ask for gigabytes.
 inline constexpr int64_t kSaveMemoryBudget = int64_t{256} << 20;

@@ -39,7 +39,7 @@ inline constexpr int32_t kSaveMaxLeftoverBytes = 200;
 // game holds the largest map with its tiles (96,000,000 bytes) and 10,000 events, the variables at
 // the largest counts their numbers address where a game may fill them (ten series of 100,000
 // variables, the self variables of 10,000 common events), 100,000 string variables of 80 bytes and
-// the ten self variables of 1,000 events on each of 400 maps: about 131 MB. A larger file is
+// the ten self variables of 1,000 events on each of 400 maps: 125 MB. A larger file is
 // refused unread, as a save that cannot be read for want of memory; it is not set aside, since a
 // game may yet have written it.
 inline constexpr int64_t kMaxSaveFileBytes = int64_t{128} << 20;
