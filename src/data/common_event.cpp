@@ -276,24 +276,44 @@ bool LoadCommonEvents(const std::string& name) {
         return false;
     }
     int32_t count = 0;
-    if (DataFileCursor.overrun || !ReadCount(count, kMinCommonEventBytes) || count > kMaxCommonEventCount ||
-        !ChargeRecords(count)) {
-        DataFileCursor.Load({});
-        ShowDamagedFile(path);
-        return false;
+    bool read = !DataFileCursor.overrun && ReadCount(count, kMinCommonEventBytes) && count <= kMaxCommonEventCount &&
+                ChargeRecords(count);
+    // The events are read into a list of their own, which replaces the live one only once every
+    // event was read: a file refused part-way (damaged, or past the budget on a reload in test play)
+    // leaves the game its common events whole. The records that stay keep the fields of sections
+    // the file lacks, so they start as copies of the live ones; a read replaces the commands whole,
+    // so the copies are made without them.
+    std::vector<CommonEventRecord> loaded;
+    if (read) {
+        loaded.reserve(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) {
+            if (static_cast<size_t>(i) >= CommonEventList.size()) {
+                loaded.emplace_back();
+                continue;
+            }
+            CommonEventRecord& existing = CommonEventList[static_cast<size_t>(i)];
+            std::vector<EventCommand> commands = std::move(existing.commands);
+            existing.commands.clear();
+            loaded.push_back(existing);
+            existing.commands = std::move(commands);
+        }
+        read = ReadEvents(loaded, 0, count, 0) < 0;
     }
-    ResizeCommonEventList(count);
-    bool read = ReadEvents(CommonEventList.events, 0, count, 0) < 0;
-    uint8_t trailer = DataFileCursor.ReadUint8();
+    uint8_t trailer = read ? DataFileCursor.ReadUint8() : 0;
     read = read && !DataFileCursor.overrun;
     bool trailerValid = OneOf(kCommonTrailers, trailer);
     // A failed check sum renames the file and ends the program.
     if (read && trailerValid) CheckDataFileSum(DataFileCursor, header, path);
+    const bool overBudget = DataFileCursor.overBudget;
     DataFileCursor.Load({});
     if (!read) {
-        ShowDamagedFile(path);
+        if (overBudget)
+            ShowDataFileMemoryShortage(path);
+        else
+            ShowDamagedFile(path);
         return false;
     }
+    CommonEventList.events = std::move(loaded);
     return trailerValid;
 }
 

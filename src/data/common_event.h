@@ -86,9 +86,11 @@ struct CommonEventTable {
 // The game's common events; reset by assigning a fresh CommonEventTable.
 extern CommonEventTable CommonEventList;
 
-// Loads DataPath + `name` into CommonEventList (the callers pass "BasicData/CommonEvent.dat").
-// A missing or damaged file is shown in a message box; a wrong version or trailer byte gives
-// false without a message; a failed check sum renames the file and ends the program.
+// Loads DataPath + `name` into CommonEventList (the callers pass "BasicData/CommonEvent.dat"),
+// which the events replace whole once all of them were read: a file refused part-way leaves the
+// list as it was. A missing or damaged file is shown in a message box, and so is one whose records
+// would pass the memory budget (as a memory shortage); a wrong version or trailer byte gives false
+// without a message; a failed check sum renames the file and ends the program.
 bool LoadCommonEvents(const std::string& name);
 // Reads one common event from DataFileCursor; false when the event is damaged. Sections that the
 // file does not hold keep the values the record had.

@@ -4,14 +4,17 @@
 #include <climits>
 #include <cstring>
 
+#include "catalogue/message_catalogue.h"
 #include "data/compiled_text.h"
 #include "data/text_encoding.h"
+#include "platform/message_box.h"
 
 DataCursor DataFileCursor;
 SaveCursor SaveDataCursor;
 int32_t SaveFormatVersion = 142;
 bool DatabaseViaSaveCursor = false;
 int64_t DataFileMemoryBudget = kDataFileMemoryBudget;
+int64_t SaveMemoryBudget = kSaveMemoryBudget;
 
 namespace {
 
@@ -21,6 +24,7 @@ constexpr int64_t kHeapChunkAlignment = 16;
 constexpr int64_t kHeapChunkMinimum = 32;
 
 int64_t BytesCharged = 0;
+int64_t SaveBytesCharged = 0;
 
 template <typename Text>
 int64_t HeapBytesOfText(const Text& text) {
@@ -61,6 +65,33 @@ size_t CutAtCharacter(const std::string& text, size_t maxBytes) {
     return cut;
 }
 
+// The budget steps that both cursors share: a negative amount marks the data damaged, one past
+// what is left marks it refused for its memory (`overBudget` besides `overrun`); `counter` sums
+// what was taken.
+template <typename Cursor>
+bool TakeFromBudget(Cursor& cursor, int64_t bytes, int64_t& counter) {
+    if (bytes < 0 || bytes > cursor.budgetLeft) {
+        cursor.overrun = true;
+        if (bytes >= 0) {
+            cursor.overBudget = true;
+            cursor.budgetLeft = -1;
+        }
+        return false;
+    }
+    cursor.budgetLeft -= bytes;
+    counter += bytes;
+    return true;
+}
+
+// The heap block of `count` items of `bytesEach` bytes, taken from the budget.
+template <typename Cursor>
+bool TakeBlockFromBudget(Cursor& cursor, int64_t count, int64_t bytesEach, int64_t& counter) {
+    if (count < 0) return TakeFromBudget(cursor, -1, counter);
+    // Compared before multiplying: the count comes from the data.
+    if (bytesEach > 0 && count > cursor.budgetLeft / bytesEach) return TakeFromBudget(cursor, INT64_MAX, counter);
+    return TakeFromBudget(cursor, HeapBlockBytes(count * bytesEach), counter);
+}
+
 }  // namespace
 
 int64_t HeapBlockBytes(int64_t bytes) {
@@ -73,6 +104,13 @@ int64_t HeapBytesOf(const std::string& text) { return HeapBytesOfText(text); }
 int64_t HeapBytesOf(const std::u16string& text) { return HeapBytesOfText(text); }
 
 int64_t DataFileBytesCharged() { return BytesCharged; }
+int64_t SaveDataBytesCharged() { return SaveBytesCharged; }
+
+void ShowDataFileMemoryShortage(const std::string& path) {
+    platform::ShowMessageBox(GetLocalizedText(u"読み込みエラー"),
+                             path + "\r\n" + GetLocalizedText(u"メモリが確保できませんでした"),
+                             platform::MessageBoxButtons::Ok);
+}
 
 // ---- DataCursor ----
 
@@ -80,6 +118,7 @@ void DataCursor::Load(std::vector<uint8_t> bytes) {
     buffer = std::move(bytes);
     position = 0;
     overrun = false;
+    overBudget = false;
     budgetLeft = DataFileMemoryBudget - static_cast<int64_t>(buffer.size());
     // Positions are 32-bit: a file beyond their reach is refused whole rather than misread.
     if (buffer.size() > static_cast<size_t>(INT32_MAX)) {
@@ -101,21 +140,10 @@ bool DataCursor::FitsCount(int64_t count, int64_t bytesEach) {
     return true;
 }
 
-bool DataCursor::Charge(int64_t bytes) {
-    if (bytes < 0 || bytes > budgetLeft) {
-        budgetLeft = -1;
-        overrun = true;
-        return false;
-    }
-    budgetLeft -= bytes;
-    BytesCharged += bytes;
-    return true;
-}
+bool DataCursor::Charge(int64_t bytes) { return TakeFromBudget(*this, bytes, BytesCharged); }
 
 bool DataCursor::ChargeBlock(int64_t count, int64_t bytesEach) {
-    // Compared before multiplying: the count comes from the file.
-    if (count < 0 || (bytesEach > 0 && count > budgetLeft / bytesEach)) return Charge(-1);
-    return Charge(HeapBlockBytes(count * bytesEach));
+    return TakeBlockFromBudget(*this, count, bytesEach, BytesCharged);
 }
 
 std::u16string DataCursor::WideCopy(const std::string& text) {
@@ -243,6 +271,8 @@ void SaveCursor::LoadForReading(std::vector<uint8_t> bytes) {
     position = 0;
     countOnly = 0;
     overrun = false;
+    overBudget = false;
+    budgetLeft = SaveMemoryBudget;
     lastWidth = 0;
     // `size` is 32-bit: save data beyond its reach is refused whole rather than misread.
     if (buffer.size() > static_cast<size_t>(INT32_MAX)) {
@@ -250,6 +280,18 @@ void SaveCursor::LoadForReading(std::vector<uint8_t> bytes) {
         overrun = true;
     }
     size = static_cast<int32_t>(buffer.size());
+}
+
+void SaveCursor::Release() {
+    std::vector<uint8_t>().swap(buffer);
+    size = 0;
+    position = 0;
+}
+
+bool SaveCursor::Charge(int64_t bytes) { return TakeFromBudget(*this, bytes, SaveBytesCharged); }
+
+bool SaveCursor::ChargeBlock(int64_t count, int64_t bytesEach) {
+    return TakeBlockFromBudget(*this, count, bytesEach, SaveBytesCharged);
 }
 
 size_t SaveCursor::Remaining() const {
@@ -362,6 +404,8 @@ bool SaveCursor::TakeString(size_t length, bool convert, std::string& out) {
         overrun = true;
         return false;
     }
+    // A text longer than the budget leaves is refused before it is copied.
+    if (static_cast<int64_t>(length) > budgetLeft) return Charge(static_cast<int64_t>(length));
     std::string text = UpToNul(buffer.data() + position, length);
     lastWidth = static_cast<int32_t>(length);
     position += static_cast<int32_t>(length);
@@ -375,7 +419,7 @@ bool SaveCursor::TakeString(size_t length, bool convert, std::string& out) {
     } else {
         out = CompiledTextToUtf8(text, CurrentLocaleName());
     }
-    return true;
+    return Charge(HeapBytesOf(out));
 }
 
 bool SaveCursor::ReadString8(std::string& out) {

@@ -13,13 +13,17 @@
 #include <string_view>
 #include <vector>
 
-// A data file and the records read from it together take at most this many bytes of memory, no
-// more than the largest picture a game may load (2^26 pixels of 4 bytes). Records cost many times
-// their stored bytes (an event command of 8 bytes is a record of 160, a database field name of 5
-// bytes over 200 across its lists), so a file well within the read limit could otherwise ask for
-// gigabytes. The largest real files cost well under half of it: common events of 12 MB with
-// 300,000 commands about 95 MB, a map of 1000 x 1000 tiles with a thousand events about 45 MB.
-inline constexpr int64_t kDataFileMemoryBudget = int64_t{256} << 20;
+// A data file and the records read from it together take at most this many bytes of memory. It
+// admits every file within the read limit of data files (128 MiB, game_files.h) at what its records
+// really cost on the heap. The costliest records for their stored bytes are the steps of move
+// routes, which the editor writes in routes of up to 65,536: a step without arguments or text
+// stores 3 bytes and is a record of 64 (an event command of 8 bytes is one of 160, a page of 77
+// bytes takes 456 with its shared list). A map at the read limit made of such steps takes about
+// 2.75 GiB besides the file; a map that stores no tiles has layers of up to 96 MB as well. Real
+// maps cost far less for their size (a 500 x 500 map of 2,000 events with 100 pages each, 37 MB,
+// about 300 MB), but their size is what the editor decides: the budget is set by the costliest
+// file within the read limit, so that no file the editor writes is refused.
+inline constexpr int64_t kDataFileMemoryBudget = int64_t{3} << 30;
 // The budget in force (a test lowers it and sets it back).
 extern int64_t DataFileMemoryBudget;
 
@@ -31,6 +35,21 @@ int64_t HeapBytesOf(const std::string& text);
 int64_t HeapBytesOf(const std::u16string& text);
 // Bytes charged to the budgets of data files since the program started: a measure for tests.
 int64_t DataFileBytesCharged();
+// The message box of a data file (`path`) refused because its records would pass the memory
+// budget: it could not be read for want of memory, which is not damage.
+void ShowDataFileMemoryShortage(const std::string& path);
+
+// What the parts read from one save may take in memory besides the save's own bytes: the cost of
+// the largest picture a game may load. The largest save of a long game (save_file.h: the largest
+// map with its tiles, the variables at the largest counts their numbers address, 400 maps' self
+// variables) takes about 150 MB of records. Parts cost about their bytes and a few times them for
+// small items (an empty self-variable event of one stored byte is a list of 24): without a budget a
+// save of 50 MB could ask for gigabytes.
+inline constexpr int64_t kSaveMemoryBudget = int64_t{256} << 20;
+// The budget in force (a test lowers it and sets it back).
+extern int64_t SaveMemoryBudget;
+// Bytes charged to the budgets of saves since the program started: a measure for tests.
+int64_t SaveDataBytesCharged();
 
 // The cursor over a whole game-data file read into memory.
 struct DataCursor {
@@ -40,11 +59,14 @@ struct DataCursor {
     int isUtf8 = 1;
     // Set by a read past the end, or by a reader that found a count the file cannot hold.
     bool overrun = false;
+    // Set (with `overrun`) when the records would pass the budget: the file is refused for the
+    // memory it asks for, not because it is damaged.
+    bool overBudget = false;
     // Bytes of memory that the readers may still take for records of this file: Load sets it to
     // DataFileMemoryBudget less the file's own size.
     int64_t budgetLeft = kDataFileMemoryBudget;
 
-    // Takes the bytes of a file; position 0, flag cleared, the budget renewed (a file beyond the
+    // Takes the bytes of a file; position 0, flags cleared, the budget renewed (a file beyond the
     // reach of the 32-bit position is refused: nothing to read, flag set).
     void Load(std::vector<uint8_t> bytes);
     // Bytes left after the position.
@@ -55,10 +77,11 @@ struct DataCursor {
     // Marks the file as damaged.
     void Fail() { overrun = true; }
     // Charges `bytes` of memory that a reader is about to take for the file's records, before it
-    // takes them; false, with the file marked damaged, once the records would pass the budget.
+    // takes them; false, with the file marked refused (`overrun` and `overBudget`), once the
+    // records would pass the budget.
     bool Charge(int64_t bytes);
     // Charges the heap block of `count` items of `bytesEach` bytes (a vector sized from a count in
-    // the file); false, with the file marked damaged, for a negative count or past the budget.
+    // the file); false, with the file marked refused, for a negative count or past the budget.
     bool ChargeBlock(int64_t count, int64_t bytesEach);
     // The UTF-16 copy of a text of the file, charged to the budget (records keep both forms).
     std::u16string WideCopy(const std::string& text);
@@ -113,13 +136,29 @@ struct SaveCursor {
     int countOnly = 0;
     // Set when a read would pass `size`; sticky until the save reader clears it.
     bool overrun = false;
+    // Set (with `overrun`) when the parts would pass the memory budget: the save is refused for the
+    // memory it asks for, not because it is damaged.
+    bool overBudget = false;
+    // Bytes of memory that the part readers may still take: LoadForReading sets it to
+    // SaveMemoryBudget.
+    int64_t budgetLeft = kSaveMemoryBudget;
     int isUtf8 = 1;
     // Width in bytes of the last item written or read (for a string: its stored byte length).
     int32_t lastWidth = 0;
 
-    // Takes save bytes to read: size set, position 0, flag cleared (bytes beyond the reach of the
-    // 32-bit size are refused: nothing to read, flag set).
+    // Takes save bytes to read: size set, position 0, flags cleared, the budget renewed (bytes
+    // beyond the reach of the 32-bit size are refused: nothing to read, flag set).
     void LoadForReading(std::vector<uint8_t> bytes);
+    // Gives back the memory of the bytes once they are read; the flags stay as they are.
+    void Release();
+    // Charges `bytes` of memory that a part reader is about to take, before it takes them; false,
+    // with the save marked refused (`overrun` and `overBudget`), once the parts would pass the
+    // budget.
+    bool Charge(int64_t bytes);
+    // Charges the heap block of `count` items of `bytesEach` bytes (a list sized from a count in
+    // the save); false, with the save marked damaged for a negative count or refused past the
+    // budget.
+    bool ChargeBlock(int64_t count, int64_t bytesEach);
     // Bytes left between the position and `size`.
     size_t Remaining() const;
     // True when `count` items of at least `bytesEach` bytes can still follow; otherwise (a
@@ -151,7 +190,8 @@ struct SaveCursor {
     bool ReadBytes(void* out, size_t n);
     // The 16- and 32-bit forms convert non-UTF-8 text with its control sequences kept (in the
     // older form while SaveFormatVersion is below 125: the readers then upgrade it); the 8-bit
-    // form (move-command texts) is never converted.
+    // form (move-command texts) is never converted. The heap bytes of the text are charged to the
+    // budget.
     bool ReadString8(std::string& out);
     bool ReadString16(std::string& out);
     bool ReadString32(std::string& out);

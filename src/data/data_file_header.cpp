@@ -96,9 +96,12 @@ void ScrambleDataFile(std::span<uint8_t> buffer, int32_t start, int32_t end, int
     ClampRange(buffer.size(), start, end);
     if (mode < 0 && checksum) *checksum = DataFileSum(buffer, start, end);
     for (int k = 0; k < seedCount; ++k) {
-        platform::CrtSrand(seeds[k]);
+        // One draw per byte of a pass: the generator's state stays local (a save of 200 MB takes
+        // 300 million draws), and the thread's generator ends where the passes left it.
+        uint32_t state = seeds[k];
         for (int64_t p = start; p < end; p += kScramblePassStrides[k])
-            buffer[static_cast<size_t>(p)] ^= static_cast<uint8_t>(platform::CrtRand() >> kScrambleShift);
+            buffer[static_cast<size_t>(p)] ^= static_cast<uint8_t>(platform::CrtRandNext(state) >> kScrambleShift);
+        platform::CrtSrand(state);
     }
     if (mode > 0 && checksum && DataFileSum(buffer, start, end) != *checksum) EndWithDamagedFile(fileName);
 }

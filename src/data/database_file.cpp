@@ -51,10 +51,10 @@ struct DbReader {
         if (!viaSave) return DataFileCursor.FitsCount(count, bytesEach);
         return SaveDataCursor.FitsCount(count, bytesEach);
     }
-    // Charges the heap block of `count` items of `bytesEach` bytes to the data file's budget; save
-    // data is bounded by its own limits and charges nothing. False past the budget.
+    // Charges the heap block of `count` items of `bytesEach` bytes to the budget of the data file
+    // or save being read. False past the budget.
     bool Charge(int64_t count, int64_t bytesEach) {
-        return viaSave || DataFileCursor.ChargeBlock(count, bytesEach);
+        return viaSave ? SaveDataCursor.ChargeBlock(count, bytesEach) : DataFileCursor.ChargeBlock(count, bytesEach);
     }
     // Refuses the data as damaged: a count beyond what the records may hold.
     bool Refuse() {
@@ -441,7 +441,9 @@ bool Database::ReadSave(Database* spare) {
     (void)marker;
     // A table in a save takes at least its marker, source, field count and entry count.
     if (typeCount > kMaxDatabaseTypes) reader.Refuse();
-    if (SaveDataCursor.overrun || !reader.Fits(typeCount, 16)) return fail();
+    if (SaveDataCursor.overrun || !reader.Fits(typeCount, 16) ||
+        (static_cast<size_t>(typeCount) > tables.size() && !reader.Charge(typeCount, sizeof(DbDataTable))))
+        return fail();
     // The tables added are new ones: those are read over the spare's storage.
     const size_t kept = tables.size();
     tables.resize(static_cast<size_t>(typeCount));

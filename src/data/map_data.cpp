@@ -94,10 +94,8 @@ bool ReadMapBody(MapData& map) {
     if (!ReadTiles(map)) return false;
     int32_t count = map.header.eventCount;
     if (count < 0 || !DataFileCursor.FitsCount(count, kMinMapEventBytes)) return false;
-    // Each event comes with one default page; the stable sort below takes a buffer of as many
-    // events again for a moment.
+    // Each event comes with one default page.
     if (!DataFileCursor.ChargeBlock(count, sizeof(MapEventData)) ||
-        !DataFileCursor.ChargeBlock(count, sizeof(MapEventData)) ||
         !DataFileCursor.ChargeBlock(count, HeapBlockBytes(sizeof(EventPage)) + NewPageHeapBytes()))
         return false;
     map.events.reserve(static_cast<size_t>(count));
@@ -107,9 +105,14 @@ bool ReadMapBody(MapData& map) {
         map.events.emplace_back();
         if (!ReadMapEvent(map.events.back())) return false;
     }
-    std::stable_sort(map.events.begin(), map.events.end(),
-                     [](const MapEventData& a, const MapEventData& b) { return a.id < b.id; });
-    map.events.IdsChanged();
+    const auto byId = [](const MapEventData& a, const MapEventData& b) { return a.id < b.id; };
+    // The editor writes events in id order; only a map that is not takes the sort's buffer of as
+    // many events again for a moment.
+    if (!std::is_sorted(map.events.begin(), map.events.end(), byId)) {
+        if (!DataFileCursor.ChargeBlock(count, sizeof(MapEventData))) return false;
+        std::stable_sort(map.events.begin(), map.events.end(), byId);
+        map.events.IdsChanged();
+    }
     DataFileCursor.Skip(1);
     return !DataFileCursor.overrun;
 }
@@ -278,10 +281,14 @@ bool LoadMapFile(MapData& map, const std::string& name) {
     bool read = OpenDataFile(DataFileCursor, DataFileLayout::Map, kDataFileKindRecords, header) && ReadMapBody(map);
     // A failed check sum renames the file and ends the program.
     if (read) CheckDataFileSum(DataFileCursor, header, path);
+    const bool overBudget = DataFileCursor.overBudget;
     DataFileCursor.Load({});
     if (!read) {
         ResetMap(map);
-        ShowDamagedMap(name);
+        if (overBudget)
+            ShowDataFileMemoryShortage(path);
+        else
+            ShowDamagedMap(name);
         return false;
     }
     return true;

@@ -285,8 +285,9 @@ int64_t MapLayersHeapBytes(int32_t width, int32_t height);
 void ShowDamagedMap(const std::string& name);
 
 // Loads DataPath + `name`. Failures are shown in a message box and give false: a missing file
-// leaves the record as it was; a damaged file leaves it reset. A file whose check sum fails is
-// renamed and ends the program.
+// leaves the record as it was; a damaged file, and one whose records would pass the memory budget
+// of data files (reported as a memory shortage, not as damage), leave it reset. A file whose
+// check sum fails is renamed and ends the program.
 bool LoadMapFile(MapData& map, const std::string& name);
 
 // Record readers on DataFileCursor; each gives false when the file is damaged.

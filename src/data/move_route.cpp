@@ -41,10 +41,9 @@ bool Fits(bool fromSave, int64_t count, int64_t bytesEach) {
     return true;
 }
 
-// Charges a block of `count` items of `bytesEach` bytes to the data file's budget; save data is
-// bounded by its own limits and charges nothing.
+// Charges a block of `count` items of `bytesEach` bytes to the budget of the cursor being read.
 bool ChargeBlock(bool fromSave, int64_t count, int64_t bytesEach) {
-    return fromSave || DataFileCursor.ChargeBlock(count, bytesEach);
+    return fromSave ? SaveDataCursor.ChargeBlock(count, bytesEach) : DataFileCursor.ChargeBlock(count, bytesEach);
 }
 
 // The part of a step text that the save form can hold. Step texts are kept as the file stored

@@ -65,9 +65,10 @@ struct MoveRoute {
 
 // Reads a route from DataFileCursor (`fromSave` false) or SaveDataCursor (`fromSave` true). False
 // when the stored step count is negative, above kMaxMoveRouteCommands or more than the remaining
-// bytes can hold, when any read passes the end, or (from a data file) when the steps pass the
-// file's memory budget; the cursor's `overrun` flag is then set so that the file or save is
-// refused as damaged. On such a count the route's steps stay as they were.
+// bytes can hold, when any read passes the end, or when the steps pass the memory budget of the
+// file or save; the cursor's `overrun` flag is then set so that the file or save is refused (as
+// damaged, or past the budget for its memory). On such a count the route's steps stay as they
+// were.
 bool ReadMoveRoute(MoveRoute& route, bool fromSave);
 // Reads one step from the chosen cursor; false at the first read past the end.
 bool ReadMoveCommand(MoveCommand& command, bool fromSave);

@@ -13,6 +13,8 @@
 #include "data/paths.h"
 #include "platform/crt.h"
 
+int64_t SaveFileReadLimit = kMaxSaveFileBytes;
+
 namespace {
 
 // Header places of the seeds, the check sum and the UTF-8 mark, and the byte that is always 0.
@@ -127,6 +129,14 @@ bool ReportDamagedSave(const std::string& path, SaveFileParts& parts) {
     return false;
 }
 
+// A save too large to read, or whose parts would take more memory than a save may: it may be a
+// real save all the same, so it stays where it is. The parts are emptied; the game goes on.
+bool ReportSaveMemoryShortage(const std::string& path, SaveFileParts& parts) {
+    parts.ClearParts();
+    ShowErrorPopup(false, path, GetLocalizedText(u"セーブデータチェック:メモリが確保できませんでした"), "");
+    return false;
+}
+
 // A save whose body is whole but whose check sum fails: damaged or tampered with. It is renamed
 // as a damaged save and reported as a damaged data file is; nothing of it reached the live game,
 // so the game goes on.
@@ -186,8 +196,11 @@ std::vector<uint8_t> EncodeSaveFileParts(SaveFileParts& parts) {
     return bytes;
 }
 
-bool DecodeSaveFileParts(std::vector<uint8_t> bytes, const std::string& path, SaveFileParts& parts,
-                         VerifiedSave* verified) {
+namespace {
+
+// DecodeSaveFileParts on the bytes, which the save cursor holds while the parts are read.
+bool DecodeSaveBytes(std::vector<uint8_t> bytes, const std::string& path, SaveFileParts& parts,
+                     VerifiedSave* verified) {
     SaveCursor& c = SaveDataCursor;
     // A file that ends inside its header holds no save at all, such as the empty file of a slot
     // that is still to be written: the load fails, and the file is neither renamed nor reported.
@@ -196,10 +209,10 @@ bool DecodeSaveFileParts(std::vector<uint8_t> bytes, const std::string& path, Sa
         c.overrun = true;
         return false;
     }
-    if (bytes.size() > static_cast<uint64_t>(kMaxSaveFileBytes)) {
+    if (bytes.size() > static_cast<uint64_t>(SaveFileReadLimit)) {
         c.LoadForReading({});
         c.overrun = true;
-        return ReportDamagedSave(path, parts);
+        return ReportSaveMemoryShortage(path, parts);
     }
     const uint8_t seeds[3] = {bytes[kSeedAt[0]], bytes[kSeedAt[1]], bytes[kSeedAt[2]]};
     const bool hasSeeds = seeds[0] != 0 || seeds[1] != 0 || seeds[2] != 0;
@@ -217,7 +230,8 @@ bool DecodeSaveFileParts(std::vector<uint8_t> bytes, const std::string& path, Sa
         return false;
     }
     const int32_t partsStart = c.position;
-    if (!parts.ReadParts() || c.overrun) return ReportDamagedSave(path, parts);
+    if (!parts.ReadParts() || c.overrun)
+        return c.overBudget ? ReportSaveMemoryShortage(path, parts) : ReportDamagedSave(path, parts);
 
     // The end mark must follow the parts, with no more than 200 bytes after it, end mark included.
     if (c.Remaining() > static_cast<size_t>(kSaveMaxLeftoverBytes)) return ReportDamagedSave(path, parts);
@@ -227,7 +241,7 @@ bool DecodeSaveFileParts(std::vector<uint8_t> bytes, const std::string& path, Sa
         return ReportFailedChecksum(path, parts);
 
     if (verified != nullptr) {
-        verified->bytes = c.buffer;
+        verified->bytes = std::move(c.buffer);
         verified->partsStart = partsStart;
         verified->format = SaveFormatVersion;
         verified->isUtf8 = c.isUtf8;
@@ -235,16 +249,26 @@ bool DecodeSaveFileParts(std::vector<uint8_t> bytes, const std::string& path, Sa
     return true;
 }
 
+}  // namespace
+
+bool DecodeSaveFileParts(std::vector<uint8_t> bytes, const std::string& path, SaveFileParts& parts,
+                         VerifiedSave* verified) {
+    const bool read = DecodeSaveBytes(std::move(bytes), path, parts, verified);
+    // The bytes are read (or kept in `verified`): the save is held once.
+    SaveDataCursor.Release();
+    return read;
+}
+
 bool DecodeSaveFileParts(GameFileStream& file, const std::string& path, SaveFileParts& parts,
                          VerifiedSave* verified) {
     const int64_t size = file.Size();
-    if (size > kMaxSaveFileBytes) {
-        // Set aside without reading it: a file of gigabytes would take as much memory and most of
-        // a minute to read, only to be refused.
+    if (size > SaveFileReadLimit) {
+        // Refused unread: a file of gigabytes would take as much memory and most of a minute to
+        // read, only to be refused.
         file.Close();
         SaveDataCursor.LoadForReading({});
         SaveDataCursor.overrun = true;
-        return ReportDamagedSave(path, parts);
+        return ReportSaveMemoryShortage(path, parts);
     }
     std::vector<uint8_t> bytes;
     try {

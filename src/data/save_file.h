@@ -14,12 +14,13 @@
 // Reading checks the whole file (start and end marks, nothing read past the end, no more than 200
 // bytes left over, the check sum) before the container applies anything. A damaged file is renamed
 // with ".broken", a save of another game or of a newer program with ".anotherGame"; the message
-// says so and the game goes on. Where it cannot be renamed (every name beside it taken, a disk
+// says so and the game goes on. A file larger than the save limit, or whose parts would pass the
+// memory budget of saves (data_cursor.h), is refused as a save that could not be read for want of
+// memory: it stays where it is, the message says so, and the game goes on. Where it cannot be renamed (every name beside it taken, a disk
 // that refuses) the message says that the load stopped, never that it was renamed. A file no longer than its header holds no save at all (an empty
 // slot): its load fails quietly.
 #pragma once
 
-#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,9 +35,16 @@ inline constexpr int32_t kSaveHeaderSize = 20;
 inline constexpr uint8_t kSaveBodyMark = 0x19;
 // A body may leave at most this many bytes unread after its parts, the end mark included.
 inline constexpr int32_t kSaveMaxLeftoverBytes = 200;
-// The largest save file that is read: the reach of the save cursor's 32-bit size. A larger file is
-// no save this game wrote.
-inline constexpr int64_t kMaxSaveFileBytes = INT32_MAX;
+// The largest save file that is read: as large as a data file may be. The largest save of a long
+// game holds the largest map with its tiles (96,000,000 bytes) and 10,000 events, the variables at
+// the largest counts their numbers address where a game may fill them (ten series of 100,000
+// variables, the self variables of 10,000 common events), 100,000 string variables of 80 bytes and
+// the ten self variables of 1,000 events on each of 400 maps: 125 MB. A larger file is
+// refused unread, as a save that cannot be read for want of memory; it is not set aside, since a
+// game may yet have written it.
+inline constexpr int64_t kMaxSaveFileBytes = int64_t{128} << 20;
+// The limit in force (a test lowers it and sets it back).
+extern int64_t SaveFileReadLimit;
 // The suffixes of a save that cannot be read, and of one that belongs to another game or a newer
 // program.
 inline constexpr const char* kBrokenSaveSuffix = ".broken";
@@ -76,11 +84,12 @@ std::vector<uint8_t> EncodeSaveFileParts(SaveFileParts& parts);
 // Reads the save file `bytes` into `parts`, which the caller has emptied. `path` is the file as
 // the game named it: a damaged file is renamed and reported under it, and so is a save of another
 // game or of a newer program (see the top of this file); the parts are then emptied and the result
-// is false. With `verified`, a good file is kept there.
+// is false. With `verified`, a good file is kept there (the bytes moved, never copied); the save
+// cursor keeps no bytes of it.
 bool DecodeSaveFileParts(std::vector<uint8_t> bytes, const std::string& path, SaveFileParts& parts,
                          VerifiedSave* verified = nullptr);
 // The same for the save file open in `file`, whose size is checked before a byte of it is read: a
-// file beyond kMaxSaveFileBytes is set aside as damaged unread, and one that cannot be read fails
-// the load quietly.
+// file beyond SaveFileReadLimit is refused unread (see the top of this file), and one that cannot
+// be read fails the load quietly.
 bool DecodeSaveFileParts(GameFileStream& file, const std::string& path, SaveFileParts& parts,
                          VerifiedSave* verified = nullptr);

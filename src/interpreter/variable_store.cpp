@@ -535,25 +535,39 @@ void VariableStore::WriteSave() const {
     }
 }
 
+namespace {
+
+// Charges a list of `count` items of T that replaces or enlarges `list` (nothing for one that
+// stays as large as it is): the new block is taken before the old one is given back.
+template <typename T>
+bool ChargeList(const std::vector<T>& list, int64_t count) {
+    if (count >= 0 && static_cast<size_t>(count) <= list.capacity()) return true;
+    return SaveDataCursor.ChargeBlock(count, sizeof(T));
+}
+
+}  // namespace
+
 bool VariableStore::ReadSave(bool restoreRandom) {
     SaveCursor& in = SaveDataCursor;
     // Every count is checked against the bytes left before anything is sized from it: each item
     // it counts takes at least the bytes given to FitsCount, so a damaged count fails here
-    // instead of asking for memory the data could never fill.
+    // instead of asking for memory the data could never fill. What the lists take is charged to
+    // the save's memory budget before they are made: an empty event of one stored byte is a list
+    // of 24.
     int32_t randomState = 0;
     if (!in.ReadInt32(randomState)) return false;
     if (restoreRandom) GameRandom(kRandomSet, static_cast<uint32_t>(randomState));
 
     int32_t maps = 0;
-    if (!in.ReadInt32(maps) || !in.FitsCount(maps, 4)) return false;
+    if (!in.ReadInt32(maps) || !in.FitsCount(maps, 4) || !ChargeList(mapSelf, maps)) return false;
     mapSelf.resize(static_cast<size_t>(maps));
     for (auto& events : mapSelf) {
         int32_t count = 0;
-        if (!in.ReadInt32(count) || !in.FitsCount(count, 1)) return false;
+        if (!in.ReadInt32(count) || !in.FitsCount(count, 1) || !ChargeList(events, count)) return false;
         events.resize(static_cast<size_t>(count));
         for (auto& values : events) {
             uint8_t n = 0;
-            if (!in.ReadUint8(n) || !in.FitsCount(n, 4)) return false;
+            if (!in.ReadUint8(n) || !in.FitsCount(n, 4) || !ChargeList(values, n)) return false;
             values.resize(n);
             for (int32_t& value : values)
                 if (!in.ReadInt32(value)) return false;
@@ -566,10 +580,11 @@ bool VariableStore::ReadSave(bool restoreRandom) {
         in.overrun = true;
         return false;
     }
+    if (!ChargeList(series, seriesCount)) return false;
     series.resize(static_cast<size_t>(seriesCount));
     for (auto& values : series) {
         int32_t count = 0;
-        if (!in.ReadInt32(count) || !in.FitsCount(count, 4)) return false;
+        if (!in.ReadInt32(count) || !in.FitsCount(count, 4) || !ChargeList(values, count)) return false;
         if (values.size() < static_cast<size_t>(count)) values.resize(static_cast<size_t>(count));
         for (int32_t k = 0; k < count; ++k)
             if (!in.ReadInt32(values[k])) return false;
@@ -578,7 +593,8 @@ bool VariableStore::ReadSave(bool restoreRandom) {
 
     int32_t stringCount = 0;
     int32_t lengthBytes = SaveFormatVersion >= kSaveFormatLongStrings ? 4 : 2;
-    if (!in.ReadInt32(stringCount) || !in.FitsCount(stringCount, lengthBytes)) return false;
+    if (!in.ReadInt32(stringCount) || !in.FitsCount(stringCount, lengthBytes) || !ChargeList(strings, stringCount))
+        return false;
     if (strings.size() < static_cast<size_t>(stringCount)) strings.resize(static_cast<size_t>(stringCount));
     for (int32_t k = 0; k < stringCount; ++k)
         if (!ReadSavedString(strings[k])) return false;
@@ -591,11 +607,16 @@ bool VariableStore::ReadSave(bool restoreRandom) {
         in.overrun = true;
         return false;
     }
-    commonSelf.resize(std::max(commonEvents, static_cast<size_t>(count)));
+    const int64_t commonSize = static_cast<int64_t>(std::max(commonEvents, static_cast<size_t>(count)));
+    // The events the save lacks get a full set of self variables.
+    if (!ChargeList(commonSelf, commonSize) ||
+        !in.ChargeBlock(commonSize - count, HeapBlockBytes(VN::CommonSelfCount * 4)))
+        return false;
+    commonSelf.resize(static_cast<size_t>(commonSize));
     for (size_t c = static_cast<size_t>(count); c < commonSelf.size(); ++c) commonSelf[c].assign(VN::CommonSelfCount, 0);
     for (int32_t c = 0; c < count; ++c) {
         uint8_t n = 0;
-        if (!in.ReadUint8(n) || !in.FitsCount(n, 4)) return false;
+        if (!in.ReadUint8(n) || !in.FitsCount(n, 4) || !ChargeList(commonSelf[c], n)) return false;
         commonSelf[c].resize(n);
         for (int32_t& value : commonSelf[c])
             if (!in.ReadInt32(value)) return false;
@@ -606,12 +627,16 @@ bool VariableStore::ReadSave(bool restoreRandom) {
         in.overrun = true;
         return false;
     }
-    commonSelfStrings.resize(std::max(commonEvents, static_cast<size_t>(count)));
+    const int64_t stringsSize = static_cast<int64_t>(std::max(commonEvents, static_cast<size_t>(count)));
+    if (!ChargeList(commonSelfStrings, stringsSize) ||
+        !in.ChargeBlock(stringsSize - count, HeapBlockBytes(VN::CommonSelfStringCount * sizeof(std::string))))
+        return false;
+    commonSelfStrings.resize(static_cast<size_t>(stringsSize));
     for (size_t c = static_cast<size_t>(count); c < commonSelfStrings.size(); ++c)
         commonSelfStrings[c].assign(VN::CommonSelfStringCount, std::string());
     for (int32_t c = 0; c < count; ++c) {
         uint8_t n = 0;
-        if (!in.ReadUint8(n) || !in.FitsCount(n, lengthBytes)) return false;
+        if (!in.ReadUint8(n) || !in.FitsCount(n, lengthBytes) || !ChargeList(commonSelfStrings[c], n)) return false;
         commonSelfStrings[c].resize(n);
         for (std::string& text : commonSelfStrings[c])
             if (!ReadSavedString(text)) return false;

@@ -29,7 +29,7 @@ int32_t ClampPosition(int32_t v) {
 bool ReadRawString16(std::string& out, size_t maxBytes) {
     SaveCursor& cursor = SaveDataCursor;
     uint16_t length = 0;
-    if (!cursor.ReadUint16(length) || !cursor.FitsCount(length, 1)) return false;
+    if (!cursor.ReadUint16(length) || !cursor.FitsCount(length, 1) || !cursor.ChargeBlock(length, 1)) return false;
     std::string bytes(length, '\0');
     if (!cursor.ReadBytes(bytes.data(), length)) return false;
     bytes.resize(std::min(bytes.find('\0'), bytes.size()));
@@ -120,7 +120,7 @@ bool Game_Character::ReadSave() {
         return false;
     if (!c.ReadUint8(directionFix) || !c.ReadUint8(alwaysOnTop) || !c.ReadUint8(locked)) return false;
     int32_t count = 0;
-    if (!c.ReadInt32(count) || !c.FitsCount(count, 4)) return false;
+    if (!c.ReadInt32(count) || !c.FitsCount(count, 4) || !c.ChargeBlock(count, 4)) return false;
     reservedList.assign(static_cast<size_t>(count), 0);
     for (int32_t& value : reservedList)
         if (!c.ReadInt32(value)) return false;

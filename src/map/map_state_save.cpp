@@ -96,6 +96,7 @@ bool Game_MapState::ReadSave(bool setUp) {
             // The live map needs whole layers until the map file's arrive. A snapshot keeps only the
             // size: layers of up to 8,000,000 cells with no bytes behind them would make every
             // cached save of a few bytes cost about 100 MB.
+            if (setUp && !c.Charge(MapLayersHeapBytes(w, h))) return false;
             for (auto& layer : mapData.tiles) {
                 if (setUp)
                     layer.assign(static_cast<size_t>(w), std::vector<int32_t>(static_cast<size_t>(h), 0));
@@ -106,7 +107,7 @@ bool Game_MapState::ReadSave(bool setUp) {
             ShellState.tilesOmitted = 1;
         } else {
             const int64_t cells = int64_t{kMapLayerCount} * w * h;
-            if (!c.FitsCount(cells - 1, 4)) return false;
+            if (!c.FitsCount(cells - 1, 4) || !c.Charge(MapLayersHeapBytes(w, h))) return false;
             mapData.header.width = w;
             mapData.header.height = h;
             tileLayersOmitted = false;
@@ -136,7 +137,8 @@ bool Game_MapState::ReadSave(bool setUp) {
 
     int32_t flagCount = 0;
     const bool int32Flags = format >= kFormatInt32Flags;
-    if (!c.ReadInt32(flagCount) || !c.FitsCount(flagCount, int32Flags ? 4 : 1)) return false;
+    if (!c.ReadInt32(flagCount) || !c.FitsCount(flagCount, int32Flags ? 4 : 1) || !c.ChargeBlock(flagCount, 4))
+        return false;
     std::vector<int32_t> flags(static_cast<size_t>(flagCount), 0);
     for (int32_t& value : flags) {
         if (int32Flags) {
@@ -147,13 +149,19 @@ bool Game_MapState::ReadSave(bool setUp) {
             value = byte;
         }
     }
-    if (format < kFormatAllAutotiles && flags.size() > kMissingAutotileFlagsAt)
+    if (format < kFormatAllAutotiles && flags.size() > kMissingAutotileFlagsAt) {
+        // The insert moves the flags into a list of up to twice their number.
+        if (!c.ChargeBlock(2 * static_cast<int64_t>(flags.size()) + kMissingAutotileFlags, 4)) return false;
         flags.insert(flags.begin() + kMissingAutotileFlagsAt, kMissingAutotileFlags, 0);
+    }
     tileFlags = std::move(flags);
 
     int32_t eventCount = 0;
     if (!c.ReadInt32(eventCount) || !c.FitsCount(eventCount, kMinCharacterSaveBytes)) return false;
     if (events.size() < static_cast<size_t>(eventCount)) {
+        // A new list of events, each with its list of page options.
+        if (!c.ChargeBlock(eventCount, sizeof(Game_Event)) || !c.ChargeBlock(eventCount, HeapBlockBytes(1)))
+            return false;
         if (setUp)
             ShowErrorPopup(
                 false,
@@ -176,7 +184,8 @@ bool Game_MapState::ReadSave(bool setUp) {
         return false;
 
     int32_t reservedCount = 0;
-    if (!c.ReadInt32(reservedCount) || !c.FitsCount(reservedCount, 4)) return false;
+    if (!c.ReadInt32(reservedCount) || !c.FitsCount(reservedCount, 4) || !c.ChargeBlock(reservedCount, 4))
+        return false;
     reservedList.assign(static_cast<size_t>(reservedCount), 0);
     for (int32_t& value : reservedList)
         if (!c.ReadInt32(value)) return false;

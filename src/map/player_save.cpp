@@ -23,7 +23,7 @@ bool Damaged() {
 bool ReadIntList(std::vector<int32_t>& out) {
     SaveCursor& c = SaveDataCursor;
     int32_t count = 0;
-    if (!c.ReadInt32(count) || !c.FitsCount(count, 4)) return false;
+    if (!c.ReadInt32(count) || !c.FitsCount(count, 4) || !c.ChargeBlock(count, 4)) return false;
     std::vector<int32_t> values(static_cast<size_t>(count), 0);
     for (int32_t& value : values)
         if (!c.ReadInt32(value)) return false;
@@ -79,7 +79,9 @@ bool Game_Player::ReadSave() {
 
     if (SaveFormatVersion >= kFormatPixelSteps) {
         int32_t pairs = 0;
-        if (!c.ReadInt32(pairs) || !c.FitsCount(pairs, kPixelStepBytes)) return false;
+        if (!c.ReadInt32(pairs) || !c.FitsCount(pairs, kPixelStepBytes) || !c.ChargeBlock(pairs, 4) ||
+            !c.ChargeBlock(pairs, 4))
+            return false;
         std::vector<int32_t> xs(static_cast<size_t>(pairs), 0);
         std::vector<int32_t> ys(static_cast<size_t>(pairs), 0);
         for (size_t i = 0; i < xs.size(); ++i)

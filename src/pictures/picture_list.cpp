@@ -86,7 +86,7 @@ bool PictureList::ReadSave(bool reload) {
     uint16_t count = 0;
     if (!c.ReadUint16(count)) return false;
     if ((count & kCountTopBit) != 0) return false;
-    if (!c.FitsCount(count, kSmallestPictureRecordBytes)) return false;
+    if (!c.FitsCount(count, kSmallestPictureRecordBytes) || !c.ChargeBlock(count, sizeof(Picture))) return false;
     pictures.clear();
     pictures.resize(count);
     for (size_t i = 0; i < pictures.size(); ++i) {

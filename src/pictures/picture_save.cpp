@@ -167,11 +167,14 @@ bool TailItems(const Io& io, P& p) {
 // each must fit the bytes left before anything is sized by it.
 bool ReadFilters(SaveCursor& c, std::vector<std::vector<int32_t>>& filters) {
     int32_t count = 0;
-    if (!c.ReadInt32(count) || !c.FitsCount(count, sizeof(int32_t))) return false;
+    if (!c.ReadInt32(count) || !c.FitsCount(count, sizeof(int32_t)) ||
+        !c.ChargeBlock(count, sizeof(std::vector<int32_t>)))
+        return false;
     std::vector<std::vector<int32_t>> read(static_cast<size_t>(count));
     for (std::vector<int32_t>& entry : read) {
         int32_t length = 0;
-        if (!c.ReadInt32(length) || !c.FitsCount(length, sizeof(int32_t))) return false;
+        if (!c.ReadInt32(length) || !c.FitsCount(length, sizeof(int32_t)) || !c.ChargeBlock(length, sizeof(int32_t)))
+            return false;
         entry.resize(static_cast<size_t>(length));
         for (int32_t& value : entry)
             if (!c.ReadInt32(value)) return false;

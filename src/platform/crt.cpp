@@ -14,10 +14,7 @@ thread_local uint32_t crtRandState = 1;
 
 void CrtSrand(uint32_t seed) { crtRandState = seed; }
 
-int CrtRand() {
-    crtRandState = crtRandState * 214013u + 2531011u;
-    return static_cast<int>((crtRandState >> 16) & 0x7FFF);
-}
+int CrtRand() { return CrtRandNext(crtRandState); }
 
 int32_t CrtAtoi(const char* text) {
     if (!text) return 0;

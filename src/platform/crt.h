@@ -13,6 +13,12 @@ namespace platform {
 void CrtSrand(uint32_t seed);
 int CrtRand();
 constexpr int kCrtRandMax = 0x7FFF;
+// The same step on a state of the caller's own: a loop that draws a number per byte of a file
+// keeps the state in a register (CrtSrand hands the state back to the thread's generator).
+inline int CrtRandNext(uint32_t& state) {
+    state = state * 214013u + 2531011u;
+    return static_cast<int>((state >> 16) & 0x7FFF);
+}
 
 // atoi of the Windows C library: leading white space, an optional sign, decimal digits; stops at
 // the first other character; saturates at INT32_MIN / INT32_MAX instead of overflowing.

@@ -271,7 +271,7 @@ bool SaveManager::ApplyPendingLoad() {
     if (!pendingLoad_) return false;
     PendingLoad load = std::move(*pendingLoad_);
     pendingLoad_.reset();
-    ApplyVerifiedSave(load.save);
+    ApplyVerifiedSave(std::move(load.save));
     // The loaded game fades in from the screen as last drawn (nothing is captured while a window
     // is open), unless a transition already runs.
     if (ShellState.transitionActive == 0) {

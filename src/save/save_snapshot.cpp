@@ -127,7 +127,7 @@ bool ReadSaveFile(GameFileStream& file, const std::string& path, SaveSnapshot& s
     return true;
 }
 
-void ApplyVerifiedSave(const VerifiedSave& save) {
+void ApplyVerifiedSave(VerifiedSave save) {
     SaveCursor& c = SaveDataCursor;
 
     // Music stops; images, fonts and icons start over; the state is about to be replaced.
@@ -172,7 +172,8 @@ void ApplyVerifiedSave(const VerifiedSave& save) {
         database->variableDatabase = &VariableDatabase;
     }
 
-    c.LoadForReading(save.bytes);
+    // The bytes move into the cursor: the save is held once while its parts are applied.
+    c.LoadForReading(std::move(save.bytes));
     c.isUtf8 = save.isUtf8;
     c.position = save.partsStart;
     SaveFormatVersion = save.format;
@@ -198,4 +199,5 @@ void ApplyVerifiedSave(const VerifiedSave& save) {
 
     ActiveInputReplay.ReadSave();
     c.StartWriting(true);
+    c.Release();
 }

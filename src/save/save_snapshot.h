@@ -73,12 +73,13 @@ std::vector<uint8_t> EncodeSaveFile(SaveSnapshot& snapshot);
 
 // Reads the save file `bytes` into `snapshot`, which the caller has emptied. `path` is the file
 // as the game named it: a damaged file is renamed and reported under it, and so is a save of
-// another game or of a newer program (data/save_file.h); the snapshot is then emptied and the
-// result is false. With `verified`, a good file is kept there for ApplyVerifiedSave.
+// another game or of a newer program (data/save_file.h); one whose parts would pass the memory
+// budget of saves is refused where it is. The snapshot is then emptied and the result is false.
+// With `verified`, a good file is kept there for ApplyVerifiedSave.
 bool ReadSaveFile(std::vector<uint8_t> bytes, const std::string& path, SaveSnapshot& snapshot,
                   VerifiedSave* verified = nullptr);
 // The same for the save file open in `file`, whose size is checked before a byte of it is read: a
-// file beyond kMaxSaveFileBytes is set aside as damaged unread, and one that cannot be read fails
+// file beyond SaveFileReadLimit is refused unread where it is, and one that cannot be read fails
 // the load quietly.
 bool ReadSaveFile(GameFileStream& file, const std::string& path, SaveSnapshot& snapshot,
                   VerifiedSave* verified = nullptr);
@@ -87,5 +88,6 @@ bool ReadSaveFile(GameFileStream& file, const std::string& path, SaveSnapshot& s
 // chosen again, fresh live records, the databases loaded again (in test play also the common
 // events), then the parts read into the live records, the key enables, the transition and the font
 // slots restored from the loaded screen state. Only ever called where no event interpreter runs: it
-// replaces the records that own them. The next frame's reset pass completes the load.
-void ApplyVerifiedSave(const VerifiedSave& save);
+// replaces the records that own them. The next frame's reset pass completes the load. The bytes
+// are taken over, not copied.
+void ApplyVerifiedSave(VerifiedSave save);

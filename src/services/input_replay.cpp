@@ -115,12 +115,15 @@ bool InputReplay::ReadSave() {
     if (flag != 1) return true;
     int32_t count = 0;
     if (!cursor.ReadInt32(count)) return false;
-    // The count comes from a file: it must fit the bytes that are there. Nothing is reserved for
-    // it; the vectors grow only with pairs actually read.
+    // The count comes from a file: it must fit the bytes that are there.
     if (count < 0 || static_cast<size_t>(count) > cursor.Remaining() / kSmallestPairBytes) {
         cursor.overrun = true;
         return false;
     }
+    // The pairs take two lists of exactly their number, charged to the save's memory budget.
+    if (!cursor.ChargeBlock(count, sizeof(uint8_t)) || !cursor.ChargeBlock(count, sizeof(int32_t))) return false;
+    codes.reserve(static_cast<size_t>(count));
+    values.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         uint8_t code = 0;
         if (!cursor.ReadUint8(code)) return false;

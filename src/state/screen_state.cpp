@@ -147,7 +147,10 @@ template <typename T, typename ReadItem>
 bool GetList(SaveCursor& c, std::vector<T>& list, int64_t smallestItem, ReadItem readItem) {
     int32_t count = 0;
     if (!c.ReadInt32(count) || !c.FitsCount(count, smallestItem)) return false;
-    if (list.size() < static_cast<size_t>(count)) list.resize(static_cast<size_t>(count));
+    if (list.size() < static_cast<size_t>(count)) {
+        if (!c.ChargeBlock(count, sizeof(T))) return false;
+        list.resize(static_cast<size_t>(count));
+    }
     for (int32_t i = 0; i < count; ++i)
         if (!readItem(list[static_cast<size_t>(i)])) return false;
     return true;

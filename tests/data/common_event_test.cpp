@@ -292,8 +292,9 @@ TEST(CommonEvents, MissingAndDamagedFilesAreReported) {
 // Records cost many times their stored bytes (an event of 30 bytes is a record of some 7 KB with
 // its self-variable texts); each is charged to the file's budget before it is made. The charge
 // covers what the records take, a budget of the file and its records loads the file, and one a
-// byte short refuses it (or an import of the same events) as damaged, the list left alone.
-TEST(CommonEvents, FilesWhoseRecordsPassTheMemoryBudgetAreRefused) {
+// byte short refuses it (or an import of the same events), the list left alone: as a file that
+// cannot be read for want of memory, never as a damaged one.
+TEST(CommonEvents, FilesWhoseRecordsPassTheMemoryBudgetAreRefusedForTheirMemory) {
     constexpr int64_t kText = sizeof(std::string), kWide = sizeof(std::u16string);
     struct Case {
         const char* what;
@@ -332,7 +333,9 @@ TEST(CommonEvents, FilesWhoseRecordsPassTheMemoryBudgetAreRefused) {
         DataFileMemoryBudget -= 1;
         Load refused = LoadBytes(bytes);
         EXPECT_FALSE(refused.loaded);
-        EXPECT_EQ(Count(refused.messages, kDamagedCaption), 1u);
+        EXPECT_EQ(Count(refused.messages, kDamagedCaption), 0u) << refused.messages;
+        EXPECT_EQ(Count(refused.messages, "[読み込みエラー]\n"), 1u) << refused.messages;
+        EXPECT_EQ(Count(refused.messages, "CommonEvent.dat\r\nメモリが確保できませんでした"), 1u) << refused.messages;
     }
 
     // An import file of the same events is held to the same budget.
@@ -346,6 +349,46 @@ TEST(CommonEvents, FilesWhoseRecordsPassTheMemoryBudgetAreRefused) {
     CommonEventList = CommonEventTable();
     EXPECT_EQ(ImportCommonEvents(path, 0), -1);
     EXPECT_EQ(CommonEventList.size(), 1u);
+}
+
+// A file refused part-way, damaged or past the budget (a reload in test play), leaves the list the
+// game had whole: the events are read into a list of their own, which replaces the live one only
+// once every event was read.
+TEST(CommonEvents, AFileRefusedPartWayLeavesTheListWhole) {
+    std::vector<CommonEventEntry> old;
+    for (int i = 0; i < 3; ++i) old.push_back(CommonEvent("Old " + std::to_string(i), {Command(101, {}, {"old"}), Command(0)}));
+    std::vector<CommonEventEntry> events;
+    for (int i = 0; i < 5; ++i)
+        events.push_back(CommonEvent("New " + std::to_string(i), std::vector<EventCommand>(200, Command(121, {1, 2, 3, 4}))));
+    const std::vector<uint8_t> bytes = FileOf(events);
+    bool loaded = false;
+    const int64_t charged = BytesChargedBy([&] { loaded = LoadBytes(bytes).loaded; });
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(CommonEventList.size(), 5u);
+
+    // The last event is cut inside its commands: four of the five are read before the damage.
+    std::vector<uint8_t> damaged = bytes;
+    damaged.resize(bytes.size() - 400);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        int64_t budget;
+    };
+    const Case cases[] = {{"damaged", damaged, kDataFileMemoryBudget},
+                          {"past the budget", bytes, static_cast<int64_t>(bytes.size()) + charged - 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(LoadBytes(FileOf(old)).loaded);
+        MemoryBudgetScope budget(c.budget);
+        EXPECT_FALSE(LoadBytes(c.file, false).loaded);
+        ASSERT_EQ(CommonEventList.size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(CommonEventList[i].name, "Old " + std::to_string(i));
+            EXPECT_EQ(CommonEventList[i].number, static_cast<int32_t>(i));
+            ASSERT_EQ(CommonEventList[i].commands.size(), 2u);
+            EXPECT_EQ(CommonEventList[i].commands[0].strings.at(0), "old");
+        }
+    }
 }
 
 // The common events of a large game stay far within the budget: 20,000 commands of the usual kinds

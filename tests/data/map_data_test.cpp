@@ -356,8 +356,9 @@ TEST(MapData, ArchivedMapsAreReadUpToTheDataFileLimit) {
 
 // Events, pages, commands and layers cost many times their stored bytes; each is charged to the
 // file's budget before it is made. The charge covers what the records take, a budget of the file
-// and its records loads the map, and one a byte short refuses it as damaged.
-TEST(MapData, FilesWhoseRecordsPassTheMemoryBudgetAreRefused) {
+// and its records loads the map, and one a byte short refuses it as a file that cannot be read for
+// want of memory: no damage is reported.
+TEST(MapData, FilesWhoseRecordsPassTheMemoryBudgetAreRefusedForTheirMemory) {
     constexpr int64_t kEvent = sizeof(MapEventData), kPage = sizeof(EventPage), kCommand = sizeof(EventCommand);
     struct Case {
         const char* what;
@@ -365,20 +366,23 @@ TEST(MapData, FilesWhoseRecordsPassTheMemoryBudgetAreRefused) {
         // What the records take at the least.
         int64_t held;
     };
-    std::vector<Case> cases(4);
+    std::vector<Case> cases(5);
     cases[0].what = "events";
     for (int i = 0; i < 300; ++i) cases[0].content.events.push_back(Event(i, 0, 0, {Page({Command(0)})}));
     cases[0].held = 300 * (kEvent + kPage + kCommand);
-    cases[1].what = "pages";
-    cases[1].content.events = {Event(1, 0, 0, std::vector<EventPage>(300, Page({Command(0)})))};
-    cases[1].held = 300 * (kPage + kCommand);
-    cases[2].what = "commands";
-    cases[2].content.events = {Event(1, 0, 0, {Page(std::vector<EventCommand>(2000, Command(150)))})};
-    cases[2].held = 2000 * kCommand;
-    cases[3].what = "layers made without stored tiles";
-    cases[3].content.width = 500;
-    cases[3].content.height = 400;
-    cases[3].held = 3 * 500 * 400 * 4;
+    cases[1].what = "events out of id order, sorted with a buffer";
+    for (int i = 0; i < 300; ++i) cases[1].content.events.push_back(Event(300 - i, 0, 0, {Page({Command(0)})}));
+    cases[1].held = 300 * (2 * kEvent + kPage + kCommand);
+    cases[2].what = "pages";
+    cases[2].content.events = {Event(1, 0, 0, std::vector<EventPage>(300, Page({Command(0)})))};
+    cases[2].held = 300 * (kPage + kCommand);
+    cases[3].what = "commands";
+    cases[3].content.events = {Event(1, 0, 0, {Page(std::vector<EventCommand>(2000, Command(150)))})};
+    cases[3].held = 2000 * kCommand;
+    cases[4].what = "layers made without stored tiles";
+    cases[4].content.width = 500;
+    cases[4].content.height = 400;
+    cases[4].held = 3 * 500 * 400 * 4;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::vector<uint8_t> bytes = MapFileBytes(c.content);
@@ -393,7 +397,10 @@ TEST(MapData, FilesWhoseRecordsPassTheMemoryBudgetAreRefused) {
         DataFileMemoryBudget -= 1;
         MapLoad refused = LoadBytes(map, bytes);
         EXPECT_FALSE(refused.loaded);
-        EXPECT_NE(refused.messages.find(kDamagedCaption), std::string::npos);
+        EXPECT_NE(refused.messages.find(kMissingCaption), std::string::npos) << refused.messages;
+        EXPECT_NE(refused.messages.find("/Map001.mps\r\nメモリが確保できませんでした"), std::string::npos)
+            << refused.messages;
+        EXPECT_EQ(refused.messages.find(kDamagedCaption), std::string::npos) << refused.messages;
         EXPECT_TRUE(IsReset(map));
     }
 }
@@ -420,6 +427,91 @@ TEST(MapData, TheLargestMapFitsTheReadLimitAndTheMemoryBudget) {
               kEmptyTileId);
     EXPECT_GE(charged, 3 * 4 * kMaxMapCells);
     EXPECT_LE(withTiles + charged, kDataFileMemoryBudget);
+}
+
+// A page as the editor writes one for a town's people: a character graphic, a walking route, a
+// condition and ten commands (messages, a variable operation, a branch), about 300 stored bytes.
+EventPage TownsfolkPage(int number) {
+    EventPage page = Page({Command(101, {}, {"Good morning! The market opens at noon."}),
+                           Command(121, {2000000 + number, 0, 1, 0x100}),
+                           Command(111, {1, 2000000 + number, 5, 0x21}, {}, 0),
+                           Command(101, {}, {"You have asked me five times already."}, 1),
+                           Command(121, {2000000 + number, 0, 0, 0}, {}, 1),
+                           Command(499, {}, {}, 1),
+                           Command(112, {}, {}, 0),
+                           Command(101, {}, {"Come back later."}, 1),
+                           Command(499, {}, {}, 1),
+                           Command(0)});
+    page.graphicFile = "CharaChip/[Town]Merchant_" + std::to_string(number % 8) + ".png";
+    page.route = Route({Step(1), Step(2), Step(3), Step(4), Step(21, {30})}, kRouteRepeat | kRouteSkipBlocked);
+    page.condition = Conditions({{2000100 + number, ConditionComparison::GreaterOrEqual, 1}});
+    return page;
+}
+
+// Real maps are large where the editor lets them be: a map of 500 x 500 tiles with 2,000 events
+// of 100 pages each is a file of 37 MB or more whose records take 300 MB or more. The same map at a hundredth
+// (50 x 50 tiles, 20 events of 100 pages) loads within a hundredth of the budget, its pages
+// charged at what they cost.
+TEST(MapData, AMapOfTwoThousandEventsOfAHundredPagesLoads) {
+    MapFileContent content;
+    content.width = content.height = 50;
+    content.tiles.resize(3 * 50 * 50);
+    for (size_t i = 0; i < content.tiles.size(); ++i) content.tiles[i] = static_cast<int32_t>(i % 600);
+    for (int e = 0; e < 20; ++e) {
+        std::vector<EventPage> pages;
+        for (int p = 0; p < 100; ++p) pages.push_back(TownsfolkPage(p));
+        content.events.push_back(Event(e, e % 50, e / 50, std::move(pages), "Townsfolk"));
+    }
+    const std::vector<uint8_t> bytes = MapFileBytes(content);
+    MemoryBudgetScope hundredth(kDataFileMemoryBudget / 100);
+    MapData map;
+    MapLoad load;
+    const int64_t charged = BytesChargedBy([&] { load = LoadBytes(map, bytes); });
+    ASSERT_TRUE(load.loaded) << load.messages;
+    ASSERT_EQ(map.events.size(), 20u);
+    ASSERT_EQ(map.events[19].pages.size(), 100u);
+    EXPECT_EQ(map.events[19].pages[99].commands[7].strings.at(0), "Come back later.");
+    // The pages are charged at least what their records and their command lists hold.
+    const int64_t pageRecords = 2000 * (static_cast<int64_t>(sizeof(EventPage)) + 10 * sizeof(EventCommand));
+    EXPECT_GE(charged, pageRecords);
+}
+
+// Records cost up to some twenty times their stored bytes; the budget admits a map of the
+// costliest records the editor writes up to the read limit of data files. For each kind, the
+// charge of a small file of nothing else is scaled to a file at the read limit, with the largest
+// layers of a map that stores no tiles beside it.
+TEST(MapData, TheCostliestMapsWithinTheReadLimitFitTheBudget) {
+    struct Case {
+        const char* what;
+        MapFileContent content;
+    };
+    std::vector<Case> cases(4);
+    cases[0].what = "steps of walking routes";
+    for (int p = 0; p < 4; ++p) {
+        EventPage page = Page({Command(0)});
+        page.route = Route(std::vector<MoveCommand>(5000, Step(1)));
+        cases[0].content.events.push_back(Event(p, 0, 0, {page}));
+    }
+    cases[1].what = "commands without arguments";
+    cases[1].content.events = {Event(1, 0, 0, {Page(std::vector<EventCommand>(5000, Command(499)))})};
+    cases[2].what = "pages";
+    cases[2].content.events = {Event(1, 0, 0, std::vector<EventPage>(2000, Page({Command(0)})))};
+    cases[3].what = "events of one page";
+    for (int i = 0; i < 2000; ++i) cases[3].content.events.push_back(Event(i, 0, 0, {Page({Command(0)})}));
+    const int64_t largestLayers =
+        MapLayersHeapBytes(kMaxMapSide, static_cast<int32_t>(kMaxMapCells / kMaxMapSide));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> bytes = MapFileBytes(c.content);
+        MapData map;
+        bool loaded = false;
+        const int64_t charged = BytesChargedBy([&] { loaded = LoadBytes(map, bytes).loaded; });
+        ASSERT_TRUE(loaded);
+        const double perStoredByte = static_cast<double>(charged) / static_cast<double>(bytes.size());
+        EXPECT_GT(perStoredByte, 4.0);
+        EXPECT_LE(static_cast<double>(kDataFileReadLimit) * (1 + perStoredByte) + static_cast<double>(largestLayers),
+                  static_cast<double>(kDataFileMemoryBudget));
+    }
 }
 
 TEST(MapData, DamagedFilesAreRefusedWithTheirMessageAndLeaveTheRecordReset) {

@@ -13,8 +13,10 @@
 #include "catalogue/message_catalogue.h"
 #include "core/run_values.h"
 #include "data/archive_layer.h"
+#include "data/data_cursor.h"
 #include "data/data_file_header.h"
 #include "data/database_access.h"
+#include "data/map_data.h"
 #include "data/paths.h"
 #include "data/save_file.h"
 #include "map/game_map_state.h"
@@ -27,6 +29,7 @@
 #include "support/data_file_writer.h"
 #include "support/database_writer.h"
 #include "support/map_save_writer.h"
+#include "support/memory_budget_scope.h"
 #include "support/records_writer.h"
 #include "support/save_file_writer.h"
 #include "support/save_game_world.h"
@@ -415,23 +418,24 @@ struct SaveManagerTestCountedReads {
     ~SaveManagerTestCountedReads() { InstallStreamFunctions(nullptr); }
 };
 
-// A file beyond the reach of a save is set aside as damaged without a byte of it being read.
-TEST(SaveManager, AFileTooLargeForASaveIsSetAsideUnread) {
+// A file beyond the save limit is refused without a byte of it being read, and stays where it is:
+// it may be a real save, which the player can still take to a machine that reads it.
+TEST(SaveManager, AFileTooLargeForASaveIsRefusedUnreadWhereItIs) {
     SaveGameWorld world;
     world.RunFrames(1);
     const std::string path = world / "Save/SaveData04.sav";
     PutSave(world, 4);
-    ASSERT_EQ(truncate(path.c_str(), int64_t{3} << 30), 0);  // sparse: takes no room on the disk
+    ASSERT_EQ(truncate(path.c_str(), kMaxSaveFileBytes + 1), 0);  // sparse: takes no room on the disk
     {
         SaveManagerTestCountedReads counted;
         EXPECT_FALSE(TheSaveManager.Load(4, true, false, kDefaultSaveName));
         EXPECT_EQ(saveManagerTestBytesRead, 0);
     }
-    EXPECT_TRUE(platform::IsRegularFile(path + ".broken"));
-    std::remove((path + ".broken").c_str());
+    EXPECT_TRUE(platform::IsRegularFile(path));
+    EXPECT_FALSE(platform::IsRegularFile(path + ".broken"));
     const std::vector<std::string> popups = world.TakePopups();
     ASSERT_EQ(popups.size(), 1u);
-    EXPECT_NE(popups[0].find(GetLocalizedText(u"セーブデータが破損しています、.brokenファイルに置き換えました")),
+    EXPECT_NE(popups[0].find(GetLocalizedText(u"セーブデータチェック:メモリが確保できませんでした")),
               std::string::npos);
 
     // A save is read whole (with the definitions of the variable database).
@@ -539,6 +543,46 @@ TEST(SaveManager, AWholeGameComesBackAsItWasSaved) {
     EXPECT_EQ(ShellState.StateReloadPending, 0);
     EXPECT_EQ(Variables.series[0][6], 606);
     EXPECT_TRUE(world.TakePopups().empty());
+}
+
+// The save of a long game at a tenth of the largest a game can make (data/save_file.h): 40 maps of
+// 1,000 events with their ten self variables, ten series of 10,000 variables, 10,000 string
+// variables of 80 bytes and the self variables of 1,000 common events. It is read, applied and
+// played on; ten times it with the largest map's tiles stays within the save limit, and ten times
+// its parts with the largest map's layers within the memory budget of saves. A load holds the save
+// once: the save cursor keeps none of it afterwards.
+TEST(SaveManager, TheSaveOfALongGameLoadsAndTheLargestStaysWithinTheLimits) {
+    SaveGameWorld world;
+    world.RunFrames(1);
+    Variables.mapSelf.assign(40, std::vector<std::vector<int32_t>>(1000, std::vector<int32_t>(10, 3)));
+    Variables.mapSelf[39][999][9] = 99;
+    Variables.series.assign(10, std::vector<int32_t>(10000, 5));
+    Variables.series[9][9999] = 9;
+    Variables.strings.assign(10000, std::string(80, 's'));
+    Variables.strings[9999] = "the last string!";
+    Variables.commonSelf.assign(1000, std::vector<int32_t>(100, 1));
+    Variables.commonSelfStrings.assign(1000, std::vector<std::string>(5, "self"));
+    ASSERT_TRUE(TheSaveManager.Save(1, kDefaultSaveName));
+    const int64_t size = static_cast<int64_t>(FileBytes(world / "Save/SaveData01.sav").size());
+    Variables = VariableStore();
+
+    TheSaveManager.Reset();
+    int64_t charged = 0;
+    charged = SaveBytesChargedBy([&] { ASSERT_TRUE(TheSaveManager.Load(1, true, false, kDefaultSaveName)); });
+    EXPECT_EQ(SaveDataCursor.buffer.capacity(), 0u);
+    ASSERT_TRUE(TheSaveManager.ApplyPendingLoad());
+    EXPECT_EQ(SaveDataCursor.buffer.capacity(), 0u);
+    world.RunFrames(2);
+    EXPECT_EQ(Variables.mapSelf.at(39).at(999).at(9), 99);
+    EXPECT_EQ(Variables.series.at(9).at(9999), 9);
+    EXPECT_EQ(Variables.strings.at(9999), "the last string!");
+    ASSERT_EQ(Variables.commonSelfStrings.size(), 1000u);
+    EXPECT_EQ(Variables.commonSelfStrings[999][4], "self");
+    EXPECT_TRUE(world.TakePopups().empty());
+
+    const int32_t largestHeight = static_cast<int32_t>(kMaxMapCells / kMaxMapSide);
+    EXPECT_LE(10 * size + 3 * 4 * kMaxMapCells, kMaxSaveFileBytes);
+    EXPECT_LE(10 * charged + MapLayersHeapBytes(kMaxMapSide, largestHeight), kSaveMemoryBudget);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "services/game_random.h"
 #include "support/data_file_writer.h"
 #include "support/map_save_writer.h"
+#include "support/memory_budget_scope.h"
 #include "support/save_file_writer.h"
 #include "support/save_game_world.h"
 #include "support/temp_folder.h"
@@ -27,6 +28,7 @@ constexpr size_t kSaveSnapshotTestFixedSize = 2940;
 constexpr uint64_t kSaveSnapshotTestFixedHash = 0xd0c76c96eab89cf2ull;
 
 const std::string kBrokenMessage = GetLocalizedText(u"セーブデータが破損しています、.brokenファイルに置き換えました");
+const std::string kMemoryMessage = GetLocalizedText(u"セーブデータチェック:メモリが確保できませんでした");
 
 // Gives the message language back at the end of a test.
 struct LanguageKept {
@@ -175,6 +177,99 @@ TEST(SaveSnapshot, DamagedSavesAreRenamedBrokenAndLeaveNothingInTheSnapshot) {
     EXPECT_FALSE(reading.Read("again.sav", cases[0].second));
     EXPECT_TRUE(reading.Exists("again.sav.brokenx"));
     EXPECT_EQ(ReadFileText(world / "again.sav.broken"), "old");
+}
+
+// The parts of a save cost several times their stored bytes (an empty self-variable event of one
+// byte is a list of 24, an event's record of some 100 bytes one of about 1,000); each is charged to
+// the save's memory budget before it is made. The charge covers what the parts take, a budget of
+// that much reads the save, and one a byte short refuses it where it is, with the message of a
+// save that cannot be read for want of memory: it is not set aside, since it may be a real save.
+TEST(SaveSnapshot, SavesWhosePartsPassTheMemoryBudgetAreRefusedWhereTheyAre) {
+    SaveGameWorld world;
+    SaveReading reading(world);
+    struct Case {
+        const char* what;
+        SaveFileContent save = DefaultSaveContent(142);
+        // What the parts take at the least.
+        int64_t held = 0;
+    };
+    std::vector<Case> cases(5);
+    VariablePart variables;
+    cases[0].what = "a map's empty self-variable events";
+    variables.mapSelf = {{}, std::vector<std::vector<int32_t>>(20000)};
+    cases[0].save.parts[kPartVariables] = VariablePartBytes(variables);
+    cases[0].held = 20000 * static_cast<int64_t>(sizeof(std::vector<int32_t>));
+    cases[1].what = "self variables";
+    variables.mapSelf = {std::vector<std::vector<int32_t>>(2000, std::vector<int32_t>(10, 7))};
+    cases[1].save.parts[kPartVariables] = VariablePartBytes(variables);
+    cases[1].held = 2000 * (static_cast<int64_t>(sizeof(std::vector<int32_t>)) + 40);
+    cases[2].what = "empty string variables";
+    variables = VariablePart();
+    variables.strings.assign(20000, "");
+    cases[2].save.parts[kPartVariables] = VariablePartBytes(variables);
+    cases[2].held = 20000 * static_cast<int64_t>(sizeof(std::string));
+    cases[3].what = "map events";
+    MapPartContent map;
+    map.events.resize(300);
+    cases[3].save.parts[kPartMap] = MapPartBytes(map, 142);
+    cases[3].held = 300 * static_cast<int64_t>(sizeof(Game_Event));
+    cases[4].what = "steps of the player's route";
+    PlayerPartContent player;
+    player.player.route.commands.assign(5000, MoveCommand());
+    cases[4].save.parts[kPartPlayer] = PlayerPartBytes(player, 142);
+    cases[4].held = 5000 * static_cast<int64_t>(sizeof(MoveCommand));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string name = "costly" + std::to_string(i) + ".sav";
+        const std::vector<uint8_t> file = SaveFileBytes(c.save);
+        bool read = false;
+        const int64_t charged = SaveBytesChargedBy([&] { read = reading.Read(name, file); });
+        ASSERT_TRUE(read);
+        EXPECT_GE(charged, c.held);
+        EXPECT_TRUE(world.TakePopups().empty());
+
+        SaveMemoryBudgetScope exact(charged);
+        EXPECT_TRUE(reading.Read(name, file));
+        SaveMemoryBudget -= 1;
+        const int64_t refusedCharge = SaveBytesChargedBy([&] { EXPECT_FALSE(reading.Read(name, file)); });
+        EXPECT_LT(refusedCharge, charged);
+        EXPECT_EQ(reading.snapshot.hasData, 0);
+        EXPECT_TRUE(reading.snapshot.variables.mapSelf.empty());
+        EXPECT_TRUE(reading.Exists(name));
+        EXPECT_FALSE(reading.Exists(name + ".broken"));
+        const std::vector<std::string> popups = world.TakePopups();
+        ASSERT_EQ(popups.size(), 1u);
+        EXPECT_NE(popups[0].find(name), std::string::npos) << popups[0];
+        EXPECT_NE(popups[0].find(kMemoryMessage), std::string::npos) << popups[0];
+    }
+}
+
+// A map of 12,000,000 self-variable events of one byte each (12 MB) would take 288 MB of lists:
+// the save is refused where it is before any list is made.
+TEST(SaveSnapshot, ASaveOfMillionsOfEmptySelfVariableEventsIsRefusedBeforeItsListsAreMade) {
+    SaveGameWorld world;
+    SaveReading reading(world);
+    constexpr int32_t kEvents = 12000000;
+    ByteWriter part;
+    part.Int32(12345).Int32(2).Int32(0).Int32(kEvents).Zeros(kEvents);
+    // The rest of the part as an empty store writes it, after its random state and map count.
+    const std::vector<uint8_t> empty = VariablePartBytes(VariablePart());
+    part.Bytes(std::vector<uint8_t>(empty.begin() + 8, empty.end()));
+    SaveFileContent save = DefaultSaveContent(142);
+    save.parts[kPartVariables] = part.Data();
+    save.seeds = {0, 0, 0};
+    const std::vector<uint8_t> file = SaveFileBytes(save);
+    save = SaveFileContent();
+    bool read = true;
+    const int64_t charged = SaveBytesChargedBy([&] { read = reading.Read("millions.sav", file); });
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(SaveDataCursor.overBudget);
+    EXPECT_LT(charged, 1 << 20);
+    EXPECT_TRUE(reading.Exists("millions.sav"));
+    const std::vector<std::string> popups = world.TakePopups();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_NE(popups[0].find(kMemoryMessage), std::string::npos) << popups[0];
 }
 
 // A file no longer than the header holds no save: the load fails and nothing else happens.

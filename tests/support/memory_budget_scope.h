@@ -1,5 +1,5 @@
-// Sets the memory budget of data files for the length of a scope (the budget in force comes back
-// when it ends), and measures what the readers charged to it.
+// Sets the memory budget of data files or saves for the length of a scope (the budget in force
+// comes back when it ends), and measures what the readers charged to it.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,23 @@ int64_t BytesChargedBy(Read&& read) {
     const int64_t before = DataFileBytesCharged();
     read();
     return DataFileBytesCharged() - before;
+}
+
+// Sets the memory budget of saves for the length of a scope.
+struct SaveMemoryBudgetScope {
+    int64_t old = SaveMemoryBudget;
+    explicit SaveMemoryBudgetScope(int64_t budget) { SaveMemoryBudget = budget; }
+    ~SaveMemoryBudgetScope() { SaveMemoryBudget = old; }
+    SaveMemoryBudgetScope(const SaveMemoryBudgetScope&) = delete;
+    SaveMemoryBudgetScope& operator=(const SaveMemoryBudgetScope&) = delete;
+};
+
+// The bytes that `read` has the save part readers charge to the budgets of saves.
+template <typename Read>
+int64_t SaveBytesChargedBy(Read&& read) {
+    const int64_t before = SaveDataBytesCharged();
+    read();
+    return SaveDataBytesCharged() - before;
 }
 
 }  // namespace testsupport
