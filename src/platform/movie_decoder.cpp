@@ -211,6 +211,7 @@ struct Stream {
     bool jpegFrames = false;  // each packet is a JPEG picture, measured before it is decoded
     bool pngFrames = false;   // each packet is a PNG file, given to the decoder as PreparedPngFrame makes it
     int64_t bytesSent = 0;    // bytes of the packets given to the decoder
+    int inFlight = 0;         // packets given to the decoder whose frames have not come out
     int64_t jpegBlocks = 0;   // blocks the scans of the JPEG frames given walk, since AdvanceVideo began
 };
 
@@ -414,7 +415,10 @@ struct MovieDecoder::Impl {
         c->max_pixels = gfx::kMaxImagePixels;
         c->max_samples = kMaxSoundFrameSamples;
         if (codec->type == AVMEDIA_TYPE_VIDEO) {
-            c->thread_count = kVideoThreads;
+            // PNG frames come to the decoder with their rows inflated (PreparedPngFrame): what
+            // is left is light, and frames decoded on other threads ahead of their time could
+            // not be passed over when a step falls behind.
+            c->thread_count = codec->id == AV_CODEC_ID_PNG ? 1 : kVideoThreads;
             c->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         } else {
             c->thread_count = 1;
@@ -428,6 +432,7 @@ struct MovieDecoder::Impl {
         stream.base = from->time_base;
         stream.flushed = false;
         stream.errors = 0;
+        stream.inFlight = 0;
         return true;
     }
 
@@ -523,6 +528,7 @@ struct MovieDecoder::Impl {
             const int received = Av().avcodec_receive_frame(stream.codec, frame);
             if (received == 0) {
                 stream.errors = 0;
+                stream.inFlight = std::max(stream.inFlight - 1, 0);
                 return Got::Frame;
             }
             if (received == AVERROR_EOF) return Got::End;
@@ -550,6 +556,7 @@ struct MovieDecoder::Impl {
             stream.jpegBlocks += *blocks;
             stream.bytesSent += p->size;
             const int sent = Av().avcodec_send_packet(stream.codec, p.get());
+            if (sent >= 0) ++stream.inFlight;
             if (sent < 0 && sent != AVERROR(EAGAIN) && ++stream.errors > kMaxDecodeErrors) return Got::End;
         }
     }
@@ -603,6 +610,15 @@ struct MovieDecoder::Impl {
         // The frames on their way through the decoder come before the key frame too.
         Av().avcodec_flush_buffers(video.codec);
         video.flushed = false;
+        video.inFlight = 0;
+    }
+
+    // True when the decoder holds nothing and the next video packet is due after `timeUs`: its
+    // frame comes after the one shown, so nothing is to be decoded yet.
+    bool NextPacketDueAfter(int64_t timeUs) const {
+        if (video.inFlight > 0 || video.queue.Empty()) return false;
+        const std::optional<int64_t> at = PacketUs(video.queue.At(0));
+        return at && *at > timeUs;
     }
 
     // Frames due are decoded up to `maxFrames` and `maxPixels` (the first whatever its size),
@@ -620,6 +636,10 @@ struct MovieDecoder::Impl {
             if (!hasNext) {
                 if (videoEnded) break;
                 SkipFramesNotShown(timeUs);
+                if (hasCurrent && NextPacketDueAfter(timeUs)) {
+                    caughtUp = true;  // known without decoding the next frame ahead of its time
+                    return changed;
+                }
                 const Got got = Receive(video, next.get());
                 if (got == Got::Later) return changed;
                 if (got == Got::End) {
@@ -820,6 +840,7 @@ struct MovieDecoder::Impl {
             s->queue.Clear();
             s->flushed = false;
             s->errors = 0;
+            s->inFlight = 0;
         }
         demuxEnded = false;
         hasCurrent = hasNext = videoEnded = caughtUp = false;
