@@ -28,11 +28,13 @@ constexpr int64_t kSoundLeadUs = 500000;
 // Frames decoded at most in one update: a movie played far faster than the machine decodes
 // falls behind its clock instead of holding up the game's frame.
 constexpr int kMaxFramesPerUpdate = 64;
-// Pixels of frames decoded at most in one update (at least one frame): as many as the largest
-// image holds, or 32 full HD frames. A movie playing at its own speed needs one or two frames an
-// update; frames of the largest size falling due together at a high frame rate would otherwise
-// hold the game for up to 64 of them.
-constexpr int64_t kMaxPixelsPerUpdate = gfx::kMaxImagePixels;
+// Pixels of frames decoded at most in one update (at least one frame): 8 full HD frames. A movie
+// playing at its own speed needs one or two frames an update, and one behind passes over the
+// frames before the last key frame due; but a seek, or a movie of delta frames behind, decodes
+// every frame from a key frame on, and a heavy full-HD frame of H.264 costs 20 ms a core: 8 of
+// them keep an update well within a second, where frames of the largest size falling due together
+// would otherwise hold the game for up to 64 of them.
+constexpr int64_t kMaxPixelsPerUpdate = int64_t{1} << 24;
 // Positions are kept below this (about 36,000 years), so no sum of them overflows.
 constexpr int64_t kMaxPositionUs = int64_t{1} << 60;
 // A volume step of 2000 is a factor of ten in amplitude (hundredths of a decibel).

@@ -94,13 +94,13 @@ bool SetMovieVolume(int image, int volume);
 double MovieVolumeGain(int volume);
 
 // The per-frame service: advances every playing movie on the platform clock and puts each new
-// frame into its image. One update decodes at most as many pixels of frames for a movie as the
-// largest image holds (and at least one frame, whatever its size) and reads a bounded number of
+// frame into its image. One update decodes at most 2^24 pixels of frames for a movie (8 full-HD
+// frames, and at least one frame, whatever its size) and reads a bounded number of
 // packets; frames due beyond that are decoded at the next updates. A movie that fell behind
 // passes over the frames before the last key frame due.
 void UpdateMovies();
-// Tests only: the pixels one update decodes for a movie, in place of the largest image's (0 goes
-// back to that), so that small frames show the bound.
+// Tests only: the pixels one update decodes for a movie, in place of 2^24 (0 goes back to that),
+// so that small frames show the bound.
 void SetMoviePixelsPerUpdateForTests(int64_t pixels);
 // The number of open movies.
 int CountMovies();
