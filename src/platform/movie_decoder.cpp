@@ -89,6 +89,15 @@ constexpr int kIoBufferSize = 32 * 1024;
 constexpr const char* kContainers = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,ogg,mpeg,mpegts,mpegvideo,avi";
 // No container may open anything beyond the file we give it.
 constexpr const char* kNoProtocols = "none";
+// The stretch of the movie read to learn its streams' parameters (FFmpeg reads 5 s by default, and
+// keeps every packet it read): the containers' headers tell the rest, and a file of tiny packets
+// would otherwise be read hundreds of thousands of packets deep before its first frame.
+constexpr int64_t kStreamInfoUs = 1000000;
+// Packets read at most to learn them: a real movie needs a few hundred for its second, a file of
+// tiny packets (whose video may come minutes later) would otherwise be read until 5 MB of it are
+// held as packets of a few bytes each, over half a gigabyte. What is not learned by then, the
+// frames tell as they are decoded.
+constexpr int kMaxStreamInfoPackets = 16384;
 // Opening may read more packets than a step, to reach the first frame.
 constexpr int kPacketsToFirstFrame = 16 * kPacketsPerStep;
 // Damaged packets in a row after which a stream counts as ended.
@@ -273,6 +282,7 @@ struct MovieDecoder::Impl {
     PacketPtr packet{Av().av_packet_alloc()};
     bool demuxEnded = false;
     int64_t originUs = 0;  // the file's time of the movie's time 0
+    int streamInfoPackets = -1;  // while the streams are learned, the packets read; else -1
     int stepPackets = 0;   // packets a step may read or decode
     int packetsLeft = 0;   // of those, the ones left
     MovieWork work;
@@ -396,9 +406,22 @@ struct MovieDecoder::Impl {
             Av().av_dict_set_int(&options[i], "max_pixels", png ? 0 : gfx::kMaxImagePixels, 0);
             Av().av_dict_set_int(&options[i], "max_samples", kMaxSoundFrameSamples, 0);
         }
+        format->max_analyze_duration = kStreamInfoUs;
+        format->interrupt_callback = {&StopStreamInfo, this};
+        streamInfoPackets = 0;
         const int result = Av().avformat_find_stream_info(format, count ? options.data() : nullptr);
+        const bool stopped = streamInfoPackets > kMaxStreamInfoPackets;
+        streamInfoPackets = -1;
         for (AVDictionary*& o : options) Av().av_dict_free(&o);
-        return result >= 0;
+        return result >= 0 || stopped;
+    }
+
+    // Asked by FFmpeg once for each packet it reads while it learns the streams: true (stop) once
+    // it has read kMaxStreamInfoPackets of them.
+    static int StopStreamInfo(void* opaque) {
+        auto* self = static_cast<Impl*>(opaque);
+        if (self->streamInfoPackets < 0) return 0;
+        return ++self->streamInfoPackets > kMaxStreamInfoPackets ? 1 : 0;
     }
 
     bool OpenStream(Stream& stream, const AVStream* from, const AVCodec* codec) {
