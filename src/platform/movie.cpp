@@ -28,11 +28,13 @@ constexpr int64_t kSoundLeadUs = 500000;
 // Frames decoded at most in one update: a movie played far faster than the machine decodes
 // falls behind its clock instead of holding up the game's frame.
 constexpr int kMaxFramesPerUpdate = 64;
-// Pixels of frames decoded at most in one update (at least one frame): as many as the largest
-// image holds, or 32 full HD frames. A movie playing at its own speed needs one or two frames an
-// update; frames of the largest size falling due together at a high frame rate would otherwise
-// hold the game for up to 64 of them.
-constexpr int64_t kMaxPixelsPerUpdate = gfx::kMaxImagePixels;
+// Pixels of frames decoded at most in one update (at least one frame): 8 full HD frames. A movie
+// playing at its own speed needs one or two frames an update, and one behind passes over the
+// frames before the last key frame due; but a seek, or a movie of delta frames behind, decodes
+// every frame from a key frame on, and a heavy full-HD frame of H.264 costs 20 ms a core: 8 of
+// them keep an update well within a second, where frames of the largest size falling due together
+// would otherwise hold the game for up to 64 of them.
+constexpr int64_t kMaxPixelsPerUpdate = int64_t{1} << 24;
 // Positions are kept below this (about 36,000 years), so no sum of them overflows.
 constexpr int64_t kMaxPositionUs = int64_t{1} << 60;
 // A volume step of 2000 is a factor of ten in amplitude (hundredths of a decibel).
@@ -105,6 +107,7 @@ struct Movie {
     int soundRate = 0;  // the rate the decoder gives sound at; 0 while there is no stream
     bool playing = false;
     bool finished = false;  // stopped at its end
+    bool seeking = false;   // decoding on to positionUs, the frame shown until then as it was
     MovieEnd end = MovieEnd::Stop;
     int64_t positionUs = 0;
     int64_t clockUs = 0;  // the platform clock when the position was last brought up to date
@@ -165,27 +168,49 @@ void PutFrame(Movie& m) {
 }
 
 void FeedSound(Movie& m) {
-    if (m.soundRate == 0) return;
+    if (m.soundRate == 0 || m.seeking) return;
     std::vector<int16_t> frames;
     m.decoder->DecodeSound(std::min(m.positionUs + kSoundLeadUs, kMaxPositionUs), frames);
     m.sound.Push(frames, m.decoder->SoundEnded());
 }
 
-// Shows the frame due at `timeUs` and restarts the sound there.
-void JumpTo(Movie& m, int64_t timeUs) {
-    m.sound.Clear();
-    m.positionUs = timeUs;
-    m.finished = false;
-    if (!m.decoder->Seek(timeUs)) {
+// Decodes on toward the position a seek goes to, within an update's budget; once there, shows
+// the frame due there and restarts the sound, and the clock goes on from there. A movie whose
+// file gives no frame from there stops.
+void ContinueSeek(Movie& m) {
+    MovieDecoder& decoder = *m.decoder;
+    decoder.AdvanceVideo(m.positionUs, kMaxFramesPerUpdate, Table().pixelsPerUpdate);
+    if (!decoder.VideoCaughtUp()) {
+        if (!decoder.VideoEnded()) return;  // on at the next update
+        m.seeking = false;
         m.playing = false;
         m.finished = true;
         return;
     }
+    m.seeking = false;
+    m.clockUs = GetMicros();
     PutFrame(m);
     if (m.playing) {
         FeedSound(m);
         m.sound.Play();
     }
+}
+
+// Goes to `timeUs`. The frame due there is decoded from the key frame before it, over as many
+// updates as that takes; until then the movie shows the frame it showed, is silent, and its
+// position stays at `timeUs`.
+void JumpTo(Movie& m, int64_t timeUs) {
+    m.sound.Clear();
+    m.positionUs = timeUs;
+    m.finished = false;
+    m.seeking = false;
+    if (!m.decoder->Seek(timeUs)) {
+        m.playing = false;
+        m.finished = true;
+        return;
+    }
+    m.seeking = true;
+    ContinueSeek(m);
 }
 
 // Gives the movie a sound stream when the output is open and takes it away when the output
@@ -207,6 +232,10 @@ void KeepSoundStream(Movie& m) {
 // Brings the movie's position up to the clock and its picture up to the position; ends or
 // loops it at its end.
 void Step(Movie& m, int64_t now) {
+    if (m.seeking) {
+        m.clockUs = now;  // the position waits for the seek
+        return;
+    }
     if (m.playing && now > m.clockUs) {
         const double passed = static_cast<double>(now - m.clockUs) * m.speed;
         m.positionUs = std::min<int64_t>(m.positionUs + std::llround(std::min(passed, 1e18)), kMaxPositionUs);
@@ -366,7 +395,10 @@ void UpdateMovies() {
     const int64_t now = GetMicros();
     for (auto& [image, movie] : Table().movies) {
         KeepSoundStream(*movie);
-        Step(*movie, now);
+        if (movie->seeking)
+            ContinueSeek(*movie);
+        else
+            Step(*movie, now);
     }
 }
 

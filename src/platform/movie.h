@@ -73,8 +73,10 @@ bool PlayMovie(int image, MovieEnd end = MovieEnd::Stop);
 bool PauseMovie(int image);
 // 1 while the movie plays, 0 while it is paused or has stopped, -1 for a handle that is no movie.
 int GetMoviePlayState(int image);
-// Moves the movie to `ms` (clamped to 0 .. its length) and shows the frame due there at once;
-// a playing movie goes on from there.
+// Moves the movie to `ms` (clamped to 0 .. its length) and shows the frame due there once it is
+// decoded: at once when a key frame is near, else over the next updates, each decoding on from
+// the key frame before it within an update's budget. Until then the movie shows the frame it
+// showed and is silent, and its position is `ms`; a playing movie goes on from there.
 bool SeekMovie(int image, int64_t ms);
 // The position in milliseconds (-1 for a handle that is no movie).
 int64_t GetMoviePositionMs(int image);
@@ -92,12 +94,13 @@ bool SetMovieVolume(int image, int volume);
 double MovieVolumeGain(int volume);
 
 // The per-frame service: advances every playing movie on the platform clock and puts each new
-// frame into its image. One update decodes at most as many pixels of frames for a movie as the
-// largest image holds (and at least one frame, whatever its size); frames due beyond that are
-// decoded at the next updates.
+// frame into its image. One update decodes at most 2^24 pixels of frames for a movie (8 full-HD
+// frames, and at least one frame, whatever its size) and reads a bounded number of
+// packets; frames due beyond that are decoded at the next updates. A movie that fell behind
+// passes over the frames before the last key frame due.
 void UpdateMovies();
-// Tests only: the pixels one update decodes for a movie, in place of the largest image's (0 goes
-// back to that), so that small frames show the bound.
+// Tests only: the pixels one update decodes for a movie, in place of 2^24 (0 goes back to that),
+// so that small frames show the bound.
 void SetMoviePixelsPerUpdateForTests(int64_t pixels);
 // The number of open movies.
 int CountMovies();

@@ -23,6 +23,7 @@ extern "C" {
 #include "platform/dynamic_library.h"
 #include "platform/graphics_internal.h"
 #include "platform/jpeg_scans.h"
+#include "platform/movie_index.h"
 #include "platform/png_chunks.h"
 #include "platform/png_image_data.h"
 
@@ -32,13 +33,13 @@ namespace {
 // The FFmpeg functions the decoder calls, one list per library. The libraries (with the many
 // codec libraries they bring) are opened by the first movie, not at program start.
 #define AVUTIL_FUNCTIONS(F)                                                                              \
-    F(av_malloc) F(av_free) F(av_freep) F(av_strdup) F(av_log_set_level) F(av_dict_set_int) F(av_dict_free) \
+    F(av_malloc) F(av_max_alloc) F(av_free) F(av_freep) F(av_strdup) F(av_log_set_level) F(av_dict_set_int) F(av_dict_free) \
     F(av_frame_alloc) F(av_frame_free) F(av_rescale) F(av_rescale_q) F(av_rescale_q_rnd)                  \
     F(av_get_bytes_per_sample) F(av_sample_fmt_is_planar) F(av_channel_layout_compare)                     \
     F(av_channel_layout_copy) F(av_channel_layout_default) F(av_channel_layout_uninit)
 #define AVCODEC_FUNCTIONS(F)                                                                                \
     F(av_packet_alloc) F(av_packet_free) F(av_packet_move_ref) F(av_packet_unref) F(av_new_packet)          \
-    F(av_shrink_packet) F(av_packet_copy_props) F(avcodec_alloc_context3)                                   \
+    F(av_packet_copy_props) F(avcodec_alloc_context3)                                                       \
     F(avcodec_free_context) F(avcodec_parameters_to_context) F(avcodec_open2) F(avcodec_send_packet)        \
     F(avcodec_receive_frame) F(avcodec_flush_buffers)
 #define AVFORMAT_FUNCTIONS(F)                                                                             \
@@ -88,9 +89,17 @@ constexpr int kIoBufferSize = 32 * 1024;
 constexpr const char* kContainers = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,ogg,mpeg,mpegts,mpegvideo,avi";
 // No container may open anything beyond the file we give it.
 constexpr const char* kNoProtocols = "none";
-// Packets read ahead for one stream while the other is being decoded; a file whose streams lie
-// far apart loses what goes beyond (its picture or sound then skips) rather than filling memory.
-constexpr size_t kMaxQueuedBytes = size_t{32} << 20;
+// The stretch of the movie read to learn its streams' parameters (FFmpeg reads 5 s by default, and
+// keeps every packet it read): the containers' headers tell the rest, and a file of tiny packets
+// would otherwise be read hundreds of thousands of packets deep before its first frame.
+constexpr int64_t kStreamInfoUs = 1000000;
+// Packets read at most to learn them: a real movie needs a few hundred for its second, a file of
+// tiny packets (whose video may come minutes later) would otherwise be read until 5 MB of it are
+// held as packets of a few bytes each, over half a gigabyte. What is not learned by then, the
+// frames tell as they are decoded.
+constexpr int kMaxStreamInfoPackets = 16384;
+// Opening may read more packets than a step, to reach the first frame.
+constexpr int kPacketsToFirstFrame = 16 * kPacketsPerStep;
 // Damaged packets in a row after which a stream counts as ended.
 constexpr int kMaxDecodeErrors = 256;
 // Sound samples one decoded frame may hold.
@@ -119,12 +128,21 @@ constexpr int64_t kMaxTime = int64_t{1} << 60;
 // whose width is no multiple of that (and so past the end of the last row).
 constexpr int kScratchRowAlign = 32;
 
+// The largest block FFmpeg may allocate at once: a frame of the largest image size at four bytes
+// a pixel, with room for the rows decoders pad it with. A file that asks more of one table (an
+// index of more samples than kMaxMovieSamples, say) is refused as unreadable, before the memory is
+// taken. The libraries serve only the movies in this program, so the limit is theirs alone.
+constexpr size_t kMaxLibraryAllocation = static_cast<size_t>(gfx::kMaxImagePixels) * 4 + (size_t{16} << 20);
+
 int64_t ClampTime(int64_t t) { return std::clamp(t, -kMaxTime, kMaxTime); }
 
-void QuietLibraryLog() {
+void SetUpLibraries() {
     static std::once_flag once;
-    // Damaged files make the decoders talk; what they say is not for the player.
-    std::call_once(once, [] { Av().av_log_set_level(AV_LOG_FATAL); });
+    std::call_once(once, [] {
+        // Damaged files make the decoders talk; what they say is not for the player.
+        Av().av_log_set_level(AV_LOG_FATAL);
+        Av().av_max_alloc(kMaxLibraryAllocation);
+    });
 }
 
 struct PacketDeleter {
@@ -151,29 +169,42 @@ bool PlayableSound(int rate, int channels) {
 // Packets of one stream read ahead of its decoder.
 class PacketQueue {
 public:
-    // Takes the packet's data (leaving `packet` blank); drops it when the queue is full.
-    void Push(AVPacket* packet) {
-        if (bytes_ + static_cast<size_t>(std::max(packet->size, 0)) > kMaxQueuedBytes) return;
+    // Takes the packet's data (leaving `packet` blank); false (the packet dropped) when the
+    // queue is full.
+    bool Push(AVPacket* packet) {
+        const size_t cost = CostOf(packet);
+        if (bytes_ + cost > kMaxQueuedPacketBytes) return false;
         PacketPtr copy(Av().av_packet_alloc());
-        if (!copy) return;
+        if (!copy) return false;
         Av().av_packet_move_ref(copy.get(), packet);
-        bytes_ += static_cast<size_t>(std::max(copy->size, 0));
+        bytes_ += cost;
         packets_.push_back(std::move(copy));
+        return true;
     }
     PacketPtr Pop() {
         if (packets_.empty()) return nullptr;
         PacketPtr p = std::move(packets_.front());
         packets_.pop_front();
-        bytes_ -= static_cast<size_t>(std::max(p->size, 0));
+        bytes_ -= CostOf(p.get());
         return p;
     }
+    // Drops the first `count` packets.
+    void DropFront(size_t count) {
+        for (size_t i = 0; i < count && !packets_.empty(); ++i) Pop();
+    }
     bool Empty() const { return packets_.empty(); }
+    size_t Size() const { return packets_.size(); }
+    const AVPacket& At(size_t i) const { return *packets_[i]; }
+    // What the queued packets cost in memory.
+    size_t Bytes() const { return bytes_; }
     void Clear() {
         packets_.clear();
         bytes_ = 0;
     }
 
 private:
+    static size_t CostOf(const AVPacket* packet) { return static_cast<size_t>(std::max(packet->size, 0)) + kPacketCost; }
+
     std::deque<PacketPtr> packets_;
     size_t bytes_ = 0;
 };
@@ -189,6 +220,7 @@ struct Stream {
     bool jpegFrames = false;  // each packet is a JPEG picture, measured before it is decoded
     bool pngFrames = false;   // each packet is a PNG file, given to the decoder as PreparedPngFrame makes it
     int64_t bytesSent = 0;    // bytes of the packets given to the decoder
+    int inFlight = 0;         // packets given to the decoder whose frames have not come out
     int64_t jpegBlocks = 0;   // blocks the scans of the JPEG frames given walk, since AdvanceVideo began
 };
 
@@ -207,20 +239,37 @@ std::optional<int64_t> JpegFrameBlocks(const AVPacket* packet) {
     return work->blocks;
 }
 
-// A PNG frame as the decoder is given it: a copy without the chunks PngChunkFilter leaves out,
-// and with its image data cut where its rows end (png_image_data.h); the packet itself when it
-// is no PNG file; null when no copy could be made.
-PacketPtr PreparedPngFrame(PacketPtr packet) {
+// The largest packet FFmpeg allocates (its size is an int, with padding after the data).
+constexpr size_t kMaxPacketBytes = INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE;
+
+// A new packet of `size` bytes with the properties (times, flags) of `like`; null when none could be made.
+PacketPtr PacketLike(const AVPacket* like, size_t size) {
+    PacketPtr copy(Av().av_packet_alloc());
+    if (!copy || size > kMaxPacketBytes || Av().av_new_packet(copy.get(), static_cast<int>(size)) < 0 ||
+        Av().av_packet_copy_props(copy.get(), like) < 0)
+        return nullptr;
+    return copy;
+}
+
+// A PNG frame as the decoder is given it: without the chunks PngChunkFilter leaves out, and with
+// its rows inflated here into stored blocks (png_image_data.h), which adds the bytes inflated to
+// `inflated`; the packet itself when it is no PNG file, or when its image data ends before its
+// rows (the decoder then inflates no more than it holds); null when no copy could be made.
+PacketPtr PreparedPngFrame(PacketPtr packet, uint64_t& inflated) {
     if (!packet->data || packet->size < static_cast<int>(sizeof kPngSignature) ||
         std::memcmp(packet->data, kPngSignature, sizeof kPngSignature) != 0)
         return packet;
-    PacketPtr copy(Av().av_packet_alloc());
-    if (!copy || Av().av_new_packet(copy.get(), packet->size) < 0 ||
-        Av().av_packet_copy_props(copy.get(), packet.get()) < 0)
-        return nullptr;
-    PngChunkFilter filter(packet->data, static_cast<size_t>(packet->size));
-    const size_t kept = CutPngImageDataAfterRows(copy->data, filter.Read(copy->data, static_cast<size_t>(packet->size)));
-    Av().av_shrink_packet(copy.get(), static_cast<int>(kept));
+    std::vector<uint8_t> filtered(static_cast<size_t>(packet->size));
+    PngChunkFilter filter(packet->data, filtered.size());
+    filtered.resize(filter.Read(filtered.data(), filtered.size()));
+    const size_t storedSize = StoredPngRowsSize(filtered.data(), filtered.size());
+    if (storedSize > 0 && storedSize <= kMaxPacketBytes) {
+        PacketPtr copy = PacketLike(packet.get(), storedSize);
+        if (!copy) return nullptr;
+        if (StorePngRows(filtered.data(), filtered.size(), copy->data, inflated)) return copy;
+    }
+    PacketPtr copy = PacketLike(packet.get(), filtered.size());
+    if (copy) std::memcpy(copy->data, filtered.data(), filtered.size());
     return copy;
 }
 
@@ -233,10 +282,15 @@ struct MovieDecoder::Impl {
     PacketPtr packet{Av().av_packet_alloc()};
     bool demuxEnded = false;
     int64_t originUs = 0;  // the file's time of the movie's time 0
+    int streamInfoPackets = -1;  // while the streams are learned, the packets read; else -1
+    int stepPackets = 0;   // packets a step may read or decode
+    int packetsLeft = 0;   // of those, the ones left
+    MovieWork work;
 
     Stream video;
     FramePtr current{Av().av_frame_alloc()}, next{Av().av_frame_alloc()};
     bool hasCurrent = false, hasNext = false, videoEnded = false;
+    bool caughtUp = false;  // the last AdvanceVideo reached the frame due at its time
     int64_t currentUs = 0, nextUs = 0, previousUs = 0;
     int width = 0, height = 0;
     int64_t frameCount = 0, frameDurationUs = 0, lengthUs = 0;
@@ -352,9 +406,22 @@ struct MovieDecoder::Impl {
             Av().av_dict_set_int(&options[i], "max_pixels", png ? 0 : gfx::kMaxImagePixels, 0);
             Av().av_dict_set_int(&options[i], "max_samples", kMaxSoundFrameSamples, 0);
         }
+        format->max_analyze_duration = kStreamInfoUs;
+        format->interrupt_callback = {&StopStreamInfo, this};
+        streamInfoPackets = 0;
         const int result = Av().avformat_find_stream_info(format, count ? options.data() : nullptr);
+        const bool stopped = streamInfoPackets > kMaxStreamInfoPackets;
+        streamInfoPackets = -1;
         for (AVDictionary*& o : options) Av().av_dict_free(&o);
-        return result >= 0;
+        return result >= 0 || stopped;
+    }
+
+    // Asked by FFmpeg once for each packet it reads while it learns the streams: true (stop) once
+    // it has read kMaxStreamInfoPackets of them.
+    static int StopStreamInfo(void* opaque) {
+        auto* self = static_cast<Impl*>(opaque);
+        if (self->streamInfoPackets < 0) return 0;
+        return ++self->streamInfoPackets > kMaxStreamInfoPackets ? 1 : 0;
     }
 
     bool OpenStream(Stream& stream, const AVStream* from, const AVCodec* codec) {
@@ -371,7 +438,10 @@ struct MovieDecoder::Impl {
         c->max_pixels = gfx::kMaxImagePixels;
         c->max_samples = kMaxSoundFrameSamples;
         if (codec->type == AVMEDIA_TYPE_VIDEO) {
-            c->thread_count = kVideoThreads;
+            // PNG frames come to the decoder with their rows inflated (PreparedPngFrame): what
+            // is left is light, and frames decoded on other threads ahead of their time could
+            // not be passed over when a step falls behind.
+            c->thread_count = codec->id == AV_CODEC_ID_PNG ? 1 : kVideoThreads;
             c->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         } else {
             c->thread_count = 1;
@@ -385,6 +455,7 @@ struct MovieDecoder::Impl {
         stream.base = from->time_base;
         stream.flushed = false;
         stream.errors = 0;
+        stream.inFlight = 0;
         return true;
     }
 
@@ -433,9 +504,19 @@ struct MovieDecoder::Impl {
 
     // --- Packets and frames ------------------------------------------------------------------
 
-    // Reads one packet into its stream's queue; false at the end of the file.
+    // What a step may still do: false once it has read and decoded its packets.
+    bool MayTakePacket() const { return packetsLeft > 0; }
+
+    void NoteQueued() {
+        work.queuedBytesPeak = std::max({work.queuedBytesPeak, video.queue.Bytes(), sound.queue.Bytes()});
+    }
+
+    // Reads one packet into its stream's queue; false at the end of the file. It counts against
+    // the step's packets.
     bool ReadPacket() {
         if (demuxEnded || !format) return false;
+        --packetsLeft;
+        ++work.packetsRead;
         if (Av().av_read_frame(format, packet.get()) < 0) {
             demuxEnded = true;
             return false;
@@ -444,48 +525,62 @@ struct MovieDecoder::Impl {
             video.queue.Push(packet.get());
         else if (packet->stream_index == sound.index && soundRate > 0)
             sound.queue.Push(packet.get());
+        NoteQueued();
         Av().av_packet_unref(packet.get());
         return true;
     }
 
-    PacketPtr TakePacket(Stream& stream) {
+    // What a stream gives: a frame, nothing more in this step, or nothing more at all.
+    enum class Got { Frame, Later, End };
+
+    // The stream's next packet into `p`.
+    Got TakePacket(Stream& stream, PacketPtr& p) {
+        if (!MayTakePacket()) return Got::Later;
         while (stream.queue.Empty()) {
-            if (!ReadPacket()) return nullptr;
+            if (!MayTakePacket()) return Got::Later;
+            if (!ReadPacket()) return Got::End;
         }
-        return stream.queue.Pop();
+        p = stream.queue.Pop();
+        return Got::Frame;
     }
 
-    // The stream's next decoded frame; false at its end.
-    bool Receive(Stream& stream, AVFrame* frame) {
-        if (!stream.codec) return false;
+    // The stream's next decoded frame.
+    Got Receive(Stream& stream, AVFrame* frame) {
+        if (!stream.codec) return Got::End;
         for (;;) {
             const int received = Av().avcodec_receive_frame(stream.codec, frame);
             if (received == 0) {
                 stream.errors = 0;
-                return true;
+                stream.inFlight = std::max(stream.inFlight - 1, 0);
+                return Got::Frame;
             }
-            if (received == AVERROR_EOF) return false;
+            if (received == AVERROR_EOF) return Got::End;
             if (received != AVERROR(EAGAIN)) {
-                if (++stream.errors > kMaxDecodeErrors) return false;
+                if (++stream.errors > kMaxDecodeErrors) return Got::End;
                 continue;
             }
-            if (stream.flushed) return false;
-            PacketPtr p = TakePacket(stream);
-            if (!p) {
+            if (stream.flushed) return Got::End;
+            PacketPtr p;
+            const Got took = TakePacket(stream, p);
+            if (took == Got::Later) return Got::Later;
+            if (took == Got::End) {
                 Av().avcodec_send_packet(stream.codec, nullptr);
                 stream.flushed = true;
                 continue;
             }
-            if (stream.pngFrames) p = PreparedPngFrame(std::move(p));
+            --packetsLeft;
+            ++work.packetsDecoded;
+            if (stream.pngFrames) p = PreparedPngFrame(std::move(p), work.pngBytesInflated);
             const std::optional<int64_t> blocks = !p ? std::nullopt : stream.jpegFrames ? JpegFrameBlocks(p.get()) : 0;
             if (!blocks) {
-                if (++stream.errors > kMaxDecodeErrors) return false;
+                if (++stream.errors > kMaxDecodeErrors) return Got::End;
                 continue;
             }
             stream.jpegBlocks += *blocks;
             stream.bytesSent += p->size;
             const int sent = Av().avcodec_send_packet(stream.codec, p.get());
-            if (sent < 0 && sent != AVERROR(EAGAIN) && ++stream.errors > kMaxDecodeErrors) return false;
+            if (sent >= 0) ++stream.inFlight;
+            if (sent < 0 && sent != AVERROR(EAGAIN) && ++stream.errors > kMaxDecodeErrors) return Got::End;
         }
     }
 
@@ -504,25 +599,85 @@ struct MovieDecoder::Impl {
         return currentUs > previousUs ? currentUs - previousUs : 0;
     }
 
+    // A packet's time in the movie's time; nullopt when it has none.
+    std::optional<int64_t> PacketUs(const AVPacket& p) const {
+        const int64_t ts = p.pts != AV_NOPTS_VALUE ? p.pts : p.dts;
+        if (ts == AV_NOPTS_VALUE) return std::nullopt;
+        return ClampTime(ClampTime(Av().av_rescale_q(ClampTime(ts), video.base, kMicros)) - originUs);
+    }
+
+    // Passes over the video packets whose frames no step will show: those before the last key
+    // packet due by `timeUs` (a decoder that fell behind, or a seek that landed on an earlier key
+    // frame, then decodes from there, not every frame on the way). Reads on, within half the
+    // step's packets (the rest is for decoding) and half the queue's bound (so that no packet of
+    // the stream is dropped for want of room), until a packet due after `timeUs` is queued, so
+    // that the last one due is known.
+    void SkipFramesNotShown(int64_t timeUs) {
+        PacketQueue& queue = video.queue;
+        for (;;) {
+            if (!queue.Empty()) {
+                const std::optional<int64_t> last = PacketUs(queue.At(queue.Size() - 1));
+                if (!last || *last > timeUs) break;
+            }
+            if (queue.Bytes() > kMaxQueuedPacketBytes / 2 || packetsLeft <= stepPackets / 2 || !ReadPacket()) break;
+        }
+        size_t lastKey = 0;
+        for (size_t i = 0; i < queue.Size(); ++i) {
+            const std::optional<int64_t> at = PacketUs(queue.At(i));
+            if (!at || *at > timeUs) break;
+            if (queue.At(i).flags & AV_PKT_FLAG_KEY) lastKey = i;
+        }
+        if (lastKey == 0) return;
+        queue.DropFront(lastKey);
+        work.packetsSkipped += static_cast<int64_t>(lastKey);
+        // The frames on their way through the decoder come before the key frame too.
+        Av().avcodec_flush_buffers(video.codec);
+        video.flushed = false;
+        video.inFlight = 0;
+    }
+
+    // True when the decoder holds nothing and the next video packet is due after `timeUs`: its
+    // frame comes after the one shown, so nothing is to be decoded yet.
+    bool NextPacketDueAfter(int64_t timeUs) const {
+        if (video.inFlight > 0 || video.queue.Empty()) return false;
+        const std::optional<int64_t> at = PacketUs(video.queue.At(0));
+        return at && *at > timeUs;
+    }
+
     // Frames due are decoded up to `maxFrames` and `maxPixels` (the first whatever its size),
     // and, for JPEG frames, until their scans have walked as many blocks as one frame may:
     // large frames, or frames of many scans each, due at once, would otherwise hold the game for
-    // each of them. What is left is decoded at the next call.
-    bool AdvanceVideo(int64_t timeUs, int maxFrames, int64_t maxPixels) {
+    // each of them. What is left is decoded at the next call. The frames before the last key
+    // frame due are passed over.
+    bool AdvanceVideo(int64_t timeUs, int maxFrames, int64_t maxPixels, int packets) {
         bool changed = false;
         video.jpegBlocks = 0;
+        stepPackets = packetsLeft = packets;
+        caughtUp = false;
         int64_t pixels = 0;
         for (int n = 0; n < maxFrames && pixels < maxPixels && video.jpegBlocks < jpeg::kMaxScanBlocks; ++n) {
             if (!hasNext) {
-                if (videoEnded || !Receive(video, next.get())) {
+                if (videoEnded) break;
+                SkipFramesNotShown(timeUs);
+                if (hasCurrent && NextPacketDueAfter(timeUs)) {
+                    caughtUp = true;  // known without decoding the next frame ahead of its time
+                    return changed;
+                }
+                const Got got = Receive(video, next.get());
+                if (got == Got::Later) return changed;
+                if (got == Got::End) {
                     videoEnded = true;
                     break;
                 }
+                ++work.framesDecoded;
                 pixels += int64_t{std::max(next->width, 0)} * std::max(next->height, 0);
                 nextUs = TimeOf(next.get(), video.base, hasCurrent ? currentUs + StepUs() : 0);
                 hasNext = true;
             }
-            if (hasCurrent && nextUs > timeUs) break;
+            if (hasCurrent && nextUs > timeUs) {
+                caughtUp = true;
+                return changed;
+            }
             std::swap(current, next);
             previousUs = hasCurrent ? currentUs : nextUs;
             currentUs = nextUs;
@@ -530,6 +685,7 @@ struct MovieDecoder::Impl {
             hasNext = false;
             changed = true;
         }
+        caughtUp = hasCurrent && videoEnded;
         return changed;
     }
 
@@ -634,11 +790,16 @@ struct MovieDecoder::Impl {
 
     void DecodeSound(int64_t untilUs, std::vector<int16_t>& out) {
         if (!sound.codec || soundRate <= 0) return;
+        stepPackets = packetsLeft = kPacketsPerStep;
         const size_t limit =
             out.size() + static_cast<size_t>(Av().av_rescale(kMaxSoundPerCallUs, soundRate, kMicrosPerSecond)) * 2;
         while (!soundEnded && soundUs < untilUs && out.size() < limit) {
             AVFrame* f = soundFrame.get();
-            if (!soundFramePending && !TakeSoundFrame(out)) continue;
+            if (!soundFramePending) {
+                const Taken taken = TakeSoundFrame(out);
+                if (taken == Taken::Later) break;
+                if (taken != Taken::Ready) continue;
+            }
             if (!MatchesResampler(f) && !MakeResampler(f)) {
                 soundEnded = true;  // a sample format nothing converts, or sound the output cannot play
                 soundFramePending = false;
@@ -654,38 +815,44 @@ struct MovieDecoder::Impl {
         }
     }
 
+    // What TakeSoundFrame found: a frame to convert, one with nothing to convert, nothing more
+    // in this step, or the end of the sound.
+    enum class Taken { Ready, Passed, Later, Ended };
+
     // Decodes the next sound frame and finds where its conversion starts (after a seek, sound
-    // before the time sought is dropped); false when there is nothing of it to convert. At the
-    // end of the sound, gives what the resampler still holds.
-    bool TakeSoundFrame(std::vector<int16_t>& out) {
+    // before the time sought is dropped). At the end of the sound, gives what the resampler
+    // still holds.
+    Taken TakeSoundFrame(std::vector<int16_t>& out) {
         AVFrame* f = soundFrame.get();
-        if (!Receive(sound, f)) {
+        const Got got = Receive(sound, f);
+        if (got == Got::Later) return Taken::Later;
+        if (got == Got::End) {
             DrainResampler(out);
             soundEnded = true;
-            return false;
+            return Taken::Ended;
         }
         const int samples = f->nb_samples;
         if (samples <= 0 || f->sample_rate <= 0 || Av().av_get_bytes_per_sample(static_cast<AVSampleFormat>(f->format)) <= 0)
-            return false;
+            return Taken::Passed;
         const int64_t start = TimeOf(f, sound.base, soundUs);
         const int64_t end = start + Av().av_rescale(samples, kMicrosPerSecond, f->sample_rate);
         int skip = 0;
         if (start < soundSkipUntilUs) {
             if (end <= soundSkipUntilUs) {
                 soundUs = end;
-                return false;
+                return Taken::Passed;
             }
             skip = static_cast<int>(std::min<int64_t>(
                 Av().av_rescale(soundSkipUntilUs - start, f->sample_rate, kMicrosPerSecond), samples));
         }
         if (skip >= samples) {
             soundUs = end;
-            return false;
+            return Taken::Passed;
         }
         soundFramePending = true;
         soundFrameDone = skip;
         soundFrameStartUs = start;
-        return true;
+        return Taken::Ready;
     }
 
     // --- Seeking -----------------------------------------------------------------------------
@@ -696,9 +863,10 @@ struct MovieDecoder::Impl {
             s->queue.Clear();
             s->flushed = false;
             s->errors = 0;
+            s->inFlight = 0;
         }
         demuxEnded = false;
-        hasCurrent = hasNext = videoEnded = false;
+        hasCurrent = hasNext = videoEnded = caughtUp = false;
         soundEnded = sound.codec == nullptr;
         soundFramePending = false;
         ResetResampler();
@@ -734,8 +902,7 @@ struct MovieDecoder::Impl {
         ForgetDecoded();
         soundUs = timeUs;
         soundSkipUntilUs = timeUs;
-        AdvanceVideo(timeUs, INT_MAX, INT64_MAX);
-        return hasCurrent;
+        return true;
     }
 };
 
@@ -745,13 +912,15 @@ MovieDecoder::~MovieDecoder() = default;
 std::unique_ptr<MovieDecoder> MovieDecoder::Open(std::unique_ptr<MovieSource> source, int soundRate) {
     // Without the libraries no movie can be decoded, as with a file that is no movie.
     if (!source || Ffmpeg() == nullptr) return nullptr;
-    QuietLibraryLog();
+    SetUpLibraries();
     auto impl = std::make_unique<Impl>();
     if (!impl->packet || !impl->current || !impl->next || !impl->soundFrame) return nullptr;
+    // Sample tables that declare more than the file holds are refused before FFmpeg indexes them.
+    if (!DeclaredSamplesFit(*source) || !source->Seek(0)) return nullptr;
     impl->source = std::move(source);
     impl->soundRate = std::max(soundRate, 0);
     if (!impl->OpenContexts()) return nullptr;
-    impl->AdvanceVideo(0, 1, INT64_MAX);
+    impl->AdvanceVideo(0, 1, INT64_MAX, kPacketsToFirstFrame);
     const AVFrame* first = impl->current.get();
     if (!impl->hasCurrent || !gfx::IsAllowedSize(first->width, first->height)) return nullptr;
     impl->width = first->width;
@@ -768,8 +937,10 @@ bool MovieDecoder::HasSound() const { return impl_->sound.codec != nullptr; }
 int64_t MovieDecoder::VideoBytesSent() const { return impl_->video.bytesSent; }
 
 bool MovieDecoder::AdvanceVideo(int64_t timeUs, int maxFrames, int64_t maxPixels) {
-    return impl_->AdvanceVideo(timeUs, maxFrames, maxPixels);
+    return impl_->AdvanceVideo(timeUs, maxFrames, maxPixels, kPacketsPerStep);
 }
+bool MovieDecoder::VideoCaughtUp() const { return impl_->caughtUp; }
+const MovieWork& MovieDecoder::Work() const { return impl_->work; }
 bool MovieDecoder::VideoEnded() const { return impl_->videoEnded && !impl_->hasNext; }
 int64_t MovieDecoder::VideoEndUs() const { return ClampTime(impl_->currentUs + impl_->StepUs()); }
 bool MovieDecoder::ConvertFrame(uint32_t* pixels, int stride) { return impl_->ConvertFrame(pixels, stride); }

@@ -6,8 +6,9 @@
 // Everything read from the file is untrusted: frame sizes are checked against the image limits,
 // damaged packets are skipped (and so are motion-JPEG frames that ask more work than the limits
 // of still JPEG pictures allow, jpeg_scans.h), PNG frames reach the decoder without the chunks
-// png_chunks.h leaves out and without image data past their rows (png_image_data.h), the packets
-// queued ahead are bounded, and every loop ends at the end of the file.
+// png_chunks.h leaves out and with their rows inflated once, here (png_image_data.h), the packets
+// queued ahead are bounded by what they cost, each step reads and decodes a bounded number of
+// packets, and every loop ends at the end of the file.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,29 @@
 #include "platform/movie.h"
 
 namespace platform::movie_detail {
+
+// Packets read ahead for one stream while the other is being decoded, by what they cost in
+// memory: their bytes and kPacketCost for each (the packet, its buffer's records, padding and
+// the allocator's headers: about 460 bytes for a packet of 4). A file whose streams lie far
+// apart loses what goes beyond (its picture or sound then skips) rather than filling memory: a
+// real file interleaves its streams within a second, far less than this.
+constexpr size_t kMaxQueuedPacketBytes = size_t{32} << 20;
+constexpr size_t kPacketCost = 512;
+// Packets one step (AdvanceVideo, DecodeSound) reads from the file and gives to the decoders
+// together (one more may finish a packet read); the rest waits for the next step. A real movie
+// needs a few dozen a step, a few hundred after a pause of seconds; a file of millions of tiny
+// packets would otherwise hold the game until it has read them all.
+constexpr int kPacketsPerStep = 4096;
+
+// What a decoder has done since it opened, for tests and benchmarks to bound a step's work by.
+struct MovieWork {
+    int64_t packetsRead = 0;     // from the file, of every stream
+    int64_t packetsDecoded = 0;  // given to a decoder, of either stream
+    int64_t packetsSkipped = 0;  // video packets passed over, as no step would show their frames
+    int64_t framesDecoded = 0;   // video frames
+    size_t queuedBytesPeak = 0;  // the most the queued packets of one stream cost at once
+    uint64_t pngBytesInflated = 0;
+};
 
 class MovieDecoder {
 public:
@@ -41,10 +65,13 @@ public:
     int64_t VideoBytesSent() const;
 
     // Decodes on to the frame due at `timeUs`: at most `maxFrames` frames, only as many as
-    // `maxPixels` pixels (at least one frame, whatever its size), and of motion JPEG only as
-    // many as one frame's worth of scans (jpeg_scans.h) lets through; the rest at the next call.
-    // True when the frame shown changed.
+    // `maxPixels` pixels (at least one frame, whatever its size), of motion JPEG only as many as
+    // one frame's worth of scans (jpeg_scans.h) lets through, and only as many packets as one
+    // step reads and decodes; the rest at the next call. Frames before the last key frame due
+    // are passed over undecoded. True when the frame shown changed.
     bool AdvanceVideo(int64_t timeUs, int maxFrames, int64_t maxPixels);
+    // True when the last AdvanceVideo reached the frame due at its time (or the last frame).
+    bool VideoCaughtUp() const;
     // True once the frame shown is the last one; VideoEndUs is then the time its showing ends.
     bool VideoEnded() const;
     int64_t VideoEndUs() const;
@@ -60,9 +87,12 @@ public:
     // True once the sound has been given to its end (or there is none).
     bool SoundEnded() const;
 
-    // Goes to `timeUs`: the frame due there is shown at once, and the sound goes on from there.
-    // False when the file could not be read from there (the decoder has then ended).
+    // Goes to the key frame at or before `timeUs`, so that AdvanceVideo(timeUs, ...) decodes on
+    // to the frame due there, and the sound goes on from `timeUs`. The frame shown is unknown
+    // until then. False when the file could not be read from there (the decoder has then ended).
     bool Seek(int64_t timeUs);
+
+    const MovieWork& Work() const;
 
 private:
     struct Impl;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "platform/graphics_internal.h"
 #include "platform/png_chunks.h"
@@ -16,8 +15,6 @@ namespace {
 constexpr size_t kChunkFrame = 12;
 // The header chunk's data: width, height, bit depth, colour type, compression, filter, interlace.
 constexpr uint32_t kHeaderLength = 13;
-// Bytes inflated at a time while the rows are measured (the bytes themselves are not kept).
-constexpr size_t kInflateScratch = 65536;
 
 // The seven passes of an interlaced image: first column and row, and the steps between them.
 struct Pass {
@@ -72,25 +69,87 @@ bool WholeChunk(const uint8_t* file, size_t size, size_t at, ChunkAt& chunk) {
     return true;
 }
 
-// Ends the image data inside the chunk at `cut` after `kept` bytes of its data and leaves out
-// the IDAT chunks after it; returns the file's new size.
-size_t Cut(uint8_t* file, size_t size, ChunkAt cut, size_t kept) {
-    uint8_t* chunk = file + cut.at;
-    PutU32(chunk, static_cast<uint32_t>(kept));
-    PutU32(chunk + 8 + kept, static_cast<uint32_t>(crc32(0, chunk + 4, static_cast<uInt>(4 + kept))));
-    size_t write = cut.at + kChunkFrame + kept;
-    size_t read = cut.at + kChunkFrame + cut.length;
-    ChunkAt next;
-    while (WholeChunk(file, size, read, next)) {
-        const size_t whole = next.length + kChunkFrame;
-        if (!IsType(file + read, "IDAT")) {
-            std::memmove(file + write, file + read, whole);
-            write += whole;
-        }
-        read += whole;
+// The zlib stream of stored blocks that holds the rows: its header, the blocks with theirs, and
+// the checksum.
+constexpr size_t kZlibHeader = 2;
+constexpr size_t kZlibChecksum = 4;
+constexpr size_t kStoredBlockHeader = 5;
+constexpr size_t kStoredBlockBytes = 65535;
+// A chunk's data is at most 2^31 - 1 bytes.
+constexpr uint64_t kMaxChunkData = 0x7FFFFFFF;
+
+uint64_t StoredStreamBytes(uint64_t rows) {
+    const uint64_t blocks = (rows + kStoredBlockBytes - 1) / kStoredBlockBytes;
+    return kZlibHeader + rows + blocks * kStoredBlockHeader + kZlibChecksum;
+}
+
+// What StorePngRows needs to know of a file: its rows' bytes, where its first IDAT chunk starts
+// and the bytes all its whole IDAT chunks take.
+struct Layout {
+    uint64_t rowBytes = 0;
+    size_t firstData = 0;
+    size_t dataChunkBytes = 0;
+};
+
+bool ReadLayout(const uint8_t* file, size_t size, Layout& layout) {
+    const size_t first = sizeof kPngSignature;
+    ChunkAt header;
+    if (size < first || std::memcmp(file, kPngSignature, first) != 0 || !WholeChunk(file, size, first, header) ||
+        !IsType(file + first, "IHDR") || header.length != kHeaderLength)
+        return false;
+    const uint8_t* h = file + first + 8;
+    layout.rowBytes = PngImageDataBytes(ReadU32(h), ReadU32(h + 4), h[8], h[9], h[12] == 1);
+    if (layout.rowBytes == 0 || StoredStreamBytes(layout.rowBytes) > kMaxChunkData) return false;
+    ChunkAt chunk;
+    for (size_t at = first; WholeChunk(file, size, at, chunk); at += chunk.length + kChunkFrame) {
+        if (!IsType(file + at, "IDAT")) continue;
+        if (layout.dataChunkBytes == 0) layout.firstData = at;
+        layout.dataChunkBytes += chunk.length + kChunkFrame;
     }
-    std::memmove(file + write, file + read, size - read);  // what is no whole chunk stays as it was
-    return write + (size - read);
+    return layout.dataChunkBytes > 0;
+}
+
+// Inflates the rows from the IDAT chunks from `from` on into the stored blocks at `out`; false
+// when the data ends or is damaged before they do.
+bool InflateRowsStored(const uint8_t* file, size_t size, size_t from, uint64_t rows, uint8_t* out,
+                       uint64_t& inflated, uint32_t& checksum) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return false;
+    uint64_t left = rows;  // rows not yet given a block
+    bool done = false;
+    ChunkAt chunk;
+    for (size_t at = from; !done && WholeChunk(file, size, at, chunk); at += chunk.length + kChunkFrame) {
+        if (!IsType(file + at, "IDAT")) continue;
+        z.next_in = const_cast<uint8_t*>(file + at + 8);
+        z.avail_in = static_cast<uInt>(chunk.length);
+        while (!done) {
+            if (z.avail_out == 0) {
+                const auto n = static_cast<uInt>(std::min<uint64_t>(left, kStoredBlockBytes));
+                left -= n;
+                out[0] = left == 0 ? 1 : 0;  // the last block says so; stored, no compression
+                out[1] = static_cast<uint8_t>(n);
+                out[2] = static_cast<uint8_t>(n >> 8);
+                out[3] = static_cast<uint8_t>(~n);
+                out[4] = static_cast<uint8_t>(~n >> 8);
+                z.next_out = out + kStoredBlockHeader;
+                z.avail_out = n;
+                out += kStoredBlockHeader + n;
+            }
+            const uInt room = z.avail_out;
+            const int result = inflate(&z, Z_NO_FLUSH);
+            inflated += room - z.avail_out;
+            done = left == 0 && z.avail_out == 0;
+            if (done) break;
+            if (result == Z_BUF_ERROR || (result == Z_OK && z.avail_in == 0)) break;  // more input wanted
+            if (result != Z_OK) {
+                inflateEnd(&z);
+                return false;  // the stream ends before the rows, or is damaged
+            }
+        }
+    }
+    checksum = static_cast<uint32_t>(z.adler);  // of everything inflated: the rows
+    inflateEnd(&z);
+    return done;
 }
 
 }  // namespace
@@ -113,54 +172,43 @@ uint64_t PngImageDataBytes(uint32_t width, uint32_t height, int bitDepth, int co
     return bytes;
 }
 
-size_t CutPngImageDataAfterRows(uint8_t* file, size_t size) {
-    const size_t first = sizeof kPngSignature;
-    ChunkAt header;
-    if (size < first || std::memcmp(file, kPngSignature, first) != 0 || !WholeChunk(file, size, first, header) ||
-        !IsType(file + first, "IHDR") || header.length != kHeaderLength)
-        return size;
-    const uint8_t* h = file + first + 8;
-    const uint64_t rowBytes = PngImageDataBytes(ReadU32(h), ReadU32(h + 4), h[8], h[9], h[12] == 1);
-    if (rowBytes == 0) return size;
+size_t StoredPngRowsSize(const uint8_t* file, size_t size) {
+    Layout layout;
+    if (!ReadLayout(file, size, layout)) return 0;
+    return size - layout.dataChunkBytes + kChunkFrame + static_cast<size_t>(StoredStreamBytes(layout.rowBytes));
+}
 
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) return size;
-    std::vector<uint8_t> scratch(kInflateScratch);
-    uint64_t inflated = 0;
-    bool rowsDone = false;
-    ChunkAt cut;         // the chunk in which the rows end
-    size_t cutKept = 0;  // the bytes of its data they take
-    bool mustCut = false;
-    ChunkAt chunk;
-    for (size_t at = first; !mustCut && WholeChunk(file, size, at, chunk); at += chunk.length + kChunkFrame) {
-        if (!IsType(file + at, "IDAT")) continue;
-        z.next_in = file + at + 8;
-        z.avail_in = static_cast<uInt>(chunk.length);
-        while (z.avail_in > 0) {
-            // Up to the end of the rows; past them, one byte shows whether more comes.
-            z.next_out = scratch.data();
-            z.avail_out = rowsDone ? 1 : static_cast<uInt>(std::min<uint64_t>(scratch.size(), rowBytes - inflated));
-            const uInt room = z.avail_out;
-            const int result = inflate(&z, Z_NO_FLUSH);
-            const uInt given = room - z.avail_out;
-            if (rowsDone && (given > 0 || (result != Z_OK && result != Z_STREAM_END))) {
-                mustCut = true;  // more data, or damage, past the rows
-                break;
-            }
-            inflated += given;
-            if (!rowsDone && inflated == rowBytes) {
-                rowsDone = true;
-                cut = chunk;
-                cutKept = chunk.length - z.avail_in;
-            }
-            if (result == Z_STREAM_END || (result != Z_OK && result != Z_BUF_ERROR)) {
-                inflateEnd(&z);
-                return size;  // the data ends with the rows, or before them (the decoder refuses it)
-            }
+bool StorePngRows(const uint8_t* file, size_t size, uint8_t* out, uint64_t& inflated) {
+    Layout layout;
+    if (!ReadLayout(file, size, layout)) return false;
+    // Everything before the first IDAT chunk is as it was.
+    std::memcpy(out, file, layout.firstData);
+    uint8_t* chunk = out + layout.firstData;
+    const auto streamBytes = static_cast<uint32_t>(StoredStreamBytes(layout.rowBytes));
+    PutU32(chunk, streamBytes);
+    std::memcpy(chunk + 4, "IDAT", 4);
+    uint8_t* stream = chunk + 8;
+    stream[0] = 0x78;  // deflate with a 32 KiB window
+    stream[1] = 0x01;  // no dictionary, and the header's check bits
+    uint32_t checksum = 0;
+    if (!InflateRowsStored(file, size, layout.firstData, layout.rowBytes, stream + kZlibHeader, inflated, checksum))
+        return false;
+    PutU32(stream + streamBytes - kZlibChecksum, checksum);
+    PutU32(stream + streamBytes, static_cast<uint32_t>(crc32(0, chunk + 4, 4 + streamBytes)));
+    // The chunks after it, without the other IDAT chunks; what is no whole chunk stays as it was.
+    size_t write = layout.firstData + kChunkFrame + streamBytes;
+    size_t read = layout.firstData;
+    ChunkAt next;
+    while (WholeChunk(file, size, read, next)) {
+        const size_t whole = next.length + kChunkFrame;
+        if (!IsType(file + read, "IDAT")) {
+            std::memcpy(out + write, file + read, whole);
+            write += whole;
         }
+        read += whole;
     }
-    inflateEnd(&z);
-    return mustCut ? Cut(file, size, cut, cutKept) : size;
+    std::memcpy(out + write, file + read, size - read);
+    return true;
 }
 
 }  // namespace platform

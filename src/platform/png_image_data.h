@@ -1,8 +1,10 @@
-// Inside the platform layer only: a PNG file's compressed image data cut where its rows end. A
-// decoder that inflates all the image data a file holds works on past the last row for as long
-// as the data goes on, and deflate gives up to about a thousand bytes for one: a frame of a few
-// hundred kilobytes can ask for hundreds of megabytes of inflating. FFmpeg's PNG decoder does
-// that with every frame of a movie, so the movie decoder gives it frames cut here.
+// Inside the platform layer only: a PNG file's image data inflated once, here, and handed on as
+// stored deflate blocks. A decoder that inflates all the image data a file holds works on past
+// the last row for as long as the data goes on, and deflate gives up to about a thousand bytes
+// for one: a frame of a few hundred kilobytes can ask for hundreds of megabytes of inflating.
+// FFmpeg's PNG decoder does that with every frame of a movie, so the movie decoder gives it
+// frames whose image data is exactly their rows, already inflated: its own inflating of them is
+// then a copy, and nothing past the rows reaches it.
 #pragma once
 
 #include <cstddef>
@@ -15,12 +17,15 @@ namespace platform {
 // gfx::kMaxImagePixels pixels (a decoder refuses it before its image data).
 uint64_t PngImageDataBytes(uint32_t width, uint32_t height, int bitDepth, int colourType, bool interlaced);
 
-// Cuts the PNG file of `size` bytes held in `file` in place when its image data goes on past the
-// bytes its rows take (more data once inflated, or data that does not inflate): the IDAT chunk in
-// which the rows end keeps the compressed bytes up to there (with its CRC written anew), the IDAT
-// chunks after it are left out, and the other chunks stay. Returns the file's size afterwards;
-// the file is left as it is when its image data ends with its rows, when it holds too little data
-// for its rows, or when it is no PNG file this reads. The work is one inflating of the rows.
-size_t CutPngImageDataAfterRows(uint8_t* file, size_t size);
+// The size of the file StorePngRows makes of the PNG file of `size` bytes at `file`; 0 when it
+// is no PNG file whose header this reads (it is then given to the decoder as it is).
+size_t StoredPngRowsSize(const uint8_t* file, size_t size);
+
+// Writes the file to `out` (StoredPngRowsSize bytes) with its image data replaced by one IDAT
+// chunk, in the place of the first, holding its rows inflated into stored blocks; the other
+// chunks stay as they are, and the image data past the rows is left out unread. Adds the bytes
+// inflated to `inflated` (at most the rows). False when the image data ends or is damaged before
+// the rows end (the decoder, given the file as it is, then inflates no more than there is).
+bool StorePngRows(const uint8_t* file, size_t size, uint8_t* out, uint64_t& inflated);
 
 }  // namespace platform

@@ -61,7 +61,22 @@ std::vector<fuzz::Seed> Seeds() {
     frame.samples = std::vector<uint16_t>(5 * 3 * 3, 0x60);
     frame.bytesPastRows = 100;
     png.pngFrames = {PngImageFile(frame), PngImageFile(frame)};
+    // Key and delta frames, so that seeks decode on from a key frame.
+    MovieFixture delta;
+    delta.frames = SolidFrames(8, 4, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x808080});
+    delta.format = MovieFrameFormat::Video1;
+    delta.keyFrameInterval = 3;
+    // MP4 sample tables, which are measured before FFmpeg indexes them.
+    Mp4Fixture mp4;
+    JpegFixture picture;
+    picture.progressive = false;
+    mp4.jpegFrame = JpegFile(picture);
+    mp4.width = picture.width;
+    mp4.height = picture.height;
+    mp4.samples = 3;
     return {fuzz::Seed(withSound),
+            fuzz::Seed(AviMovieFile(delta)),
+            fuzz::Seed(Mp4MovieFile(mp4)),
             fuzz::Seed(AviMovieFile(yuv)),
             fuzz::Seed(AviMovieFile(silent)),
             fuzz::Seed(wildRate),

@@ -1,5 +1,5 @@
-// PNG frames of movies cut where their rows end (png_image_data.h), before the movie decoder is
-// given them.
+// PNG frames of movies with their rows inflated into stored blocks (png_image_data.h), before the
+// movie decoder is given them.
 #include <cstdlib>
 #include <vector>
 
@@ -27,16 +27,22 @@ std::vector<fuzz::Seed> Seeds() {
     interlaced.dataChunkBytes = 7;
     PngImage plain = rgba;
     plain.bytesPastRows = 0;
+    std::vector<uint8_t> cutShort = testsupport::PngImageFile(plain);
+    cutShort.resize(cutShort.size() / 2);  // its image data ends before its rows
     return {fuzz::Seed(testsupport::PngImageFile(rgba)), fuzz::Seed(testsupport::PngImageFile(interlaced)),
-            fuzz::Seed(testsupport::PngImageFile(plain), false)};
+            fuzz::Seed(testsupport::PngImageFile(plain)), fuzz::Seed(cutShort, false)};
 }
 
 }  // namespace
 
-// Whether image data past the rows was cut off. A file cut once is not cut again.
+// Whether the rows were stored. What is written fills exactly the size said, and the bytes
+// inflated are at most the rows.
 FUZZ_TARGET(png_image_data, Seeds) {
-    std::vector<uint8_t> file(data, data + size);
-    const size_t cut = platform::CutPngImageDataAfterRows(file.data(), file.size());
-    if (cut > size || platform::CutPngImageDataAfterRows(file.data(), cut) != cut) std::abort();
-    return cut < size;
+    const size_t stored = platform::StoredPngRowsSize(data, size);
+    if (stored == 0) return false;
+    std::vector<uint8_t> out(stored);
+    uint64_t inflated = 0;
+    const bool done = platform::StorePngRows(data, size, out.data(), inflated);
+    if (inflated > stored) std::abort();
+    return done;
 }

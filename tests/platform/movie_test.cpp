@@ -32,6 +32,8 @@ constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite 
 const std::vector<uint32_t> kColours = {kRed, kGreen, kBlue, kWhite, kGrey};
 constexpr int kWidth = 16, kHeight = 8;
 constexpr int kMovieSoundRate = 44100;
+// Video 1 keeps 5 bits of each channel.
+constexpr int kVideo1Tolerance = 8;
 // A sound period is one frame's time: 4410 samples at 44.1 kHz.
 constexpr int kPeriod = kMovieSoundRate / 10;
 
@@ -223,6 +225,38 @@ TEST_F(Movie, SeekShowsTheFrameThereAtOnceAndPlayOnGoesFromThere) {
     EXPECT_TRUE(Shows(image, kBlue));
 }
 
+// A seek far from the key frame before it decodes on toward its target within each update's
+// budget: until the frame there is decoded the image keeps the frame it showed and the position
+// is the target; then the frame there shows and play goes on from the target.
+TEST_F(Movie, ASeekFarFromAKeyFrameReachesItsFrameOverSeveralUpdates) {
+    struct BudgetScope {
+        ~BudgetScope() { platform::SetMoviePixelsPerUpdateForTests(0); }
+    } restore;
+    constexpr int kFrames = 40;
+    std::vector<uint32_t> colours;
+    for (int i = 0; i < kFrames; ++i) colours.push_back(kColours[static_cast<size_t>(i) % kColours.size()]);
+    MovieFixture movie;
+    movie.frames = testsupport::SolidFrames(kWidth, kHeight, colours);
+    movie.format = MovieFrameFormat::Video1;
+    movie.keyFrameInterval = 0;
+    platform::SetMoviePixelsPerUpdateForTests(5 * kWidth * kHeight);  // five frames an update
+    const int image = Load(movie);
+    ASSERT_TRUE(platform::PlayMovie(image));
+    ASSERT_TRUE(platform::SeekMovie(image, 3750));  // frame 37, blue
+    int updates = 0;
+    for (; updates < 20 && Shows(image, kRed, kVideo1Tolerance); ++updates) {
+        EXPECT_EQ(platform::GetMoviePositionMs(image), 3750);
+        EXPECT_EQ(platform::GetMoviePlayState(image), 1);
+        Pass(0);
+    }
+    EXPECT_GE(updates, 36 / 5);
+    EXPECT_TRUE(Shows(image, kBlue, kVideo1Tolerance));
+    EXPECT_EQ(platform::GetMoviePositionMs(image), 3750);
+    Pass(100);
+    EXPECT_EQ(platform::GetMoviePositionMs(image), 3850);
+    EXPECT_TRUE(Shows(image, kWhite, kVideo1Tolerance));
+}
+
 // Frames that fall due together are decoded only up to the update's budget of pixels (and at
 // least one frame, whatever the budget), the rest at the next updates: frames of the largest
 // size at a high frame rate would otherwise hold one update for dozens of them.
@@ -233,19 +267,24 @@ TEST_F(Movie, AnUpdateDecodesFramesUpToItsBudgetOfPixels) {
     constexpr int64_t kFramePixels = kWidth * kHeight;
     const struct {
         int64_t budget;
+        int keyFrameInterval;         // every frame a key frame, or only the first (0)
         std::vector<uint32_t> shown;  // after each update, the first 450 ms after play
     } cases[] = {
-        {2 * kFramePixels, {kBlue, kGrey}},
-        {1, {kGreen, kBlue, kWhite, kGrey}},
+        {2 * kFramePixels, 0, {kBlue, kGrey}},
+        {1, 0, {kGreen, kBlue, kWhite, kGrey}},
+        // Frames before the last key frame due are passed over.
+        {1, 1, {kGrey}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE("budget " + std::to_string(c.budget));
+        SCOPED_TRACE("budget " + std::to_string(c.budget) + ", key frames every " + std::to_string(c.keyFrameInterval));
         platform::SetMoviePixelsPerUpdateForTests(c.budget);
-        const int image = Load(FiveFrames());
+        MovieFixture movie = FiveFrames(MovieFrameFormat::Video1);
+        movie.keyFrameInterval = c.keyFrameInterval;
+        const int image = Load(movie);
         ASSERT_TRUE(platform::PlayMovie(image));
         for (size_t i = 0; i < c.shown.size(); ++i) {
             Pass(i == 0 ? 450 : 0);
-            EXPECT_TRUE(Shows(image, c.shown[i])) << "update " << i;
+            EXPECT_TRUE(Shows(image, c.shown[i], kVideo1Tolerance)) << "update " << i;
         }
         EXPECT_EQ(platform::GetMoviePositionMs(image), 450);
         platform::DeleteImage(image);
@@ -487,7 +526,8 @@ TEST(MovieDecoder, GivesPngFramesWithoutTextOrExtraProfiles) {
     const platform::PixelBuffer pixels(16, 16, 0xFF102030u);
     const testsupport::PngChunk profile = testsupport::PngProfileChunk(4096);
     const testsupport::PngChunk bigProfile = testsupport::PngProfileChunk(7000000);
-    const size_t plain = testsupport::PngFile(pixels).size();
+    const std::vector<uint8_t> plainFile = testsupport::PngFile(pixels);
+    const size_t plain = platform::StoredPngRowsSize(plainFile.data(), plainFile.size());  // as the decoder is given it
     const struct {
         const char* what;
         std::vector<testsupport::PngChunk> chunks;
@@ -510,11 +550,11 @@ TEST(MovieDecoder, GivesPngFramesWithoutTextOrExtraProfiles) {
     }
 }
 
-// PNG frames whose image data goes on past their rows reach the decoder cut where the rows end,
-// whether the data past them is in the chunk of the rows or in chunks of its own, and no frame is
-// decoded uncut while the streams are looked into: opening a movie inflates the rows of its
-// first frame (twice: once to find where they end) and not the data past them. Frames without
-// such data reach the decoder as they are.
+// PNG frames reach the decoder with their rows inflated once, into stored blocks, whether image
+// data goes on past them in the chunk of the rows or in chunks of its own, and no frame is
+// decoded as it is while the streams are looked into: opening a movie inflates the rows of its
+// first frame once (the decoder's inflating of stored blocks is a copy) and not the data past
+// them.
 TEST(MovieDecoder, GivesPngFramesWithoutImageDataPastTheRows) {
     using testsupport::PngImage;
     auto image = [](int width, int height, int colourType, int bitDepth, bool interlaced, size_t pastRows,
@@ -557,10 +597,12 @@ TEST(MovieDecoder, GivesPngFramesWithoutImageDataPastTheRows) {
         const uint64_t rows = platform::PngImageDataBytes(c.png.width, c.png.height, c.png.bitDepth,
                                                           c.png.colourType, c.png.interlaced);
         ASSERT_GT(rows, 0u);
-        // (And what the last compressed bytes of the rows begin: at most one match of 258 bytes.)
-        EXPECT_LE(testsupport::BytesInflated() - before, 2 * rows + 258) << c.what;
-        // What the rows take, and the few bytes that end the stream.
-        EXPECT_LE(decoder->VideoBytesSent(), static_cast<int64_t>(testsupport::PngImageFile(plain).size()) + 16)
+        EXPECT_EQ(decoder->Work().pngBytesInflated, rows) << c.what;
+        // Ours, and the decoder's copying of the stored blocks.
+        EXPECT_LE(testsupport::BytesInflated() - before, 2 * rows) << c.what;
+        const std::vector<uint8_t> plainFile = testsupport::PngImageFile(plain);
+        EXPECT_EQ(decoder->VideoBytesSent(),
+                  static_cast<int64_t>(platform::StoredPngRowsSize(plainFile.data(), plainFile.size())))
             << c.what;
         std::vector<uint32_t> frame(static_cast<size_t>(c.png.width) * c.png.height);
         ASSERT_TRUE(decoder->ConvertFrame(frame.data(), c.png.width)) << c.what;
@@ -569,7 +611,8 @@ TEST(MovieDecoder, GivesPngFramesWithoutImageDataPastTheRows) {
 }
 
 // Motion-JPEG frames each at the limit of work one frame may ask, all due at once: one step
-// decodes one of them, not all, so that no step holds the game for many frames' scans.
+// decodes one of them, the last due (every motion-JPEG frame is a key frame), not all, so that no
+// step holds the game for many frames' scans.
 TEST(MovieDecoder, DecodesOneFramesWorthOfJpegScansAStep) {
     testsupport::JpegFixture heavy;  // 64 scans over 4096 x 4096 grey: sixteen passes of the largest picture
     heavy.width = heavy.height = 4096;
@@ -584,8 +627,156 @@ TEST(MovieDecoder, DecodesOneFramesWorthOfJpegScansAStep) {
     ASSERT_GT(frameBytes, 0);
     EXPECT_TRUE(decoder->AdvanceVideo(1000000, 64, INT64_MAX));
     EXPECT_EQ(decoder->VideoBytesSent(), 2 * frameBytes);
-    EXPECT_TRUE(decoder->AdvanceVideo(1000000, 64, INT64_MAX));
-    EXPECT_EQ(decoder->VideoBytesSent(), 3 * frameBytes);
+    EXPECT_FALSE(decoder->AdvanceVideo(1000000, 64, INT64_MAX));
+    EXPECT_EQ(decoder->VideoBytesSent(), 2 * frameBytes);
+}
+
+// The image data of a PNG frame as the decoder gets it: one IDAT chunk of stored blocks that
+// hold exactly the rows, so that its own inflating is a copy; the chunks around it as they were.
+TEST(MovieDecoder, PngRowsAreStoredWithTheChunksAroundThem) {
+    testsupport::PngImage png;
+    png.width = 300;
+    png.height = 250;  // rows of 1 + 1200 bytes: 300,250 bytes, five stored blocks
+    png.colourType = 6;
+    png.samples.resize(size_t{300} * 250 * 4);
+    for (size_t i = 0; i < png.samples.size(); ++i) png.samples[i] = static_cast<uint16_t>(i * 7 % 251);
+    png.bytesPastRows = 100000;
+    png.dataChunkBytes = 4096;
+    const std::vector<uint8_t> file = testsupport::PngImageFile(png);
+    const size_t size = platform::StoredPngRowsSize(file.data(), file.size());
+    ASSERT_GT(size, 0u);
+    std::vector<uint8_t> out(size);
+    uint64_t inflated = 0;
+    ASSERT_TRUE(platform::StorePngRows(file.data(), file.size(), out.data(), inflated));
+    const uint64_t rows = platform::PngImageDataBytes(300, 250, 8, 6, false);
+    EXPECT_EQ(inflated, rows);
+    auto u32 = [&](size_t at) { return uint32_t{out[at]} << 24 | out[at + 1] << 16 | out[at + 2] << 8 | out[at + 3]; };
+    std::vector<std::string> types;
+    uint64_t stored = 0;
+    for (size_t at = 8; at + 12 <= out.size(); at += 12 + u32(at)) {
+        const std::string type(out.begin() + static_cast<long>(at) + 4, out.begin() + static_cast<long>(at) + 8);
+        types.push_back(type);
+        if (type != "IDAT") continue;
+        size_t block = at + 8 + 2;
+        for (bool last = false; !last;) {
+            ASSERT_EQ(out[block] & 6, 0) << "a compressed block";
+            last = out[block] & 1;
+            const size_t length = out[block + 1] | out[block + 2] << 8;
+            stored += length;
+            block += 5 + length;
+        }
+        EXPECT_EQ(block + 4, at + 8 + u32(at)) << "the checksum ends the chunk";
+    }
+    EXPECT_EQ(stored, rows);
+    EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+}
+
+// A decoder behind its time decodes from the last key frame due, not every frame on the way:
+// the frames before it are passed over unread by the decoder (and PNG frames uninflated).
+TEST(MovieDecoder, ABehindDecoderDecodesFromTheLastKeyFrameDue) {
+    const std::vector<uint32_t> colours = {kRed, kGreen, kBlue, kWhite, kGrey, kRed, kGreen, kBlue, kWhite, kGrey};
+    const struct {
+        const char* what;
+        MovieFrameFormat format;
+        bool png;
+        int keyFrameInterval;
+        int64_t decoded;  // frames decoded to show the frame due at 950 ms
+    } cases[] = {
+        {"uncompressed frames", MovieFrameFormat::Bgr24, false, 1, 1},
+        {"PNG frames", MovieFrameFormat::Bgr24, true, 1, 1},
+        {"a key frame every 4", MovieFrameFormat::Video1, false, 4, 2},
+        {"only the first a key frame", MovieFrameFormat::Video1, false, 0, 9},
+    };
+    for (const auto& c : cases) {
+        MovieFixture movie;
+        movie.frames = testsupport::SolidFrames(kWidth, kHeight, colours);
+        movie.format = c.format;
+        if (c.png)
+            for (const platform::PixelBuffer& frame : movie.frames) movie.pngFrames.push_back(testsupport::PngFile(frame));
+        movie.keyFrameInterval = c.keyFrameInterval;
+        const std::unique_ptr<MovieDecoder> decoder = MovieTestOpen(testsupport::AviMovieFile(movie));
+        ASSERT_TRUE(decoder) << c.what;
+        const platform::movie_detail::MovieWork before = decoder->Work();
+        EXPECT_TRUE(decoder->AdvanceVideo(950000, 64, INT64_MAX)) << c.what;
+        EXPECT_TRUE(decoder->VideoCaughtUp()) << c.what;
+        const platform::movie_detail::MovieWork& after = decoder->Work();
+        EXPECT_EQ(after.framesDecoded - before.framesDecoded, c.decoded) << c.what;
+        EXPECT_LE(after.packetsDecoded - before.packetsDecoded, c.decoded) << c.what;
+        if (c.png) {
+            const uint64_t rows = platform::PngImageDataBytes(kWidth, kHeight, 8, 6, false);
+            EXPECT_LE(after.pngBytesInflated - before.pngBytesInflated, c.decoded * rows) << c.what;
+        }
+        std::vector<uint32_t> frame(kWidth * kHeight);
+        ASSERT_TRUE(decoder->ConvertFrame(frame.data(), kWidth)) << c.what;
+        EXPECT_NEAR(static_cast<int>(frame[0] & 0xFF), 0x80, kVideo1Tolerance) << c.what;
+    }
+}
+
+// Sound in packets of one sample each, 70,000 of them between two frames: each step reads and
+// decodes a few thousand packets, not all of them, and the packets queued ahead cost at most
+// their bound in memory, counted as what each packet costs, not only its two bytes (so that the
+// bound is reached here).
+TEST(MovieDecoder, TinyPacketsAreReadAFewThousandAStepAndQueuedByWhatTheyCost) {
+    MovieFixture movie;
+    movie.framesPerSecond = 1;
+    movie.frames = testsupport::SolidFrames(kWidth, kHeight, {kRed, kGreen});
+    movie.soundRate = 70000;
+    movie.sound = std::vector<int16_t>(100000, 1000);
+    movie.soundFramesPerChunk = 1;
+    const std::unique_ptr<MovieDecoder> decoder = MovieTestOpen(testsupport::AviMovieFile(movie), kMovieSoundRate);
+    ASSERT_TRUE(decoder);
+    ASSERT_TRUE(decoder->HasSound());
+    int steps = 0;
+    for (bool changed = false; !changed && steps < 100; ++steps) {
+        const platform::movie_detail::MovieWork before = decoder->Work();
+        changed = decoder->AdvanceVideo(1000000, 64, INT64_MAX);
+        const platform::movie_detail::MovieWork& after = decoder->Work();
+        EXPECT_LE(after.packetsRead - before.packetsRead + after.packetsDecoded - before.packetsDecoded,
+                  platform::movie_detail::kPacketsPerStep + 1);
+    }
+    EXPECT_GT(steps, 1);
+    EXPECT_LT(steps, 100);
+    EXPECT_LE(decoder->Work().queuedBytesPeak, platform::movie_detail::kMaxQueuedPacketBytes);
+    EXPECT_GT(decoder->Work().queuedBytesPeak, platform::movie_detail::kMaxQueuedPacketBytes - 1000);
+    // The sound decodes a step's packets at a time too.
+    const int64_t decoded = decoder->Work().packetsDecoded;
+    std::vector<int16_t> sound;
+    decoder->DecodeSound(2000000, sound);
+    EXPECT_LE(decoder->Work().packetsDecoded - decoded, platform::movie_detail::kPacketsPerStep + 1);
+    EXPECT_FALSE(sound.empty());
+}
+
+// An MP4 file's sample tables may declare no more samples than the file has bytes, nor more than
+// an index of the largest size holds: a table of a few bytes declaring millions is refused
+// before FFmpeg indexes it, while a real index of a long movie (two hours at 60 frames a second,
+// 4 bytes a sample) opens.
+TEST(MovieDecoder, Mp4SampleTablesAreHeldToWhatTheFileHolds) {
+    testsupport::JpegFixture picture;
+    picture.progressive = false;
+    const struct {
+        const char* what;
+        uint32_t samples;
+        bool chunkPerSample;
+        bool opens;
+    } cases[] = {
+        {"one sample", 1, true, true},
+        {"two hours at 60 frames a second", 432000, true, true},
+        {"100,000 samples in a file of a kilobyte", 100000, false, false},
+        {"89 million samples in a file of a kilobyte", 89000000, false, false},
+    };
+    for (const auto& c : cases) {
+        testsupport::Mp4Fixture mp4;
+        mp4.jpegFrame = testsupport::JpegFile(picture);
+        mp4.width = picture.width;
+        mp4.height = picture.height;
+        mp4.samples = c.samples;
+        mp4.chunkPerSample = c.chunkPerSample;
+        const std::unique_ptr<MovieDecoder> decoder = MovieTestOpen(testsupport::Mp4MovieFile(mp4));
+        EXPECT_EQ(decoder != nullptr, c.opens) << c.what;
+        if (decoder) {
+            EXPECT_EQ(decoder->FrameCount(), c.samples) << c.what;
+        }
+    }
 }
 
 TEST(MovieDecoder, LeavesOutSoundTheOutputCannotPlay) {

@@ -100,6 +100,35 @@ std::vector<uint8_t> I420Frame(const platform::PixelBuffer& frame) {
     return out;
 }
 
+// A Video 1 frame at 16 bits: for each 4 x 4 block, rows of blocks from the bottom, a word of
+// its colour (RGB555 with the top bit set), or a word that skips the blocks unchanged since
+// `before` (when there is one).
+std::vector<uint8_t> Video1Frame(const platform::PixelBuffer& frame, const platform::PixelBuffer* before) {
+    constexpr uint32_t kSkip = 0x8400;  // plus the blocks skipped, below 0x400
+    constexpr uint32_t kOneColour = 0x8000;
+    std::vector<uint8_t> out;
+    auto word = [&](uint32_t w) {
+        out.push_back(static_cast<uint8_t>(w));
+        out.push_back(static_cast<uint8_t>(w >> 8));
+    };
+    uint32_t skipped = 0;
+    for (int by = frame.height / 4 - 1; by >= 0; --by) {
+        for (int bx = 0; bx < frame.width / 4; ++bx) {
+            const uint32_t p = frame.At(bx * 4, by * 4);
+            if (before && before->At(bx * 4, by * 4) == p && skipped < 0x3FF) {
+                ++skipped;
+                continue;
+            }
+            if (skipped) word(kSkip + skipped);
+            skipped = 0;
+            const uint32_t rgb555 = ((p >> 19) & 0x1F) << 10 | ((p >> 11) & 0x1F) << 5 | ((p >> 3) & 0x1F);
+            word(kOneColour | rgb555);
+        }
+    }
+    if (skipped) word(kSkip + skipped);
+    return out;
+}
+
 }  // namespace
 
 std::vector<uint8_t> AviMovieFile(const MovieFixture& movie) {
@@ -117,8 +146,15 @@ std::vector<uint8_t> AviMovieFile(const MovieFixture& movie) {
     const int width = mjpeg ? movie.jpegFrames[0].width : png ? pngSide(16) : count ? movie.frames[0].width : 0;
     const int height = mjpeg ? movie.jpegFrames[0].height : png ? pngSide(20) : count ? movie.frames[0].height : 0;
     const bool yuv = movie.format == MovieFrameFormat::I420;
-    if (!encoded)
-        for (const platform::PixelBuffer& frame : movie.frames) frames.push_back(yuv ? I420Frame(frame) : Bgr24Frame(frame));
+    const bool video1 = movie.format == MovieFrameFormat::Video1;
+    auto isKey = [&](int i) { return movie.keyFrameInterval > 0 ? i % movie.keyFrameInterval == 0 : i == 0; };
+    for (size_t i = 0; !encoded && i < movie.frames.size(); ++i) {
+        const platform::PixelBuffer& frame = movie.frames[i];
+        if (video1)
+            frames.push_back(Video1Frame(frame, isKey(static_cast<int>(i)) ? nullptr : &movie.frames[i - 1]));
+        else
+            frames.push_back(yuv ? I420Frame(frame) : Bgr24Frame(frame));
+    }
     uint32_t frameBytes = 0;  // the largest frame: the buffer a reader needs
     for (const std::vector<uint8_t>& frame : frames) frameBytes = std::max(frameBytes, static_cast<uint32_t>(frame.size()));
 
@@ -170,13 +206,15 @@ std::vector<uint8_t> AviMovieFile(const MovieFixture& movie) {
     out.U32(static_cast<uint32_t>(width));
     out.U32(static_cast<uint32_t>(height));  // positive: BGR rows run bottom-up
     out.U16(1);
-    out.U16(yuv ? 12 : 24);
+    out.U16(yuv ? 12 : video1 ? 16 : 24);
     if (mjpeg)
         out.Tag("MJPG");
     else if (png)
         out.Tag("MPNG");
     else if (yuv)
         out.Tag("I420");
+    else if (video1)
+        out.Tag("CRAM");
     else
         out.U32(0);  // uncompressed RGB
     out.U32(frameBytes);
@@ -228,32 +266,194 @@ std::vector<uint8_t> AviMovieFile(const MovieFixture& movie) {
         out.Append(bytes);
         out.Close(at);
     };
+    std::vector<bool> key;  // of each index entry
     size_t soundAt = 0;
     for (int i = 0; i < count || (hasSound && soundAt < soundFrames); ++i) {
-        if (i < count) chunk("00dc", frames[static_cast<size_t>(i)]);
-        if (!hasSound || soundAt >= soundFrames) continue;
-        // The last frame's chunk takes whatever sound is left.
-        const size_t take = i + 1 >= count ? soundFrames - soundAt : std::min(soundPerFrame, soundFrames - soundAt);
-        std::vector<uint8_t> pcm;
-        for (size_t s = soundAt * channels; s < (soundAt + take) * channels; ++s) {
-            const uint16_t v = static_cast<uint16_t>(movie.sound[s]);
-            pcm.push_back(static_cast<uint8_t>(v));
-            pcm.push_back(static_cast<uint8_t>(v >> 8));
+        if (i < count) {
+            chunk("00dc", frames[static_cast<size_t>(i)]);
+            key.push_back(isKey(i));
         }
-        chunk("01wb", pcm);
+        if (!hasSound || soundAt >= soundFrames) continue;
+        // The last frame's chunks take whatever sound is left.
+        const size_t take = i + 1 >= count ? soundFrames - soundAt : std::min(soundPerFrame, soundFrames - soundAt);
+        const size_t piece = movie.soundFramesPerChunk > 0 ? movie.soundFramesPerChunk : take;
+        for (size_t from = soundAt; from < soundAt + take; from += piece) {
+            std::vector<uint8_t> pcm;
+            for (size_t s = from * channels; s < std::min(from + piece, soundAt + take) * channels; ++s) {
+                const uint16_t v = static_cast<uint16_t>(movie.sound[s]);
+                pcm.push_back(static_cast<uint8_t>(v));
+                pcm.push_back(static_cast<uint8_t>(v >> 8));
+            }
+            chunk("01wb", pcm);
+            key.push_back(true);
+        }
         soundAt += take;
     }
     out.Close(movi);
 
     const size_t idx1 = out.Open("idx1");
-    for (const IndexEntry& e : index) {
+    for (size_t i = 0; i < index.size(); ++i) {
+        const IndexEntry& e = index[i];
         out.Tag(e.id);
-        out.U32(kIndexKeyFrame);
+        out.U32(key[i] ? kIndexKeyFrame : 0);
         out.U32(e.offset);
         out.U32(e.size);
     }
     out.Close(idx1);
     out.Close(riff);
+    return out.data;
+}
+
+namespace {
+
+// Big-endian boxes of an MP4 file.
+class Boxes {
+public:
+    void U8(uint32_t v) { data.push_back(static_cast<uint8_t>(v)); }
+    void U16(uint32_t v) {
+        U8(v >> 8);
+        U8(v);
+    }
+    void U32(uint32_t v) {
+        U16(v >> 16);
+        U16(v & 0xFFFF);
+    }
+    void Zeros(size_t n) { data.insert(data.end(), n, 0); }
+    void Tag(const char* fourcc) { data.insert(data.end(), fourcc, fourcc + 4); }
+    // Starts a box (a full box with its version and flags when `flags` >= 0): returns where its
+    // size goes.
+    size_t Open(const char* type, int flags = -1) {
+        const size_t at = data.size();
+        U32(0);
+        Tag(type);
+        if (flags >= 0) U32(static_cast<uint32_t>(flags));
+        return at;
+    }
+    void Close(size_t at) {
+        const auto size = static_cast<uint32_t>(data.size() - at);
+        for (int i = 0; i < 4; ++i) data[at + i] = static_cast<uint8_t>(size >> (24 - 8 * i));
+    }
+    // The unity matrix of the movie and track headers.
+    void Matrix() {
+        for (uint32_t v : {0x10000u, 0u, 0u, 0u, 0x10000u, 0u, 0u, 0u, 0x40000000u}) U32(v);
+    }
+    std::vector<uint8_t> data;
+};
+
+}  // namespace
+
+std::vector<uint8_t> Mp4MovieFile(const Mp4Fixture& movie) {
+    Boxes out;
+    const size_t ftyp = out.Open("ftyp");
+    out.Tag("isom");
+    out.U32(512);
+    out.Tag("isom");
+    out.Tag("mp41");
+    out.Close(ftyp);
+    const size_t mdat = out.Open("mdat");
+    const auto frameAt = static_cast<uint32_t>(out.data.size());
+    out.data.insert(out.data.end(), movie.jpegFrame.begin(), movie.jpegFrame.end());
+    out.Close(mdat);
+
+    const uint32_t fps = static_cast<uint32_t>(movie.framesPerSecond);
+    const auto durationMs = static_cast<uint32_t>(uint64_t{movie.samples} * 1000 / fps);
+    const size_t moov = out.Open("moov");
+    const size_t mvhd = out.Open("mvhd", 0);
+    out.U32(0);
+    out.U32(0);
+    out.U32(1000);
+    out.U32(durationMs);
+    out.U32(0x10000);  // rate 1.0
+    out.U16(0x100);    // volume 1.0
+    out.Zeros(10);
+    out.Matrix();
+    out.Zeros(24);
+    out.U32(2);  // the next track's number
+    out.Close(mvhd);
+    const size_t trak = out.Open("trak");
+    const size_t tkhd = out.Open("tkhd", 3);  // enabled, in the movie
+    out.U32(0);
+    out.U32(0);
+    out.U32(1);
+    out.U32(0);
+    out.U32(durationMs);
+    out.Zeros(8);
+    out.U16(0);
+    out.U16(0);
+    out.U16(0);
+    out.U16(0);
+    out.Matrix();
+    out.U32(static_cast<uint32_t>(movie.width) << 16);
+    out.U32(static_cast<uint32_t>(movie.height) << 16);
+    out.Close(tkhd);
+    const size_t mdia = out.Open("mdia");
+    const size_t mdhd = out.Open("mdhd", 0);
+    out.U32(0);
+    out.U32(0);
+    out.U32(fps);
+    out.U32(movie.samples);
+    out.U16(0x55C4);  // "und"
+    out.U16(0);
+    out.Close(mdhd);
+    const size_t hdlr = out.Open("hdlr", 0);
+    out.U32(0);
+    out.Tag("vide");
+    out.Zeros(12);
+    out.U8(0);
+    out.Close(hdlr);
+    const size_t minf = out.Open("minf");
+    const size_t vmhd = out.Open("vmhd", 1);
+    out.Zeros(8);
+    out.Close(vmhd);
+    const size_t dinf = out.Open("dinf");
+    const size_t dref = out.Open("dref", 0);
+    out.U32(1);
+    out.Close(out.Open("url ", 1));  // the data is in this file
+    out.Close(dref);
+    out.Close(dinf);
+    const size_t stbl = out.Open("stbl");
+    const size_t stsd = out.Open("stsd", 0);
+    out.U32(1);
+    const size_t entry = out.Open("jpeg");
+    out.Zeros(6);
+    out.U16(1);  // data reference
+    out.Zeros(16);
+    out.U16(static_cast<uint32_t>(movie.width));
+    out.U16(static_cast<uint32_t>(movie.height));
+    out.U32(0x480000);  // 72 dpi
+    out.U32(0x480000);
+    out.U32(0);
+    out.U16(1);  // frames per sample
+    out.Zeros(32);
+    out.U16(24);
+    out.U16(0xFFFF);
+    out.Close(entry);
+    out.Close(stsd);
+    const size_t stts = out.Open("stts", 0);
+    out.U32(1);
+    out.U32(movie.samples);
+    out.U32(1);
+    out.Close(stts);
+    const size_t stsc = out.Open("stsc", 0);
+    out.U32(1);
+    out.U32(1);
+    out.U32(movie.chunkPerSample ? 1 : movie.samples);
+    out.U32(1);
+    out.Close(stsc);
+    const size_t stsz = out.Open("stsz", 0);
+    out.U32(static_cast<uint32_t>(movie.jpegFrame.size()));
+    out.U32(movie.samples);
+    out.Close(stsz);
+    const size_t stco = out.Open("stco", 0);
+    const uint32_t chunks = movie.chunkPerSample ? movie.samples : 1;
+    out.U32(chunks);
+    for (uint32_t i = 0; i < chunks; ++i) out.U32(frameAt);
+    out.Close(stco);
+    out.Close(stbl);
+    out.Close(minf);
+    out.Close(mdia);
+    out.Close(trak);
+    out.Close(moov);
     return out.data;
 }
 
