@@ -17,6 +17,10 @@ constexpr uint64_t kMaxHeaderBoxBytes = uint64_t{64} << 20;
 constexpr int kMaxTopLevelBoxes = 1 << 16;
 // Plain sound samples FFmpeg puts in one index entry at least.
 constexpr uint64_t kPlainSoundPerEntry = 1024;
+// Boxes looked into below a top-level box: a track's sample tables lie four deep (trak, mdia,
+// minf, stbl), a fragment's runs two (traf, trun). A file may nest boxes of eight bytes each as
+// deep as its size allows; deeper ones are passed over, never followed down the stack.
+constexpr int kMaxBoxDepth = 8;
 
 uint32_t U32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
 
@@ -51,10 +55,10 @@ struct Track {
     uint64_t chunks = 0;
 };
 
-void ReadTrack(const uint8_t* data, uint64_t size, Track& track) {
+void ReadTrack(const uint8_t* data, uint64_t size, Track& track, int depth) {
     ForEachBox(data, size, [&](const uint8_t* type, const uint8_t* d, uint64_t n) {
         if (Is(type, "mdia") || Is(type, "minf") || Is(type, "stbl")) {
-            ReadTrack(d, n, track);
+            if (depth < kMaxBoxDepth) ReadTrack(d, n, track, depth + 1);
         } else if (Is(type, "hdlr") && n >= 12) {
             track.sound = Is(d + 8, "soun");
         } else if (Is(type, "stsz") && n >= 12) {
@@ -71,11 +75,11 @@ void ReadTrack(const uint8_t* data, uint64_t size, Track& track) {
 }
 
 // Adds the index entries the tracks (moov) or fragments (moof) in `data` declare.
-void CountEntries(const uint8_t* data, uint64_t size, uint64_t& entries, uint64_t& samples) {
+void CountEntries(const uint8_t* data, uint64_t size, uint64_t& entries, uint64_t& samples, int depth) {
     ForEachBox(data, size, [&](const uint8_t* type, const uint8_t* d, uint64_t n) {
         if (Is(type, "trak")) {
             Track track;
-            ReadTrack(d, n, track);
+            ReadTrack(d, n, track, depth + 1);
             if (track.sound && track.sameSize && track.oneTickEach) {
                 entries += track.samples / kPlainSoundPerEntry + track.chunks;
             } else {
@@ -83,7 +87,7 @@ void CountEntries(const uint8_t* data, uint64_t size, uint64_t& entries, uint64_
                 samples += track.samples;
             }
         } else if (Is(type, "traf")) {
-            CountEntries(d, n, entries, samples);
+            if (depth < kMaxBoxDepth) CountEntries(d, n, entries, samples, depth + 1);
         } else if (Is(type, "trun") && n >= 8) {
             entries += U32(d + 4);
             samples += U32(d + 4);
@@ -138,7 +142,7 @@ bool DeclaredSamplesFit(MovieSource& source) {
             if (dataSize > kMaxHeaderBoxBytes) return false;
             box.resize(static_cast<size_t>(dataSize));
             if (!ReadAt(source, at + headerSize, box.data(), dataSize)) break;
-            CountEntries(box.data(), dataSize, entries, samples);
+            CountEntries(box.data(), dataSize, entries, samples, 1);
             if (entries > kMaxMovieSamples || samples > size) return false;
         }
         at += length;

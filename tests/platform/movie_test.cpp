@@ -779,6 +779,26 @@ TEST(MovieDecoder, Mp4SampleTablesAreHeldToWhatTheFileHolds) {
     }
 }
 
+// A header may nest boxes as deep as its size allows (eight bytes a level): they are read no
+// deeper than real files nest them, never followed down the stack.
+TEST(MovieDecoder, DeeplyNestedHeaderBoxesAreNotFollowedDown) {
+    constexpr size_t kLevels = 200000;
+    std::vector<uint8_t> file = {0, 0, 0, 16, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm', 0, 0, 2, 0};
+    for (const char* type : {"moov", "trak"}) {
+        const size_t size = 8 * (kLevels + 2) - (type[0] == 't' ? 8 : 0);
+        file.insert(file.end(), {static_cast<uint8_t>(size >> 24), static_cast<uint8_t>(size >> 16),
+                                 static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)});
+        file.insert(file.end(), type, type + 4);
+    }
+    for (size_t level = 0; level < kLevels; ++level) {
+        const size_t size = 8 * (kLevels - level);
+        file.insert(file.end(), {static_cast<uint8_t>(size >> 24), static_cast<uint8_t>(size >> 16),
+                                 static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)});
+        file.insert(file.end(), {'m', 'd', 'i', 'a'});
+    }
+    EXPECT_EQ(MovieTestOpen(file), nullptr);
+}
+
 TEST(MovieDecoder, LeavesOutSoundTheOutputCannotPlay) {
     MovieFixture movie = FiveFrames();
     movie.sound = testsupport::SteppedLevels(5 * kPeriod, kPeriod, 1000);
