@@ -21,6 +21,8 @@ constexpr int kMaxHolesPerRead = 64;
 
 std::atomic<int64_t> decodedSamples{0};
 std::atomic<int64_t> pcmBytes{0};
+std::atomic<int64_t> vorbisBytes{0};
+std::atomic<int64_t> vorbisLinks{0};
 
 void CountDecoded(int64_t frames, int channels) {
     decodedSamples.fetch_add(frames * channels, std::memory_order_relaxed);
@@ -69,7 +71,9 @@ struct MemoryFile {
 
 size_t VorbisRead(void* out, size_t size, size_t count, void* source) {
     if (size == 0) return 0;
-    return static_cast<MemoryFile*>(source)->Read(out, size * count) / size;
+    const size_t read = static_cast<MemoryFile*>(source)->Read(out, size * count);
+    vorbisBytes.fetch_add(static_cast<int64_t>(read), std::memory_order_relaxed);
+    return read / size;
 }
 int VorbisSeek(void* source, ogg_int64_t offset, int whence) {
     return static_cast<MemoryFile*>(source)->Seek(offset, whence) ? 0 : -1;
@@ -87,6 +91,7 @@ public:
         ov_callbacks callbacks{VorbisRead, VorbisSeek, nullptr, VorbisTell};
         if (ov_open_callbacks(&memory_, &file_, nullptr, 0, callbacks) != 0) return false;
         open_ = true;
+        vorbisLinks.fetch_add(ov_streams(&file_), std::memory_order_relaxed);
         vorbis_info* info = ov_info(&file_, -1);
         ogg_int64_t total = ov_pcm_total(&file_, -1);
         if (info == nullptr || total < 0) return false;
@@ -301,6 +306,10 @@ StereoPcm DecodeAll(PcmReader& reader) {
 }
 
 int64_t DecodedSamples() { return decodedSamples.load(std::memory_order_relaxed); }
+
+int64_t VorbisBytesRead() { return vorbisBytes.load(std::memory_order_relaxed); }
+
+int64_t VorbisLinksOpened() { return vorbisLinks.load(std::memory_order_relaxed); }
 
 int64_t PcmBytesAllocated() { return pcmBytes.load(std::memory_order_relaxed); }
 

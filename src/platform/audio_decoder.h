@@ -83,6 +83,11 @@ StereoPcm DecodeAll(PcmReader& reader);
 // Samples (frames times the file's channels) that the file decoders have produced since the
 // program started, for tests that bound the work a file causes.
 int64_t DecodedSamples();
+// Bytes of sound files that the Vorbis decoder has read, and the links of Ogg streams whose
+// headers it has read (a plain file has one link, a chained one a link for each part), since the
+// program started: for tests that bound the work a file causes.
+int64_t VorbisBytesRead();
+int64_t VorbisLinksOpened();
 // Bytes allocated for decoded sounds since the program started (none are subtracted).
 int64_t PcmBytesAllocated();
 // Counts `bytes` into PcmBytesAllocated.
