@@ -9,7 +9,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/flac_frames.h"
+
 namespace platform::audio_detail {
+
+struct PcmLayout {
+    PcmFormat format;
+};
+
 namespace {
 
 // Files with more channels than this are taken as damaged (it bounds the scratch buffer).
@@ -43,15 +50,24 @@ bool FormatInRange(const PcmFormat& f) {
     return ChannelsAndRateInRange(f) && f.frames >= 0 && f.frames <= kMaxSoundFrames;
 }
 
-// A read position over a shared file image, for the decoders' I/O callbacks.
+// A read position over a shared file image, or over the bytes [begin, end) of it, for the
+// decoders' I/O callbacks.
 struct MemoryFile {
     SoundImage image;
+    size_t begin = 0;
+    size_t end = 0;
     size_t pos = 0;
 
-    size_t Size() const { return image->size(); }
+    void Over(const SoundImage& of, size_t from, size_t to) {
+        image = of;
+        begin = from;
+        end = to;
+        pos = 0;
+    }
+    size_t Size() const { return end - begin; }
     size_t Read(void* out, size_t bytes) {
         size_t n = std::min(bytes, Size() - pos);
-        if (n > 0) std::memcpy(out, image->data() + pos, n);
+        if (n > 0) std::memcpy(out, image->data() + begin + pos, n);
         pos += n;
         return n;
     }
@@ -87,7 +103,7 @@ public:
     }
 
     bool Open(const SoundImage& image) {
-        memory_.image = image;
+        memory_.Over(image, 0, image->size());
         ov_callbacks callbacks{VorbisRead, VorbisSeek, nullptr, VorbisTell};
         if (ov_open_callbacks(&memory_, &file_, nullptr, 0, callbacks) != 0) return false;
         open_ = true;
@@ -96,6 +112,7 @@ public:
         ogg_int64_t total = ov_pcm_total(&file_, -1);
         if (info == nullptr || total < 0) return false;
         format_ = {info->channels, static_cast<int>(info->rate), total};
+        layout_ = std::make_shared<const PcmLayout>(PcmLayout{format_});
         return FormatInRange(format_);
     }
 
@@ -162,24 +179,30 @@ public:
         if (file_ != nullptr) sf_close(file_);
     }
 
-    bool Open(const SoundImage& image, int64_t knownFrames) {
-        memory_.image = image;
-        SF_VIRTUAL_IO io{SndLength, SndSeek, SndRead, SndWrite, SndTell};
+    bool Open(const SoundImage& image, const SharedPcmLayout& known) {
+        memory_.Over(image, 0, image->size());
         SF_INFO info{};
-        file_ = sf_open_virtual(&io, SFM_READ, &info, &memory_);
-        if (file_ == nullptr) return false;
+        if (!OpenFile(info)) return false;
         format_ = {info.channels, info.samplerate, info.frames};
         // The channels bound the scratch buffer and the rate the work of measuring: both are
         // checked before a frame is decoded.
         if (!ChannelsAndRateInRange(format_)) return false;
         scratch_.resize(static_cast<size_t>(kScratchFrames) * static_cast<size_t>(format_.channels));
         // A stream written without its length (a FLAC file encoded through a pipe) says 0 or
-        // "unknown": measure it once, within kMaxCountedSamples.
+        // "unknown": its last frame tells, else it is measured once, within kMaxCountedSamples.
         if (format_.frames <= 0 || format_.frames == SF_COUNT_MAX) {
-            format_.frames = knownFrames >= 0 ? knownFrames : CountFrames();
-            if (format_.frames < 0 || sf_seek(file_, 0, SEEK_SET) < 0) return false;
+            if (known) {
+                format_.frames = known->format.frames;
+            } else if (std::optional<int64_t> frames = FlacFramesFromLastBlock(image->data(), image->size())) {
+                format_.frames = *frames;
+            } else {
+                format_.frames = CountFrames();
+                if (format_.frames < 0 || sf_seek(file_, 0, SEEK_SET) < 0) return false;
+            }
         }
-        return FormatInRange(format_);
+        if (!FormatInRange(format_)) return false;
+        layout_ = known ? known : std::make_shared<const PcmLayout>(PcmLayout{format_});
+        return true;
     }
 
     int ReadStereo(int16_t* out, int frames) override {
@@ -208,7 +231,17 @@ public:
             atEnd_ = true;
             return frame == format_.frames;
         }
-        if (frame < 0 || sf_seek(file_, frame, SEEK_SET) < 0) return false;
+        if (frame < 0) return false;
+        if (sf_seek(file_, frame, SEEK_SET) < 0) {
+            // libsndfile's FLAC decoder fails every seek after one that failed (to a frame that a
+            // damaged file announces but does not hold): it starts afresh, at the top.
+            SF_INFO info{};
+            sf_close(file_);
+            file_ = nullptr;
+            memory_.pos = 0;
+            atEnd_ = !OpenFile(info);
+            return false;
+        }
         atEnd_ = false;
         return true;
     }
@@ -226,6 +259,12 @@ private:
             counted += n;
         }
         return kUnknownFrames;
+    }
+
+    bool OpenFile(SF_INFO& info) {
+        SF_VIRTUAL_IO io{SndLength, SndSeek, SndRead, SndWrite, SndTell};
+        file_ = sf_open_virtual(&io, SFM_READ, &info, &memory_);
+        return file_ != nullptr;
     }
 
     MemoryFile memory_;
@@ -268,7 +307,7 @@ bool StartsWith(const SoundImage& image, const char* magic) {
 
 }  // namespace
 
-std::unique_ptr<PcmReader> OpenPcmReader(const SoundImage& image, int64_t knownFrames) {
+std::unique_ptr<PcmReader> OpenPcmReader(const SoundImage& image, const SharedPcmLayout& known) {
     if (!image || image->empty()) return nullptr;
     if (StartsWith(image, "OggS")) {
         // An Ogg stream that the Vorbis decoder refuses (damaged, or Opus or FLAC inside) is not
@@ -279,7 +318,7 @@ std::unique_ptr<PcmReader> OpenPcmReader(const SoundImage& image, int64_t knownF
         return nullptr;
     }
     auto snd = std::make_unique<SndfileReader>();
-    if (snd->Open(image, knownFrames)) return snd;
+    if (snd->Open(image, known)) return snd;
     return nullptr;
 }
 

@@ -443,20 +443,21 @@ LoadCost LoadCounted(const std::string& file, SoundLoadMode mode, int voices = 1
     return cost;
 }
 
-// A file that does not give its length is measured by decoding it: its channels and rate are
-// checked first, and the measuring stops at kMaxCountedSamples, refusing a longer file whether
-// it is music or an effect. A file within the bound plays with the length found.
+// A file that does not give its length (a FLAC file written through a pipe) is measured by the
+// header of its last whole frame, without decoding a sample, however long it is and whether it is
+// music or an effect. One whose last frames cannot be found so is measured by decoding, within
+// kMaxCountedSamples, and refused beyond. The channels and the rate are checked first.
 struct UnknownLengthCase {
     const char* name;
     std::string (*file)();
     SoundLoadMode mode;
     int64_t frames;  // -1: refused
-    int64_t mostSamples;
+    int64_t mostSamples;  // decoded while loading
 };
 
 class AudioUnknownLength : public Audio, public ::testing::WithParamInterface<UnknownLengthCase> {};
 
-TEST_P(AudioUnknownLength, IsMeasuredWithinTheBound) {
+TEST_P(AudioUnknownLength, IsFoundWithoutDecodingTheWholeFile) {
     const UnknownLengthCase& c = GetParam();
     const LoadCost cost = LoadCounted(c.file(), c.mode);
     EXPECT_LE(cost.samples, c.mostSamples);
@@ -466,6 +467,8 @@ TEST_P(AudioUnknownLength, IsMeasuredWithinTheBound) {
     }
     ASSERT_GT(cost.handle, 0);
     EXPECT_EQ(platform::GetSoundLengthSamples(cost.handle), c.frames);
+    // Heard at the output's rate, one frame of the file to one frame of the output.
+    ASSERT_TRUE(platform::SetSoundFrequency(cost.handle, kRate));
     ASSERT_TRUE(platform::SetSoundPositionSamples(cost.handle, c.frames - 10));
     ASSERT_TRUE(platform::PlaySound(cost.handle, SoundPlayMode::Once, false));
     const std::vector<float> out = Render(20);
@@ -473,36 +476,65 @@ TEST_P(AudioUnknownLength, IsMeasuredWithinTheBound) {
     EXPECT_EQ(out[2 * 10], 0.0f);
 }
 
-// Eight channels of 65,535-frame blocks: twice as many samples as may be measured.
-std::string TooLongFlac() {
-    constexpr int kBlocks = static_cast<int>(2 * kMaxCountedSamples / 8 / kFlacMaxBlockFrames);
-    return testsupport::ConstantFlacFile(8, kRate, kFlacMaxBlockFrames, BlockLevels(kBlocks), false);
+// Blocks of 65,535 frames: `blocks` of them, `channels` at `rate`, length not given.
+std::string UnknownLengthFlac(int channels, int rate, int blocks) {
+    return testsupport::ConstantFlacFile(channels, rate, kFlacMaxBlockFrames, BlockLevels(blocks), false);
 }
+// Eight channels: twice as many samples as may be measured by decoding.
+constexpr int kTooLongBlocks = static_cast<int>(2 * kMaxCountedSamples / 8 / kFlacMaxBlockFrames);
+std::string TooLongFlac() { return UnknownLengthFlac(8, kRate, kTooLongBlocks); }
+// Thirteen minutes of stereo at 44.1 kHz, past what decoding may measure, and six at 96 kHz.
+constexpr int kThirteenMinuteBlocks = 13 * 60 * kRate / kFlacMaxBlockFrames + 1;
+std::string ThirteenMinuteFlac() { return UnknownLengthFlac(2, kRate, kThirteenMinuteBlocks); }
+constexpr int kSixMinutesAt96kHzBlocks = 6 * 60 * 96000 / kFlacMaxBlockFrames + 1;
+// Bytes after the last frame, more than the end of a file is searched through for it.
+std::string UnreadableEnd() { return std::string(3 << 20, '\0'); }
 // What measuring may decode beyond the bound: one block.
 constexpr int64_t kMeasureMargin = int64_t{8} * kFlacMaxBlockFrames;
-// A minute of stereo at 44.1 kHz, in whole blocks.
-constexpr int kMinuteBlocks = 41;
 
 INSTANTIATE_TEST_SUITE_P(
     Files, AudioUnknownLength,
-    ::testing::Values(UnknownLengthCase{"TooLongAsMusic", TooLongFlac, SoundLoadMode::Stream, -1,
-                                        kMaxCountedSamples + kMeasureMargin},
-                      UnknownLengthCase{"TooLongAsEffect", TooLongFlac, SoundLoadMode::Decode, -1,
-                                        kMaxCountedSamples + kMeasureMargin},
-                      UnknownLengthCase{"RateOutOfRange",
-                                        [] {
-                                            return testsupport::ConstantFlacFile(1, 500, kFlacBlock, BlockLevels(100),
-                                                                                 false);
-                                        },
-                                        SoundLoadMode::Stream, -1, 0},
-                      UnknownLengthCase{"StereoMinuteAsMusic",
-                                        [] {
-                                            return testsupport::ConstantFlacFile(2, kRate, kFlacMaxBlockFrames,
-                                                                                 BlockLevels(kMinuteBlocks), false);
-                                        },
-                                        SoundLoadMode::Stream, int64_t{kMinuteBlocks} * kFlacMaxBlockFrames,
-                                        int64_t{2} * kMinuteBlocks * kFlacMaxBlockFrames}),
+    ::testing::Values(
+        UnknownLengthCase{"ThirteenMinutesAsMusic", ThirteenMinuteFlac, SoundLoadMode::Stream,
+                          int64_t{kThirteenMinuteBlocks} * kFlacMaxBlockFrames, 0},
+        UnknownLengthCase{"ThirteenMinutesAsEffect", ThirteenMinuteFlac, SoundLoadMode::Decode,
+                          int64_t{kThirteenMinuteBlocks} * kFlacMaxBlockFrames, 0},
+        UnknownLengthCase{"SixMinutesAt96kHz", [] { return UnknownLengthFlac(2, 96000, kSixMinutesAt96kHzBlocks); },
+                          SoundLoadMode::Stream, int64_t{kSixMinutesAt96kHzBlocks} * kFlacMaxBlockFrames, 0},
+        UnknownLengthCase{"EightChannelsOfTwiceThatAsMusic", TooLongFlac, SoundLoadMode::Stream,
+                          int64_t{kTooLongBlocks} * kFlacMaxBlockFrames, 0},
+        UnknownLengthCase{"EightChannelsOfTwiceThatAsEffect", TooLongFlac, SoundLoadMode::Decode,
+                          int64_t{kTooLongBlocks} * kFlacMaxBlockFrames, 0},
+        // A file cut off inside its last frame ends with the frame before; a tag after the last
+        // frame is passed over.
+        UnknownLengthCase{"LastFrameCutShort",
+                          [] {
+                              const std::string file = ThirteenMinuteFlac();
+                              return file.substr(0, file.size() - 5);
+                          },
+                          SoundLoadMode::Stream, int64_t{kThirteenMinuteBlocks - 1} * kFlacMaxBlockFrames, 0},
+        UnknownLengthCase{"TagAfterTheLastFrame",
+                          [] { return ThirteenMinuteFlac() + "TAG" + std::string(125, ' '); }, SoundLoadMode::Stream,
+                          int64_t{kThirteenMinuteBlocks} * kFlacMaxBlockFrames, 0},
+        UnknownLengthCase{"RateOutOfRange",
+                          [] { return testsupport::ConstantFlacFile(1, 500, kFlacBlock, BlockLevels(100), false); },
+                          SoundLoadMode::Stream, -1, 0},
+        UnknownLengthCase{"UnreadableEndTooLongToMeasure", [] { return TooLongFlac() + UnreadableEnd(); },
+                          SoundLoadMode::Decode, -1, kMaxCountedSamples + kMeasureMargin}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A FLAC file holding fewer frames than it says: a seek past what it holds fails, and leaves the
+// sound to play from the top again (libsndfile's FLAC decoder fails every seek after a failed one).
+TEST_F(Audio, AFlacFileShorterThanItSaysPlaysAgainAfterASeekPastItsEnd) {
+    constexpr int kBlocks = 40;
+    const std::string file = testsupport::ConstantFlacFile(1, kRate, kFlacBlock, BlockLevels(kBlocks), true);
+    const int sound = Load(file.substr(0, file.size() / 2), SoundLoadMode::Stream);
+    ASSERT_EQ(platform::GetSoundLengthSamples(sound), kBlocks * kFlacBlock);
+    ASSERT_TRUE(platform::SetSoundPositionSamples(sound, (kBlocks - 5) * kFlacBlock));
+    EXPECT_FALSE(platform::PlaySound(sound, SoundPlayMode::Once, false));
+    ASSERT_TRUE(platform::PlaySound(sound, SoundPlayMode::Once));
+    EXPECT_EQ(Render(2)[2], BlockLevel(0) / 32768.0f);
+}
 
 // An effect decoded at load is decoded once into one buffer of its own size: no second copy of
 // its frames is ever made, not even for a moment.
@@ -539,13 +571,12 @@ std::string LongFlac(bool lengthKnown) {
 }
 
 // An effect too long to decode at load is decoded by each voice as it plays: loading it decodes
-// nothing (or, for a file that does not give its length, measures it once) and holds no frames,
-// yet a second play overlaps the first as with any effect.
+// nothing (a file that does not give its length included) and holds no frames, yet a second play
+// overlaps the first as with any effect.
 struct LongEffectCase {
     const char* name;
     std::string (*file)();  // made when the test runs, not when the program starts
     int64_t frames;
-    int64_t measuredSamples;
     bool silent;
 };
 
@@ -555,7 +586,7 @@ TEST_P(AudioLongEffect, IsDecodedWhileItPlays) {
     const LongEffectCase& c = GetParam();
     const LoadCost cost = LoadCounted(c.file(), SoundLoadMode::Decode, 3);
     ASSERT_GT(cost.handle, 0);
-    EXPECT_EQ(cost.samples, c.measuredSamples);
+    EXPECT_EQ(cost.samples, 0);
     EXPECT_EQ(cost.bytes, 0);
     EXPECT_EQ(platform::GetSoundLengthSamples(cost.handle), c.frames);
     ASSERT_TRUE(platform::PlaySound(cost.handle, SoundPlayMode::Once));
@@ -570,10 +601,10 @@ INSTANTIATE_TEST_SUITE_P(
     Files, AudioLongEffect,
     ::testing::Values(
         LongEffectCase{"SilentVorbis", [] { return testsupport::SilentVorbisFile(1, kRate, kMaxDecodedFrames + 1000); },
-                       kMaxDecodedFrames + 1000, 0, true},
-        LongEffectCase{"Flac", [] { return LongFlac(true); }, int64_t{kLongFlacBlocks} * kFlacBlock, 0, false},
+                       kMaxDecodedFrames + 1000, true},
+        LongEffectCase{"Flac", [] { return LongFlac(true); }, int64_t{kLongFlacBlocks} * kFlacBlock, false},
         LongEffectCase{"FlacOfUnknownLength", [] { return LongFlac(false); }, int64_t{kLongFlacBlocks} * kFlacBlock,
-                       int64_t{kLongFlacBlocks} * kFlacBlock, false}),
+                       false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Such an effect loops on the exact frames its loop points name, as music does, also when its
