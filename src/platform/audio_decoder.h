@@ -20,8 +20,9 @@ struct PcmFormat {
     int64_t frames = 0;
 };
 
-// What opening a file found out about it (its length when the file does not give it): shared by
-// every cursor over the same image, so that none has to find it out again.
+// What opening a file found out about it (its length when the file does not give it, where each
+// link of a chained Ogg file begins and the frames it holds): shared by every cursor over the same
+// image, so that none has to find it out again.
 struct PcmLayout;
 using SharedPcmLayout = std::shared_ptr<const PcmLayout>;
 
@@ -81,7 +82,8 @@ constexpr int64_t kUnknownFrames = -1;
 
 // Opens a decoder over a file image (shared, so that several cursors can read one image).
 // `known` is what another cursor over the same image found out (its Layout), which spares finding
-// it out again. Null when no decoder recognises the bytes or the format is out of range.
+// it out again. Null when no decoder recognises the bytes, the format is out of range, or an Ogg
+// file is beyond the limits of ogg_links.h.
 std::unique_ptr<PcmReader> OpenPcmReader(const SoundImage& image, const SharedPcmLayout& known = nullptr);
 // A cursor over frames that were decoded before (interleaved stereo).
 std::unique_ptr<PcmReader> OpenMemoryPcmReader(const StereoPcm& pcm, int rate);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/audio_decoder.h"
+#include "platform/ogg_links.h"
 #include "support/flac_writer.h"
 #include "support/real_time_wait.h"
 #include "support/sound_writers.h"
@@ -624,6 +625,130 @@ TEST_F(Audio, ALongEffectLoopsAtTheExactFrame) {
         if (out[static_cast<size_t>(2 * heard)] != BlockLevel(frame / kFlacBlock) / 32768.0f) ++wrong;
     }
     EXPECT_EQ(wrong, 0);
+}
+
+// --- What an Ogg file's headers may cost ----------------------------------------------------
+
+using platform::audio_detail::kMaxOggCommentBytes;
+using platform::audio_detail::kMaxOggComments;
+using platform::audio_detail::kMaxOggStreams;
+
+// What opening one Ogg file cost: the bytes libvorbisfile read and the links it opened.
+struct OggCost {
+    int handle = -1;
+    int64_t bytes = 0;
+    int64_t links = 0;
+};
+
+template <typename F>
+OggCost OggCounted(F open) {
+    using namespace platform::audio_detail;
+    const int64_t bytes = VorbisBytesRead();
+    const int64_t links = VorbisLinksOpened();
+    OggCost cost;
+    cost.handle = open();
+    cost.bytes = VorbisBytesRead() - bytes;
+    cost.links = VorbisLinksOpened() - links;
+    return cost;
+}
+
+// A tenth of a second of a quiet tone, mono at 22.05 kHz: a small link of a chain.
+std::string ShortOggLink(const std::vector<std::string>& comments = {}) {
+    return testsupport::OggVorbisFile(SineTone(2205, 441, 22050, 0.25), 1, 22050, comments, 0.0f);
+}
+
+// A file whose comment headers or links go beyond the limits is refused from its pages alone,
+// before libvorbis reads a byte of it.
+struct OggLimitCase {
+    const char* name;
+    std::string (*file)();
+};
+
+class AudioOggLimits : public Audio, public ::testing::WithParamInterface<OggLimitCase> {};
+
+TEST_P(AudioOggLimits, AFileBeyondThemIsRefusedBeforeLibvorbisReadsIt) {
+    const std::string file = GetParam().file();
+    for (SoundLoadMode mode : {SoundLoadMode::Stream, SoundLoadMode::Decode}) {
+        SCOPED_TRACE(mode == SoundLoadMode::Stream ? "music" : "effect");
+        const OggCost cost =
+            OggCounted([&] { return platform::LoadSoundFromMemory(file.data(), file.size(), mode, 3); });
+        EXPECT_EQ(cost.handle, -1);
+        EXPECT_EQ(cost.bytes, 0);
+        EXPECT_EQ(cost.links, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, AudioOggLimits,
+    ::testing::Values(
+        OggLimitCase{"MoreComments", [] { return ShortOggLink(std::vector<std::string>(kMaxOggComments + 1)); }},
+        OggLimitCase{"MoreCommentsOverAllLinks",
+                     [] {
+                         const std::string link = ShortOggLink(std::vector<std::string>(kMaxOggComments / 2 + 1));
+                         return testsupport::ChainedOggFile({link, link});
+                     }},
+        OggLimitCase{"LargerCommentHeader",
+                     [] { return ShortOggLink({"METADATA_BLOCK_PICTURE=" + std::string(kMaxOggCommentBytes, 'A')}); }},
+        OggLimitCase{"MoreLinks",
+                     [] {
+                         return testsupport::ChainedOggFile(
+                             std::vector<std::string>(static_cast<size_t>(kMaxOggStreams) + 1, ShortOggLink()));
+                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Real tags keep working: the usual ones, the loop tags and a cover picture of a megabyte.
+TEST_F(Audio, AnOggFileWithRealTagsAndACoverPicturePlays) {
+    const std::vector<int16_t> tone = SineTone(kRate, 441, kRate, 0.5);
+    const std::string file =
+        testsupport::OggVorbisFile(tone, 1, kRate, testsupport::TypicalVorbisTags(1000, 20000, 1 << 20), 0.3f);
+    ASSERT_GT(file.size(), size_t{1} << 20);
+    for (SoundLoadMode mode : {SoundLoadMode::Stream, SoundLoadMode::Decode}) {
+        SCOPED_TRACE(mode == SoundLoadMode::Stream ? "music" : "effect");
+        const int sound = Load(file, mode);
+        EXPECT_EQ(platform::GetSoundLengthSamples(sound), kRate);
+        ASSERT_TRUE(platform::PlaySound(sound, SoundPlayMode::Once));
+        EXPECT_NEAR(testsupport::Rms(Render(kRate / 2), 0, kRate / 10), 0.5 / std::sqrt(2.0), 0.02);
+        platform::DeleteSound(sound);
+    }
+}
+
+// A chained file plays its links in turn (here mono, stereo, mono at three levels), seeks into any
+// of them, and is read link by link: the links are opened once when the file loads, and a cursor
+// opened later opens only the link it reads.
+TEST_F(Audio, AChainedOggFilePlaysItsLinksInTurnAndACursorOpensOnlyTheLinkItReads) {
+    constexpr int kLinkFrames = 20000;
+    const double levels[] = {0.2, 0.4, 0.6};
+    const std::string file = testsupport::ChainedOggFile(
+        {testsupport::OggVorbisFile(SineTone(kLinkFrames, 441, kRate, levels[0]), 1, kRate, {}),
+         testsupport::OggVorbisFile(SineTone(kLinkFrames, 441, kRate, levels[1], 2), 2, kRate, {}),
+         testsupport::OggVorbisFile(SineTone(kLinkFrames, 441, kRate, levels[2]), 1, kRate, {})});
+    for (SoundLoadMode mode : {SoundLoadMode::Stream, SoundLoadMode::Decode}) {
+        SCOPED_TRACE(mode == SoundLoadMode::Stream ? "music" : "effect");
+        const OggCost load = OggCounted([&] { return Load(file, mode); });
+        if (mode == SoundLoadMode::Stream) {
+            EXPECT_EQ(load.links, 3);
+        }
+        EXPECT_EQ(platform::GetSoundLengthSamples(load.handle), 3 * kLinkFrames);
+        ASSERT_TRUE(platform::PlaySound(load.handle, SoundPlayMode::Once));
+        const std::vector<float> out = Render(3 * kLinkFrames + 100);
+        for (int link = 0; link < 3; ++link) {
+            for (int channel = 0; channel < 2; ++channel)
+                EXPECT_NEAR(testsupport::Rms(out, channel, link * kLinkFrames + 500, kLinkFrames - 1000),
+                            levels[link] / std::sqrt(2.0), 0.01)
+                    << link;
+        }
+        EXPECT_EQ(testsupport::Peak(out, 0, 3 * kLinkFrames), 0.0);
+        platform::DeleteSound(load.handle);
+    }
+    const int music = Load(file, SoundLoadMode::Stream);
+    const OggCost second = OggCounted([&] {
+        const int copy = platform::DuplicateSound(music);
+        EXPECT_TRUE(platform::SetSoundPositionSamples(copy, 2 * kLinkFrames + 5000));
+        EXPECT_TRUE(platform::PlaySound(copy, SoundPlayMode::Once, false));
+        return copy;
+    });
+    EXPECT_EQ(second.links, 1);
+    EXPECT_NEAR(testsupport::Rms(Render(5000), 0, 500), levels[2] / std::sqrt(2.0), 0.01);
 }
 
 // Without a sound card the null device plays in real time, so sounds still end on time.
