@@ -688,7 +688,11 @@ INSTANTIATE_TEST_SUITE_P(
                          return testsupport::ChainedOggFile({link, link});
                      }},
         OggLimitCase{"LargerCommentHeader",
-                     [] { return ShortOggLink({"METADATA_BLOCK_PICTURE=" + std::string(kMaxOggCommentBytes, 'A')}); }},
+                     [] {
+                         std::vector<std::string> comments(1, "METADATA_BLOCK_PICTURE=");
+                         comments[0].append(kMaxOggCommentBytes, 'A');
+                         return ShortOggLink(comments);
+                     }},
         OggLimitCase{"MoreLinks",
                      [] {
                          return testsupport::ChainedOggFile(

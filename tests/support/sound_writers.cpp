@@ -63,6 +63,9 @@ public:
         commentPacket.bytes = static_cast<long>(commentHeader.size());
         ogg_stream_packetin(&stream, &commentPacket);
         ogg_stream_packetin(&stream, &codebooks);
+        // Room for the headers' pages, which the comments may make megabytes long.
+        constexpr size_t kPageRoom = 64 * 1024;
+        out.reserve(commentHeader.size() + static_cast<size_t>(codebooks.bytes) + kPageRoom);
         WritePages(true);
     }
     ~VorbisEncoder() {
@@ -113,6 +116,9 @@ private:
         size_t vendor = 0;
         for (size_t i = kVendorAt; i-- > kVendorLengthAt;) vendor = (vendor << 8) | empty.packet[i];
         std::string out(reinterpret_cast<const char*>(empty.packet), kVendorAt + vendor);
+        size_t bytes = out.size() + 5;
+        for (const std::string& line : comments) bytes += 4 + line.size();
+        out.reserve(bytes);
         PutLittleEndian(out, comments.size(), 4);
         for (const std::string& line : comments) {
             PutLittleEndian(out, line.size(), 4);
