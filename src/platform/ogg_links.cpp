@@ -72,13 +72,7 @@ std::optional<Page> PageAt(const uint8_t* bytes, size_t size, size_t p, HeaderBu
     for (size_t i = 0; i < segments; ++i) page.bodyBytes += bytes[p + kPageHeaderBytes + i];
     if (size - p - page.headerBytes < page.bodyBytes) return std::nullopt;
     if (budget != nullptr && !budget->Take(page.headerBytes + page.bodyBytes)) return std::nullopt;
-    const std::array<uint32_t, 256>& table = CrcTable();
-    uint32_t crc = 0;
-    for (size_t i = p; i < page.End(); ++i) {
-        const uint8_t b = i - p >= kChecksumAt && i - p < kChecksumAt + 4 ? 0 : bytes[i];
-        crc = (crc << 8) ^ table[(crc >> 24) ^ b];
-    }
-    if (crc != LittleEndian32(bytes + p + kChecksumAt)) return std::nullopt;
+    if (OggPageChecksum(bytes + p, page.End() - p) != LittleEndian32(bytes + p + kChecksumAt)) return std::nullopt;
     return page;
 }
 
@@ -163,6 +157,16 @@ bool ChargeCommentHeader(const uint8_t* bytes, const OggLink& link, HeaderBudget
 }
 
 }  // namespace
+
+uint32_t OggPageChecksum(const uint8_t* page, size_t size) {
+    const std::array<uint32_t, 256>& table = CrcTable();
+    uint32_t crc = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const uint8_t b = i >= kChecksumAt && i < kChecksumAt + 4 ? 0 : page[i];
+        crc = (crc << 8) ^ table[(crc >> 24) ^ b];
+    }
+    return crc;
+}
 
 std::optional<std::vector<OggLink>> ScanOggLinks(const uint8_t* bytes, size_t size) {
     // The pages that begin a stream, found as the Ogg reader would find them anywhere: by their

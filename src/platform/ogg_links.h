@@ -28,6 +28,10 @@ struct OggLink {
     size_t end = 0;
 };
 
+// The checksum of the Ogg page of `size` bytes at `page`, as its header should hold it (the
+// checksum field itself taken as zero).
+uint32_t OggPageChecksum(const uint8_t* page, size_t size);
+
 // The links of the Ogg file in the `size` bytes at `bytes`, in file order. Nothing when no page
 // begins a stream, or when the file is beyond the limits above.
 std::optional<std::vector<OggLink>> ScanOggLinks(const uint8_t* bytes, size_t size);
