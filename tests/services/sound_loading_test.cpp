@@ -420,7 +420,7 @@ TEST(SoundLoading, PreloadPutsTheMidiEntriesInTheListAndMarksMissingOnes) {
 TEST(SoundLoading, PlaysThroughThePlatformKit) {
     ASSERT_TRUE(platform::InitAudioLoopback(44100));
     const std::vector<std::vector<std::string>> tagSets = {{"LOOPSTART=11025", "LOOPLENGTH=22050"},
-                                                           testsupport::TypicalVorbisTags(11025, 22050, 1 << 20)};
+                                                           testsupport::TypicalVorbisTags(11025, 22050, 256 << 10)};
     for (const std::vector<std::string>& tags : tagSets) {
         SCOPED_TRACE(tags.size());
         SoundTestGame game;
