@@ -25,6 +25,7 @@ constexpr int kOlderCurveFull = 100;
 struct SoundData {
     SoundLoadMode mode = SoundLoadMode::Stream;  // how a play from the top uses the voices
     SoundImage image;  // sounds decoded while they play (each voice decodes for itself)
+    SharedPcmLayout layout;  // what the first decoder of the image found out, for the others
     StereoPcm pcm;     // sounds decoded at load
     int rate = 0;
     int64_t frames = 0;
@@ -179,7 +180,7 @@ float GainOf(const Sound& s) { return static_cast<float>(SoundVolumeGain(s.volum
 
 std::unique_ptr<PcmReader> MakeReader(const SoundData& data) {
     if (data.pcm) return OpenMemoryPcmReader(data.pcm, data.rate);
-    return OpenPcmReader(data.image, data.frames);
+    return OpenPcmReader(data.image, data.layout);
 }
 
 // Starts (or restarts) a voice at `from`. `serial` 0 gives it a fresh place in the start order.
@@ -373,6 +374,7 @@ int LoadSoundFromMemory(const void* bytes, size_t size, SoundLoadMode mode, int 
         reader.reset();
     } else {
         data->image = image;
+        data->layout = reader->Layout();
     }
     auto sound = MakeSound(std::move(data), voices);
     if (reader) sound->voices[0]->reader = std::move(reader);

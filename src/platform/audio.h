@@ -77,7 +77,8 @@ constexpr int kMaxSoundVoices = 8;
 
 // Loads a sound from a file image in memory (Ogg Vorbis, WAV, MP3, FLAC and the rest that
 // libsndfile reads). `voices` (1..kMaxSoundVoices) applies to Decode sounds. -1 on failure,
-// also for a file that does not give its length and is longer than loading may measure
+// also for an Ogg file beyond the limits of ogg_links.h and for a file that gives its length
+// neither in its header nor in its last frame and is longer than loading may measure
 // (audio_detail::kMaxCountedSamples, about 12 minutes of stereo at 44.1 kHz).
 int LoadSoundFromMemory(const void* data, size_t size, SoundLoadMode mode, int voices = 1);
 // A second handle on the same sound data with its own voices, position and settings; the loop

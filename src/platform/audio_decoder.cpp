@@ -9,7 +9,23 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/flac_frames.h"
+#include "platform/ogg_links.h"
+
 namespace platform::audio_detail {
+
+// A link of a chained Ogg Vorbis file: its bytes and the frames it holds in the whole sound.
+struct VorbisLink {
+    size_t begin = 0;
+    size_t end = 0;
+    int64_t firstFrame = 0;
+};
+
+struct PcmLayout {
+    PcmFormat format;
+    std::vector<VorbisLink> links;  // Ogg Vorbis files only, in order
+};
+
 namespace {
 
 // Files with more channels than this are taken as damaged (it bounds the scratch buffer).
@@ -21,6 +37,8 @@ constexpr int kMaxHolesPerRead = 64;
 
 std::atomic<int64_t> decodedSamples{0};
 std::atomic<int64_t> pcmBytes{0};
+std::atomic<int64_t> vorbisBytes{0};
+std::atomic<int64_t> vorbisLinks{0};
 
 void CountDecoded(int64_t frames, int channels) {
     decodedSamples.fetch_add(frames * channels, std::memory_order_relaxed);
@@ -41,15 +59,24 @@ bool FormatInRange(const PcmFormat& f) {
     return ChannelsAndRateInRange(f) && f.frames >= 0 && f.frames <= kMaxSoundFrames;
 }
 
-// A read position over a shared file image, for the decoders' I/O callbacks.
+// A read position over a shared file image, or over the bytes [begin, end) of it, for the
+// decoders' I/O callbacks.
 struct MemoryFile {
     SoundImage image;
+    size_t begin = 0;
+    size_t end = 0;
     size_t pos = 0;
 
-    size_t Size() const { return image->size(); }
+    void Over(const SoundImage& of, size_t from, size_t to) {
+        image = of;
+        begin = from;
+        end = to;
+        pos = 0;
+    }
+    size_t Size() const { return end - begin; }
     size_t Read(void* out, size_t bytes) {
         size_t n = std::min(bytes, Size() - pos);
-        if (n > 0) std::memcpy(out, image->data() + pos, n);
+        if (n > 0) std::memcpy(out, image->data() + begin + pos, n);
         pos += n;
         return n;
     }
@@ -69,7 +96,9 @@ struct MemoryFile {
 
 size_t VorbisRead(void* out, size_t size, size_t count, void* source) {
     if (size == 0) return 0;
-    return static_cast<MemoryFile*>(source)->Read(out, size * count) / size;
+    const size_t read = static_cast<MemoryFile*>(source)->Read(out, size * count);
+    vorbisBytes.fetch_add(static_cast<int64_t>(read), std::memory_order_relaxed);
+    return read / size;
 }
 int VorbisSeek(void* source, ogg_int64_t offset, int whence) {
     return static_cast<MemoryFile*>(source)->Seek(offset, whence) ? 0 : -1;
@@ -78,36 +107,64 @@ long VorbisTell(void* source) { return static_cast<long>(static_cast<MemoryFile*
 
 class VorbisReader final : public PcmReader {
 public:
-    ~VorbisReader() override {
-        if (open_) ov_clear(&file_);
-    }
+    ~VorbisReader() override { CloseLink(); }
 
-    bool Open(const SoundImage& image) {
-        memory_.image = image;
-        ov_callbacks callbacks{VorbisRead, VorbisSeek, nullptr, VorbisTell};
-        if (ov_open_callbacks(&memory_, &file_, nullptr, 0, callbacks) != 0) return false;
-        open_ = true;
-        vorbis_info* info = ov_info(&file_, -1);
-        ogg_int64_t total = ov_pcm_total(&file_, -1);
-        if (info == nullptr || total < 0) return false;
-        format_ = {info->channels, static_cast<int>(info->rate), total};
-        return FormatInRange(format_);
+    // Opens the file over the links `known` gives, or else finds them: the file is scanned
+    // within the limits of ogg_links.h before libvorbisfile reads any of it, then each link is
+    // opened once to learn its frames. A cursor holds one link open at a time, so that neither
+    // its memory nor the work of opening it grows with the chain.
+    bool Open(const SoundImage& image, const SharedPcmLayout& known) {
+        image_ = image;
+        if (known) {
+            layout_ = known;
+        } else {
+            const std::optional<std::vector<OggLink>> links = ScanOggLinks(image->data(), image->size());
+            if (!links) return false;
+            // The last link first, so that the first stays open for this cursor to start in.
+            auto layout = std::make_shared<PcmLayout>();
+            layout->links.resize(links->size());
+            std::vector<int64_t> frames(links->size());
+            for (size_t i = links->size(); i-- > 0;) {
+                const OggLink& link = (*links)[i];
+                if (!OpenLink(link.begin, link.end, i)) return false;
+                frames[i] = ov_pcm_total(&file_, -1);
+                if (frames[i] < 0 || frames[i] > kMaxSoundFrames) return false;
+            }
+            vorbis_info* info = ov_info(&file_, -1);
+            if (info == nullptr) return false;
+            layout->format = {info->channels, static_cast<int>(info->rate), 0};
+            for (size_t i = 0; i < links->size(); ++i) {
+                layout->links[i] = {(*links)[i].begin, (*links)[i].end, layout->format.frames};
+                layout->format.frames += frames[i];
+                if (layout->format.frames > kMaxSoundFrames) return false;
+            }
+            layout_ = std::move(layout);
+        }
+        format_ = layout_->format;
+        link_ = 0;
+        return !layout_->links.empty() && FormatInRange(format_);
     }
 
     int ReadStereo(int16_t* out, int frames) override {
         int done = 0;
         int holes = 0;
         while (done < frames && !atEnd_) {
+            if (!EnterLink(link_)) {
+                atEnd_ = true;
+                break;
+            }
             float** pcm = nullptr;
             int bitstream = 0;
             long n = ov_read_float(&file_, &pcm, frames - done, &bitstream);
             if (n == OV_HOLE && ++holes <= kMaxHolesPerRead) continue;
+            // A chain goes on with its next link where one ends.
+            if (n == 0 && link_ + 1 < layout_->links.size() && EnterLink(link_ + 1)) continue;
             if (n <= 0) {
                 atEnd_ = true;
                 break;
             }
-            // Chained streams may change the channel count from one link to the next.
-            vorbis_info* info = ov_info(&file_, bitstream);
+            // The links of a chain may differ in their channels.
+            vorbis_info* info = ov_info(&file_, -1);
             bool stereo = info != nullptr && info->channels > 1;
             CountDecoded(n, info != nullptr ? info->channels : 1);
             for (long i = 0; i < n; ++i) {
@@ -124,15 +181,50 @@ public:
             atEnd_ = true;
             return frame == format_.frames;
         }
-        if (frame < 0 || ov_pcm_seek(&file_, frame) != 0) return false;
+        if (frame < 0) return false;
+        const std::vector<VorbisLink>& links = layout_->links;
+        const auto after = std::upper_bound(links.begin(), links.end(), frame,
+                                            [](int64_t f, const VorbisLink& link) { return f < link.firstFrame; });
+        const size_t link = static_cast<size_t>(after - links.begin()) - 1;
+        if (!EnterLink(link) || ov_pcm_seek(&file_, frame - links[link].firstFrame) != 0) return false;
         atEnd_ = false;
         return true;
     }
 
 private:
+    // Opens libvorbisfile over the bytes of one link.
+    bool OpenLink(size_t begin, size_t end, size_t index) {
+        CloseLink();
+        memory_.Over(image_, begin, end);
+        ov_callbacks callbacks{VorbisRead, VorbisSeek, nullptr, VorbisTell};
+        if (ov_open_callbacks(&memory_, &file_, nullptr, 0, callbacks) != 0) return false;
+        open_ = true;
+        link_ = index;
+        vorbisLinks.fetch_add(ov_streams(&file_), std::memory_order_relaxed);
+        // Nothing here reads the comments (the loop tags are read from the file's bytes): what
+        // libvorbis copied of them is given back at once.
+        for (int i = 0; i < ov_streams(&file_); ++i) vorbis_comment_clear(ov_comment(&file_, i));
+        return true;
+    }
+
+    // Makes link `index` of the layout the open one, at its first frame when it was not open.
+    // A cursor opened over a known layout opens a link only when it reads or seeks.
+    bool EnterLink(size_t index) {
+        if (open_ && link_ == index) return true;
+        const VorbisLink& link = layout_->links[index];
+        return OpenLink(link.begin, link.end, index);
+    }
+
+    void CloseLink() {
+        if (open_) ov_clear(&file_);
+        open_ = false;
+    }
+
+    SoundImage image_;
     MemoryFile memory_;
     OggVorbis_File file_{};
     bool open_ = false;
+    size_t link_ = 0;
     bool atEnd_ = false;
 };
 
@@ -157,24 +249,36 @@ public:
         if (file_ != nullptr) sf_close(file_);
     }
 
-    bool Open(const SoundImage& image, int64_t knownFrames) {
-        memory_.image = image;
-        SF_VIRTUAL_IO io{SndLength, SndSeek, SndRead, SndWrite, SndTell};
+    bool Open(const SoundImage& image, const SharedPcmLayout& known) {
+        memory_.Over(image, 0, image->size());
         SF_INFO info{};
-        file_ = sf_open_virtual(&io, SFM_READ, &info, &memory_);
-        if (file_ == nullptr) return false;
+        if (!OpenFile(info)) return false;
         format_ = {info.channels, info.samplerate, info.frames};
         // The channels bound the scratch buffer and the rate the work of measuring: both are
         // checked before a frame is decoded.
         if (!ChannelsAndRateInRange(format_)) return false;
         scratch_.resize(static_cast<size_t>(kScratchFrames) * static_cast<size_t>(format_.channels));
         // A stream written without its length (a FLAC file encoded through a pipe) says 0 or
-        // "unknown": measure it once, within kMaxCountedSamples.
+        // "unknown": its last frame tells, else it is measured once, within kMaxCountedSamples.
         if (format_.frames <= 0 || format_.frames == SF_COUNT_MAX) {
-            format_.frames = knownFrames >= 0 ? knownFrames : CountFrames();
-            if (format_.frames < 0 || sf_seek(file_, 0, SEEK_SET) < 0) return false;
+            if (known) {
+                format_.frames = known->format.frames;
+            } else if (std::optional<int64_t> frames = FlacFramesFromLastBlock(image->data(), image->size())) {
+                format_.frames = *frames;
+            } else {
+                format_.frames = CountFrames();
+                if (format_.frames < 0 || sf_seek(file_, 0, SEEK_SET) < 0) return false;
+            }
         }
-        return FormatInRange(format_);
+        if (!FormatInRange(format_)) return false;
+        if (known) {
+            layout_ = known;
+        } else {
+            auto layout = std::make_shared<PcmLayout>();
+            layout->format = format_;
+            layout_ = std::move(layout);
+        }
+        return true;
     }
 
     int ReadStereo(int16_t* out, int frames) override {
@@ -203,7 +307,17 @@ public:
             atEnd_ = true;
             return frame == format_.frames;
         }
-        if (frame < 0 || sf_seek(file_, frame, SEEK_SET) < 0) return false;
+        if (frame < 0) return false;
+        if (sf_seek(file_, frame, SEEK_SET) < 0) {
+            // libsndfile's FLAC decoder fails every seek after one that failed (to a frame that a
+            // damaged file announces but does not hold): it starts afresh, at the top.
+            SF_INFO info{};
+            sf_close(file_);
+            file_ = nullptr;
+            memory_.pos = 0;
+            atEnd_ = !OpenFile(info);
+            return false;
+        }
         atEnd_ = false;
         return true;
     }
@@ -221,6 +335,12 @@ private:
             counted += n;
         }
         return kUnknownFrames;
+    }
+
+    bool OpenFile(SF_INFO& info) {
+        SF_VIRTUAL_IO io{SndLength, SndSeek, SndRead, SndWrite, SndTell};
+        file_ = sf_open_virtual(&io, SFM_READ, &info, &memory_);
+        return file_ != nullptr;
     }
 
     MemoryFile memory_;
@@ -263,18 +383,18 @@ bool StartsWith(const SoundImage& image, const char* magic) {
 
 }  // namespace
 
-std::unique_ptr<PcmReader> OpenPcmReader(const SoundImage& image, int64_t knownFrames) {
+std::unique_ptr<PcmReader> OpenPcmReader(const SoundImage& image, const SharedPcmLayout& known) {
     if (!image || image->empty()) return nullptr;
     if (StartsWith(image, "OggS")) {
         // An Ogg stream that the Vorbis decoder refuses (damaged, or Opus or FLAC inside) is not
         // handed on: libsndfile's Ogg reader leaks memory on every such try, and a sound that
         // fails to load is retried by the game as often as it is played.
         auto vorbis = std::make_unique<VorbisReader>();
-        if (vorbis->Open(image)) return vorbis;
+        if (vorbis->Open(image, known)) return vorbis;
         return nullptr;
     }
     auto snd = std::make_unique<SndfileReader>();
-    if (snd->Open(image, knownFrames)) return snd;
+    if (snd->Open(image, known)) return snd;
     return nullptr;
 }
 
@@ -301,6 +421,10 @@ StereoPcm DecodeAll(PcmReader& reader) {
 }
 
 int64_t DecodedSamples() { return decodedSamples.load(std::memory_order_relaxed); }
+
+int64_t VorbisBytesRead() { return vorbisBytes.load(std::memory_order_relaxed); }
+
+int64_t VorbisLinksOpened() { return vorbisLinks.load(std::memory_order_relaxed); }
 
 int64_t PcmBytesAllocated() { return pcmBytes.load(std::memory_order_relaxed); }
 

@@ -20,11 +20,19 @@ struct PcmFormat {
     int64_t frames = 0;
 };
 
+// What opening a file found out about it (its length when the file does not give it, where each
+// link of a chained Ogg file begins and the frames it holds): shared by every cursor over the same
+// image, so that none has to find it out again.
+struct PcmLayout;
+using SharedPcmLayout = std::shared_ptr<const PcmLayout>;
+
 // One cursor over one sound. Not thread-safe; the audio lock guards every use.
 class PcmReader {
 public:
     virtual ~PcmReader() = default;
     const PcmFormat& Format() const { return format_; }
+    // What this cursor found out when it opened, for opening others over the same image.
+    const SharedPcmLayout& Layout() const { return layout_; }
     // Reads up to `frames` frames as interleaved stereo into `out`; fewer only at the end.
     virtual int ReadStereo(int16_t* out, int frames) = 0;
     // Moves the cursor to `frame` (0..frames); false when the decoder cannot get there.
@@ -32,6 +40,7 @@ public:
 
 protected:
     PcmFormat format_;
+    SharedPcmLayout layout_;
 };
 
 // Counts the bytes it allocates (PcmBytesAllocated): decoded sounds are held in it.
@@ -57,9 +66,10 @@ using StereoPcm = std::shared_ptr<const PcmFrames>;
 // of stereo frames, a fraction of a second of decoding). A longer sound is decoded while it
 // plays instead, so that loading it neither holds the game thread nor its frames in memory.
 constexpr int64_t kMaxDecodedFrames = int64_t{1} << 22;
-// A file that does not say how long it is gets measured by decoding it, at most this many
-// samples (frames times the file's channels): 2^26, about 12 minutes of stereo at 44.1 kHz and
-// a fraction of a second of decoding. A longer one is refused.
+// A file that does not say how long it is (a FLAC file written through a pipe) is measured by
+// the header of its last frame. One whose last frames cannot be read that way is measured by
+// decoding it, at most this many samples (frames times the file's channels): 2^26, about 12
+// minutes of stereo at 44.1 kHz and a fraction of a second of decoding; a longer one is refused.
 constexpr int64_t kMaxCountedSamples = int64_t{1} << 26;
 // A length beyond 2^36 frames (two days at the highest rate, weeks at 44.1 kHz) is taken as
 // damaged; it also keeps every position in milliseconds (frames x 1000) inside 64 bits.
@@ -71,9 +81,10 @@ constexpr int kMaxSampleRate = 384000;
 constexpr int64_t kUnknownFrames = -1;
 
 // Opens a decoder over a file image (shared, so that several cursors can read one image).
-// `knownFrames` is the length another decoder of the same image found, which spares measuring
-// it again. Null when no decoder recognises the bytes or the format is out of range.
-std::unique_ptr<PcmReader> OpenPcmReader(const SoundImage& image, int64_t knownFrames = kUnknownFrames);
+// `known` is what another cursor over the same image found out (its Layout), which spares finding
+// it out again. Null when no decoder recognises the bytes, the format is out of range, or an Ogg
+// file is beyond the limits of ogg_links.h.
+std::unique_ptr<PcmReader> OpenPcmReader(const SoundImage& image, const SharedPcmLayout& known = nullptr);
 // A cursor over frames that were decoded before (interleaved stereo).
 std::unique_ptr<PcmReader> OpenMemoryPcmReader(const StereoPcm& pcm, int rate);
 // Decodes the frames that `reader` announces into one buffer of that size, allocated once; fewer
@@ -83,6 +94,11 @@ StereoPcm DecodeAll(PcmReader& reader);
 // Samples (frames times the file's channels) that the file decoders have produced since the
 // program started, for tests that bound the work a file causes.
 int64_t DecodedSamples();
+// Bytes of sound files that the Vorbis decoder has read, and the links of Ogg streams whose
+// headers it has read (a plain file has one link, a chained one a link for each part), since the
+// program started: for tests that bound the work a file causes.
+int64_t VorbisBytesRead();
+int64_t VorbisLinksOpened();
 // Bytes allocated for decoded sounds since the program started (none are subtracted).
 int64_t PcmBytesAllocated();
 // Counts `bytes` into PcmBytesAllocated.

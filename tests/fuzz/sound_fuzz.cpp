@@ -3,6 +3,7 @@
 
 #include "fuzz/fuzz_target.h"
 #include "platform/audio_decoder.h"
+#include "support/flac_writer.h"
 #include "support/sound_writers.h"
 
 namespace {
@@ -19,7 +20,10 @@ std::vector<fuzz::Seed> Seeds() {
     return {fuzz::Seed(fuzz::AsBytes(ogg)), fuzz::Seed(fuzz::AsBytes(WavFile(stereo, 2, 22050))),
             fuzz::Seed(fuzz::AsBytes(Wav8File(std::vector<uint8_t>(500, 128), 1, 11025))),
             fuzz::Seed(fuzz::AsBytes(WavFile(SineTone(500, 440, 22050, 0.5, 3), 3, 22050))),
-            fuzz::Seed(fuzz::AsBytes(ogg.substr(0, 200)), false)};
+            fuzz::Seed(fuzz::AsBytes(ogg.substr(0, 200)), false),
+            // Links read one by one, and a length read from the last frame's header.
+            fuzz::Seed(fuzz::AsBytes(ChainedOggFile({ogg, ogg}))),
+            fuzz::Seed(fuzz::AsBytes(ConstantFlacFile(2, 22050, 1024, {100, -200, 300}, false)))};
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/audio_decoder.h"
+#include "platform/ogg_links.h"
 #include "support/flac_writer.h"
 #include "support/real_time_wait.h"
 #include "support/sound_writers.h"
@@ -443,20 +444,21 @@ LoadCost LoadCounted(const std::string& file, SoundLoadMode mode, int voices = 1
     return cost;
 }
 
-// A file that does not give its length is measured by decoding it: its channels and rate are
-// checked first, and the measuring stops at kMaxCountedSamples, refusing a longer file whether
-// it is music or an effect. A file within the bound plays with the length found.
+// A file that does not give its length (a FLAC file written through a pipe) is measured by the
+// header of its last whole frame, without decoding a sample, however long it is and whether it is
+// music or an effect. One whose last frames cannot be found so is measured by decoding, within
+// kMaxCountedSamples, and refused beyond. The channels and the rate are checked first.
 struct UnknownLengthCase {
     const char* name;
     std::string (*file)();
     SoundLoadMode mode;
     int64_t frames;  // -1: refused
-    int64_t mostSamples;
+    int64_t mostSamples;  // decoded while loading
 };
 
 class AudioUnknownLength : public Audio, public ::testing::WithParamInterface<UnknownLengthCase> {};
 
-TEST_P(AudioUnknownLength, IsMeasuredWithinTheBound) {
+TEST_P(AudioUnknownLength, IsFoundWithoutDecodingTheWholeFile) {
     const UnknownLengthCase& c = GetParam();
     const LoadCost cost = LoadCounted(c.file(), c.mode);
     EXPECT_LE(cost.samples, c.mostSamples);
@@ -466,6 +468,8 @@ TEST_P(AudioUnknownLength, IsMeasuredWithinTheBound) {
     }
     ASSERT_GT(cost.handle, 0);
     EXPECT_EQ(platform::GetSoundLengthSamples(cost.handle), c.frames);
+    // Heard at the output's rate, one frame of the file to one frame of the output.
+    ASSERT_TRUE(platform::SetSoundFrequency(cost.handle, kRate));
     ASSERT_TRUE(platform::SetSoundPositionSamples(cost.handle, c.frames - 10));
     ASSERT_TRUE(platform::PlaySound(cost.handle, SoundPlayMode::Once, false));
     const std::vector<float> out = Render(20);
@@ -473,36 +477,65 @@ TEST_P(AudioUnknownLength, IsMeasuredWithinTheBound) {
     EXPECT_EQ(out[2 * 10], 0.0f);
 }
 
-// Eight channels of 65,535-frame blocks: twice as many samples as may be measured.
-std::string TooLongFlac() {
-    constexpr int kBlocks = static_cast<int>(2 * kMaxCountedSamples / 8 / kFlacMaxBlockFrames);
-    return testsupport::ConstantFlacFile(8, kRate, kFlacMaxBlockFrames, BlockLevels(kBlocks), false);
+// Blocks of 65,535 frames: `blocks` of them, `channels` at `rate`, length not given.
+std::string UnknownLengthFlac(int channels, int rate, int blocks) {
+    return testsupport::ConstantFlacFile(channels, rate, kFlacMaxBlockFrames, BlockLevels(blocks), false);
 }
+// Eight channels: twice as many samples as may be measured by decoding.
+constexpr int kTooLongBlocks = static_cast<int>(2 * kMaxCountedSamples / 8 / kFlacMaxBlockFrames);
+std::string TooLongFlac() { return UnknownLengthFlac(8, kRate, kTooLongBlocks); }
+// Thirteen minutes of stereo at 44.1 kHz, past what decoding may measure, and six at 96 kHz.
+constexpr int kThirteenMinuteBlocks = 13 * 60 * kRate / kFlacMaxBlockFrames + 1;
+std::string ThirteenMinuteFlac() { return UnknownLengthFlac(2, kRate, kThirteenMinuteBlocks); }
+constexpr int kSixMinutesAt96kHzBlocks = 6 * 60 * 96000 / kFlacMaxBlockFrames + 1;
+// Bytes after the last frame, more than the end of a file is searched through for it.
+std::string UnreadableEnd() { return std::string(3 << 20, '\0'); }
 // What measuring may decode beyond the bound: one block.
 constexpr int64_t kMeasureMargin = int64_t{8} * kFlacMaxBlockFrames;
-// A minute of stereo at 44.1 kHz, in whole blocks.
-constexpr int kMinuteBlocks = 41;
 
 INSTANTIATE_TEST_SUITE_P(
     Files, AudioUnknownLength,
-    ::testing::Values(UnknownLengthCase{"TooLongAsMusic", TooLongFlac, SoundLoadMode::Stream, -1,
-                                        kMaxCountedSamples + kMeasureMargin},
-                      UnknownLengthCase{"TooLongAsEffect", TooLongFlac, SoundLoadMode::Decode, -1,
-                                        kMaxCountedSamples + kMeasureMargin},
-                      UnknownLengthCase{"RateOutOfRange",
-                                        [] {
-                                            return testsupport::ConstantFlacFile(1, 500, kFlacBlock, BlockLevels(100),
-                                                                                 false);
-                                        },
-                                        SoundLoadMode::Stream, -1, 0},
-                      UnknownLengthCase{"StereoMinuteAsMusic",
-                                        [] {
-                                            return testsupport::ConstantFlacFile(2, kRate, kFlacMaxBlockFrames,
-                                                                                 BlockLevels(kMinuteBlocks), false);
-                                        },
-                                        SoundLoadMode::Stream, int64_t{kMinuteBlocks} * kFlacMaxBlockFrames,
-                                        int64_t{2} * kMinuteBlocks * kFlacMaxBlockFrames}),
+    ::testing::Values(
+        UnknownLengthCase{"ThirteenMinutesAsMusic", ThirteenMinuteFlac, SoundLoadMode::Stream,
+                          int64_t{kThirteenMinuteBlocks} * kFlacMaxBlockFrames, 0},
+        UnknownLengthCase{"ThirteenMinutesAsEffect", ThirteenMinuteFlac, SoundLoadMode::Decode,
+                          int64_t{kThirteenMinuteBlocks} * kFlacMaxBlockFrames, 0},
+        UnknownLengthCase{"SixMinutesAt96kHz", [] { return UnknownLengthFlac(2, 96000, kSixMinutesAt96kHzBlocks); },
+                          SoundLoadMode::Stream, int64_t{kSixMinutesAt96kHzBlocks} * kFlacMaxBlockFrames, 0},
+        UnknownLengthCase{"EightChannelsOfTwiceThatAsMusic", TooLongFlac, SoundLoadMode::Stream,
+                          int64_t{kTooLongBlocks} * kFlacMaxBlockFrames, 0},
+        UnknownLengthCase{"EightChannelsOfTwiceThatAsEffect", TooLongFlac, SoundLoadMode::Decode,
+                          int64_t{kTooLongBlocks} * kFlacMaxBlockFrames, 0},
+        // A file cut off inside its last frame ends with the frame before; a tag after the last
+        // frame is passed over.
+        UnknownLengthCase{"LastFrameCutShort",
+                          [] {
+                              const std::string file = ThirteenMinuteFlac();
+                              return file.substr(0, file.size() - 5);
+                          },
+                          SoundLoadMode::Stream, int64_t{kThirteenMinuteBlocks - 1} * kFlacMaxBlockFrames, 0},
+        UnknownLengthCase{"TagAfterTheLastFrame",
+                          [] { return ThirteenMinuteFlac() + "TAG" + std::string(125, ' '); }, SoundLoadMode::Stream,
+                          int64_t{kThirteenMinuteBlocks} * kFlacMaxBlockFrames, 0},
+        UnknownLengthCase{"RateOutOfRange",
+                          [] { return testsupport::ConstantFlacFile(1, 500, kFlacBlock, BlockLevels(100), false); },
+                          SoundLoadMode::Stream, -1, 0},
+        UnknownLengthCase{"UnreadableEndTooLongToMeasure", [] { return TooLongFlac() + UnreadableEnd(); },
+                          SoundLoadMode::Decode, -1, kMaxCountedSamples + kMeasureMargin}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A FLAC file holding fewer frames than it says: a seek past what it holds fails, and leaves the
+// sound to play from the top again (libsndfile's FLAC decoder fails every seek after a failed one).
+TEST_F(Audio, AFlacFileShorterThanItSaysPlaysAgainAfterASeekPastItsEnd) {
+    constexpr int kBlocks = 40;
+    const std::string file = testsupport::ConstantFlacFile(1, kRate, kFlacBlock, BlockLevels(kBlocks), true);
+    const int sound = Load(file.substr(0, file.size() / 2), SoundLoadMode::Stream);
+    ASSERT_EQ(platform::GetSoundLengthSamples(sound), kBlocks * kFlacBlock);
+    ASSERT_TRUE(platform::SetSoundPositionSamples(sound, (kBlocks - 5) * kFlacBlock));
+    EXPECT_FALSE(platform::PlaySound(sound, SoundPlayMode::Once, false));
+    ASSERT_TRUE(platform::PlaySound(sound, SoundPlayMode::Once));
+    EXPECT_EQ(Render(2)[2], BlockLevel(0) / 32768.0f);
+}
 
 // An effect decoded at load is decoded once into one buffer of its own size: no second copy of
 // its frames is ever made, not even for a moment.
@@ -539,13 +572,12 @@ std::string LongFlac(bool lengthKnown) {
 }
 
 // An effect too long to decode at load is decoded by each voice as it plays: loading it decodes
-// nothing (or, for a file that does not give its length, measures it once) and holds no frames,
-// yet a second play overlaps the first as with any effect.
+// nothing (a file that does not give its length included) and holds no frames, yet a second play
+// overlaps the first as with any effect.
 struct LongEffectCase {
     const char* name;
     std::string (*file)();  // made when the test runs, not when the program starts
     int64_t frames;
-    int64_t measuredSamples;
     bool silent;
 };
 
@@ -555,7 +587,7 @@ TEST_P(AudioLongEffect, IsDecodedWhileItPlays) {
     const LongEffectCase& c = GetParam();
     const LoadCost cost = LoadCounted(c.file(), SoundLoadMode::Decode, 3);
     ASSERT_GT(cost.handle, 0);
-    EXPECT_EQ(cost.samples, c.measuredSamples);
+    EXPECT_EQ(cost.samples, 0);
     EXPECT_EQ(cost.bytes, 0);
     EXPECT_EQ(platform::GetSoundLengthSamples(cost.handle), c.frames);
     ASSERT_TRUE(platform::PlaySound(cost.handle, SoundPlayMode::Once));
@@ -570,10 +602,10 @@ INSTANTIATE_TEST_SUITE_P(
     Files, AudioLongEffect,
     ::testing::Values(
         LongEffectCase{"SilentVorbis", [] { return testsupport::SilentVorbisFile(1, kRate, kMaxDecodedFrames + 1000); },
-                       kMaxDecodedFrames + 1000, 0, true},
-        LongEffectCase{"Flac", [] { return LongFlac(true); }, int64_t{kLongFlacBlocks} * kFlacBlock, 0, false},
+                       kMaxDecodedFrames + 1000, true},
+        LongEffectCase{"Flac", [] { return LongFlac(true); }, int64_t{kLongFlacBlocks} * kFlacBlock, false},
         LongEffectCase{"FlacOfUnknownLength", [] { return LongFlac(false); }, int64_t{kLongFlacBlocks} * kFlacBlock,
-                       int64_t{kLongFlacBlocks} * kFlacBlock, false}),
+                       false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Such an effect loops on the exact frames its loop points name, as music does, also when its
@@ -593,6 +625,131 @@ TEST_F(Audio, ALongEffectLoopsAtTheExactFrame) {
         if (out[static_cast<size_t>(2 * heard)] != BlockLevel(frame / kFlacBlock) / 32768.0f) ++wrong;
     }
     EXPECT_EQ(wrong, 0);
+}
+
+// --- What an Ogg file's headers may cost ----------------------------------------------------
+
+using platform::audio_detail::kMaxOggCommentBytes;
+using platform::audio_detail::kMaxOggComments;
+using platform::audio_detail::kMaxOggStreams;
+
+// What opening one Ogg file cost: the bytes libvorbisfile read and the links it opened.
+struct OggCost {
+    int handle = -1;
+    int64_t bytes = 0;
+    int64_t links = 0;
+};
+
+template <typename F>
+OggCost OggCounted(F open) {
+    using namespace platform::audio_detail;
+    const int64_t bytes = VorbisBytesRead();
+    const int64_t links = VorbisLinksOpened();
+    OggCost cost;
+    cost.handle = open();
+    cost.bytes = VorbisBytesRead() - bytes;
+    cost.links = VorbisLinksOpened() - links;
+    return cost;
+}
+
+// A tenth of a second of a quiet tone, mono at 22.05 kHz: a small link of a chain.
+std::string ShortOggLink(const std::vector<std::string>& comments = {}) {
+    return testsupport::OggVorbisFile(SineTone(2205, 441, 22050, 0.25), 1, 22050, comments, 0.0f);
+}
+
+// A file whose comment headers or links go beyond the limits is refused from its pages alone,
+// before libvorbis reads a byte of it (music or effect alike: the pages are read first).
+struct OggLimitCase {
+    const char* name;
+    std::string (*file)();
+};
+
+class AudioOggLimits : public Audio, public ::testing::WithParamInterface<OggLimitCase> {};
+
+TEST_P(AudioOggLimits, AFileBeyondThemIsRefusedBeforeLibvorbisReadsIt) {
+    const std::string file = GetParam().file();
+    const OggCost cost = OggCounted(
+        [&] { return platform::LoadSoundFromMemory(file.data(), file.size(), SoundLoadMode::Decode, 3); });
+    EXPECT_EQ(cost.handle, -1);
+    EXPECT_EQ(cost.bytes, 0);
+    EXPECT_EQ(cost.links, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, AudioOggLimits,
+    ::testing::Values(
+        OggLimitCase{"MoreComments", [] { return ShortOggLink(std::vector<std::string>(kMaxOggComments + 1)); }},
+        OggLimitCase{"MoreCommentsOverAllLinks",
+                     [] {
+                         const std::string link = ShortOggLink(std::vector<std::string>(kMaxOggComments / 2 + 1));
+                         return testsupport::ChainedOggFile({link, link});
+                     }},
+        OggLimitCase{"LargerCommentHeader",
+                     [] {
+                         std::vector<std::string> comments(1, "METADATA_BLOCK_PICTURE=");
+                         comments[0].append(kMaxOggCommentBytes, 'A');
+                         return ShortOggLink(comments);
+                     }},
+        OggLimitCase{"MoreLinks",
+                     [] {
+                         return testsupport::ChainedOggFile(
+                             std::vector<std::string>(static_cast<size_t>(kMaxOggStreams) + 1, ShortOggLink()));
+                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Real tags keep working: the usual ones, the loop tags and a cover picture of a megabyte.
+TEST_F(Audio, AnOggFileWithRealTagsAndACoverPicturePlays) {
+    const std::vector<int16_t> tone = SineTone(kRate, 441, kRate, 0.5);
+    const std::string file =
+        testsupport::OggVorbisFile(tone, 1, kRate, testsupport::TypicalVorbisTags(1000, 20000, 1 << 20), 0.3f);
+    ASSERT_GT(file.size(), size_t{1} << 20);
+    for (SoundLoadMode mode : {SoundLoadMode::Stream, SoundLoadMode::Decode}) {
+        SCOPED_TRACE(mode == SoundLoadMode::Stream ? "music" : "effect");
+        const int sound = Load(file, mode);
+        EXPECT_EQ(platform::GetSoundLengthSamples(sound), kRate);
+        ASSERT_TRUE(platform::PlaySound(sound, SoundPlayMode::Once));
+        EXPECT_NEAR(testsupport::Rms(Render(kRate / 2), 0, kRate / 10), 0.5 / std::sqrt(2.0), 0.02);
+        platform::DeleteSound(sound);
+    }
+}
+
+// A chained file plays its links in turn (here mono, stereo, mono at three levels), seeks into any
+// of them, and is read link by link: the links are opened once when the file loads, and a cursor
+// opened later opens only the link it reads.
+TEST_F(Audio, AChainedOggFilePlaysItsLinksInTurnAndACursorOpensOnlyTheLinkItReads) {
+    constexpr int kLinkFrames = 20000;
+    const double levels[] = {0.2, 0.4, 0.6};
+    const std::string file = testsupport::ChainedOggFile(
+        {testsupport::OggVorbisFile(SineTone(kLinkFrames, 441, kRate, levels[0]), 1, kRate, {}),
+         testsupport::OggVorbisFile(SineTone(kLinkFrames, 441, kRate, levels[1], 2), 2, kRate, {}),
+         testsupport::OggVorbisFile(SineTone(kLinkFrames, 441, kRate, levels[2]), 1, kRate, {})});
+    for (SoundLoadMode mode : {SoundLoadMode::Stream, SoundLoadMode::Decode}) {
+        SCOPED_TRACE(mode == SoundLoadMode::Stream ? "music" : "effect");
+        const OggCost load = OggCounted([&] { return Load(file, mode); });
+        if (mode == SoundLoadMode::Stream) {
+            EXPECT_EQ(load.links, 3);
+        }
+        EXPECT_EQ(platform::GetSoundLengthSamples(load.handle), 3 * kLinkFrames);
+        ASSERT_TRUE(platform::PlaySound(load.handle, SoundPlayMode::Once));
+        const std::vector<float> out = Render(3 * kLinkFrames + 100);
+        for (int link = 0; link < 3; ++link) {
+            for (int channel = 0; channel < 2; ++channel)
+                EXPECT_NEAR(testsupport::Rms(out, channel, link * kLinkFrames + 500, kLinkFrames - 1000),
+                            levels[link] / std::sqrt(2.0), 0.01)
+                    << link;
+        }
+        EXPECT_EQ(testsupport::Peak(out, 0, 3 * kLinkFrames), 0.0);
+        platform::DeleteSound(load.handle);
+    }
+    const int music = Load(file, SoundLoadMode::Stream);
+    const OggCost second = OggCounted([&] {
+        const int copy = platform::DuplicateSound(music);
+        EXPECT_TRUE(platform::SetSoundPositionSamples(copy, 2 * kLinkFrames + 5000));
+        EXPECT_TRUE(platform::PlaySound(copy, SoundPlayMode::Once, false));
+        return copy;
+    });
+    EXPECT_EQ(second.links, 1);
+    EXPECT_NEAR(testsupport::Rms(Render(5000), 0, 500), levels[2] / std::sqrt(2.0), 0.01);
 }
 
 // Without a sound card the null device plays in real time, so sounds still end on time.

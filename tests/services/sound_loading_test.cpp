@@ -416,15 +416,17 @@ TEST(SoundLoading, PreloadPutsTheMidiEntriesInTheListAndMarksMissingOnes) {
 }
 
 // The sound manager on the real kit: a looped Ogg file's tags become its loop points and the
-// music is heard once its fade-in has run.
+// music is heard once its fade-in has run, also among the tags of a real file and its cover.
 TEST(SoundLoading, PlaysThroughThePlatformKit) {
     ASSERT_TRUE(platform::InitAudioLoopback(44100));
-    {
+    const std::vector<std::vector<std::string>> tagSets = {{"LOOPSTART=11025", "LOOPLENGTH=22050"},
+                                                           testsupport::TypicalVorbisTags(11025, 22050, 256 << 10)};
+    for (const std::vector<std::string>& tags : tagSets) {
+        SCOPED_TRACE(tags.size());
         SoundTestGame game;
         ActiveSoundKit = PlatformSoundKit();
         const std::vector<int16_t> tone = testsupport::SineTone(44100, 440, 44100, 0.5);
-        game.AddSound(kSoundBgm, 1, "BGM/loop.ogg",
-                      testsupport::OggVorbisFile(tone, 1, 44100, {"LOOPSTART=11025", "LOOPLENGTH=22050"}, 0.3f));
+        game.AddSound(kSoundBgm, 1, "BGM/loop.ogg", testsupport::OggVorbisFile(tone, 1, 44100, tags, 0.3f));
         SoundManager.Play(kSoundBgm, 1, 0, 0, 0);
         const int handle = SoundManager.currentBgm;
         ASSERT_GT(handle, 0);

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "data/text_encoding.h"
 #include "support/file_bytes.h"
 
 namespace testsupport {
@@ -50,15 +51,21 @@ public:
             throw std::runtime_error("vorbis encoder refused the format");
         }
         vorbis_comment_init(&comment_);
-        for (const std::string& line : comments) vorbis_comment_add(&comment_, line.c_str());
         vorbis_analysis_init(&dsp, &info);
         vorbis_block_init(&dsp, &block);
         ogg_stream_init(&stream, serial);
-        ogg_packet header, commentHeader, codebooks;
-        vorbis_analysis_headerout(&dsp, &comment_, &header, &commentHeader, &codebooks);
+        ogg_packet header, emptyComments, codebooks;
+        vorbis_analysis_headerout(&dsp, &comment_, &header, &emptyComments, &codebooks);
         ogg_stream_packetin(&stream, &header);
-        ogg_stream_packetin(&stream, &commentHeader);
+        std::string commentHeader = CommentHeader(emptyComments, comments);
+        ogg_packet commentPacket = emptyComments;
+        commentPacket.packet = reinterpret_cast<unsigned char*>(commentHeader.data());
+        commentPacket.bytes = static_cast<long>(commentHeader.size());
+        ogg_stream_packetin(&stream, &commentPacket);
         ogg_stream_packetin(&stream, &codebooks);
+        // Room for the headers' pages, which the comments may make megabytes long.
+        constexpr size_t kPageRoom = 64 * 1024;
+        out.reserve(commentHeader.size() + static_cast<size_t>(codebooks.bytes) + kPageRoom);
         WritePages(true);
     }
     ~VorbisEncoder() {
@@ -99,6 +106,28 @@ public:
     std::string out;  // the file's pages so far
 
 private:
+    // The comment header with `comments`, written as libvorbis writes it (type 3, "vorbis", the
+    // vendor of its own header `empty`, the count, each comment after its length, the framing
+    // bit), but in one piece: libvorbis grows its buffer by 256 bytes at a time, copying it each
+    // time, which takes minutes for a header of megabytes under the address sanitizer.
+    static std::string CommentHeader(const ogg_packet& empty, const std::vector<std::string>& comments) {
+        constexpr size_t kVendorLengthAt = 7;
+        constexpr size_t kVendorAt = 11;
+        size_t vendor = 0;
+        for (size_t i = kVendorAt; i-- > kVendorLengthAt;) vendor = (vendor << 8) | empty.packet[i];
+        std::string out(reinterpret_cast<const char*>(empty.packet), kVendorAt + vendor);
+        size_t bytes = out.size() + 5;
+        for (const std::string& line : comments) bytes += 4 + line.size();
+        out.reserve(bytes);
+        PutLittleEndian(out, comments.size(), 4);
+        for (const std::string& line : comments) {
+            PutLittleEndian(out, line.size(), 4);
+            out += line;
+        }
+        out.push_back(1);
+        return out;
+    }
+
     vorbis_comment comment_;
 };
 
@@ -200,6 +229,61 @@ std::string SilentVorbisFile(int channels, int rate, int64_t frames, int64_t cla
     }
     encoder.WritePages(true);
     return encoder.out;
+}
+
+std::string WithOggSerial(const std::string& ogg, uint32_t serial) {
+    constexpr size_t kHeaderBytes = 27;
+    constexpr size_t kSerialAt = 14;
+    std::string out = ogg;
+    for (size_t at = 0; at + kHeaderBytes <= out.size();) {
+        auto* header = reinterpret_cast<unsigned char*>(out.data() + at);
+        const size_t segments = header[kHeaderBytes - 1];
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i) body += header[kHeaderBytes + i];
+        std::string serialBytes;
+        PutLittleEndian(serialBytes, serial, 4);
+        std::copy(serialBytes.begin(), serialBytes.end(), out.begin() + static_cast<std::ptrdiff_t>(at + kSerialAt));
+        ogg_page page{header, static_cast<long>(kHeaderBytes + segments), header + kHeaderBytes + segments,
+                      static_cast<long>(body)};
+        ogg_page_checksum_set(&page);
+        at += kHeaderBytes + segments + body;
+    }
+    return out;
+}
+
+std::string ChainedOggFile(const std::vector<std::string>& links) {
+    constexpr uint32_t kFirstSerial = 0xC4A1;
+    std::string out;
+    for (size_t i = 0; i < links.size(); ++i) out += WithOggSerial(links[i], kFirstSerial + static_cast<uint32_t>(i));
+    return out;
+}
+
+std::vector<std::string> TypicalVorbisTags(int64_t loopStart, int64_t loopLength, size_t pictureBytes) {
+    std::vector<std::string> tags = {"TITLE=Village at Dusk",   "ARTIST=Field Recordings Ensemble",
+                                     "ALBUM=Original Soundtrack", "DATE=2019",
+                                     "GENRE=Game",              "TRACKNUMBER=7",
+                                     "COMMENT=Loops seamlessly",  "LOOPSTART=" + std::to_string(loopStart),
+                                     "LOOPLENGTH=" + std::to_string(loopLength)};
+    if (pictureBytes > 0) {
+        // A FLAC picture block: type 3 (front cover), MIME type, empty description, 600 x 600 at 24
+        // bits, then the picture's bytes (a JPEG's entropy-coded data looks like noise).
+        constexpr uint32_t kFrontCover = 3;
+        const std::string mime = "image/jpeg";
+        std::string block;
+        PutBigEndian(block, kFrontCover, 4);
+        PutBigEndian(block, mime.size(), 4);
+        block += mime;
+        PutBigEndian(block, 0, 4);
+        for (uint32_t field : {600u, 600u, 24u, 0u}) PutBigEndian(block, field, 4);
+        PutBigEndian(block, pictureBytes, 4);
+        uint32_t noise = 0x2545F491;
+        for (size_t i = 0; i < pictureBytes; ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            block.push_back(static_cast<char>(noise >> 24));
+        }
+        tags.push_back("METADATA_BLOCK_PICTURE=" + EncodeBase64(block.data(), block.size()));
+    }
+    return tags;
 }
 
 // --- MP3 ------------------------------------------------------------------------------------

@@ -35,6 +35,15 @@ std::string OggVorbisFile(const std::vector<int16_t>& samples, int channels, int
 // the position of the last packet claims that length instead.
 std::string SilentVorbisFile(int channels, int rate, int64_t frames, int64_t claimedFrames = -1);
 
+// The same Ogg file with every page moved to the logical stream `serial` (checksums renewed).
+std::string WithOggSerial(const std::string& ogg, uint32_t serial);
+// A chained Ogg file: the files one after another, each a link with a serial of its own.
+std::string ChainedOggFile(const std::vector<std::string>& links);
+// The tags a piece of game music carries: title, artist, album, date, genre, track number and
+// comment, then "LOOPSTART=" and "LOOPLENGTH=", and with `pictureBytes` above 0 a front cover of
+// that many bytes of JPEG data kept as METADATA_BLOCK_PICTURE (a third more in Base64).
+std::vector<std::string> TypicalVorbisTags(int64_t loopStart, int64_t loopLength, size_t pictureBytes = 0);
+
 // An MP3 file (MPEG-1 Layer III through libsndfile and LAME, constant bit rate). The decoder
 // gives back the encoder's delay and padding as well: the length grows by up to two frames of
 // 1,152 samples and the tone starts a little late.
