@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <vector>
+
+#include "platform/vorbis_setup.h"
 
 namespace platform::audio_detail {
 namespace {
@@ -10,6 +14,8 @@ namespace {
 constexpr size_t kPageHeaderBytes = 27;
 constexpr size_t kChecksumAt = 22;
 constexpr size_t kSegmentsAt = 26;
+constexpr size_t kSequenceAt = 18;
+constexpr uint8_t kContinuesPacket = 0x01;
 constexpr uint8_t kBeginsStream = 0x02;
 // libvorbisfile gives up looking for a link's next header page after this many bytes of
 // anything else.
@@ -50,11 +56,13 @@ struct Page {
 // What reading the header pages has cost so far, against the limits.
 struct HeaderBudget {
     size_t bytes = 0;  // page bytes looked at, checked or skipped
+    size_t limit = kMaxOggCommentBytes;
     uint64_t comments = 0;
+    uint64_t setupCells = 0;
 
     bool Take(size_t n) {
         bytes += n;
-        return bytes <= kMaxOggCommentBytes;
+        return bytes <= limit;
     }
 };
 
@@ -86,7 +94,7 @@ std::optional<Page> NextPage(const uint8_t* bytes, size_t size, size_t p, Header
         const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(found) - bytes);
         if (!budget.Take(at - p)) return std::nullopt;
         if (std::optional<Page> page = PageAt(bytes, size, at, &budget)) return page;
-        if (budget.bytes > kMaxOggCommentBytes) return std::nullopt;
+        if (budget.bytes > budget.limit) return std::nullopt;
         p = at + 1;
     }
     return std::nullopt;
@@ -122,38 +130,110 @@ private:
     bool complete_ = false;
 };
 
-// Reads the link's pages up to the end of its Vorbis comment header, as libvorbisfile does when
-// it opens the link, and charges them and the comments declared to `budget`. False when the
-// header does not end within the link or the budget.
-bool ChargeCommentHeader(const uint8_t* bytes, const OggLink& link, HeaderBudget& budget) {
-    std::optional<uint32_t> serial;
-    int packet = 0;  // 0 identification, 1 comments
-    DeclaredComments comments;
-    size_t p = link.begin;
-    while (true) {
-        const std::optional<Page> page = NextPage(bytes, link.end, p, budget);
-        if (!page) return false;
-        const uint8_t* body = bytes + page->begin + page->headerBytes;
-        if (!serial) {
-            // A link opens with the pages that begin its streams; the first Vorbis one is read.
-            if ((page->flags & kBeginsStream) == 0) return false;
-            if (page->bodyBytes >= sizeof kVorbisIdentification &&
-                std::memcmp(body, kVorbisIdentification, sizeof kVorbisIdentification) == 0)
-                serial = page->serial;
-        }
-        if (serial && page->serial == *serial) {
-            const uint8_t* lacing = bytes + page->begin + kPageHeaderBytes;
-            for (size_t i = 0; i + kPageHeaderBytes < page->headerBytes; ++i) {
-                if (packet == 1) comments.Feed(body, lacing[i]);
-                body += lacing[i];
-                if (lacing[i] < 255 && ++packet == 2) {
-                    budget.comments += comments.Count();
-                    return budget.comments <= kMaxOggComments;
-                }
+// The packets of one stream as libogg deals them out of its pages to libvorbisfile: a packet runs
+// on over pages for as long as its segments do; a page that continues a packet when none was begun
+// has that packet's rest dropped; and a page missing in between (by the pages' sequence numbers)
+// makes libvorbisfile refuse the headers.
+class StreamPackets {
+public:
+    explicit StreamPackets(uint32_t serial) : serial_(serial) {}
+    uint32_t Serial() const { return serial_; }
+    // The packets begun so far, the one being read counted.
+    int Packet() const { return packet_; }
+
+    // Hands each run of the page's bytes to `take(packet, data, size)` with the number of the packet
+    // it belongs to. False when a page is missing before this one.
+    template <typename Take>
+    bool Read(const uint8_t* bytes, const Page& page, Take take) {
+        const uint32_t sequence = LittleEndian32(bytes + page.begin + kSequenceAt);
+        if (nextSequence_ >= 0 && sequence != nextSequence_) return false;
+        nextSequence_ = int64_t{sequence} + 1;
+        const uint8_t* lacing = bytes + page.begin + kPageHeaderBytes;
+        const uint8_t* body = bytes + page.begin + page.headerBytes;
+        bool dropping = (page.flags & kContinuesPacket) != 0 && !pending_;
+        for (size_t i = 0; i + kPageHeaderBytes < page.headerBytes; ++i) {
+            if (!dropping) take(packet_, body, lacing[i]);
+            body += lacing[i];
+            if (lacing[i] < 255) {
+                if (!dropping) ++packet_;
+                dropping = false;
+                pending_ = false;
+            } else {
+                pending_ = !dropping;
             }
         }
-        p = page->End();
+        return true;
     }
+
+private:
+    uint32_t serial_;
+    int64_t nextSequence_ = -1;  // none before the first page
+    bool pending_ = false;       // a packet runs on past the last page
+    int packet_ = 0;
+};
+
+// Reads the link's pages up to the end of its Vorbis setup header, as libvorbisfile does when it
+// opens the link, and charges to `budget` the pages up to the end of the comment header, the
+// comments declared and what the setup header asks libvorbis to build. False when the headers do
+// not end within the link, a page is missing among them, or they go beyond the limits.
+bool ChargeHeaders(const uint8_t* bytes, const OggLink& link, HeaderBudget& budget) {
+    // A link opens with the pages that begin its streams; the first whose first packet is a
+    // Vorbis identification header is read, with the next page of its own.
+    std::optional<StreamPackets> stream;
+    std::optional<Page> page = NextPage(bytes, link.end, link.begin, budget);
+    DeclaredComments comments;
+    std::vector<uint8_t> setup;
+    const auto take = [&](int packet, const uint8_t* data, size_t n) {
+        if (packet == 1) comments.Feed(data, n);
+        if (packet == 2) setup.insert(setup.end(), data, data + n);
+    };
+    while (page && (page->flags & kBeginsStream) != 0) {
+        if (!stream) {
+            // Its first packet, when the page ends it.
+            std::array<uint8_t, sizeof kVorbisIdentification> head{};
+            size_t headBytes = 0;
+            StreamPackets probe(page->serial);
+            probe.Read(bytes, *page, [&](int packet, const uint8_t* data, size_t n) {
+                const size_t copied = packet == 0 ? std::min(n, head.size() - headBytes) : 0;
+                std::memcpy(head.data() + headBytes, data, copied);
+                headBytes += copied;
+            });
+            if (probe.Packet() > 0 && headBytes == head.size() &&
+                std::memcmp(head.data(), kVorbisIdentification, head.size()) == 0) {
+                stream.emplace(page->serial);
+                stream->Read(bytes, *page, take);
+            }
+        }
+        page = NextPage(bytes, link.end, page->End(), budget);
+        if (page && stream && page->serial == stream->Serial()) {
+            if (!stream->Read(bytes, *page, take)) return false;
+            break;
+        }
+    }
+    if (!page || !stream) return false;
+    // Then the comment header and the setup header, from the stream's pages alone. The pages
+    // after the comment header cost only what the setup header declares.
+    HeaderBudget setupPages{.limit = SIZE_MAX};
+    HeaderBudget* pages = &budget;
+    bool commentsCharged = false;
+    while (true) {
+        if (!commentsCharged && stream->Packet() >= 2) {
+            commentsCharged = true;
+            budget.comments += comments.Count();
+            if (budget.comments > kMaxOggComments) return false;
+            pages = &setupPages;
+        }
+        if (stream->Packet() >= 3) break;
+        do {
+            page = NextPage(bytes, link.end, page->End(), *pages);
+            if (!page) return false;
+        } while (page->serial != stream->Serial());
+        if (!stream->Read(bytes, *page, take)) return false;
+    }
+    const std::optional<VorbisSetupCost> cost = ReadVorbisSetupCost(setup.data(), setup.size());
+    if (!cost || cost->Cells() > kMaxVorbisSetupCells) return false;
+    budget.setupCells += cost->Cells();
+    return budget.setupCells <= kMaxOggSetupCells;
 }
 
 }  // namespace
@@ -198,7 +278,7 @@ std::optional<std::vector<OggLink>> ScanOggLinks(const uint8_t* bytes, size_t si
     if (links.empty()) return std::nullopt;
     HeaderBudget budget;
     for (const OggLink& link : links) {
-        if (!ChargeCommentHeader(bytes, link, budget)) return std::nullopt;
+        if (!ChargeHeaders(bytes, link, budget)) return std::nullopt;
     }
     return links;
 }

@@ -1,7 +1,8 @@
 // A look at an Ogg file's pages before libvorbis reads any of it. libvorbisfile reads the
-// headers of every link of a chained file when it opens it, and libvorbis copies a comment header
-// whole, every comment in its own allocation: a file of a few megabytes can ask for gigabytes and
-// seconds that way. The scan finds where each link begins and what its comment header declares,
+// headers of every link of a chained file when it opens it; libvorbis copies a comment header
+// whole, every comment in its own allocation, and builds tables from a setup header that grow with
+// what it declares (vorbis_setup.h): a file of a few kilobytes can ask for gigabytes and seconds
+// that way. The scan finds where each link begins and what its comment and setup headers declare,
 // and refuses a file beyond limits that real files stay far below.
 #pragma once
 
@@ -21,6 +22,12 @@ constexpr int kMaxOggStreams = 1024;
 constexpr size_t kMaxOggCommentBytes = size_t{16} << 20;
 // The comments that all links' comment headers declare together: real files carry a few dozen.
 constexpr uint32_t kMaxOggComments = 65536;
+// What all links' setup headers ask libvorbis to build together, in the cells of
+// kMaxVorbisSetupCells: libvorbis builds a link's tables as it begins to decode it, so a chained
+// sound decoded whole builds those of every link, some 26 ms for a link at that limit. 2^25 admits
+// 318 links of libvorbisenc's largest setup header, 455 of its largest stereo one and 1,024 of any
+// mono one.
+constexpr uint64_t kMaxOggSetupCells = uint64_t{1} << 25;
 
 // One link of a chained Ogg file: the bytes from its first page up to the next link's.
 struct OggLink {

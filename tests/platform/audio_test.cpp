@@ -13,9 +13,16 @@
 
 #include "platform/audio_decoder.h"
 #include "platform/ogg_links.h"
+#include "platform/vorbis_setup.h"
 #include "support/flac_writer.h"
 #include "support/real_time_wait.h"
 #include "support/sound_writers.h"
+
+// libvorbisenc keeps one allocation of every encoder it sets up for 5.1 (vorbis_encode_setup_init
+// in Debian's 1.3.7); the leak checker is told to pass over that function alone.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:vorbis_encode_setup_init\n";
+}
 
 namespace {
 
@@ -631,7 +638,11 @@ TEST_F(Audio, ALongEffectLoopsAtTheExactFrame) {
 
 using platform::audio_detail::kMaxOggCommentBytes;
 using platform::audio_detail::kMaxOggComments;
+using platform::audio_detail::kMaxOggSetupCells;
 using platform::audio_detail::kMaxOggStreams;
+using platform::audio_detail::kMaxVorbisSetupCells;
+using testsupport::VorbisCodebookSpec;
+using testsupport::VorbisResidueSpec;
 
 // What opening one Ogg file cost: the bytes libvorbisfile read and the links it opened.
 struct OggCost {
@@ -657,8 +668,16 @@ std::string ShortOggLink(const std::vector<std::string>& comments = {}) {
     return testsupport::OggVorbisFile(SineTone(2205, 441, 22050, 0.25), 1, 22050, comments, 0.0f);
 }
 
-// A file whose comment headers or links go beyond the limits is refused from its pages alone,
-// before libvorbis reads a byte of it (music or effect alike: the pages are read first).
+// A short link whose setup header holds the codebooks and residues given (the first codebook
+// classes the residues' partitions).
+std::string CraftedSetupLink(const std::vector<VorbisCodebookSpec>& codebooks,
+                             const std::vector<VorbisResidueSpec>& residues = {{1, 0}}) {
+    return testsupport::WithVorbisSetupHeader(ShortOggLink(), testsupport::VorbisSetupHeader(codebooks, residues));
+}
+
+// A file whose comment headers, setup headers or links go beyond the limits is refused from its
+// pages alone, before libvorbis reads a byte of it (music or effect alike: the pages are read
+// first).
 struct OggLimitCase {
     const char* name;
     std::string (*file)();
@@ -694,6 +713,32 @@ INSTANTIATE_TEST_SUITE_P(
                      [] {
                          return testsupport::ChainedOggFile(
                              std::vector<std::string>(static_cast<size_t>(kMaxOggStreams) + 1, ShortOggLink()));
+                     }},
+        // A setup header of a few hundred bytes that asks for a cell more than one may.
+        OggLimitCase{"MoreCodewords",
+                     [] {
+                         return CraftedSetupLink({{1, 2, 0}, {0, static_cast<uint32_t>(kMaxVorbisSetupCells) - 3, 0}});
+                     }},
+        OggLimitCase{"MoreCodebookValues",
+                     [] {
+                         // A lattice of 64 dimensions keeps one value, and libvorbis unpacks 64 for
+                         // each of its 4,032 entries (65 cells each).
+                         return CraftedSetupLink({{1, 2, 0}, {64, 4032, 1}, {0, 61, 0}});
+                     }},
+        OggLimitCase{"MoreResiduePatterns",
+                     [] {
+                         // Each residue classes pairs of partitions into 64 classes: 4,096 patterns
+                         // of two classes, three cells each.
+                         const std::vector<VorbisResidueSpec> residues(21, {64, 0});
+                         return CraftedSetupLink({{2, 4096, 0}, {0, 1, 0}}, residues);
+                     }},
+        OggLimitCase{"MoreSetupCellsOverAllLinks",
+                     [] {
+                         // Links at the limit, one more than all together may hold.
+                         const std::string link =
+                             CraftedSetupLink({{1, 2, 0}, {0, static_cast<uint32_t>(kMaxVorbisSetupCells) - 4, 0}});
+                         return testsupport::ChainedOggFile(
+                             std::vector<std::string>(kMaxOggSetupCells / kMaxVorbisSetupCells + 1, link));
                      }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -709,6 +754,28 @@ TEST_F(Audio, AnOggFileWithRealTagsAndACoverPicturePlays) {
         EXPECT_EQ(platform::GetSoundLengthSamples(sound), kRate);
         ASSERT_TRUE(platform::PlaySound(sound, SoundPlayMode::Once));
         EXPECT_NEAR(testsupport::Rms(Render(kRate / 2), 0, kRate / 10), 0.5 / std::sqrt(2.0), 0.02);
+        platform::DeleteSound(sound);
+    }
+}
+
+// The setup headers of real encoders stay within the limits: libvorbisenc's largest (q10, 5.1 at
+// 48 kHz), its largest for stereo (q5) and for mono (q0 at 96 kHz), its smallest, and one at the
+// highest rate. Each decodes whole.
+TEST_F(Audio, OggFilesOfRealEncoderSettingsPlay) {
+    struct Setting {
+        int channels;
+        int rate;
+        float quality;
+    };
+    for (const Setting& setting : {Setting{6, 48000, 1.0f}, Setting{2, 44100, 0.5f}, Setting{1, 96000, 0.0f},
+                                   Setting{1, 11025, -0.1f}, Setting{2, 192000, 1.0f}}) {
+        SCOPED_TRACE(std::to_string(setting.channels) + " channels at " + std::to_string(setting.rate) + " Hz, q" +
+                     std::to_string(setting.quality));
+        const int frames = setting.rate / 20;
+        const std::string file = testsupport::OggVorbisFile(SineTone(frames, 441, setting.rate, 0.5, setting.channels),
+                                                            setting.channels, setting.rate, {}, setting.quality);
+        const int sound = Load(file, SoundLoadMode::Decode);
+        EXPECT_EQ(platform::GetSoundLengthSamples(sound), frames);
         platform::DeleteSound(sound);
     }
 }

@@ -4,6 +4,7 @@
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -63,6 +64,7 @@ public:
         commentPacket.bytes = static_cast<long>(commentHeader.size());
         ogg_stream_packetin(&stream, &commentPacket);
         ogg_stream_packetin(&stream, &codebooks);
+        setupHeader.assign(reinterpret_cast<const char*>(codebooks.packet), static_cast<size_t>(codebooks.bytes));
         // Room for the headers' pages, which the comments may make megabytes long.
         constexpr size_t kPageRoom = 64 * 1024;
         out.reserve(commentHeader.size() + static_cast<size_t>(codebooks.bytes) + kPageRoom);
@@ -104,6 +106,7 @@ public:
     vorbis_block block;
     ogg_stream_state stream;
     std::string out;  // the file's pages so far
+    std::string setupHeader;
 
 private:
     // The comment header with `comments`, written as libvorbis writes it (type 3, "vorbis", the
@@ -190,6 +193,10 @@ std::string OggVorbisFile(const std::vector<int16_t>& samples, int channels, int
     return encoder.out;
 }
 
+std::string EncoderSetupHeader(int channels, int rate, float quality) {
+    return VorbisEncoder(channels, rate, quality, {}, 1).setupHeader;
+}
+
 std::string SilentVorbisFile(int channels, int rate, int64_t frames, int64_t claimedFrames) {
     VorbisEncoder encoder(channels, rate, 0.0f, {}, 0x51E7);
 
@@ -231,23 +238,203 @@ std::string SilentVorbisFile(int channels, int rate, int64_t frames, int64_t cla
     return encoder.out;
 }
 
+namespace {
+
+constexpr size_t kOggPageHeaderBytes = 27;
+
+// Calls `change` on the header of every Ogg page of `ogg` from byte `from` on, and renews each
+// page's checksum.
+template <typename Change>
+void ChangeOggPages(std::string& ogg, size_t from, Change change) {
+    for (size_t at = from; at + kOggPageHeaderBytes <= ogg.size();) {
+        auto* header = reinterpret_cast<unsigned char*>(ogg.data() + at);
+        const size_t segments = header[kOggPageHeaderBytes - 1];
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i) body += header[kOggPageHeaderBytes + i];
+        change(header);
+        ogg_page page{header, static_cast<long>(kOggPageHeaderBytes + segments),
+                      header + kOggPageHeaderBytes + segments, static_cast<long>(body)};
+        ogg_page_checksum_set(&page);
+        at += kOggPageHeaderBytes + segments + body;
+    }
+}
+
+// Writes `value` over the four bytes at `at`, lowest first.
+void SetLittleEndian32(unsigned char* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+// Bits packed from the lowest of each byte up, as Vorbis packs its headers.
+class VorbisBits {
+public:
+    void Put(uint64_t value, int bits) {
+        for (int i = 0; i < bits; ++i) {
+            if (used_ % 8 == 0) bytes_.push_back('\0');
+            if ((value >> i) & 1) bytes_.back() = static_cast<char>(bytes_.back() | (1 << (used_ % 8)));
+            ++used_;
+        }
+    }
+    void PutZeros(uint64_t bits) {
+        used_ += bits;
+        bytes_.resize(static_cast<size_t>((used_ + 7) / 8));
+    }
+    const std::string& Bytes() const { return bytes_; }
+
+private:
+    std::string bytes_;
+    uint64_t used_ = 0;
+};
+
+// The values of a lattice codebook: the largest v whose power of the dimensions stays within the
+// entries, found by halving the range.
+uint32_t LatticeValueCount(uint32_t entries, uint32_t dimensions) {
+    const auto within = [&](uint64_t v) {
+        uint64_t power = 1;
+        for (uint32_t i = 0; i < dimensions && power <= entries; ++i) power *= v;
+        return power <= entries;
+    };
+    uint32_t low = 1, high = entries;
+    while (low < high) {
+        const uint32_t middle = low + (high - low + 1) / 2;
+        if (within(middle)) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return low;
+}
+
+int BitWidth(uint32_t v) {
+    return static_cast<int>(std::bit_width(v));
+}
+
+void PutCodebook(VorbisBits& bits, const VorbisCodebookSpec& book) {
+    bits.Put(0x564342, 24);  // its sync pattern
+    bits.Put(book.dimensions, 16);
+    bits.Put(book.entries, 24);
+    bits.Put(1, 1);  // the lengths in order, in runs
+    // A complete code of n codewords: 2^L - n of them L - 1 bits long and the rest L bits, where
+    // 2^L is the least power of two not below n (one codeword alone is one bit long).
+    const int longest = book.entries <= 2 ? 1 : BitWidth(book.entries - 1);
+    const uint32_t shorter = book.entries <= 2 ? 0 : (1u << longest) - book.entries;
+    uint32_t placed = 0;
+    bits.Put(static_cast<uint32_t>(shorter > 0 ? longest - 2 : longest - 1), 5);
+    if (shorter > 0) {
+        bits.Put(shorter, BitWidth(book.entries));
+        placed = shorter;
+    }
+    bits.Put(book.entries - placed, BitWidth(book.entries - placed));
+    bits.Put(static_cast<uint32_t>(book.lookup), 4);
+    if (book.lookup == 0) return;
+    bits.Put(0, 32);  // the least value
+    bits.Put(0, 32);  // the step between values
+    bits.Put(0, 4);   // one bit a value
+    bits.Put(0, 1);   // values not added up
+    bits.PutZeros(book.lookup == 1 ? LatticeValueCount(book.entries, book.dimensions)
+                                   : uint64_t{book.entries} * book.dimensions);
+}
+
+}  // namespace
+
+std::string VorbisSetupHeader(const std::vector<VorbisCodebookSpec>& codebooks,
+                              const std::vector<VorbisResidueSpec>& residues) {
+    VorbisBits bits;
+    bits.Put(codebooks.size() - 1, 8);
+    for (const VorbisCodebookSpec& book : codebooks) PutCodebook(bits, book);
+    bits.Put(0, 6);   // one time-domain transform,
+    bits.Put(0, 16);  // a placeholder
+    bits.Put(0, 6);   // one floor:
+    bits.Put(1, 16);  // type 1,
+    bits.Put(0, 5);   // no partitions,
+    bits.Put(0, 2);   // multiplier 1,
+    bits.Put(8, 4);   // its ends at 0 and 256
+    bits.Put(residues.size() - 1, 6);
+    for (const VorbisResidueSpec& residue : residues) {
+        bits.Put(2, 16);  // type 2
+        bits.Put(0, 24);  // from the first frequency
+        bits.Put(0, 24);  // to none
+        bits.Put(0, 24);  // partitions of one frequency
+        bits.Put(residue.classes - 1, 6);
+        bits.Put(static_cast<uint32_t>(residue.classbook), 8);
+        for (uint32_t c = 0; c < residue.classes; ++c) bits.Put(0, 4);  // no stages
+    }
+    bits.Put(0, 6);   // one mapping:
+    bits.Put(0, 16);  // type 0,
+    bits.Put(0, 1);   // one submap,
+    bits.Put(0, 1);   // no coupling,
+    bits.Put(0, 2);   // reserved,
+    bits.Put(0, 8);   // the submap's unused time transform,
+    bits.Put(0, 8);   // floor 0
+    bits.Put(0, 8);   // and residue 0
+    bits.Put(0, 6);   // one mode:
+    bits.Put(0, 1);   // short blocks,
+    bits.Put(0, 16);  // window type 0,
+    bits.Put(0, 16);  // transform type 0,
+    bits.Put(0, 8);   // mapping 0
+    bits.Put(1, 1);   // the framing bit
+    return std::string("\x05vorbis", 7) + bits.Bytes();
+}
+
+std::string WithVorbisSetupHeader(const std::string& ogg, const std::string& setup) {
+    // The first two headers, as libogg puts them together, and where the audio pages begin.
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    std::copy(ogg.begin(), ogg.end(), ogg_sync_buffer(&sync, static_cast<long>(ogg.size())));
+    ogg_sync_wrote(&sync, static_cast<long>(ogg.size()));
+    ogg_stream_state in;
+    ogg_stream_init(&in, 0);
+    std::vector<std::string> headers;
+    size_t audioAt = 0;
+    ogg_page page;
+    while (headers.size() < 3 && ogg_sync_pageout(&sync, &page) == 1) {
+        if (audioAt == 0) ogg_stream_reset_serialno(&in, ogg_page_serialno(&page));
+        ogg_stream_pagein(&in, &page);
+        audioAt += static_cast<size_t>(page.header_len + page.body_len);
+        ogg_packet packet;
+        while (headers.size() < 3 && ogg_stream_packetout(&in, &packet) == 1)
+            headers.emplace_back(reinterpret_cast<const char*>(packet.packet), static_cast<size_t>(packet.bytes));
+    }
+    const int serial = in.serialno;
+    ogg_stream_clear(&in);
+    ogg_sync_clear(&sync);
+    if (headers.size() < 3) throw std::runtime_error("no Vorbis headers to replace");
+    headers[2] = setup;
+
+    ogg_stream_state out;
+    ogg_stream_init(&out, serial);
+    std::string file;
+    const auto flush = [&] {
+        ogg_page written;
+        while (ogg_stream_flush(&out, &written)) {
+            file.append(reinterpret_cast<const char*>(written.header), static_cast<size_t>(written.header_len));
+            file.append(reinterpret_cast<const char*>(written.body), static_cast<size_t>(written.body_len));
+        }
+    };
+    for (size_t i = 0; i < headers.size(); ++i) {
+        ogg_packet packet{};
+        packet.packet = reinterpret_cast<unsigned char*>(headers[i].data());
+        packet.bytes = static_cast<long>(headers[i].size());
+        packet.b_o_s = i == 0 ? 1 : 0;
+        packet.packetno = static_cast<ogg_int64_t>(i);
+        ogg_stream_packetin(&out, &packet);
+        if (i == 0) flush();  // the identification header alone on the first page
+    }
+    flush();
+    uint32_t sequence = static_cast<uint32_t>(out.pageno);
+    ogg_stream_clear(&out);
+    const size_t audioFrom = file.size();
+    file.append(ogg, audioAt);
+    constexpr size_t kSequenceAt = 18;
+    ChangeOggPages(file, audioFrom,
+                   [&](unsigned char* header) { SetLittleEndian32(header + kSequenceAt, sequence++); });
+    return file;
+}
+
 std::string WithOggSerial(const std::string& ogg, uint32_t serial) {
-    constexpr size_t kHeaderBytes = 27;
     constexpr size_t kSerialAt = 14;
     std::string out = ogg;
-    for (size_t at = 0; at + kHeaderBytes <= out.size();) {
-        auto* header = reinterpret_cast<unsigned char*>(out.data() + at);
-        const size_t segments = header[kHeaderBytes - 1];
-        size_t body = 0;
-        for (size_t i = 0; i < segments; ++i) body += header[kHeaderBytes + i];
-        std::string serialBytes;
-        PutLittleEndian(serialBytes, serial, 4);
-        std::copy(serialBytes.begin(), serialBytes.end(), out.begin() + static_cast<std::ptrdiff_t>(at + kSerialAt));
-        ogg_page page{header, static_cast<long>(kHeaderBytes + segments), header + kHeaderBytes + segments,
-                      static_cast<long>(body)};
-        ogg_page_checksum_set(&page);
-        at += kHeaderBytes + segments + body;
-    }
+    ChangeOggPages(out, 0, [&](unsigned char* header) { SetLittleEndian32(header + kSerialAt, serial); });
     return out;
 }
 

@@ -39,6 +39,32 @@ std::string SilentVorbisFile(int channels, int rate, int64_t frames, int64_t cla
 std::string WithOggSerial(const std::string& ogg, uint32_t serial);
 // A chained Ogg file: the files one after another, each a link with a serial of its own.
 std::string ChainedOggFile(const std::vector<std::string>& links);
+// The setup header that libvorbisenc writes for `channels` at `rate` and `quality`.
+std::string EncoderSetupHeader(int channels, int rate, float quality);
+// A codebook of a Vorbis setup header as VorbisSetupHeader lays it out: `entries` codewords of one
+// complete code (their lengths in runs, two at most), and with `lookup` 1 (a lattice) or 2 (a
+// value for each entry and dimension) a table of one-bit values, all zero.
+struct VorbisCodebookSpec {
+    uint32_t dimensions = 1;
+    uint32_t entries = 2;
+    int lookup = 0;
+};
+// A residue of type 2 that classes its partitions by the codebook `classbook` into `classes`
+// classes, none of them coded further.
+struct VorbisResidueSpec {
+    uint32_t classes = 1;
+    int classbook = 0;
+};
+// A Vorbis setup header with the codebooks and residues given (one of each at least), one floor
+// of type 1 with no points between its ends, a mapping of every channel to that floor and the
+// first residue, and one mode, of short blocks.
+std::string VorbisSetupHeader(const std::vector<VorbisCodebookSpec>& codebooks,
+                              const std::vector<VorbisResidueSpec>& residues);
+// The Ogg Vorbis file `ogg` (one stream, its headers on pages of their own) with its setup header
+// replaced by `setup`: the three headers on new pages, then the audio pages as they were,
+// numbered after them.
+std::string WithVorbisSetupHeader(const std::string& ogg, const std::string& setup);
+
 // The tags a piece of game music carries: title, artist, album, date, genre, track number and
 // comment, then "LOOPSTART=" and "LOOPLENGTH=", and with `pictureBytes` above 0 a front cover of
 // that many bytes of JPEG data kept as METADATA_BLOCK_PICTURE (a third more in Base64).
