@@ -181,7 +181,8 @@ TEST(GraphicsImages, JpegsThatAskTooMuchWorkAreRefusedAfterTheirHeader) {
         {"8192 x 8192, 4000 empty scans", {8192, 8192, JpegColour::YCbCr, false, true, false, 4000}},
         {"8192 x 8192 CMYK, 1000 empty scans", {8192, 8192, JpegColour::Cmyk, false, true, false, 1000}},
         {"a scan over the count", {48, 24, JpegColour::YCbCr, false, true, true, 91}},
-        {"49 scans over 8192 x 4096: over 24 passes of the largest picture", {8192, 4096, JpegColour::Grey, false, true, false, 49}},
+        {"49 scans over 8192 x 4096: over 24 passes of the largest picture",
+         {8192, 4096, JpegColour::Grey, false, true, false, 49}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(LoadBytes(testsupport::JpegFile(c.jpeg)), -1) << c.what;

@@ -102,11 +102,11 @@ std::vector<uint8_t> MakeBdfFileWithoutBitmap(const std::string& family = "i");
 // --- Colour bitmap fonts -----------------------------------------------------------------------
 
 struct ColourBitmapGlyph {
-    char32_t character = 0;              // U+0001..U+FFFE
-    std::vector<char32_t> alsoMapped;    // further characters drawn with this glyph
-    platform::PixelBuffer pixels;        // 0xAARRGGBB, straight alpha; at most 255 x 255, as the format holds
-    int left = 0, top = 0;               // the bitmap's top-left corner from the pen on the baseline, y up
-    int advance = 0;                     // pixels
+    char32_t character = 0;            // U+0001..U+FFFE
+    std::vector<char32_t> alsoMapped;  // further characters drawn with this glyph
+    platform::PixelBuffer pixels;      // 0xAARRGGBB, straight alpha; at most 255 x 255, as the format holds
+    int left = 0, top = 0;             // the bitmap's top-left corner from the pen on the baseline, y up
+    int advance = 0;                   // pixels
 };
 
 struct ColourBitmapFontOptions {
