@@ -204,8 +204,13 @@ bool JpegWithinLimits(j_decompress_ptr info, const uint8_t* data, size_t size) {
     return !jpeg_has_multiple_scans(info) || jpeg::BufferedScansFit(coefficientBytes, pixels);
 }
 
-// Decodes into `out`, which the caller owns; false on any error.
-bool DecodeJpegInto(const uint8_t* data, size_t size, PixelBuffer& out, std::vector<uint8_t>& row) {
+// How far DecodeJpegInto goes.
+enum class JpegRead { HeaderOnly, Whole };
+
+// Decodes into `out`, which the caller owns; false on any error. With JpegRead::HeaderOnly it
+// stops once the header is read and tells whether the picture may be decoded.
+bool DecodeJpegInto(const uint8_t* data, size_t size, PixelBuffer& out, std::vector<uint8_t>& row,
+                    JpegRead read = JpegRead::Whole) {
     jpeg_decompress_struct info;
     JpegError error;
     info.err = jpeg_std_error(&error.manager);
@@ -220,10 +225,11 @@ bool DecodeJpegInto(const uint8_t* data, size_t size, PixelBuffer& out, std::vec
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_save_markers(&info, JPEG_APP0 + 14, 0xFFFF);  // the Adobe marker tells how CMYK is stored
     jpeg_read_header(&info, TRUE);
-    if (!JpegWithinLimits(&info, data, size)) {
+    const bool admitted = JpegWithinLimits(&info, data, size);
+    if (!admitted || read == JpegRead::HeaderOnly) {
         lastWork.jpegScansRead = info.input_scan_number;
         jpeg_destroy_decompress(&info);
-        return false;
+        return admitted;
     }
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
@@ -253,25 +259,6 @@ bool DecodeJpegInto(const uint8_t* data, size_t size, PixelBuffer& out, std::vec
     jpeg_destroy_decompress(&info);
     for (uint32_t& p : out.pixels) p |= 0xFF000000u;
     return true;
-}
-
-// Reads the header alone and tells whether the picture may be decoded.
-bool JpegHeaderAdmitted(const uint8_t* data, size_t size) {
-    jpeg_decompress_struct info;
-    JpegError error;
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = OnJpegError;
-    error.manager.emit_message = IgnoreJpegMessage;
-    if (setjmp(error.jump)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-    jpeg_read_header(&info, TRUE);
-    const bool admitted = JpegWithinLimits(&info, data, size);
-    jpeg_destroy_decompress(&info);
-    return admitted;
 }
 
 std::optional<PixelBuffer> DecodeJpeg(const uint8_t* data, size_t size) {
@@ -466,7 +453,9 @@ ImageDecodeWork LastImageDecodeWork() { return lastWork; }
 bool JpegHeaderWithinLimits(const void* data, size_t size) {
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     if (!bytes || size < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF) return false;
-    return JpegHeaderAdmitted(bytes, size);
+    PixelBuffer unused;
+    std::vector<uint8_t> row;
+    return DecodeJpegInto(bytes, size, unused, row, JpegRead::HeaderOnly);
 }
 
 }  // namespace platform
