@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/image_codec.h"
+#include "platform/jpeg_scans.h"
 #include "platform/png_file.h"
 #include "platform/window.h"
 #include "support/bmp_writer.h"
@@ -194,7 +195,8 @@ TEST(GraphicsImages, JpegsThatAskTooMuchWorkAreRefusedAfterTheirHeader) {
 // A progressive picture of the largest size (2^26 pixels, or 16384 pixels a side) keeps the
 // coefficients of all its components until its last scan: every form an encoder writes is
 // admitted at that size, with the scans of libjpeg's default progression, sides that leave MCUs
-// part-filled included; one pass more over the picture than that progression makes is not.
+// part-filled included; one pass more over the picture than that progression makes is not. A
+// motion-JPEG frame of the same bytes is measured alike.
 TEST(GraphicsImages, ProgressiveJpegsOfTheLargestSizeAreAdmittedInEveryForm) {
     using testsupport::JpegColour;
     using testsupport::JpegSampling;
@@ -232,6 +234,8 @@ TEST(GraphicsImages, ProgressiveJpegsOfTheLargestSizeAreAdmittedInEveryForm) {
         jpeg.emptyScans = c.extraScans;
         const std::vector<uint8_t> file = testsupport::JpegFile(jpeg);
         EXPECT_EQ(platform::JpegHeaderWithinLimits(file.data(), file.size()), c.admitted) << c.what;
+        const std::optional<platform::jpeg::ScanWork> frame = platform::jpeg::MeasureFrame(file.data(), file.size());
+        EXPECT_EQ(frame && platform::jpeg::ScansAllowed(*frame), c.admitted) << c.what;
     }
 }
 
