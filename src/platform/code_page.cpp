@@ -361,15 +361,60 @@ std::u16string CodePageToUtf16(int codePage, std::string_view bytes) {
     return out;
 }
 
+namespace {
+
+// A run at least this long is measured before it is decoded, so that its text is allocated once
+// instead of grown through copies of itself.
+constexpr size_t kMeasuredRun = size_t{64} << 10;
+
+// The UTF-8 bytes of a code point.
+inline size_t Utf8Length(uint32_t code) { return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4; }
+
+// Decodes `bytes` from `i` onto the end of `out`, whole characters only; returns where a character
+// cut by the end of the bytes begins (their size when none is).
+template <typename Decode>
+size_t AppendDecoded(Decode decode, std::string_view bytes, size_t i, std::string& out) {
+    if (bytes.size() - i >= kMeasuredRun) {
+        size_t length = 0;
+        for (size_t k = i; k < bytes.size();) {
+            const DecodedChar c = decode(bytes, k, true);
+            if (c.length == 0) break;
+            length += Utf8Length(c.code);
+            k += c.length;
+        }
+        const size_t needed = out.size() + length;
+        if (needed > out.capacity()) out.reserve(std::max(needed, 2 * out.capacity()));
+    }
+    // Written through a buffer of whole characters, appended a block at a time.
+    char buffer[4096];
+    size_t used = 0;
+    while (i < bytes.size()) {
+        const DecodedChar c = decode(bytes, i, true);
+        if (c.length == 0) break;
+        if (used > sizeof buffer - 4) {
+            out.append(buffer, used);
+            used = 0;
+        }
+        used += PutUtf8(buffer + used, c.code);
+        i += c.length;
+    }
+    out.append(buffer, used);
+    return i;
+}
+
+// The character at `i` of a table's code page, or of UTF-8 when there is no table.
+DecodedChar DecodeChar(const CodePageTable* table, std::string_view text, size_t i, bool more) {
+    return table ? DecodeTableChar(*table, text, i, more) : DecodeUtf8Char(text, i, more);
+}
+
+}  // namespace
+
 CodePageToUtf8Stream::CodePageToUtf8Stream(int codePage) {
     codePage = EffectiveCodePage(codePage);
     if (codePage != kCodePageUtf8) table_ = &TableFor(codePage);
 }
 
 void CodePageToUtf8Stream::Append(std::string_view bytes, std::string& out) {
-    auto decode = [this](std::string_view text, size_t i, bool more) {
-        return table_ ? DecodeTableChar(*table_, text, i, more) : DecodeUtf8Char(text, i, more);
-    };
     size_t i = 0;
     if (!pending_.empty()) {
         // The characters that began in the last piece, completed by the first bytes of this one.
@@ -377,7 +422,7 @@ void CodePageToUtf8Stream::Append(std::string_view bytes, std::string& out) {
         const std::string joined = pending_ + std::string(bytes.substr(0, kMaxCharBytes));
         size_t j = 0;
         while (j < cut) {
-            const DecodedChar c = decode(joined, j, true);
+            const DecodedChar c = DecodeChar(table_, joined, j, true);
             if (c.length == 0) {  // this piece was too short to complete it
                 pending_ = joined.substr(j);
                 return;
@@ -388,30 +433,19 @@ void CodePageToUtf8Stream::Append(std::string_view bytes, std::string& out) {
         pending_.clear();
         i = j - cut;
     }
-    // Written through a buffer of whole characters, appended a block at a time.
-    char buffer[4096];
-    size_t used = 0;
-    while (i < bytes.size()) {
-        const DecodedChar c = decode(bytes, i, true);
-        if (c.length == 0) {
-            pending_ = std::string(bytes.substr(i));
-            break;
-        }
-        if (used > sizeof buffer - kMaxCharBytes) {
-            out.append(buffer, used);
-            used = 0;
-        }
-        used += PutUtf8(buffer + used, c.code);
-        i += c.length;
-    }
-    out.append(buffer, used);
+    const size_t rest =
+        table_ ? AppendDecoded([this](std::string_view text, size_t k,
+                                      bool more) { return DecodeTableChar(*table_, text, k, more); },
+                               bytes, i, out)
+               : AppendDecoded(DecodeUtf8Char, bytes, i, out);
+    if (rest < bytes.size()) pending_ = std::string(bytes.substr(rest));
 }
 
 void CodePageToUtf8Stream::Finish(std::string& out) {
     const std::string cut = std::move(pending_);
     pending_.clear();
     for (size_t i = 0; i < cut.size();) {
-        const DecodedChar c = table_ ? DecodeTableChar(*table_, cut, i, false) : DecodeUtf8Char(cut, i, false);
+        const DecodedChar c = DecodeChar(table_, cut, i, false);
         AppendUtf8(out, c.code);
         i += c.length;
     }
