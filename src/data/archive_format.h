@@ -45,7 +45,7 @@ inline constexpr uint64_t kArchiveMaxNameBytes = 255 * 3;
 inline constexpr uint64_t kArchiveMaxNameEntrySize = 4 + 2 * 4 * (kArchiveMaxNameBytes / 4 + 1);
 // The largest head block an archive can have: each of its entries, and the root folder, with a
 // file entry, a directory entry and the longest name; about 205 MiB. An archive of 100,000 files
-// with names of 40 Japanese characters has a head block of about 25 MB.
+// with names of 40 Japanese characters has a head block of about 26 MB.
 inline constexpr uint64_t kArchiveHeadLimit =
     (kArchiveMaxEntries + 1) * (kArchiveFileEntrySize + kArchiveDirectoryEntrySize + kArchiveMaxNameEntrySize);
 
