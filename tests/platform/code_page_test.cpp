@@ -103,12 +103,13 @@ TEST(CodePage, TextDecodedInPiecesIsDecodedAsAWhole) {
     std::vector<std::pair<int, std::string>> texts;
     for (const CodePageCase& c : kCases)
         if (c.direction != EncodeOnly) texts.emplace_back(c.codePage, c.bytes);
-    texts.emplace_back(932, "a\x82\xA0\xB1\x82");               // ends with a lead byte
+    texts.emplace_back(932, "a\x82\xA0\xB1\x82");                       // ends with a lead byte
     texts.emplace_back(65001, "\xE3\x81\x82\xF0\x9F\x98\x80\xE3\x81");  // ends inside a sequence
     texts.emplace_back(65001, "\xF0\x9F\xE3\x81\x82\xC3");
     for (const auto& [codePage, bytes] : texts) {
         SCOPED_TRACE(std::to_string(codePage) + ": " + bytes);
-        const std::string whole = platform::Utf16ToCodePage(platform::kCodePageUtf8, platform::CodePageToUtf16(codePage, bytes));
+        const std::string whole =
+            platform::Utf16ToCodePage(platform::kCodePageUtf8, platform::CodePageToUtf16(codePage, bytes));
         for (size_t first = 0; first <= bytes.size(); ++first) {
             for (size_t second = first; second <= bytes.size(); ++second) {
                 // Three pieces: up to `first`, up to `second`, the rest (some of them empty).
