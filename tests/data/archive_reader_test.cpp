@@ -439,14 +439,21 @@ TEST(ArchiveReader, DamagedArchivesFailCleanly) {
     EXPECT_GE(ReadEverything(sharedPath, names, Mode::Streamed, "key"), 0);
 }
 
+// Keeps a limit that a test lowers: the value in force comes back when the scope ends.
+struct ArchiveLimitScope {
+    uint64_t& limit;
+    const uint64_t saved = limit;
+    explicit ArchiveLimitScope(uint64_t& limit) : limit(limit) {}
+    ~ArchiveLimitScope() { limit = saved; }
+    ArchiveLimitScope(const ArchiveLimitScope&) = delete;
+    ArchiveLimitScope& operator=(const ArchiveLimitScope&) = delete;
+};
+
 // LZ unpacks a run of zeros to thousands of times its stored size: an entry unpacks beyond the
 // floor (lowered here from the size of the largest picture) only when it is stored in at least a
 // sixteenth of its size, and one that asks for more fails to open before anything is unpacked.
 TEST(ArchiveReader, EntriesUnpackBeyondTheFloorOnlyWithinTheirRatio) {
-    struct FloorScope {
-        uint64_t saved = ArchiveUnpackFloor;
-        ~FloorScope() { ArchiveUnpackFloor = saved; }
-    } scope;
+    const ArchiveLimitScope scope(ArchiveUnpackFloor);
     ArchiveWriter writer;
     writer.AddFile("zeros.bin", Bytes(64 << 10, 0), ArchiveEntryKind::Lz);
     writer.AddFile("zerosBoth.bin", Bytes(64 << 10, 0), ArchiveEntryKind::LzHuffman);
@@ -483,10 +490,7 @@ TEST(ArchiveReader, EntriesUnpackBeyondTheFloorOnlyWithinTheirRatio) {
 // refused from its header, before anything of the head is read or unpacked (the limit is lowered
 // here to the fixture's own head).
 TEST(ArchiveReader, AHeadBlockBeyondTheLimitIsRefusedBeforeItIsUnpacked) {
-    struct HeadLimitScope {
-        uint64_t saved = ArchiveHeadLimit;
-        ~HeadLimitScope() { ArchiveHeadLimit = saved; }
-    } scope;
+    const ArchiveLimitScope scope(ArchiveHeadLimit);
     ArchiveWriter writer;
     writer.AddFile("BasicData/Game.dat", Sample(300, 1, true), ArchiveEntryKind::Lz);
     writer.AddFile("Picture/Title.png", Sample(300, 2, false), ArchiveEntryKind::Stored);
