@@ -218,7 +218,7 @@ const CodePageTable& TableFor(int codePage) {
 // past the end of the bytes given (only when more are to come).
 struct DecodedChar {
     uint32_t code;
-    size_t length;
+    uint32_t length;
 };
 
 // The UTF-8 character at `i`; a maximal invalid subsequence gives U+FFFD. With `more`, a valid
@@ -249,22 +249,21 @@ inline DecodedChar DecodeUtf8Char(std::string_view bytes, size_t i, bool more) {
     }
     size_t j = i + 1;
     for (int k = 0; k < need; ++k, ++j) {
-        if (j >= n) return {kUtf8Replacement, more ? 0 : j - i};
+        if (j >= n) return {kUtf8Replacement, more ? 0u : static_cast<uint32_t>(j - i)};
         const uint8_t lo = k == 0 ? low : 0x80, hi = k == 0 ? high : 0xBF;
-        if (at(j) < lo || at(j) > hi) return {kUtf8Replacement, j - i};
+        if (at(j) < lo || at(j) > hi) return {kUtf8Replacement, static_cast<uint32_t>(j - i)};
         code = (code << 6) | (at(j) & 0x3F);
     }
-    return {code, j - i};
+    return {code, static_cast<uint32_t>(j - i)};
 }
 
-// The character of a table's code page at `i`. A lead byte takes whatever byte follows it; at
-// the end of the text (or before its terminating NUL) it stands alone and gives the default
+// The character at `i` of a code page that iconv knows. A lead byte takes whatever byte follows
+// it; at the end of the text (or before its terminating NUL) it stands alone and gives the default
 // character, unless `more` leaves it for the bytes to come.
 inline DecodedChar DecodeTableChar(const CodePageTable& table, std::string_view bytes, size_t i, bool more) {
     const uint8_t b = static_cast<uint8_t>(bytes[i]);
-    if (!table.known) return {b, 1};  // Latin-1
     char16_t c = kNoChar;
-    size_t length = 1;
+    uint32_t length = 1;
     if (table.lead[b]) {
         if (i + 1 < bytes.size() && bytes[i + 1] != '\0') {
             c = table.decode[(b << 8) | static_cast<uint8_t>(bytes[i + 1])];
@@ -352,12 +351,20 @@ std::u16string CodePageToUtf16(int codePage, std::string_view bytes) {
     if (codePage == kCodePageUtf8) return DecodeUtf8(bytes);
     const CodePageTable& table = TableFor(codePage);
     std::u16string out;
-    out.reserve(bytes.size());
+    if (!table.known) {
+        out.reserve(bytes.size());
+        for (unsigned char c : bytes) out.push_back(c);
+        return out;
+    }
+    // At most one unit for each byte.
+    out.resize(bytes.size());
+    char16_t* next = out.data();
     for (size_t i = 0; i < bytes.size();) {
         const DecodedChar c = DecodeTableChar(table, bytes, i, false);
-        out.push_back(static_cast<char16_t>(c.code));
+        *next++ = static_cast<char16_t>(c.code);
         i += c.length;
     }
+    out.resize(static_cast<size_t>(next - out.data()));
     return out;
 }
 
@@ -402,9 +409,13 @@ size_t AppendDecoded(Decode decode, std::string_view bytes, size_t i, std::strin
     return i;
 }
 
+// A byte of a code page that iconv lacks, taken as Latin-1 so that nothing is lost.
+inline DecodedChar DecodeLatin1Char(std::string_view bytes, size_t i, bool) { return {static_cast<uint8_t>(bytes[i]), 1}; }
+
 // The character at `i` of a table's code page, or of UTF-8 when there is no table.
 DecodedChar DecodeChar(const CodePageTable* table, std::string_view text, size_t i, bool more) {
-    return table ? DecodeTableChar(*table, text, i, more) : DecodeUtf8Char(text, i, more);
+    if (!table) return DecodeUtf8Char(text, i, more);
+    return table->known ? DecodeTableChar(*table, text, i, more) : DecodeLatin1Char(text, i, more);
 }
 
 }  // namespace
@@ -433,11 +444,17 @@ void CodePageToUtf8Stream::Append(std::string_view bytes, std::string& out) {
         pending_.clear();
         i = j - cut;
     }
-    const size_t rest =
-        table_ ? AppendDecoded([this](std::string_view text, size_t k,
-                                      bool more) { return DecodeTableChar(*table_, text, k, more); },
-                               bytes, i, out)
-               : AppendDecoded(DecodeUtf8Char, bytes, i, out);
+    size_t rest;
+    if (!table_) {
+        rest = AppendDecoded(DecodeUtf8Char, bytes, i, out);
+    } else if (!table_->known) {
+        rest = AppendDecoded(DecodeLatin1Char, bytes, i, out);
+    } else {
+        const CodePageTable& table = *table_;
+        rest = AppendDecoded(
+            [&table](std::string_view text, size_t k, bool more) { return DecodeTableChar(table, text, k, more); },
+            bytes, i, out);
+    }
     if (rest < bytes.size()) pending_ = std::string(bytes.substr(rest));
 }
 
