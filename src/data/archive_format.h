@@ -34,8 +34,9 @@ inline constexpr uint32_t kArchiveDefaultCodePage = 932;
 inline constexpr uint32_t kArchiveUtf16LeCodePage = 1200;
 inline constexpr uint32_t kArchiveUtf16BeCodePage = 1201;
 
-// The most entries (files and folders) an archive may hold. The archives of real games hold
-// thousands to tens of thousands of files.
+// The most entries (files and folders) an archive is made for: its head block holds at most what
+// they take, and one folder lists at most this many. The archives of real games hold thousands to
+// tens of thousands of files.
 inline constexpr uint64_t kArchiveMaxEntries = uint64_t{1} << 17;
 // The longest name of one file or folder: 255 UTF-16 units, as file systems allow, of at most
 // 3 bytes each in the archive's code page (UTF-8; double-byte code pages and UTF-16 take 2).
