@@ -141,6 +141,7 @@ struct BenchArchive {
     std::string path;
     std::vector<std::string> entries;
     size_t entrySize = 0;
+    uint64_t headSize = 0;  // of the decoded head block
     ~BenchArchive() {
         std::error_code error;
         if (!path.empty()) std::filesystem::remove(path, error);
@@ -206,6 +207,39 @@ void BM_ArchiveEntriesWholeFile(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * a.entrySize * a.entries.size()));
 }
 BENCHMARK(BM_ArchiveEntriesWholeFile)->Unit(benchmark::kMillisecond);
+
+// The archive of a large game: 100,000 files in 100 folders, names of 40 Japanese characters in
+// code page 932, the head block compressed and scrambled as the editor writes it. The entries are
+// empty: opening reads and unpacks the head block only.
+const BenchArchive& ManyNamesArchive() {
+    static const BenchArchive archive = [] {
+        std::string longName;
+        for (int i = 0; i < 10; ++i) longName += "長い名前";
+        testsupport::ArchiveWriter writer;
+        for (int i = 0; i < 100000; ++i)
+            writer.AddFile("Picture/" + std::to_string(i % 100) + "/" + longName + std::to_string(i) + ".png", Bytes{});
+        testsupport::ArchiveWriterOptions options;
+        options.keyString = kBenchKey;
+        options.codePage = 932;
+        BenchArchive a;
+        a.path = testsupport::RealTempDirectory() + "/archive_bench_names_" + std::to_string(::getpid()) + ".zelk";
+        if (!writer.WriteFile(a.path, options)) a.path.clear();
+        a.headSize = writer.Layout().headSize;
+        return a;
+    }();
+    return archive;
+}
+
+void BM_ArchiveOpenManyLongNames(benchmark::State& state) {
+    const BenchArchive& a = ManyNamesArchive();
+    if (a.path.empty()) return state.SkipWithError("no archive");
+    for (auto _ : state) {
+        GameArchive archive;
+        if (archive.OpenFromFile(a.path, kBenchKey) != 0) return state.SkipWithError("the archive did not open");
+    }
+    state.counters["head MB"] = static_cast<double>(a.headSize) / 1e6;
+}
+BENCHMARK(BM_ArchiveOpenManyLongNames)->Unit(benchmark::kMillisecond);
 
 // The yardstick: zlib's inflate of the same bytes.
 void BM_ZlibInflate(benchmark::State& state) {

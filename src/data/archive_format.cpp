@@ -1,6 +1,7 @@
 #include "data/archive_format.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <queue>
@@ -24,6 +25,11 @@ constexpr size_t kLzHeaderSize = 9;
 constexpr uint64_t kLzMaxExpansion = 2732;
 // A Huffman code is at least one bit long, so a coded byte decodes to at most 8 bytes.
 constexpr uint64_t kHuffmanMaxExpansion = 8;
+// The most LZ input one decoded byte can take: an escaped escape byte takes two, a match at
+// least four bytes for two to six.
+constexpr uint64_t kLzMaxBytesPerDecodedByte = 2;
+
+std::atomic<uint64_t> BytesDecoded{0};
 
 constexpr std::array<uint32_t, 256> MakeCrcTable() {
     std::array<uint32_t, 256> table{};
@@ -235,6 +241,7 @@ int64_t ArchiveLzDecode(const uint8_t* src, size_t srcSize, uint8_t* dst, size_t
     if (packedSize < kLzHeaderSize || packedSize > srcSize) return -1;
     if (!dst) return static_cast<int64_t>(decodedSize);
     if (decodedSize > dstCapacity) return -1;
+    BytesDecoded.fetch_add(decodedSize, std::memory_order_relaxed);
 
     const uint8_t* in = src + kLzHeaderSize;
     const uint8_t* const inEnd = src + packedSize;
@@ -310,6 +317,7 @@ int64_t ArchiveHuffmanDecode(const uint8_t* src, size_t srcSize, uint8_t* dst, s
     }
     if (!dst) return static_cast<int64_t>(decodedSize);
     if (decodedSize > dstCapacity) return -1;
+    BytesDecoded.fetch_add(decodedSize, std::memory_order_relaxed);
 
     HuffmanTree tree;
     BuildHuffmanTree(weights, tree);
@@ -431,7 +439,8 @@ bool DecodeArchiveHead(const uint8_t* stored, size_t storedLength, uint32_t head
     try {
         const int64_t lzSize = ArchiveHuffmanDecode(stored, storedLength, nullptr, 0);
         if (lzSize < static_cast<int64_t>(kLzHeaderSize) ||
-            static_cast<uint64_t>(lzSize) > SaturatingMul(storedLength, kHuffmanMaxExpansion))
+            static_cast<uint64_t>(lzSize) > SaturatingMul(storedLength, kHuffmanMaxExpansion) ||
+            static_cast<uint64_t>(lzSize) > kLzMaxBytesPerDecodedByte * uint64_t{headSize} + kLzHeaderSize)
             return false;
         std::vector<uint8_t> lz(static_cast<size_t>(lzSize));
         if (ArchiveHuffmanDecode(stored, storedLength, lz.data(), lz.size()) != lzSize) return false;
@@ -444,6 +453,8 @@ bool DecodeArchiveHead(const uint8_t* stored, size_t storedLength, uint32_t head
         return false;
     }
 }
+
+uint64_t ArchiveBytesDecoded() { return BytesDecoded.load(std::memory_order_relaxed); }
 
 int ArchiveGenerationOfFlags(uint32_t flags) {
     switch (flags >> 16) {

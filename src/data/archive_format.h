@@ -34,6 +34,22 @@ inline constexpr uint32_t kArchiveDefaultCodePage = 932;
 inline constexpr uint32_t kArchiveUtf16LeCodePage = 1200;
 inline constexpr uint32_t kArchiveUtf16BeCodePage = 1201;
 
+// The most entries (files and folders) an archive is made for: its head block holds at most what
+// they take, and one folder lists at most this many. The archives of real games hold thousands to
+// tens of thousands of files.
+inline constexpr uint64_t kArchiveMaxEntries = uint64_t{1} << 17;
+// The longest name of one file or folder: 255 UTF-16 units, as file systems allow, of at most
+// 3 bytes each in the archive's code page (UTF-8; double-byte code pages and UTF-16 take 2).
+inline constexpr uint64_t kArchiveMaxNameBytes = 255 * 3;
+// The name-table entry of the longest name: length and check sum, then the upper-cased name and
+// the name as written, each zero-padded to whole 4-byte units.
+inline constexpr uint64_t kArchiveMaxNameEntrySize = 4 + 2 * 4 * (kArchiveMaxNameBytes / 4 + 1);
+// The largest head block an archive can have: each of its entries, and the root folder, with a
+// file entry, a directory entry and the longest name; about 205 MiB. An archive of 100,000 files
+// with names of 40 Japanese characters has a head block of about 26 MB.
+inline constexpr uint64_t kArchiveHeadLimit =
+    (kArchiveMaxEntries + 1) * (kArchiveFileEntrySize + kArchiveDirectoryEntrySize + kArchiveMaxNameEntrySize);
+
 // The XOR key of a head block or an entry.
 inline constexpr size_t kArchiveKeySize = 7;
 using ArchiveKey = std::array<uint8_t, kArchiveKeySize>;
@@ -128,8 +144,13 @@ int64_t ArchiveHuffmanDecode(const uint8_t* src, size_t srcSize, uint8_t* dst, s
 // False when the stored bytes are too short or do not decode to exactly that size.
 bool DecodeArchiveEntry(const uint8_t* stored, size_t storedLength, const ArchiveFileEntry& entry,
                         uint8_t huffmanKb, std::vector<uint8_t>& out);
-// Decodes a compressed head block (Huffman then LZ) into exactly `headSize` bytes.
+// Decodes a compressed head block (Huffman then LZ) into exactly `headSize` bytes. The LZ stream
+// must be no longer than one of `headSize` bytes can be, which is checked before it is unpacked.
 bool DecodeArchiveHead(const uint8_t* stored, size_t storedLength, uint32_t headSize, std::vector<uint8_t>& out);
+
+// Bytes the LZ and Huffman decoders have been given to write since the program started, in all
+// threads, for tests that bound what a file has unpacked.
+uint64_t ArchiveBytesDecoded();
 
 // Archive generations (header flags >> 16) and what the probe makes of them.
 inline constexpr uint32_t kArchiveGenerationBits10 = 0;

@@ -66,6 +66,7 @@ bool HasSeparator(uint32_t codePage, std::string_view text) {
 }  // namespace
 
 uint64_t ArchiveUnpackFloor = kArchiveUnpackFloor;
+uint64_t ArchiveHeadLimit = kArchiveHeadLimit;
 
 bool ArchiveUnpackAllowed(uint64_t size, uint64_t storedLength) {
     // The size over the ratio, rounded up: no product that could overflow.
@@ -265,6 +266,7 @@ int GameArchive::LoadHead(std::FILE* file, const std::vector<uint8_t>* image) {
     if (header_.magic != kArchiveMagic || header_.version != kArchiveVersion) return -1;
     codePage_ = NormaliseArchiveCodePage(header_.codePage);
     noKey_ = (header_.flags & kArchiveFlagNoKey) != 0;
+    if (header_.headSize > ArchiveHeadLimit) return -1;
 
     if (header_.flags & kArchiveFlagHeadUncompressed) {
         if (!readBytes(header_.headOffset, header_.headSize, head_)) return -1;
@@ -318,7 +320,7 @@ bool GameArchive::NameMatches(uint64_t nameOffset, const ArchiveLookupName& name
 
 bool GameArchive::FolderRange(const ArchiveDirectoryEntry& folder, uint64_t& first, uint64_t& count) const {
     const uint64_t table = head_.size() - header_.fileTableOffset;
-    if (folder.firstFileOffset > table) return false;
+    if (folder.firstFileOffset > table || folder.entryCount > kArchiveMaxEntries) return false;
     if (folder.entryCount > (table - folder.firstFileOffset) / kArchiveFileEntrySize) return false;
     first = folder.firstFileOffset;
     count = folder.entryCount;

@@ -32,6 +32,11 @@ inline constexpr uint64_t kArchiveMaxUnpackRatio = 16;
 extern uint64_t ArchiveUnpackFloor;
 // Whether an entry of `size` bytes stored in `storedLength` bytes may be unpacked.
 bool ArchiveUnpackAllowed(uint64_t size, uint64_t storedLength);
+// The largest head block an archive may declare (kArchiveHeadLimit, archive_format.h): a larger
+// one is refused from the header, before any of it is read or unpacked. Without it a head block
+// of a few hundred KB could unpack to 4 GiB at the first file the game reads. The limit in force
+// (a test lowers it and sets it back).
+extern uint64_t ArchiveHeadLimit;
 
 struct ArchiveFileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }

@@ -1,6 +1,7 @@
 #include "data/database_access.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "catalogue/message_catalogue.h"
 #include "core/error_front.h"
@@ -113,21 +114,37 @@ bool SetDatabaseInt(Database& database, int t, int d, int f, int32_t value) {
     return true;
 }
 
-bool SetDatabaseString(Database& database, int t, int d, int f, const std::string& text) {
+namespace {
+
+// The string cell a setter writes, or null (the message shown when there is no database at all).
+std::string* StringCellToSet(Database& database, int t, int d, int f) {
     if (VariableDatabaseIsEmpty(database)) {
         ReportNoVariableDatabase();
-        return false;
+        return nullptr;
     }
     if (t < 0 || d < 0 || f < 0 || t >= database.TypeCount() || d >= database.DataCount(t) ||
         f >= database.FieldCount(t))
-        return false;
+        return nullptr;
     const int32_t code = database.tables[t].fieldCodes[f];
-    if (code / 1000 != 2) return false;
+    if (code / 1000 != 2) return nullptr;
     auto& strings = database.tables[t].entries[d].strings;
     const size_t slot = static_cast<size_t>(code - kStringFieldCode);
-    if (slot >= strings.size()) return false;
-    strings[slot] = text;
-    return true;
+    if (slot >= strings.size()) return nullptr;
+    return &strings[slot];
+}
+
+}  // namespace
+
+bool SetDatabaseString(Database& database, int t, int d, int f, const std::string& text) {
+    std::string* cell = StringCellToSet(database, t, d, f);
+    if (cell) *cell = text;
+    return cell != nullptr;
+}
+
+bool SetDatabaseString(Database& database, int t, int d, int f, std::string&& text) {
+    std::string* cell = StringCellToSet(database, t, d, f);
+    if (cell) *cell = std::move(text);
+    return cell != nullptr;
 }
 
 void Database::SetDataCount(int t, int count) {

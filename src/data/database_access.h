@@ -15,6 +15,8 @@ std::string GetDatabaseString(Database& database, int t, int d, int f, std::stri
 // False (nothing changed) when the cell is not of the setter's kind or does not exist.
 bool SetDatabaseInt(Database& database, int t, int d, int f, int32_t value);
 bool SetDatabaseString(Database& database, int t, int d, int f, const std::string& text);
+// The same, taking the text over without a copy.
+bool SetDatabaseString(Database& database, int t, int d, int f, std::string&& text);
 
 // Resets entry d of type t of the variable database to the fields' defaults.
 void InitVariableDatabaseData(int t, int d);

@@ -1,6 +1,7 @@
 #include "data/database_csv.h"
 
 #include <algorithm>
+#include <array>
 
 #include "catalogue/message_catalogue.h"
 #include "core/error_front.h"
@@ -9,6 +10,7 @@
 #include "data/database_access.h"
 #include "data/game_files.h"
 #include "data/text_encoding.h"
+#include "platform/code_page.h"
 #include "platform/crt.h"
 #include "platform/files.h"
 
@@ -53,44 +55,84 @@ bool ExportDatabaseCsv(Database& database, const std::string& path, int t, int f
     return platform::WriteFileBytes(path, text.data(), text.size());
 }
 
-int ParseDatabaseCsv(Database& database, const std::string& input, int t, int first, int maxRows, bool store) {
+namespace {
+
+CsvImportWork ImportWork;
+
+// The bytes that end a run of a value's ordinary bytes, inside quotes and elsewhere: a run is
+// copied (or skipped) in one step, so that a long value costs one append. Inside quotes a comma
+// is part of the value; elsewhere a quote is dropped, so it ends a run too.
+struct RunEnds {
+    std::array<bool, 256> quoted{};
+    std::array<bool, 256> unquoted{};
+    constexpr RunEnds() {
+        for (char c : {'"', '\n', '\r', kControl})
+            quoted[static_cast<unsigned char>(c)] = unquoted[static_cast<unsigned char>(c)] = true;
+        unquoted[static_cast<unsigned char>(',')] = true;
+    }
+};
+constexpr RunEnds kRunEnds;
+
+// Where the run of ordinary bytes that starts at `from` ends.
+size_t EndOfRun(std::string_view text, size_t from, const std::array<bool, 256>& ends) {
+    while (from < text.size() && !ends[static_cast<unsigned char>(text[from])]) ++from;
+    return from;
+}
+
+}  // namespace
+
+CsvImportWork DatabaseCsvImportWork() { return ImportWork; }
+
+int ParseDatabaseCsv(Database& database, std::string_view input, int t, int first, int maxRows, bool store) {
     const size_t fieldCount = std::min<size_t>(kMaxCsvFields, static_cast<size_t>(std::max(0, database.FieldCount(t))));
     std::vector<int> kinds;
     for (size_t f = 0; f < fieldCount; ++f) kinds.push_back(database.FieldKind(t, static_cast<int>(f)));
 
     // The text ends at its first NUL, as a file read into a NUL-terminated buffer does.
-    std::string text = input.substr(0, input.find('\0'));
+    const std::string_view text = input.substr(0, input.find('\0'));
     size_t i = 0;
     bool utf8;
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
         i = 3;
         utf8 = true;
     } else {
-        utf8 = IsValidUtf8(text.c_str());
+        utf8 = IsValidUtf8(text);
     }
     DataFileCursor.isUtf8 = utf8 ? 1 : 0;
 
     const size_t headerEnd = text.find('\n', i);
-    if (headerEnd == std::string::npos) return 0;
+    if (headerEnd == std::string_view::npos) return 0;
     i = headerEnd + 1;
 
     int row = first;
     size_t column = 0;
     int state = 0;  // 0 field start, 1 inside quotes, 2 unquoted value, 3 after a closing quote
+    // The value read so far: a string field's value of code-page text is converted to UTF-8 as
+    // it comes, the rest is kept as it stands; columns beyond the fields keep nothing.
     std::string value;
+    platform::CodePageToUtf8Stream converter(CodePageOfLocale(CurrentLocaleName()));
+    auto converted = [&] { return !utf8 && column < fieldCount && kinds[column] == 2; };
     int rowsEnded = 0;
 
     auto storeValue = [&] {
         if (store && column < fieldCount) {
             if (kinds[column] == 1) SetDatabaseInt(database, t, row, static_cast<int>(column), platform::CrtAtoi(value));
-            if (kinds[column] == 2)
-                SetDatabaseString(database, t, row, static_cast<int>(column),
-                                  utf8 ? value : CodePageToUtf8(value.c_str(), nullptr, CurrentLocaleName()));
+            if (kinds[column] == 2) {
+                if (converted()) converter.Finish(value);
+                SetDatabaseString(database, t, row, static_cast<int>(column), std::move(value));
+            }
         }
         value.clear();
     };
-    auto append = [&](const std::string& bytes) {
-        if (store) value += bytes;
+    auto append = [&](std::string_view bytes) {
+        if (!store || column >= fieldCount) return;
+        const size_t before = value.size();
+        if (converted())
+            converter.Append(bytes, value);
+        else
+            value.append(bytes);
+        ++ImportWork.appends;
+        ImportWork.bytesCopied += static_cast<int64_t>(value.size() - before);
     };
     // Ends the row; true when the maximum is reached.
     auto endRow = [&] {
@@ -147,14 +189,15 @@ int ParseDatabaseCsv(Database& database, const std::string& input, int t, int fi
                 }
                 break;
             case '\r': break;
-            default:
-                if (state == 0) {
-                    append(std::string(1, c));
-                    state = 2;
-                } else if (state != 3) {
-                    append(std::string(1, c));
-                }
+            default: {
+                // A run of ordinary bytes, up to the next byte that means something in this state
+                // (an ordinary byte at a field start begins an unquoted value).
+                const size_t start = i - 1;
+                if (state == 0) state = 2;
+                i = EndOfRun(text, i, state == 1 ? kRunEnds.quoted : kRunEnds.unquoted);
+                if (state != 3) append(text.substr(start, i - start));
                 break;
+            }
         }
     }
     if (state == 2) storeValue();
@@ -169,5 +212,7 @@ int ImportDatabaseCsv(Database& database, const std::string& path, int t, int fi
                        ExecutionPositionText());
         return 0;
     }
-    return ParseDatabaseCsv(database, std::string(bytes->begin(), bytes->end()), t, first, maxRows, store);
+    // Parsed where it was read: the values are the only copies made of its text.
+    return ParseDatabaseCsv(database, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), t,
+                            first, maxRows, store);
 }

@@ -4,7 +4,9 @@
 // compiled-text control sequences through unchanged.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "data/database.h"
 
@@ -15,6 +17,16 @@ bool ExportDatabaseCsv(Database& database, const std::string& path, int t, int f
 // the file is missing). With store false nothing is stored: the rows are only counted.
 int ImportDatabaseCsv(Database& database, const std::string& path, int t, int first, int maxRows, bool store);
 
-// The text the export writes, and the parser the import runs over a file's text.
+// The text the export writes, and the parser the import runs over a file's text. The parser
+// copies each value's bytes in runs, straight into the value it stores, converting code-page
+// text as it goes: besides the text it holds only the values it makes.
 std::string BuildDatabaseCsv(Database& database, int t, int first, int count);
-int ParseDatabaseCsv(Database& database, const std::string& text, int t, int first, int maxRows, bool store);
+int ParseDatabaseCsv(Database& database, std::string_view text, int t, int first, int maxRows, bool store);
+
+// What the CSV import has done since the program started, for tests that bound its work: the
+// bytes it has put into values (as converted), and the appends that put them there.
+struct CsvImportWork {
+    int64_t bytesCopied = 0;
+    int64_t appends = 0;
+};
+CsvImportWork DatabaseCsvImportWork();

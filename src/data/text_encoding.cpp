@@ -143,10 +143,12 @@ std::string CompiledTextToUtf8(std::string text, std::string localeName) {
     return slot;
 }
 
-bool IsValidUtf8(const char* text) {
-    if (!text) return false;
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p) {
+bool IsValidUtf8(const char* text) { return text && IsValidUtf8(std::string_view(text)); }
+
+bool IsValidUtf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    while (p < end) {
         int continuation;
         if (*p < 0x80)
             continuation = 0;
@@ -160,7 +162,7 @@ bool IsValidUtf8(const char* text) {
             return false;
         ++p;
         for (int k = 0; k < continuation; ++k, ++p)
-            if ((*p & 0xC0) != 0x80) return false;  // also stops at the NUL
+            if (p == end || (*p & 0xC0) != 0x80) return false;
     }
     return true;
 }

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Locale names whose number after the "." is the code page of game text that is not UTF-8.
 extern std::array<std::string, 10> LocaleNameTable;
@@ -53,6 +54,8 @@ std::string ConvertCompiledTextRuns(const std::string& text, const std::string& 
 // Whether the text is UTF-8 by lead and continuation bytes (null is not). Overlong forms,
 // surrogates and code points above U+10FFFF pass: only the byte pattern is checked.
 bool IsValidUtf8(const char* text);
+// The same over all the bytes of a view (a NUL among them passes as any ASCII byte does).
+bool IsValidUtf8(std::string_view text);
 // The decimal text of `value`, in one of the function's ten 256-byte buffers.
 char* IntToText(int value);
 // Replaces every occurrence of `search`, never searching replaced text again. An empty search

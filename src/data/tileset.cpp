@@ -58,6 +58,10 @@ void InsertZeros(std::vector<T>& table, size_t at, size_t count) {
     table.insert(table.begin() + static_cast<std::ptrdiff_t>(at), count, 0);
 }
 
+void ShowTilesetMarkerFailure() {
+    platform::ShowMessageBox("", GetLocalizedText(u"タイルセットのロードに失敗しました、ファイル破損の可能性があります"));
+}
+
 void ShowTilesetFileFailure() {
     platform::ShowMessageBox(GetLocalizedText(u"ファイル読み込みエラー"),
                              GetLocalizedText(u"タイルセットデータの読み込みに失敗しました"),
@@ -71,7 +75,7 @@ TilesetRecord::TilesetRecord() {
     for (size_t i = 0; i < terrainTags.size(); ++i) terrainTags[i] = static_cast<uint8_t>(i);
 }
 
-bool ReadTileset(TilesetRecord& record) {
+bool ReadTileset(TilesetRecord& record, bool& badMarker) {
     DataCursor& cursor = DataFileCursor;
     record.name = DataFileCursor.ReadBoundedString(kMaxTilesetTextBytes);
     record.wideName = DataFileCursor.WideCopy(record.name);
@@ -82,8 +86,7 @@ bool ReadTileset(TilesetRecord& record) {
     }
     uint8_t marker = cursor.ReadUint8();
     if (cursor.overrun) return false;
-    if (marker != kTilesetMarker)
-        platform::ShowMessageBox("", GetLocalizedText(u"タイルセットのロードに失敗しました、ファイル破損の可能性があります"));
+    badMarker = marker != kTilesetMarker;
 
     // The tables of older formats are widened by the autotiles they lack, and an insertion may
     // give a table room for twice its entries.
@@ -145,9 +148,17 @@ bool LoadTilesets(TilesetList& list) {
                DataFileCursor.ChargeBlock(count, sizeof(TilesetRecord)) &&
                DataFileCursor.ChargeBlock(count, NewTilesetHeapBytes());
         if (read) loaded.tilesets.reserve(static_cast<size_t>(count));
+        // A damaged marker is shown once for the file, at the first tile set that has one: each
+        // box waits for the player, and a file may hold any number of tile sets.
+        bool markerShown = false;
         for (int32_t i = 0; read && i < count; ++i) {
             loaded.tilesets.emplace_back();
-            read = ReadTileset(loaded.tilesets.back());
+            bool badMarker = false;
+            read = ReadTileset(loaded.tilesets.back(), badMarker);
+            if (badMarker && !markerShown) {
+                ShowTilesetMarkerFailure();
+                markerShown = true;
+            }
         }
     }
     uint8_t trailer = DataFileCursor.ReadUint8();

@@ -44,9 +44,11 @@ inline constexpr const char* kTilesetFileName = "BasicData/TileSetData.dat";
 
 // Loads DataPath + "BasicData/TileSetData.dat" into `list`. A missing file or an unknown version
 // gives false silently; a bad trailer or a damaged file shows a message and gives false; a failed
-// check sum renames the file and ends the program. The list changes only when the whole file was
+// check sum renames the file and ends the program. Tile sets with a damaged marker are read on,
+// and the file shows one message for them all. The list changes only when the whole file was
 // read.
 bool LoadTilesets(TilesetList& list);
 // Reads one tile set from DataFileCursor in the layout of TilesetFormat and widens the tables of
-// older formats; false when the file is damaged.
-bool ReadTileset(TilesetRecord& record);
+// older formats; false when the file is damaged. `badMarker` says whether the byte before the
+// tables was not the tile-set marker (the tables are read all the same; the loader reports it).
+bool ReadTileset(TilesetRecord& record, bool& badMarker);

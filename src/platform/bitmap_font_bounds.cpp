@@ -90,19 +90,28 @@ std::vector<uint64_t> BdfNumbers(std::string_view rest, size_t count) {
     return numbers;
 }
 
-// The bytes a glyph takes at one strike of a face: its bitmap's rows as the driver lays them out
-// (or as its width needs, if more), read from its metrics alone; a glyph that does not load
-// costs nothing. A driver that gives no bitmap size with the metrics counts a byte per pixel of
-// the glyph's box.
-uint64_t GlyphBytes(FT_Face face, FT_UInt glyph) {
-    if (FT_Load_Glyph(face, glyph, FT_LOAD_BITMAP_METRICS_ONLY)) return 0;
+// What a glyph takes at one strike of a face: the bytes of its bitmap's rows as the driver lays
+// them out (or as its width needs, if more), read from its metrics alone; a glyph that does not
+// load costs nothing. A driver that gives no bitmap size with the metrics counts a byte per pixel
+// of the glyph's box.
+struct GlyphCost {
+    uint64_t bytes = 0;
+    bool colour = false;  // BGRA, decoded from an image each time it loads
+};
+
+GlyphCost GlyphBytes(FT_Face face, FT_UInt glyph) {
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_BITMAP_METRICS_ONLY)) return {};
     const FT_GlyphSlot slot = face->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
     const uint64_t rowBytes =
         static_cast<uint64_t>(std::max<int64_t>(std::abs(int64_t{bitmap.pitch}), MinimumPitch(bitmap)));
-    if (bitmap.width > 0 || bitmap.rows > 0) return rowBytes * bitmap.rows;
+    if (bitmap.width > 0 || bitmap.rows > 0) return {rowBytes * bitmap.rows, bitmap.pixel_mode == FT_PIXEL_MODE_BGRA};
     const auto pixels = [](FT_Pos v) { return static_cast<uint64_t>(std::max<FT_Pos>(v, 0) + 63) >> 6; };
-    return pixels(slot->metrics.width) * pixels(slot->metrics.height);
+    return {pixels(slot->metrics.width) * pixels(slot->metrics.height)};
+}
+
+bool GlyphWithinBounds(const GlyphCost& glyph) {
+    return glyph.bytes <= (glyph.colour ? kMaxColourGlyphBytes : kMaxBitmapGlyphBytes);
 }
 
 // Counts one metric read against what is left of the check's reads; false when none is left.
@@ -116,18 +125,19 @@ bool TakeRead(uint64_t& reads) {
 // `reads` more metrics (less what it reads).
 bool StrikeWithinBounds(FT_Face face, uint64_t& reads) {
     for (FT_Long glyph = 0; glyph < face->num_glyphs; ++glyph)
-        if (!TakeRead(reads) || GlyphBytes(face, static_cast<FT_UInt>(glyph)) > kMaxBitmapGlyphBytes) return false;
+        if (!TakeRead(reads) || !GlyphWithinBounds(GlyphBytes(face, static_cast<FT_UInt>(glyph)))) return false;
     // fontconfig walks the Unicode map, or else the symbol map, loading the glyph of each
     // character.
     const FT_CharMap before = face->charmap;
     bool within = true;
     if (!FT_Select_Charmap(face, FT_ENCODING_UNICODE) || !FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL)) {
-        uint64_t total = 0;
+        uint64_t total = 0, colourTotal = 0;
         FT_UInt glyph = 0;
         for (FT_ULong c = FT_Get_First_Char(face, &glyph); glyph != 0 && within;
              c = FT_Get_Next_Char(face, c, &glyph)) {
-            total += GlyphBytes(face, glyph);
-            within = TakeRead(reads) && total <= kMaxBitmapFaceBytes;
+            const GlyphCost cost = GlyphBytes(face, glyph);
+            (cost.colour ? colourTotal : total) += cost.bytes;
+            within = TakeRead(reads) && total <= kMaxBitmapFaceBytes && colourTotal <= kMaxColourFaceBytes;
         }
     }
     if (before) FT_Set_Charmap(face, before);

@@ -84,6 +84,8 @@ const std::vector<CodePageRules>& KnownRules() {
     return rules;
 }
 
+}  // namespace
+
 // Both directions of one code page, built once from iconv and the rules above.
 struct CodePageTable {
     bool known = false;  // false: iconv lacks the code page, bytes are taken as Latin-1
@@ -94,6 +96,8 @@ struct CodePageTable {
     // Per UTF-16 unit: a single byte (<= 0xFF), a lead and trail byte, or kNoBytes.
     std::vector<uint16_t> encode;
 };
+
+namespace {
 
 iconv_t OpenIconv(const char* to, const char* from) { return iconv_open(to, from); }
 
@@ -210,81 +214,114 @@ const CodePageTable& TableFor(int codePage) {
     return *slot;
 }
 
+// One character decoded: its code point and the bytes it took. No bytes: the character may go on
+// past the end of the bytes given (only when more are to come).
+struct DecodedChar {
+    uint32_t code;
+    uint32_t length;
+};
+
+// The UTF-8 character at `i`; a maximal invalid subsequence gives U+FFFD. With `more`, a valid
+// beginning cut by the end of the bytes is left for the bytes to come.
+inline DecodedChar DecodeUtf8Char(std::string_view bytes, size_t i, bool more) {
+    const size_t n = bytes.size();
+    auto at = [&](size_t k) { return static_cast<uint8_t>(bytes[k]); };
+    const uint8_t b = at(i);
+    if (b < 0x80) return {b, 1};
+    int need = 0;
+    uint32_t code = 0;
+    uint8_t low = 0x80, high = 0xBF;  // allowed range of the first continuation byte
+    if (b >= 0xC2 && b <= 0xDF) {
+        need = 1;
+        code = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        need = 2;
+        code = b & 0x0F;
+        if (b == 0xE0) low = 0xA0;
+        if (b == 0xED) high = 0x9F;  // no encoded surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        need = 3;
+        code = b & 0x07;
+        if (b == 0xF0) low = 0x90;
+        if (b == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+    } else {
+        return {kUtf8Replacement, 1};
+    }
+    size_t j = i + 1;
+    for (int k = 0; k < need; ++k, ++j) {
+        if (j >= n) return {kUtf8Replacement, more ? 0u : static_cast<uint32_t>(j - i)};
+        const uint8_t lo = k == 0 ? low : 0x80, hi = k == 0 ? high : 0xBF;
+        if (at(j) < lo || at(j) > hi) return {kUtf8Replacement, static_cast<uint32_t>(j - i)};
+        code = (code << 6) | (at(j) & 0x3F);
+    }
+    return {code, static_cast<uint32_t>(j - i)};
+}
+
+// The character at `i` of a code page that iconv knows. A lead byte takes whatever byte follows
+// it; at the end of the text (or before its terminating NUL) it stands alone and gives the default
+// character, unless `more` leaves it for the bytes to come.
+inline DecodedChar DecodeTableChar(const CodePageTable& table, std::string_view bytes, size_t i, bool more) {
+    const uint8_t b = static_cast<uint8_t>(bytes[i]);
+    char16_t c = kNoChar;
+    uint32_t length = 1;
+    if (table.lead[b]) {
+        if (i + 1 < bytes.size() && bytes[i + 1] != '\0') {
+            c = table.decode[(b << 8) | static_cast<uint8_t>(bytes[i + 1])];
+            length = 2;
+        } else if (more && i + 1 == bytes.size()) {
+            return {0, 0};
+        }
+    } else {
+        c = table.decode[b];
+    }
+    return {c == kNoChar ? table.defaultChar : c, length};
+}
+
 // UTF-8 to UTF-16; each maximal invalid subsequence gives one U+FFFD.
 std::u16string DecodeUtf8(std::string_view bytes) {
     std::u16string out;
     out.reserve(bytes.size());
-    const size_t n = bytes.size();
-    auto at = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
-    size_t i = 0;
-    while (i < n) {
-        uint8_t b = at(i);
-        if (b < 0x80) {
-            out.push_back(b);
-            ++i;
-            continue;
-        }
-        int need = 0;
-        uint32_t code = 0;
-        uint8_t low = 0x80, high = 0xBF;  // allowed range of the first continuation byte
-        if (b >= 0xC2 && b <= 0xDF) {
-            need = 1;
-            code = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            need = 2;
-            code = b & 0x0F;
-            if (b == 0xE0) low = 0xA0;
-            if (b == 0xED) high = 0x9F;  // no encoded surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            need = 3;
-            code = b & 0x07;
-            if (b == 0xF0) low = 0x90;
-            if (b == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-        } else {
-            out.push_back(kUtf8Replacement);
-            ++i;
-            continue;
-        }
-        size_t j = i + 1;
-        bool complete = true;
-        for (int k = 0; k < need; ++k, ++j) {
-            uint8_t lo = k == 0 ? low : 0x80, hi = k == 0 ? high : 0xBF;
-            if (j >= n || at(j) < lo || at(j) > hi) {
-                complete = false;
-                break;
-            }
-            code = (code << 6) | (at(j) & 0x3F);
-        }
-        i = j;
-        if (!complete) {
-            out.push_back(kUtf8Replacement);
-        } else if (code >= 0x10000) {
-            code -= 0x10000;
+    for (size_t i = 0; i < bytes.size();) {
+        const DecodedChar c = DecodeUtf8Char(bytes, i, false);
+        i += c.length;
+        if (c.code >= 0x10000) {
+            const uint32_t code = c.code - 0x10000;
             out.push_back(static_cast<char16_t>(0xD800 | (code >> 10)));
             out.push_back(static_cast<char16_t>(0xDC00 | (code & 0x3FF)));
         } else {
-            out.push_back(static_cast<char16_t>(code));
+            out.push_back(static_cast<char16_t>(c.code));
         }
     }
     return out;
 }
 
-void AppendUtf8(std::string& out, uint32_t code) {
+// Writes the UTF-8 bytes of a code point to `out` (room for 4); returns how many.
+inline size_t PutUtf8(char* out, uint32_t code) {
     if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        out[0] = static_cast<char>(code);
+        return 1;
     }
+    if (code < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (code >> 6));
+        out[1] = static_cast<char>(0x80 | (code & 0x3F));
+        return 2;
+    }
+    if (code < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (code >> 12));
+        out[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (code & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (code >> 18));
+    out[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (code & 0x3F));
+    return 4;
+}
+
+void AppendUtf8(std::string& out, uint32_t code) {
+    char bytes[4];
+    out.append(bytes, PutUtf8(bytes, code));
 }
 
 // UTF-16 to UTF-8; a surrogate without its partner gives U+FFFD.
@@ -314,31 +351,121 @@ std::u16string CodePageToUtf16(int codePage, std::string_view bytes) {
     if (codePage == kCodePageUtf8) return DecodeUtf8(bytes);
     const CodePageTable& table = TableFor(codePage);
     std::u16string out;
-    out.reserve(bytes.size());
     if (!table.known) {
+        out.reserve(bytes.size());
         for (unsigned char c : bytes) out.push_back(c);
         return out;
     }
-    const size_t n = bytes.size();
-    for (size_t i = 0; i < n;) {
-        uint8_t b = static_cast<uint8_t>(bytes[i]);
-        char16_t c = kNoChar;
-        if (table.lead[b]) {
-            // A lead byte takes whatever byte follows it; at the end of the text (or before its
-            // terminating NUL) it stands alone and gives the default character.
-            if (i + 1 < n && bytes[i + 1] != '\0') {
-                c = table.decode[(b << 8) | static_cast<uint8_t>(bytes[i + 1])];
-                i += 2;
-            } else {
-                i += 1;
-            }
-        } else {
-            c = table.decode[b];
-            i += 1;
-        }
-        out.push_back(c == kNoChar ? table.defaultChar : c);
+    // At most one unit for each byte.
+    out.resize(bytes.size());
+    char16_t* next = out.data();
+    for (size_t i = 0; i < bytes.size();) {
+        const DecodedChar c = DecodeTableChar(table, bytes, i, false);
+        *next++ = static_cast<char16_t>(c.code);
+        i += c.length;
     }
+    out.resize(static_cast<size_t>(next - out.data()));
     return out;
+}
+
+namespace {
+
+// A run at least this long is measured before it is decoded, so that its text is allocated once
+// instead of grown through copies of itself.
+constexpr size_t kMeasuredRun = size_t{64} << 10;
+
+// The UTF-8 bytes of a code point.
+inline size_t Utf8Length(uint32_t code) { return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4; }
+
+// Decodes `bytes` from `i` onto the end of `out`, whole characters only; returns where a character
+// cut by the end of the bytes begins (their size when none is).
+template <typename Decode>
+size_t AppendDecoded(Decode decode, std::string_view bytes, size_t i, std::string& out) {
+    if (bytes.size() - i >= kMeasuredRun) {
+        size_t length = 0;
+        for (size_t k = i; k < bytes.size();) {
+            const DecodedChar c = decode(bytes, k, true);
+            if (c.length == 0) break;
+            length += Utf8Length(c.code);
+            k += c.length;
+        }
+        const size_t needed = out.size() + length;
+        if (needed > out.capacity()) out.reserve(std::max(needed, 2 * out.capacity()));
+    }
+    // Written through a buffer of whole characters, appended a block at a time.
+    char buffer[4096];
+    size_t used = 0;
+    while (i < bytes.size()) {
+        const DecodedChar c = decode(bytes, i, true);
+        if (c.length == 0) break;
+        if (used > sizeof buffer - 4) {
+            out.append(buffer, used);
+            used = 0;
+        }
+        used += PutUtf8(buffer + used, c.code);
+        i += c.length;
+    }
+    out.append(buffer, used);
+    return i;
+}
+
+// A byte of a code page that iconv lacks, taken as Latin-1 so that nothing is lost.
+inline DecodedChar DecodeLatin1Char(std::string_view bytes, size_t i, bool) { return {static_cast<uint8_t>(bytes[i]), 1}; }
+
+// The character at `i` of a table's code page, or of UTF-8 when there is no table.
+DecodedChar DecodeChar(const CodePageTable* table, std::string_view text, size_t i, bool more) {
+    if (!table) return DecodeUtf8Char(text, i, more);
+    return table->known ? DecodeTableChar(*table, text, i, more) : DecodeLatin1Char(text, i, more);
+}
+
+}  // namespace
+
+CodePageToUtf8Stream::CodePageToUtf8Stream(int codePage) {
+    codePage = EffectiveCodePage(codePage);
+    if (codePage != kCodePageUtf8) table_ = &TableFor(codePage);
+}
+
+void CodePageToUtf8Stream::Append(std::string_view bytes, std::string& out) {
+    size_t i = 0;
+    if (!pending_.empty()) {
+        // The characters that began in the last piece, completed by the first bytes of this one.
+        const size_t cut = pending_.size();
+        const std::string joined = pending_ + std::string(bytes.substr(0, kMaxCharBytes));
+        size_t j = 0;
+        while (j < cut) {
+            const DecodedChar c = DecodeChar(table_, joined, j, true);
+            if (c.length == 0) {  // this piece was too short to complete it
+                pending_ = joined.substr(j);
+                return;
+            }
+            AppendUtf8(out, c.code);
+            j += c.length;
+        }
+        pending_.clear();
+        i = j - cut;
+    }
+    size_t rest;
+    if (!table_) {
+        rest = AppendDecoded(DecodeUtf8Char, bytes, i, out);
+    } else if (!table_->known) {
+        rest = AppendDecoded(DecodeLatin1Char, bytes, i, out);
+    } else {
+        const CodePageTable& table = *table_;
+        rest = AppendDecoded(
+            [&table](std::string_view text, size_t k, bool more) { return DecodeTableChar(table, text, k, more); },
+            bytes, i, out);
+    }
+    if (rest < bytes.size()) pending_ = std::string(bytes.substr(rest));
+}
+
+void CodePageToUtf8Stream::Finish(std::string& out) {
+    const std::string cut = std::move(pending_);
+    pending_.clear();
+    for (size_t i = 0; i < cut.size();) {
+        const DecodedChar c = DecodeChar(table_, cut, i, false);
+        AppendUtf8(out, c.code);
+        i += c.length;
+    }
 }
 
 std::string Utf16ToCodePage(int codePage, std::u16string_view text) {

@@ -34,4 +34,25 @@ std::u16string CodePageToUtf16(int codePage, std::string_view bytes);
 // Encodes UTF-16 into `codePage`; characters the code page lacks become '?'.
 std::string Utf16ToCodePage(int codePage, std::u16string_view text);
 
+struct CodePageTable;
+
+// Decodes text of `codePage` into UTF-8 piece by piece, straight onto the end of the caller's
+// text: the result is what CodePageToUtf16 and then Utf16ToCodePage(kCodePageUtf8) give for the
+// pieces joined (a character cut between two pieces is decoded whole), with no UTF-16 copy of the
+// text. For long texts that arrive in runs, such as the values of a file.
+class CodePageToUtf8Stream {
+public:
+    explicit CodePageToUtf8Stream(int codePage);
+    // Appends the UTF-8 of `bytes` to `out`; a character cut by their end waits for the next piece.
+    void Append(std::string_view bytes, std::string& out);
+    // Appends what a character still cut gives at the end of a text, and starts afresh.
+    void Finish(std::string& out);
+
+private:
+    // The longest character of any code page here, in bytes (UTF-8).
+    static constexpr size_t kMaxCharBytes = 4;
+    const CodePageTable* table_ = nullptr;  // none: UTF-8
+    std::string pending_;                   // the beginning of a cut character
+};
+
 }  // namespace platform

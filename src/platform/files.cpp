@@ -52,8 +52,11 @@ struct PathCache {
     std::map<std::string, Listing> listings;
 };
 
+// Made on first use and never destroyed: objects that are destroyed at exit (a static folder of
+// temporary files, a log flushed by a static's destructor) may still forget or look up paths
+// after the cache of an ordinary static would be gone, whichever order they were made in.
 PathCache& Cache() {
-    static PathCache cache;
+    static PathCache& cache = *new PathCache;
     return cache;
 }
 

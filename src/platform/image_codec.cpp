@@ -180,14 +180,19 @@ struct JpegError {
 
 void IgnoreJpegMessage(j_common_ptr, int) {}
 
-// Whether the file's scans, and the coefficients of a file decoded through whole-picture
-// coefficients (`buffered`), stay within the limits of jpeg_scans.h. Called between setjmp and
-// libjpeg calls that may jump, so the objects it makes live only inside it.
-bool JpegWithinLimits(const jpeg_decompress_struct& info, bool buffered, const uint8_t* data, size_t size) {
+// Whether a picture whose header `info` holds may be decoded: its size within the cap, and the
+// file's scans, and the coefficients of a file decoded through whole-picture coefficients, within
+// the limits of jpeg_scans.h. Called between setjmp and libjpeg calls that may jump, so the
+// objects it makes live only inside it.
+bool JpegWithinLimits(j_decompress_ptr info, const uint8_t* data, size_t size) {
+    if (info->image_width > static_cast<JDIMENSION>(gfx::kMaxImageSide) ||
+        info->image_height > static_cast<JDIMENSION>(gfx::kMaxImageSide) ||
+        !IsAllowedSize(static_cast<int>(info->image_width), static_cast<int>(info->image_height)))
+        return false;
     std::vector<jpeg::ComponentBlocks> components;
     int64_t coefficientBytes = 0;
-    for (int c = 0; c < info.num_components; ++c) {
-        const jpeg_component_info& k = info.comp_info[c];
+    for (int c = 0; c < info->num_components; ++c) {
+        const jpeg_component_info& k = info->comp_info[c];
         // The library keeps each component in whole MCUs: rounded up to its sampling factors.
         const int64_t across = (int64_t{k.width_in_blocks} + k.h_samp_factor - 1) / k.h_samp_factor * k.h_samp_factor;
         const int64_t down = (int64_t{k.height_in_blocks} + k.v_samp_factor - 1) / k.v_samp_factor * k.v_samp_factor;
@@ -195,12 +200,17 @@ bool JpegWithinLimits(const jpeg_decompress_struct& info, bool buffered, const u
         coefficientBytes += across * down * jpeg::kCoefficientBytesPerBlock;
     }
     if (!jpeg::ScansAllowed(jpeg::MeasureScans(data, size, components, 0))) return false;
-    const int64_t pixels = int64_t{info.image_width} * info.image_height;
-    return !buffered || jpeg::BufferedScansFit(coefficientBytes, pixels);
+    const int64_t pixels = int64_t{info->image_width} * info->image_height;
+    return !jpeg_has_multiple_scans(info) || jpeg::BufferedScansFit(coefficientBytes, pixels);
 }
 
-// Decodes into `out`, which the caller owns; false on any error.
-bool DecodeJpegInto(const uint8_t* data, size_t size, PixelBuffer& out, std::vector<uint8_t>& row) {
+// How far DecodeJpegInto goes.
+enum class JpegRead { HeaderOnly, Whole };
+
+// Decodes into `out`, which the caller owns; false on any error. With JpegRead::HeaderOnly it
+// stops once the header is read and tells whether the picture may be decoded.
+bool DecodeJpegInto(const uint8_t* data, size_t size, PixelBuffer& out, std::vector<uint8_t>& row,
+                    JpegRead read = JpegRead::Whole) {
     jpeg_decompress_struct info;
     JpegError error;
     info.err = jpeg_std_error(&error.manager);
@@ -215,13 +225,11 @@ bool DecodeJpegInto(const uint8_t* data, size_t size, PixelBuffer& out, std::vec
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_save_markers(&info, JPEG_APP0 + 14, 0xFFFF);  // the Adobe marker tells how CMYK is stored
     jpeg_read_header(&info, TRUE);
-    if (info.image_width > static_cast<JDIMENSION>(gfx::kMaxImageSide) ||
-        info.image_height > static_cast<JDIMENSION>(gfx::kMaxImageSide) ||
-        !IsAllowedSize(static_cast<int>(info.image_width), static_cast<int>(info.image_height)) ||
-        !JpegWithinLimits(info, jpeg_has_multiple_scans(&info), data, size)) {
+    const bool admitted = JpegWithinLimits(&info, data, size);
+    if (!admitted || read == JpegRead::HeaderOnly) {
         lastWork.jpegScansRead = info.input_scan_number;
         jpeg_destroy_decompress(&info);
-        return false;
+        return admitted;
     }
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
@@ -441,5 +449,13 @@ bool SaveJpeg(const std::string& path, const PixelBuffer& pixels, int quality, J
 }
 
 ImageDecodeWork LastImageDecodeWork() { return lastWork; }
+
+bool JpegHeaderWithinLimits(const void* data, size_t size) {
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    if (!bytes || size < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF) return false;
+    PixelBuffer unused;
+    std::vector<uint8_t> row;
+    return DecodeJpegInto(bytes, size, unused, row, JpegRead::HeaderOnly);
+}
 
 }  // namespace platform

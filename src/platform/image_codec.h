@@ -19,4 +19,10 @@ struct ImageDecodeWork {
 // What the last DecodeImage on this thread asked of the libraries.
 ImageDecodeWork LastImageDecodeWork();
 
+// Whether DecodeImage, having read the header of a JPEG file, would go on to decode it: its size
+// within the cap, its scans and its memory within the limits of jpeg_scans.h. Reads the header
+// only (LastImageDecodeWork tells the scans read), so that a test can ask it of the largest
+// pictures without decoding them.
+bool JpegHeaderWithinLimits(const void* data, size_t size);
+
 }  // namespace platform

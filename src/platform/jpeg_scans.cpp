@@ -10,9 +10,6 @@ constexpr uint8_t kMarkerByte = 0xFF;
 constexpr uint8_t kStartOfScan = 0xDA;
 // Components one scan may name.
 constexpr size_t kMaxComponentsInScan = 4;
-// Components a frame may have, and the largest sampling factor of one.
-constexpr int kMaxFrameComponents = 4;
-constexpr int kMaxSampling = 4;
 
 uint32_t Read16(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) << 8 | p[1];
@@ -117,7 +114,7 @@ std::optional<ScanWork> MeasureFrame(const uint8_t* data, size_t size) {
         if (frame.progressive && !BufferedScansFit(frame.coefficientBytes, frame.pixels)) return std::nullopt;
         largestComponentBlocks = std::max(largestComponentBlocks, frame.largestComponentBlocks);
     }
-    if (!anyFrame) largestComponentBlocks = gfx::kMaxImagePixels / 64;
+    if (!anyFrame) largestComponentBlocks = kMaxComponentBlocks;
     return MeasureScans(data, size, {}, largestComponentBlocks);
 }
 

@@ -18,17 +18,35 @@ namespace platform::jpeg {
 // Scans a file may hold: libjpeg's default progression writes 10 (6 in grey, 18 in CMYK), and
 // editors that tune their own scripts a few dozen.
 constexpr int kMaxScans = 100;
-// Blocks of 8 x 8 samples the scans may walk, summed over the scans: sixteen passes over one
-// full-size component of the largest picture. libjpeg's default progression walks each block of
-// each component about five times, and a real progressive picture is limited by
-// kMaxBufferedBytes to about 38 million pixels; a baseline picture of the largest size walks
-// each of its three components once.
-constexpr int64_t kMaxScanBlocks = gfx::kMaxImagePixels / 64 * 16;
-// What a picture decoded through whole-picture coefficients may hold at once, coefficients and
-// pixels together: what the pixels of the largest picture take.
-constexpr int64_t kMaxBufferedBytes = gfx::kMaxImagePixels * 4;
 // One block of coefficients: 64 16-bit values.
 constexpr int64_t kCoefficientBytesPerBlock = 64 * 2;
+// Components a frame may have (grey, YCbCr or RGB, CMYK or YCCK), and the largest sampling factor
+// of one.
+constexpr int kMaxFrameComponents = 4;
+constexpr int kMaxSampling = 4;
+// A component is held in whole MCUs, of at most 8 x kMaxSampling pixels a side.
+constexpr int64_t kMaxMcuSide = 8 * kMaxSampling;
+// The blocks of 8 x 8 samples one component of an allowed picture may hold: a full-size one, its
+// sides rounded up to whole MCUs, so at most (W + 32) (H + 32) / 64 blocks for W x H pixels, where
+// W H is at most kMaxImagePixels and W + H at most 16384 + 4096. 1,058,832 blocks (the largest
+// real count is 1,058,112, for 4193 x 16004 pixels in MCUs of 32 x 32).
+constexpr int64_t kMaxComponentBlocks =
+    (gfx::kMaxImagePixels + kMaxMcuSide * (gfx::kMaxImageSide + gfx::kMaxImagePixels / gfx::kMaxImageSide) +
+     kMaxMcuSide * kMaxMcuSide) /
+    64;
+// Passes over one full-size component the scans of a file may make, summed over the scans:
+// libjpeg's default progression walks each block of each component 6 times at most, so 24 passes
+// for a CMYK picture, 14 for YCbCr 4:4:4 and 8 for 4:2:0.
+constexpr int64_t kMaxComponentPasses = 24;
+// Blocks the scans may walk, summed over the scans: what the default progression of the largest
+// picture of 4 components walks, 25.4 million blocks.
+constexpr int64_t kMaxScanBlocks = kMaxComponentPasses * kMaxComponentBlocks;
+// What a picture decoded through whole-picture coefficients may hold at once, coefficients and
+// pixels together: what the largest picture of 4 full-size components takes, 773 MiB (a
+// progressive picture of the largest size takes 384 MiB in grey, 448 MiB at 4:2:0, 640 MiB at
+// 4:4:4 and 768 MiB in CMYK). Only frames of more components go beyond.
+constexpr int64_t kMaxBufferedBytes =
+    kMaxFrameComponents * kMaxComponentBlocks * kCoefficientBytesPerBlock + gfx::kMaxImagePixels * 4;
 
 // A component of the frame header: its id and the blocks it holds (rounded up to whole MCUs).
 struct ComponentBlocks {

@@ -439,14 +439,21 @@ TEST(ArchiveReader, DamagedArchivesFailCleanly) {
     EXPECT_GE(ReadEverything(sharedPath, names, Mode::Streamed, "key"), 0);
 }
 
+// Keeps a limit that a test lowers: the value in force comes back when the scope ends.
+struct ArchiveLimitScope {
+    uint64_t& limit;
+    const uint64_t saved = limit;
+    explicit ArchiveLimitScope(uint64_t& limit) : limit(limit) {}
+    ~ArchiveLimitScope() { limit = saved; }
+    ArchiveLimitScope(const ArchiveLimitScope&) = delete;
+    ArchiveLimitScope& operator=(const ArchiveLimitScope&) = delete;
+};
+
 // LZ unpacks a run of zeros to thousands of times its stored size: an entry unpacks beyond the
 // floor (lowered here from the size of the largest picture) only when it is stored in at least a
 // sixteenth of its size, and one that asks for more fails to open before anything is unpacked.
 TEST(ArchiveReader, EntriesUnpackBeyondTheFloorOnlyWithinTheirRatio) {
-    struct FloorScope {
-        uint64_t saved = ArchiveUnpackFloor;
-        ~FloorScope() { ArchiveUnpackFloor = saved; }
-    } scope;
+    const ArchiveLimitScope scope(ArchiveUnpackFloor);
     ArchiveWriter writer;
     writer.AddFile("zeros.bin", Bytes(64 << 10, 0), ArchiveEntryKind::Lz);
     writer.AddFile("zerosBoth.bin", Bytes(64 << 10, 0), ArchiveEntryKind::LzHuffman);
@@ -476,6 +483,77 @@ TEST(ArchiveReader, EntriesUnpackBeyondTheFloorOnlyWithinTheirRatio) {
             }
             EXPECT_EQ(opened, c.opening) << c.floor << " mode " << static_cast<int>(mode);
         }
+    }
+}
+
+// A head block unpacks only up to what the largest archive can hold; beyond that the archive is
+// refused from its header, before anything of the head is read or unpacked (the limit is lowered
+// here to the fixture's own head).
+TEST(ArchiveReader, AHeadBlockBeyondTheLimitIsRefusedBeforeItIsUnpacked) {
+    const ArchiveLimitScope scope(ArchiveHeadLimit);
+    ArchiveWriter writer;
+    writer.AddFile("BasicData/Game.dat", Sample(300, 1, true), ArchiveEntryKind::Lz);
+    writer.AddFile("Picture/Title.png", Sample(300, 2, false), ArchiveEntryKind::Stored);
+    testsupport::TempFolder folder;
+    for (bool compressHead : {true, false}) {
+        SCOPED_TRACE(compressHead ? "compressed head" : "plain head");
+        ArchiveWriterOptions options;
+        options.compressHead = compressHead;
+        const std::string path = WriteBytes(folder, "head.zelk", writer.Write(options));
+        const uint64_t headSize = writer.Layout().headSize;
+        for (Mode mode : kModes) {
+            GameArchive archive;
+            ArchiveHeadLimit = headSize;
+            EXPECT_EQ(Open(archive, path, std::nullopt, mode), 0);
+            archive.Close();
+            ArchiveHeadLimit = headSize - 1;
+            const uint64_t decoded = ArchiveBytesDecoded();
+            EXPECT_EQ(Open(archive, path, std::nullopt, mode), -1);
+            EXPECT_EQ(ArchiveBytesDecoded(), decoded);
+        }
+    }
+
+    // At the real limit: a compressed head that declares 4 GiB, and one whose LZ stream is longer
+    // than any stream of the head it declares (16 bytes) can be.
+    ArchiveHeadLimit = kArchiveHeadLimit;
+    const Bytes good = writer.Write(ArchiveWriterOptions{});
+    for (uint64_t declared : {uint64_t{0xFFFFFFFF}, uint64_t{16}}) {
+        Bytes bytes = good;
+        Patch(bytes, 4, declared, 4);
+        const std::string path = WriteBytes(folder, "declared.zelk", bytes);
+        for (Mode mode : kModes) {
+            GameArchive archive;
+            const uint64_t decoded = ArchiveBytesDecoded();
+            EXPECT_EQ(Open(archive, path, std::nullopt, mode), -1) << declared;
+            EXPECT_EQ(ArchiveBytesDecoded(), decoded) << declared;
+        }
+    }
+}
+
+// The head block of a large game's archive, packed as the editor packs it: thousands of files
+// with long Japanese names in code page 932, in folders, the head compressed and scrambled.
+TEST(ArchiveReader, AnArchiveOfManyFilesWithLongNamesOpens) {
+    ArchiveWriter writer;
+    std::string longName;
+    for (int i = 0; i < 9; ++i) longName += "長い名前";  // 36 characters, 72 bytes in code page 932
+    constexpr int kFiles = 10000;
+    for (int i = 0; i < kFiles; ++i)
+        writer.AddFile("Picture/" + std::to_string(i % 20) + "/" + longName + std::to_string(i) + ".png", Bytes{});
+    ArchiveWriterOptions options;
+    options.codePage = 932;
+    options.keyString = "key";
+    testsupport::TempFolder folder;
+    const std::string path = WriteBytes(folder, "large.zelk", writer.Write(options));
+    EXPECT_GT(writer.Layout().headSize, uint64_t{kFiles} * (kArchiveFileEntrySize + 2 * 72));
+    const std::string last = "Picture/19/" + longName + std::to_string(kFiles - 1) + ".png";
+    for (Mode mode : {Mode::Streamed, Mode::Whole}) {
+        GameArchive archive;
+        ASSERT_EQ(Open(archive, path, "key", mode), 0);
+        EXPECT_TRUE(archive.FindEntry(Utf8ToArchiveCodePage(932, last)));
+        ArchiveSearch search;
+        GameFileInfo info;
+        ASSERT_EQ(archive.FindFirst("Picture/7/*", search, info), 0);
+        EXPECT_EQ(search.results.size(), size_t{kFiles / 20 + 2});
     }
 }
 

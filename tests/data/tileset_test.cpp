@@ -205,6 +205,27 @@ TEST(TilesetList, VersionTrailerAndMarker) {
     EXPECT_EQ(list.Count(), 0);
 }
 
+// Each box waits for the player: a file whose tile sets all have a damaged marker shows one box
+// at each reading of it, not one per tile set, and the tile sets are read all the same.
+TEST(TilesetList, DamagedMarkersShowOneBoxForTheFile) {
+    TilesetFileContent file;
+    file.tilesets.assign(300, NamedTileset(8, {1}, {2}));
+    for (size_t i = 0; i < file.tilesets.size(); i += 2) file.tilesets[i].marker = 0x00;
+    const std::vector<uint8_t> bytes = TilesetFileBytes(file);
+    for (int reading = 0; reading < 2; ++reading) {
+        TilesetList list;
+        const Load load = LoadBytes(list, bytes);
+        ASSERT_TRUE(load.loaded);
+        EXPECT_EQ(list.Count(), 300);
+        EXPECT_EQ(list.tilesets[299].chipFlags, std::vector<int32_t>{2});
+        size_t boxes = 0;
+        for (size_t at = load.messages.find(kMarkerMessage); at != std::string::npos;
+             at = load.messages.find(kMarkerMessage, at + 1))
+            ++boxes;
+        EXPECT_EQ(boxes, 1u) << reading;
+    }
+}
+
 TEST(TilesetList, DamagedFilesAreReportedAndLeaveTheListAlone) {
     TilesetFileContent file;
     file.format = 2;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -90,6 +93,42 @@ TEST(CodePage, ConvertsAsWindowsDoes) {
         }
         if (c.direction != DecodeOnly) {
             EXPECT_EQ(platform::Utf16ToCodePage(c.codePage, c.text), c.bytes);
+        }
+    }
+}
+
+// Text decoded in pieces gives what the whole text gives, wherever the pieces are cut: in the
+// middle of a double-byte character, of a UTF-8 sequence, or of an invalid one.
+TEST(CodePage, TextDecodedInPiecesIsDecodedAsAWhole) {
+    std::vector<std::pair<int, std::string>> texts;
+    for (const CodePageCase& c : kCases)
+        if (c.direction != EncodeOnly) texts.emplace_back(c.codePage, c.bytes);
+    texts.emplace_back(932, "a\x82\xA0\xB1\x82");                       // ends with a lead byte
+    texts.emplace_back(65001, "\xE3\x81\x82\xF0\x9F\x98\x80\xE3\x81");  // ends inside a sequence
+    texts.emplace_back(65001, "\xF0\x9F\xE3\x81\x82\xC3");
+    for (const auto& [codePage, bytes] : texts) {
+        SCOPED_TRACE(std::to_string(codePage) + ": " + bytes);
+        const std::string whole =
+            platform::Utf16ToCodePage(platform::kCodePageUtf8, platform::CodePageToUtf16(codePage, bytes));
+        for (size_t first = 0; first <= bytes.size(); ++first) {
+            for (size_t second = first; second <= bytes.size(); ++second) {
+                // Three pieces: up to `first`, up to `second`, the rest (some of them empty).
+                platform::CodePageToUtf8Stream stream(codePage);
+                std::string out = "x";
+                stream.Append(std::string_view(bytes).substr(0, first), out);
+                stream.Append(std::string_view(bytes).substr(first, second - first), out);
+                stream.Append(std::string_view(bytes).substr(second), out);
+                stream.Finish(out);
+                ASSERT_EQ(out, "x" + whole) << first << " " << second;
+            }
+        }
+        // Byte by byte, twice over: Finish starts afresh.
+        platform::CodePageToUtf8Stream stream(codePage);
+        for (int round = 0; round < 2; ++round) {
+            std::string out;
+            for (char c : bytes) stream.Append(std::string_view(&c, 1), out);
+            stream.Finish(out);
+            EXPECT_EQ(out, whole);
         }
     }
 }

@@ -135,6 +135,24 @@ TEST(GamePath, SeesFilesCreatedAfterAListingWasCached) {
     EXPECT_TRUE(platform::GamePathExists(tmp / "FOLDER/three.TXT"));
 }
 
+// Made before the cache's first use, so that statics are destroyed at exit in an order where it
+// forgets the cache after an ordinary static cache would be gone; a lookup fills the cache first.
+void ForgetTheCacheAtExitAfterALookup() {
+    static TempFolder madeFirst;
+    madeFirst.Write("Folder/File.txt", "x");
+    if (!platform::GamePathExists(madeFirst / "FOLDER/file.TXT")) std::exit(2);
+    std::exit(0);
+}
+
+// Statics destroyed at exit may still forget or look up paths, whatever order they were made in:
+// the cache outlives them. The death test starts a fresh program, where nothing has used the cache.
+TEST(GamePath, TheCacheOutlivesStaticsThatForgetItAtExit) {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ForgetTheCacheAtExitAfterALookup(), testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
 // One folder as the disk tells, not as the paths are spelt: a link stands in here for the other
 // spelling that a disk which ignores letter case takes for the same folder.
 TEST(SameFolder, IsTheSameFolderOnTheDiskWhateverThePathsSpelling) {

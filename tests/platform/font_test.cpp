@@ -442,6 +442,21 @@ size_t FontLibraryGrowth(Add add) {
     return platform::TakeFontLibraryPeakBytes() - before;
 }
 
+// A colour font of one glyph of `width` x `height` pixels, opaque black, mapped from `characters`
+// characters (U+4E00 up).
+std::vector<uint8_t> ColourGlyphFont(int width, int height, int characters) {
+    testsupport::ColourBitmapGlyph glyph;
+    glyph.character = 0x4E00;
+    for (int i = 1; i < characters; ++i) glyph.alsoMapped.push_back(0x4E00 + static_cast<char32_t>(i));
+    glyph.pixels = platform::PixelBuffer(width, height);
+    std::fill(glyph.pixels.pixels.begin(), glyph.pixels.pixels.end(), 0xFF000000u);
+    glyph.top = 101;
+    glyph.advance = width;
+    testsupport::ColourBitmapFontOptions font;
+    font.glyphs = {glyph};
+    return testsupport::MakeColourBitmapFontFile(font);
+}
+
 TEST_F(Fonts, BitmapFontsBeyondTheBoundsOfRealOnesAreNotAdded) {
     // FreeType allocates and clears a bitmap glyph's whole declared box each time it loads it,
     // whether or not the file holds its rows, and fontconfig loads the glyph of each character
@@ -473,6 +488,9 @@ TEST_F(Fonts, BitmapFontsBeyondTheBoundsOfRealOnesAreNotAdded) {
         {"gzip-wrapped BDF", GzipWrap(testsupport::MakeBoxedBdfFile(4, 8, 16)), 0},
         {"PCF glyph of 512 x 1024 pixels, 64 KiB, for 40 characters",
          MakeBoxedPcfFile(OversizedGlyphFont(512, 1024, 40, true)), 1},
+        // Colour glyphs take 4 bytes a pixel, decoded from an image at each load.
+        {"colour glyph of 255 x 255 pixels for 1100 characters, 273 MiB in all", ColourGlyphFont(255, 255, 1100), 0},
+        {"the same for 1000 characters, 248 MiB", ColourGlyphFont(255, 255, 1000), 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -482,6 +500,41 @@ TEST_F(Fonts, BitmapFontsBeyondTheBoundsOfRealOnesAreNotAdded) {
         EXPECT_EQ(platform::AddedFontFamilies().size(), static_cast<size_t>(c.added));
         EXPECT_LT(growth, size_t{1} << 20);
         platform::RemoveAddedFonts();
+    }
+}
+
+TEST_F(Fonts, ColourEmojiFontsAreAddedAndDrawTheirGlyphsAsCoverage) {
+    // A colour bitmap font as emoji fonts are made (PNG glyphs of 136 x 128 pixels at 109 pixels
+    // per em, 69,632 bytes each in BGRA) is added, and draws its glyph at its one strike as
+    // coverage in the text colour: opaque where the image is dark, clear where it is light or
+    // transparent.
+    testsupport::ColourBitmapGlyph glyph;
+    glyph.character = U'\u263A';
+    glyph.pixels = platform::PixelBuffer(136, 128);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 136; ++x) glyph.pixels.At(x, y) = x < 40 ? 0xFF000000u : y < 64 ? 0x00000000u : 0xFFFFFFFFu;
+    glyph.left = 0;
+    glyph.top = 101;
+    glyph.advance = 136;
+    testsupport::ColourBitmapFontOptions options;
+    options.family = "Fixture Emoji";
+    options.glyphs = {glyph};
+    ASSERT_EQ(platform::AddFontFromMemory(testsupport::MakeColourBitmapFontFile(options)), 1);
+    EXPECT_EQ(platform::AddedFontFamilies(), std::vector<std::string>{"Fixture Emoji"});
+    for (int type : {kFontTypeNormal, kFontTypeAntialiasing8x8}) {
+        SCOPED_TRACE(type);
+        const int font = platform::CreateFontHandle("Fixture Emoji", 128, -1, type);
+        ASSERT_TRUE(platform::IsFontHandle(font));
+        EXPECT_EQ(platform::GetStringWidth(font, "\u263A"), 136);
+        // Drawn at (2, 2): the glyph's top is the top of the cell, 101 rows above the baseline.
+        const platform::PixelBuffer drawn = Render(font, "\u263A", 150, 140);
+        int wrong = 0;
+        for (int y = 0; y < drawn.height; ++y)
+            for (int x = 0; x < drawn.width; ++x) {
+                const bool ink = x >= 2 && x < 42 && y >= 2 && y < 130;
+                wrong += drawn.At(x, y) != (ink ? 0xFFFFFFFFu : 0u);
+            }
+        EXPECT_EQ(wrong, 0);
     }
 }
 

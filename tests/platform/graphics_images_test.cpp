@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/image_codec.h"
+#include "platform/jpeg_scans.h"
 #include "platform/png_file.h"
 #include "platform/window.h"
 #include "support/bmp_writer.h"
@@ -128,6 +129,7 @@ TEST(GraphicsImages, ProgressiveJpegsAsEncodersWriteThemDecode) {
     const auto twoColours = [](int x, int) { return x < 16 ? 0x2060A0u : 0xE0C040u; };
     // CMYK as an Adobe file stores it (255 is no ink): cyan ink only over the left part.
     const auto inks = [](int x, int) { return x < 16 ? 0x00FFFFFFu : 0xFFFFFFFFu; };
+    const std::vector<testsupport::JpegSampling> full4x4(4, testsupport::JpegSampling{4, 4});
     struct Case {
         const char* what;
         testsupport::JpegFixture jpeg;
@@ -141,6 +143,10 @@ TEST(GraphicsImages, ProgressiveJpegsAsEncodersWriteThemDecode) {
          0xFF2060A0u, 0xFFE0C040u, 3, 10},
         {"grey, 6 scans", {40, 8, JpegColour::Grey, false, true, true, 0, twoColours}, 0xFF545454u, 0xFFBBBBBBu, 1, 6},
         {"CMYK, 18 scans", {40, 8, JpegColour::Cmyk, false, true, true, 0, inks}, 0xFF00FFFFu, 0xFFFFFFFFu, 0, 18},
+        {"YCCK, 18 scans", {40, 8, JpegColour::Ycck, false, true, true, 0, inks}, 0xFF00FFFFu, 0xFFFFFFFFu, 2, 18},
+        // MCUs of 16 blocks: the DC scans name one component each.
+        {"CMYK at 4 x 4 each, 24 scans", {40, 8, JpegColour::Cmyk, false, true, true, 0, inks, full4x4}, 0xFF00FFFFu,
+         0xFFFFFFFFu, 0, 24},
         // As many scans as a file may have: 10 of the picture, 90 that add nothing.
         {"100 scans", {48, 24, JpegColour::YCbCr, false, true, true, 90, twoColours}, 0xFF2060A0u, 0xFFE0C040u, 2, 100},
     };
@@ -176,13 +182,60 @@ TEST(GraphicsImages, JpegsThatAskTooMuchWorkAreRefusedAfterTheirHeader) {
         {"8192 x 8192, 4000 empty scans", {8192, 8192, JpegColour::YCbCr, false, true, false, 4000}},
         {"8192 x 8192 CMYK, 1000 empty scans", {8192, 8192, JpegColour::Cmyk, false, true, false, 1000}},
         {"a scan over the count", {48, 24, JpegColour::YCbCr, false, true, true, 91}},
-        {"65 scans over 4096 x 4096: over 16 passes of the largest picture", {4096, 4096, JpegColour::Grey, false, true, false, 65}},
-        {"coefficients and pixels over 256 MiB", {6000, 6000, JpegColour::YCbCr, false, true, false, 1}},
+        {"49 scans over 8192 x 4096: over 24 passes of the largest picture",
+         {8192, 4096, JpegColour::Grey, false, true, false, 49}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(LoadBytes(testsupport::JpegFile(c.jpeg)), -1) << c.what;
         // The library read the header, which ends with the first scan's, and nothing more.
         EXPECT_LE(platform::LastImageDecodeWork().jpegScansRead, 1) << c.what;
+    }
+}
+
+// A progressive picture of the largest size (2^26 pixels, or 16384 pixels a side) keeps the
+// coefficients of all its components until its last scan: every form an encoder writes is
+// admitted at that size, with the scans of libjpeg's default progression, sides that leave MCUs
+// part-filled included; one pass more over the picture than that progression makes is not. A
+// motion-JPEG frame of the same bytes is measured alike.
+TEST(GraphicsImages, ProgressiveJpegsOfTheLargestSizeAreAdmittedInEveryForm) {
+    using testsupport::JpegColour;
+    using testsupport::JpegSampling;
+    const std::vector<JpegSampling> full4x4(4, JpegSampling{4, 4});
+    struct Case {
+        const char* what;
+        int width, height;
+        JpegColour colour;
+        std::vector<JpegSampling> sampling;
+        int extraScans = 0;
+        bool admitted = true;
+    } cases[] = {
+        {"grey", 8192, 8192, JpegColour::Grey, {}},
+        {"4:2:0", 8192, 8192, JpegColour::YCbCr, {{2, 2}, {1, 1}, {1, 1}}},
+        {"4:2:2", 16384, 4096, JpegColour::YCbCr, {{2, 1}, {1, 1}, {1, 1}}},
+        {"4:4:0", 4096, 16384, JpegColour::YCbCr, {{1, 2}, {1, 1}, {1, 1}}},
+        {"4:4:4", 8192, 8192, JpegColour::YCbCr, {}},
+        {"4:4:4, 16384 wide", 16384, 4096, JpegColour::YCbCr, {}},
+        {"luma 3 x 2, odd sides", 8191, 8193, JpegColour::YCbCr, {{3, 2}, {1, 1}, {1, 1}}},
+        {"luma 4 x 2, odd sides", 8191, 8193, JpegColour::YCbCr, {{4, 2}, {1, 1}, {1, 1}}},
+        {"CMYK", 8192, 8192, JpegColour::Cmyk, {}},
+        {"YCCK", 8192, 8192, JpegColour::Ycck, {}},
+        // Four full-size components in MCUs of 32 x 32 pixels, the sides leaving the most of them
+        // part-filled: the most coefficients any allowed picture has.
+        {"CMYK at 4 x 4 each, 4193 x 16004", 4193, 16004, JpegColour::Cmyk, full4x4},
+        {"the same with a scan more", 4193, 16004, JpegColour::Cmyk, full4x4, 1, false},
+    };
+    for (const Case& c : cases) {
+        testsupport::JpegFixture jpeg;
+        jpeg.width = c.width;
+        jpeg.height = c.height;
+        jpeg.colour = c.colour;
+        jpeg.sampling = c.sampling;
+        jpeg.scanData = false;
+        jpeg.emptyScans = c.extraScans;
+        const std::vector<uint8_t> file = testsupport::JpegFile(jpeg);
+        EXPECT_EQ(platform::JpegHeaderWithinLimits(file.data(), file.size()), c.admitted) << c.what;
+        const std::optional<platform::jpeg::ScanWork> frame = platform::jpeg::MeasureFrame(file.data(), file.size());
+        EXPECT_EQ(frame && platform::jpeg::ScansAllowed(*frame), c.admitted) << c.what;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
+#include "platform/jpeg_scans.h"
 #include "platform/movie_decoder.h"
 #include "platform/png_image_data.h"
 #include "support/fresh_graphics.h"
@@ -614,11 +615,14 @@ TEST(MovieDecoder, GivesPngFramesWithoutImageDataPastTheRows) {
 // decodes one of them, the last due (every motion-JPEG frame is a key frame), not all, so that no
 // step holds the game for many frames' scans.
 TEST(MovieDecoder, DecodesOneFramesWorthOfJpegScansAStep) {
-    testsupport::JpegFixture heavy;  // 64 scans over 4096 x 4096 grey: sixteen passes of the largest picture
-    heavy.width = heavy.height = 4096;
+    // 96 scans over 4128 x 4104 grey (516 x 513 blocks): all the blocks a frame's scans may walk.
+    static_assert(int64_t{96} * 516 * 513 == platform::jpeg::kMaxScanBlocks);
+    testsupport::JpegFixture heavy;
+    heavy.width = 4128;
+    heavy.height = 4104;
     heavy.colour = testsupport::JpegColour::Grey;
     heavy.withPicture = false;
-    heavy.emptyScans = 64;
+    heavy.emptyScans = 96;
     MovieFixture movie;
     movie.jpegFrames = {heavy, heavy, heavy};
     const std::unique_ptr<MovieDecoder> decoder = MovieTestOpen(testsupport::AviMovieFile(movie));

@@ -9,6 +9,7 @@
 
 #include "support/bitmap_font_writer.h"
 #include "support/file_bytes.h"
+#include "support/png_writer.h"
 
 namespace testsupport {
 namespace {
@@ -75,11 +76,9 @@ std::vector<uint8_t> GlyphData(const FontGlyph& glyph) {
     return b.out;
 }
 
-// Format 4, a segment per character and the closing 0xFFFF segment.
-std::vector<uint8_t> CmapTable(const std::vector<FontGlyph>& glyphs) {
-    std::map<uint16_t, uint16_t> map;  // character -> glyph, sorted
-    for (size_t i = 1; i < glyphs.size(); ++i)
-        if (glyphs[i].character <= 0xFFFE) map[static_cast<uint16_t>(glyphs[i].character)] = static_cast<uint16_t>(i);
+// Format 4 of a map from characters to glyphs: a segment per character and the closing 0xFFFF
+// segment.
+std::vector<uint8_t> CmapTable(const std::map<uint16_t, uint16_t>& map) {
     const uint32_t segments = static_cast<uint32_t>(map.size()) + 1;
     uint32_t searchRange = 2, entrySelector = 0;
     while (searchRange * 2 <= segments * 2) {
@@ -108,6 +107,14 @@ std::vector<uint8_t> CmapTable(const std::vector<FontGlyph>& glyphs) {
     b.U16(1);
     for (size_t i = 0; i < segments; ++i) b.U16(0);  // no range offsets: deltas only
     return b.out;
+}
+
+// The same for glyphs each mapped from their character.
+std::vector<uint8_t> CmapTable(const std::vector<FontGlyph>& glyphs) {
+    std::map<uint16_t, uint16_t> map;  // character -> glyph, sorted
+    for (size_t i = 1; i < glyphs.size(); ++i)
+        if (glyphs[i].character <= 0xFFFE) map[static_cast<uint16_t>(glyphs[i].character)] = static_cast<uint16_t>(i);
+    return CmapTable(map);
 }
 
 // Format 0: family, subfamily, full name and PostScript name, Macintosh (Roman) and Windows
@@ -525,6 +532,102 @@ std::vector<uint8_t> MakeDamagedFontFile() {
     if (hmtx)
         for (size_t at = hmtx->offset; at + 4 <= hmtx->offset + hmtx->length; at += 4) put(at, kDamagedAdvance);
     return font;
+}
+
+// --- Colour bitmap fonts ------------------------------------------------------------------------
+
+namespace {
+
+// The CBLC and CBDT tables' version, 3.0.
+constexpr uint32_t kColourBitmapVersion = 0x00030000;
+// The bytes of a strike's record in CBLC, and of a table's header.
+constexpr uint32_t kBitmapSizeRecordBytes = 48;
+constexpr uint32_t kColourTableHeaderBytes = 8;
+// Index subtable format 1 (an offset per glyph) of image format 17 (small metrics and a PNG).
+constexpr uint32_t kIndexFormatOffsets = 1;
+constexpr uint32_t kImageFormatSmallPng = 17;
+// Bits per pixel of a colour strike, and its flags: horizontal metrics.
+constexpr uint32_t kColourBitDepth = 32;
+constexpr uint32_t kHorizontalMetrics = 1;
+
+// A strike's line metrics (SbitLineMetrics), 12 bytes.
+void LineMetrics(FileBytes& b, const ColourBitmapFontOptions& options, int widthMax) {
+    b.U8(static_cast<uint32_t>(options.ascent));
+    b.U8(static_cast<uint32_t>(-options.descent));
+    b.U8(static_cast<uint32_t>(widthMax));
+    b.U8(1);  // caret slope: upright
+    b.U8(0);
+    b.Zeros(7);  // caret offset, side bearings, extents, padding
+}
+
+}  // namespace
+
+std::vector<uint8_t> MakeColourBitmapFontFile(const ColourBitmapFontOptions& options) {
+    FontFileOptions common;
+    common.family = options.family;
+    common.unitsPerEm = static_cast<uint16_t>(options.ppem);  // a unit is a pixel of the strike
+    common.ascender = static_cast<int16_t>(options.ascent);
+    common.descender = static_cast<int16_t>(-options.descent);
+    std::vector<FontGlyph> glyphs = {{0, static_cast<uint16_t>(options.ppem / 2), {}}};
+    std::map<uint16_t, uint16_t> characters;
+    int widthMax = 0;
+    for (const ColourBitmapGlyph& g : options.glyphs) {
+        const auto index = static_cast<uint16_t>(glyphs.size());
+        glyphs.push_back({g.character, static_cast<uint16_t>(g.advance), {}});
+        widthMax = std::max(widthMax, g.pixels.width);
+        characters[static_cast<uint16_t>(g.character)] = index;
+        for (char32_t c : g.alsoMapped) characters[static_cast<uint16_t>(c)] = index;
+    }
+    // No outlines: the glyph count alone in maxp, as with CFF outlines.
+    FontTables tables = CommonTables(common, glyphs, true);
+    tables["cmap"] = CmapTable(characters);
+
+    FileBytes cbdt;
+    cbdt.U32(kColourBitmapVersion);
+    std::vector<uint32_t> offsets;  // from the first glyph's data
+    for (const ColourBitmapGlyph& g : options.glyphs) {
+        offsets.push_back(static_cast<uint32_t>(cbdt.out.size()) - 4);
+        const std::vector<uint8_t> png = PngFile(g.pixels);
+        cbdt.U8(static_cast<uint32_t>(g.pixels.height));
+        cbdt.U8(static_cast<uint32_t>(g.pixels.width));
+        cbdt.U8(static_cast<uint32_t>(g.left));
+        cbdt.U8(static_cast<uint32_t>(g.top));
+        cbdt.U8(static_cast<uint32_t>(g.advance));
+        cbdt.U32(static_cast<uint32_t>(png.size()));
+        cbdt.Append(png);
+    }
+    offsets.push_back(static_cast<uint32_t>(cbdt.out.size()) - 4);
+
+    const uint32_t first = 1, last = static_cast<uint32_t>(options.glyphs.size());
+    FileBytes subtable;  // the index subtable array of one subtable, then the subtable
+    subtable.U16(first);
+    subtable.U16(last);
+    subtable.U32(8);  // the subtable, after this array
+    subtable.U16(kIndexFormatOffsets);
+    subtable.U16(kImageFormatSmallPng);
+    subtable.U32(4);  // the first glyph's data in CBDT, after its version
+    for (uint32_t offset : offsets) subtable.U32(offset);
+
+    FileBytes cblc;
+    cblc.U32(kColourBitmapVersion);
+    cblc.U32(1);  // one strike
+    cblc.U32(kColourTableHeaderBytes + kBitmapSizeRecordBytes);
+    cblc.U32(static_cast<uint32_t>(subtable.out.size()));
+    cblc.U32(1);  // index subtables
+    cblc.U32(0);  // colour reference
+    LineMetrics(cblc, options, widthMax);
+    LineMetrics(cblc, options, widthMax);
+    cblc.U16(first);
+    cblc.U16(last);
+    cblc.U8(static_cast<uint32_t>(options.ppem));
+    cblc.U8(static_cast<uint32_t>(options.ppem));
+    cblc.U8(kColourBitDepth);
+    cblc.U8(kHorizontalMetrics);
+    cblc.Append(subtable.out);
+
+    tables["CBDT"] = cbdt.out;
+    tables["CBLC"] = cblc.out;
+    return AssembleSfnt(tables, kTrueTypeVersion);
 }
 
 // --- Bitmap fonts ---------------------------------------------------------------------------

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/pixel_buffer.h"
+
 namespace testsupport {
 
 // A point of an outline in font units; off-curve points are quadratic control points.
@@ -96,5 +98,27 @@ std::vector<uint8_t> MakeFntFile(const BitmapFontOptions& options = {});
 // glyph a 4 x 8 bitmap with no buffer and a pitch of 0. It has no character set either, so that
 // every character draws that glyph.
 std::vector<uint8_t> MakeBdfFileWithoutBitmap(const std::string& family = "i");
+
+// --- Colour bitmap fonts -----------------------------------------------------------------------
+
+struct ColourBitmapGlyph {
+    char32_t character = 0;            // U+0001..U+FFFE
+    std::vector<char32_t> alsoMapped;  // further characters drawn with this glyph
+    platform::PixelBuffer pixels;      // 0xAARRGGBB, straight alpha; at most 255 x 255, as the format holds
+    int left = 0, top = 0;             // the bitmap's top-left corner from the pen on the baseline, y up
+    int advance = 0;                   // pixels
+};
+
+struct ColourBitmapFontOptions {
+    std::string family = "Fixture Colour";
+    int ppem = 109;                         // the strike's pixels per em, also the units per em
+    int ascent = 101, descent = 27;         // pixels
+    std::vector<ColourBitmapGlyph> glyphs;  // after the missing-character glyph, which has no bitmap
+};
+
+// A bitmap-only TrueType of colour glyphs as colour emoji fonts are made: no outlines, one strike
+// of PNG glyphs (CBLC and CBDT tables, image format 17), and the tables cmap, head, hhea, hmtx,
+// maxp, name, OS/2 and post.
+std::vector<uint8_t> MakeColourBitmapFontFile(const ColourBitmapFontOptions& options);
 
 }  // namespace testsupport

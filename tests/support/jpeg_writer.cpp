@@ -17,6 +17,8 @@ constexpr int kAcSymbols = 15;
 constexpr int kCodeLength = 4;
 // The longest end-of-band run one symbol codes (EOB14 with 14 extra bits).
 constexpr int kMaxEndOfBandRun = 32767;
+// The most blocks an MCU of an interleaved scan may hold.
+constexpr int kMaxBlocksInMcu = 10;
 
 struct Component {
     int id;
@@ -91,9 +93,12 @@ uint8_t Clamp8(double v) {
     return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
 }
 
-// The sample of component `c` for colour `rgb`.
+// The sample of component `c` for colour `value` (0xRRGGBB, or the bytes C, M, Y, K as stored).
 int SampleOf(JpegColour colour, int c, uint32_t value) {
-    if (colour == JpegColour::Cmyk) return static_cast<int>((value >> (24 - 8 * c)) & 0xFF);
+    if (colour == JpegColour::Cmyk || (colour == JpegColour::Ycck && c == 3))
+        return static_cast<int>((value >> (24 - 8 * c)) & 0xFF);
+    // YCCK: the decoder gives back 255 - R as the stored C, and so on.
+    if (colour == JpegColour::Ycck) value = ~(value >> 8) & 0xFFFFFF;
     const double r = (value >> 16) & 0xFF, g = (value >> 8) & 0xFF, b = value & 0xFF;
     if (c == 0) return Clamp8(0.299 * r + 0.587 * g + 0.114 * b);
     if (c == 1) return Clamp8(-0.168736 * r - 0.331264 * g + 0.5 * b + 128);
@@ -105,8 +110,14 @@ public:
     explicit Encoder(const JpegFixture& jpeg) : jpeg_(jpeg) {
         const int n = jpeg.colour == JpegColour::Grey ? 1 : jpeg.colour == JpegColour::YCbCr ? 3 : 4;
         const int luma = jpeg.colour == JpegColour::YCbCr && jpeg.halfChroma ? 2 : 1;
-        for (int c = 0; c < n; ++c) components_.push_back({c + 1, c == 0 ? luma : 1, c == 0 ? luma : 1});
-        maxAcross_ = maxDown_ = luma;
+        for (int c = 0; c < n; ++c) {
+            JpegSampling sampling = {c == 0 ? luma : 1, c == 0 ? luma : 1};
+            if (static_cast<size_t>(c) < jpeg.sampling.size()) sampling = jpeg.sampling[static_cast<size_t>(c)];
+            components_.push_back({c + 1, sampling.across, sampling.down});
+            maxAcross_ = std::max(maxAcross_, sampling.across);
+            maxDown_ = std::max(maxDown_, sampling.down);
+            blocksInMcu_ += sampling.across * sampling.down;
+        }
         mcusAcross_ = (jpeg.width + 8 * maxAcross_ - 1) / (8 * maxAcross_);
         mcusDown_ = (jpeg.height + 8 * maxDown_ - 1) / (8 * maxDown_);
     }
@@ -114,10 +125,13 @@ public:
     std::vector<uint8_t> File() {
         std::vector<uint8_t> out;
         Marker(out, 0xD8);
-        if (jpeg_.colour == JpegColour::Cmyk)  // Adobe, version 100, no flags, transform 0 (CMYK as stored)
-            Segment(out, 0xEE, {'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 0});
-        else
+        if (jpeg_.colour == JpegColour::Cmyk || jpeg_.colour == JpegColour::Ycck) {
+            // Adobe, version 100, no flags, transform 0 (CMYK as stored) or 2 (YCCK)
+            const uint8_t transform = jpeg_.colour == JpegColour::Ycck ? 2 : 0;
+            Segment(out, 0xEE, {'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, transform});
+        } else {
             Segment(out, 0xE0, {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0});
+        }
         std::vector<uint8_t> quant(65, 1);
         quant[0] = 0;  // 8-bit table 0, every step 1
         Segment(out, 0xDB, quant);
@@ -125,8 +139,11 @@ public:
         PutBigEndian(frame, static_cast<uint32_t>(jpeg_.height), 2);
         PutBigEndian(frame, static_cast<uint32_t>(jpeg_.width), 2);
         frame.push_back(static_cast<uint8_t>(components_.size()));
-        for (const Component& c : components_)
-            frame.insert(frame.end(), {static_cast<uint8_t>(c.id), static_cast<uint8_t>(c.across << 4 | c.down), 0});
+        for (const Component& c : components_) {
+            frame.push_back(static_cast<uint8_t>(c.id));
+            frame.push_back(static_cast<uint8_t>(c.across << 4 | c.down));
+            frame.push_back(0);  // quantisation table 0
+        }
         Segment(out, jpeg_.progressive ? 0xC2 : 0xC0, frame);
         std::vector<uint8_t> tables = {0x00};  // DC table 0
         for (int length = 1; length <= 16; ++length) tables.push_back(length == kCodeLength ? kDcSymbols : 0);
@@ -152,14 +169,29 @@ private:
         std::vector<int> all;
         for (size_t c = 0; c < components_.size(); ++c) all.push_back(static_cast<int>(c));
         if (!jpeg_.progressive) return {{all, 0, 63, 0, 0}};
-        if (jpeg_.colour == JpegColour::YCbCr)
-            return {{all, 0, 0, 0, 1},  {{0}, 1, 5, 0, 2}, {{2}, 1, 63, 0, 1}, {{1}, 1, 63, 0, 1}, {{0}, 6, 63, 0, 2},
-                    {{0}, 1, 63, 2, 1}, {all, 0, 0, 1, 0}, {{2}, 1, 63, 1, 0}, {{1}, 1, 63, 1, 0}, {{0}, 1, 63, 1, 0}};
-        std::vector<Scan> script = {{all, 0, 0, 0, 1}};
+        std::vector<Scan> script;
+        // The DC scans: all the components in one, unless their MCU would hold too many blocks.
+        const auto dc = [&](int high, int low) {
+            if (blocksInMcu_ <= kMaxBlocksInMcu) {
+                script.push_back({all, 0, 0, high, low});
+                return;
+            }
+            for (int c : all) script.push_back({{c}, 0, 0, high, low});
+        };
+        if (jpeg_.colour == JpegColour::YCbCr) {
+            dc(0, 1);
+            script.insert(
+                script.end(),
+                {{{0}, 1, 5, 0, 2}, {{2}, 1, 63, 0, 1}, {{1}, 1, 63, 0, 1}, {{0}, 6, 63, 0, 2}, {{0}, 1, 63, 2, 1}});
+            dc(1, 0);
+            script.insert(script.end(), {{{2}, 1, 63, 1, 0}, {{1}, 1, 63, 1, 0}, {{0}, 1, 63, 1, 0}});
+            return script;
+        }
+        dc(0, 1);
         const int bands[3][4] = {{1, 5, 0, 2}, {6, 63, 0, 2}, {1, 63, 2, 1}};
         for (const auto& band : bands)
             for (int c : all) script.push_back({{c}, band[0], band[1], band[2], band[3]});
-        script.push_back({all, 0, 0, 1, 0});
+        dc(1, 0);
         for (int c : all) script.push_back({{c}, 1, 63, 1, 0});
         return script;
     }
@@ -206,6 +238,7 @@ private:
 
     void WriteScan(std::vector<uint8_t>& out, const Scan& scan) const {
         ScanHeader(out, scan);
+        if (!jpeg_.scanData) return;
         BitWriter bits(out);
         std::vector<int> predictions(components_.size(), 0);
         if (scan.start > 0) {  // every AC coefficient is 0: the band ends at once in every block
@@ -229,7 +262,7 @@ private:
 
     const JpegFixture& jpeg_;
     std::vector<Component> components_;
-    int maxAcross_ = 1, maxDown_ = 1, mcusAcross_ = 0, mcusDown_ = 0;
+    int maxAcross_ = 1, maxDown_ = 1, mcusAcross_ = 0, mcusDown_ = 0, blocksInMcu_ = 0;
 };
 
 }  // namespace
