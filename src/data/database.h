@@ -124,9 +124,10 @@ struct Database {
     std::string DisplayName() const;
 
     // The save's part F: the tables of the variable database. The tables the read adds are read
-    // over the storage of `spare`'s, with the same result.
+    // over the storage of `spare`'s, with the same result. Without `withDefinitions` the game's
+    // definitions are not read from its files.
     void WriteSave();
-    bool ReadSave(Database* spare = nullptr);
+    bool ReadSave(Database* spare = nullptr, bool withDefinitions = true);
 };
 
 // How large a database may grow. Events never make a type hold more than kMaxDatabaseEntries

@@ -428,7 +428,7 @@ bool LoadDatabase(Database& database, const std::string& stem, Database* spare) 
     return true;
 }
 
-bool Database::ReadSave(Database* spare) {
+bool Database::ReadSave(Database* spare, bool withDefinitions) {
     DatabaseViaSaveCursor = true;
     DbReader reader;
     uint8_t marker = 0;
@@ -457,6 +457,7 @@ bool Database::ReadSave(Database* spare) {
         }
     }
     DatabaseViaSaveCursor = false;
+    if (!withDefinitions) return true;
 
     // The definitions are the game's, not the save's. They are decoded exactly as the loader
     // decoded them: the ".project" of the variable database is enciphered with that database's

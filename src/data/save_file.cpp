@@ -198,10 +198,18 @@ std::vector<uint8_t> EncodeSaveFileParts(SaveFileParts& parts) {
 
 namespace {
 
-// DecodeSaveFileParts on the bytes, which the save cursor holds while the parts are read.
+// DecodeSaveFileParts on the bytes, which the save cursor holds while the parts are read. With
+// `quiet` the bytes are a save about to be written: a refusal reports nothing and sets no file
+// aside, since the file at `path` is still the old save.
 bool DecodeSaveBytes(std::vector<uint8_t> bytes, const std::string& path, SaveFileParts& parts,
-                     VerifiedSave* verified) {
+                     VerifiedSave* verified, bool quiet = false) {
     SaveCursor& c = SaveDataCursor;
+    // Each refusal's report, or none.
+    const auto refuse = [&](bool (*report)(const std::string&, SaveFileParts&)) {
+        if (!quiet) return report(path, parts);
+        parts.ClearParts();
+        return false;
+    };
     // A file that ends inside its header holds no save at all, such as the empty file of a slot
     // that is still to be written: the load fails, and the file is neither renamed nor reported.
     if (bytes.size() <= static_cast<size_t>(kSaveHeaderSize)) {
@@ -212,7 +220,7 @@ bool DecodeSaveBytes(std::vector<uint8_t> bytes, const std::string& path, SaveFi
     if (bytes.size() > static_cast<uint64_t>(SaveFileReadLimit)) {
         c.LoadForReading({});
         c.overrun = true;
-        return ReportSaveMemoryShortage(path, parts);
+        return refuse(ReportSaveMemoryShortage);
     }
     const uint8_t seeds[3] = {bytes[kSeedAt[0]], bytes[kSeedAt[1]], bytes[kSeedAt[2]]};
     const bool hasSeeds = seeds[0] != 0 || seeds[1] != 0 || seeds[2] != 0;
@@ -223,22 +231,28 @@ bool DecodeSaveBytes(std::vector<uint8_t> bytes, const std::string& path, SaveFi
     c.position = kSaveHeaderSize;
 
     uint8_t mark = 0;
-    if (!c.ReadUint8(mark) || mark != kSaveBodyMark) return ReportDamagedSave(path, parts);
-    if (!CheckSaveTitleAndVersion(path)) {
+    if (!c.ReadUint8(mark) || mark != kSaveBodyMark) return refuse(ReportDamagedSave);
+    if (quiet) {
+        // A save this program writes is of its own game and format.
+        std::string title;
+        uint16_t version = 0;
+        if (!c.ReadString16(title) || !c.ReadUint16(version)) return refuse(ReportDamagedSave);
+        SaveFormatVersion = version;
+    } else if (!CheckSaveTitleAndVersion(path)) {
         if (c.overrun) return ReportDamagedSave(path, parts);
         parts.ClearParts();
         return false;
     }
     const int32_t partsStart = c.position;
     if (!parts.ReadParts() || c.overrun)
-        return c.overBudget ? ReportSaveMemoryShortage(path, parts) : ReportDamagedSave(path, parts);
+        return refuse(c.overBudget ? ReportSaveMemoryShortage : ReportDamagedSave);
 
     // The end mark must follow the parts, with no more than 200 bytes after it, end mark included.
-    if (c.Remaining() > static_cast<size_t>(kSaveMaxLeftoverBytes)) return ReportDamagedSave(path, parts);
-    if (!c.ReadUint8(mark) || mark != kSaveBodyMark) return ReportDamagedSave(path, parts);
+    if (c.Remaining() > static_cast<size_t>(kSaveMaxLeftoverBytes)) return refuse(ReportDamagedSave);
+    if (!c.ReadUint8(mark) || mark != kSaveBodyMark) return refuse(ReportDamagedSave);
     // The sum covers exactly the bytes of the body that were read.
     if (hasSeeds && DataFileSum(c.buffer, kSaveHeaderSize, c.position) != checksum)
-        return ReportFailedChecksum(path, parts);
+        return refuse(ReportFailedChecksum);
 
     if (verified != nullptr) {
         verified->bytes = std::move(c.buffer);
@@ -256,6 +270,17 @@ bool DecodeSaveFileParts(std::vector<uint8_t> bytes, const std::string& path, Sa
     const bool read = DecodeSaveBytes(std::move(bytes), path, parts, verified);
     // The bytes are read (or kept in `verified`): the save is held once.
     SaveDataCursor.Release();
+    return read;
+}
+
+bool SaveFileReadsBack(std::vector<uint8_t> bytes, SaveFileParts& parts) {
+    // The format read back is the one in force again afterwards: a game loaded from an older save
+    // goes on as it was.
+    const int32_t format = SaveFormatVersion;
+    const bool read = DecodeSaveBytes(std::move(bytes), "", parts, nullptr, true);
+    SaveDataCursor.Release();
+    SaveFormatVersion = format;
+    parts.ClearParts();
     return read;
 }
 

@@ -40,8 +40,8 @@ inline constexpr int32_t kSaveMaxLeftoverBytes = 200;
 // the largest counts their numbers address where a game may fill them (ten series of 100,000
 // variables, the self variables of 10,000 common events), 100,000 string variables of 80 bytes and
 // the ten self variables of 1,000 events on each of 400 maps: 125 MB. A larger file is
-// refused unread, as a save that cannot be read for want of memory; it is not set aside, since a
-// game may yet have written it.
+// refused unread, as a save that cannot be read for want of memory; it is not set aside, since an
+// older program may have written it (this one writes no save it cannot read back).
 inline constexpr int64_t kMaxSaveFileBytes = int64_t{128} << 20;
 // The limit in force (a test lowers it and sets it back).
 extern int64_t SaveFileReadLimit;
@@ -88,6 +88,10 @@ std::vector<uint8_t> EncodeSaveFileParts(SaveFileParts& parts);
 // cursor keeps no bytes of it.
 bool DecodeSaveFileParts(std::vector<uint8_t> bytes, const std::string& path, SaveFileParts& parts,
                          VerifiedSave* verified = nullptr);
+// Whether `bytes`, a save file as EncodeSaveFileParts made it, reads back into `parts` within the
+// read limit and the memory budget of saves: a save that would be refused when loaded is not
+// written over the one it would replace. Nothing is reported; the parts are left empty.
+bool SaveFileReadsBack(std::vector<uint8_t> bytes, SaveFileParts& parts);
 // The same for the save file open in `file`, whose size is checked before a byte of it is read: a
 // file beyond SaveFileReadLimit is refused unread (see the top of this file), and one that cannot
 // be read fails the load quietly.

@@ -95,8 +95,9 @@ bool Game_MapState::ReadSave(bool setUp) {
             mapData.header.height = h;
             // The live map needs whole layers until the map file's arrive. A snapshot keeps only the
             // size: layers of up to 8,000,000 cells with no bytes behind them would make every
-            // cached save of a few bytes cost about 100 MB.
-            if (setUp && !c.Charge(MapLayersHeapBytes(w, h))) return false;
+            // cached save of a few bytes cost about 100 MB. Both are charged the layers: the check
+            // of a save before it is loaded must count all that loading it takes.
+            if (!c.Charge(MapLayersHeapBytes(w, h))) return false;
             for (auto& layer : mapData.tiles) {
                 if (setUp)
                     layer.assign(static_cast<size_t>(w), std::vector<int32_t>(static_cast<size_t>(h), 0));

@@ -177,6 +177,15 @@ bool SaveManager::WriteFile(int mode, const std::string& path) {
         loaded[key] = false;
         return false;
     }
+    // A save that could not be loaded again (beyond the size or memory limits of saves) would
+    // take the place of one that can: the old file stays.
+    if (!SaveFileReadsBack(bytes)) {
+        loaded[key] = false;
+        if (mode != kSaveMessagesSilent)
+            ShowErrorPopup(false, WritePositionLine(mode),
+                           GetLocalizedText(u"セーブデータチェック:メモリが確保できませんでした"), path);
+        return false;
+    }
 
     const WriteCheck check = CheckSaveWrite(path);
     if (!check.Allowed()) {

@@ -49,13 +49,15 @@ private:
 // The snapshot's parts as the save file sees them.
 class SnapshotFileParts : public SaveFileParts {
 public:
-    explicit SnapshotFileParts(SaveSnapshot& snapshot) : snapshot_(snapshot) {}
+    explicit SnapshotFileParts(SaveSnapshot& snapshot, bool withDefinitions = true)
+        : snapshot_(snapshot), withDefinitions_(withDefinitions) {}
     bool WriteParts() override { return snapshot_.Write(); }
-    bool ReadParts() override { return snapshot_.Read(); }
+    bool ReadParts() override { return snapshot_.Read(withDefinitions_); }
     void ClearParts() override { snapshot_ = SaveSnapshot(); }
 
 private:
     SaveSnapshot& snapshot_;
+    bool withDefinitions_;
 };
 
 }  // namespace
@@ -88,7 +90,7 @@ bool SaveSnapshot::Write() {
     return true;
 }
 
-bool SaveSnapshot::Read() {
+bool SaveSnapshot::Read(bool withDefinitions) {
     map.Reset();
     pictures.Clear(false);
     bool good;
@@ -101,7 +103,7 @@ bool SaveSnapshot::Read() {
     AimVariablesAtScreen();
     good = good && player.ReadSave();
     good = good && pictures.ReadSave(false);
-    good = good && variableDatabase.ReadSave();
+    good = good && variableDatabase.ReadSave(nullptr, withDefinitions);
     good = good && replay.ReadSave();
     return good && !SaveDataCursor.overrun;
 }
@@ -111,6 +113,13 @@ bool SaveSnapshot::Read() {
 std::vector<uint8_t> EncodeSaveFile(SaveSnapshot& snapshot) {
     SnapshotFileParts parts(snapshot);
     return EncodeSaveFileParts(parts);
+}
+
+bool SaveFileReadsBack(const std::vector<uint8_t>& bytes) {
+    // The variable database's definitions come from the game's files, not the save: not read.
+    SaveSnapshot scratch;
+    SnapshotFileParts parts(scratch, false);
+    return SaveFileReadsBack(bytes, parts);
 }
 
 bool ReadSaveFile(std::vector<uint8_t> bytes, const std::string& path, SaveSnapshot& snapshot, VerifiedSave* verified) {

@@ -60,8 +60,9 @@ struct SaveSnapshot : SaveSnapshotParts {
     bool Write();
     // Reads parts A to G of format SaveFormatVersion from SaveDataCursor into this snapshot; the
     // live game is not touched. False when a part found the data damaged (the cursor's overrun
-    // flag is then set as well).
-    bool Read();
+    // flag is then set as well). Without `withDefinitions` the variable database keeps its tables
+    // alone, as a save read back only to see that it can be read.
+    bool Read(bool withDefinitions = true);
 
 private:
     void AimVariablesAtScreen() { variables.state = &screen; }
@@ -70,6 +71,10 @@ private:
 // The bytes of a save file holding `snapshot` (two writer passes, fresh seeds, the header); empty
 // when a part cannot be stored (reported by that part).
 std::vector<uint8_t> EncodeSaveFile(SaveSnapshot& snapshot);
+
+// Whether the save file `bytes` (from EncodeSaveFile) would be read when loaded: within the size
+// and memory limits of saves. Read into a snapshot of its own, which is dropped.
+bool SaveFileReadsBack(const std::vector<uint8_t>& bytes);
 
 // Reads the save file `bytes` into `snapshot`, which the caller has emptied. `path` is the file
 // as the game named it: a damaged file is renamed and reported under it, and so is a save of

@@ -23,6 +23,7 @@
 #include "map/game_player.h"
 #include "platform/crt.h"
 #include "platform/files.h"
+#include "save/save_snapshot.h"
 #include "services/input_replay.h"
 #include "state/screen_state.h"
 #include "state/shell_state.h"
@@ -444,6 +445,62 @@ TEST(SaveManager, AFileTooLargeForASaveIsRefusedUnreadWhereItIs) {
     SaveManagerTestCountedReads counted;
     EXPECT_TRUE(TheSaveManager.Load(5, false, false, kDefaultSaveName));
     EXPECT_GE(saveManagerTestBytesRead, size);
+}
+
+// A save that would be refused when loaded (beyond the size limit, or past the memory budget) is
+// not written: the save it would replace stays as it was, and the player is told.
+TEST(SaveManager, ASaveThatCouldNotBeLoadedAgainLeavesTheOldOneInPlace) {
+    SaveGameWorld world;
+    world.RunFrames(1);
+    Variables.strings.assign(2000, std::string(40, 's'));
+    SaveSnapshot live;
+    live.TakeLiveGame();
+    const std::vector<uint8_t> bytes = EncodeSaveFile(live);
+    const int64_t charged = SaveBytesChargedBy([&] { EXPECT_TRUE(SaveFileReadsBack(bytes)); });
+    const int32_t format = SaveFormatVersion;
+    const int64_t readLimit = SaveFileReadLimit;
+    for (const bool beyondTheSize : {true, false}) {
+        SCOPED_TRACE(beyondTheSize ? "beyond the size limit" : "past the memory budget");
+        PutSave(world, 4);
+        const std::vector<uint8_t> old = FileBytes(world / "Save/SaveData04.sav");
+        {
+            SaveMemoryBudgetScope budget(beyondTheSize ? SaveMemoryBudget : charged - 1);
+            if (beyondTheSize) SaveFileReadLimit = static_cast<int64_t>(bytes.size()) - 1;
+            EXPECT_FALSE(TheSaveManager.Save(4, kDefaultSaveName));
+            SaveFileReadLimit = readLimit;
+        }
+        EXPECT_EQ(FileBytes(world / "Save/SaveData04.sav"), old);
+        EXPECT_EQ(SaveFormatVersion, format);
+        const std::vector<std::string> popups = world.TakePopups();
+        ASSERT_EQ(popups.size(), 1u);
+        EXPECT_NE(popups[0].find(GetLocalizedText(u"セーブデータチェック:メモリが確保できませんでした")),
+                  std::string::npos);
+        EXPECT_NE(popups[0].find("SaveData04.sav"), std::string::npos);
+        // Within the limits it is written.
+        EXPECT_TRUE(TheSaveManager.Save(4, kDefaultSaveName));
+        EXPECT_NE(FileBytes(world / "Save/SaveData04.sav"), old);
+    }
+}
+
+// The check of a save before it is loaded charges all that loading it will: a map part that left
+// its tile layers out is charged the layers the live map makes, so that a save that passes its
+// check never runs out of budget while it replaces the live game.
+TEST(SaveManager, TheCheckOfASaveChargesAllThatLoadingItTakes) {
+    SaveGameWorld world;
+    world.RunFrames(1);
+    SaveFileContent save = DefaultSaveContent(142);
+    MapPartContent map;
+    map.width = 500;
+    map.height = 400;
+    save.parts[kPartMap] = MapPartBytes(map, 142);
+    PutSave(world, 6, save);
+    TheSaveManager.Reset();
+    const int64_t checked =
+        SaveBytesChargedBy([&] { ASSERT_TRUE(TheSaveManager.Load(6, true, false, kDefaultSaveName)); });
+    const int64_t applied = SaveBytesChargedBy([&] { ASSERT_TRUE(TheSaveManager.ApplyPendingLoad()); });
+    EXPECT_GE(checked, MapLayersHeapBytes(500, 400));
+    EXPECT_GE(checked, applied);
+    world.TakePopups();  // the stand-in save names database entries this game lacks
 }
 
 // A cached save whose map left its tile layers out keeps only their size, however large, and a
