@@ -143,6 +143,29 @@ void SaveLoadOfTheLargestSave(benchmark::State& state) {
 }
 BENCHMARK(SaveLoadOfTheLargestSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Writing a save, which is read back first to see that it can be loaded: the largest save (range
+// 1) and that of a game at its start (range 0).
+void SaveWrite(benchmark::State& state) {
+    const bool largest = state.range(0) != 0;
+    testsupport::SaveGameWorld world(largest ? LargestMapGame() : testsupport::SaveTestGameContent());
+    world.RunFrames(1);
+    if (largest) {
+        Variables.mapSelf.assign(400, std::vector<std::vector<int32_t>>(1000, std::vector<int32_t>(10, 3)));
+        Variables.series.assign(10, std::vector<int32_t>(100000, 5));
+        Variables.strings.assign(100000, std::string(80, 's'));
+        Variables.commonSelf.assign(10000, std::vector<int32_t>(100, 1));
+        Variables.commonSelfStrings.assign(10000, std::vector<std::string>(5, "self"));
+    }
+    bool written = true;
+    for (auto _ : state) {
+        written = TheSaveManager.Save(1, kDefaultSaveName);
+        if (!written) break;
+    }
+    if (!written) state.SkipWithError("the save was not written");
+    state.counters["file_MB"] = static_cast<double>(GameFileSize(world / "Save/SaveData01.sav")) / kMegabyte;
+}
+BENCHMARK(SaveWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void SaveLoadOfFiftyMillionEmptySelfVariableEvents(benchmark::State& state) {
     using namespace testsupport;
     SaveGameWorld world;
