@@ -301,20 +301,69 @@ int64_t ArchiveLzDecode(const uint8_t* src, size_t srcSize, uint8_t* dst, size_t
     return static_cast<int64_t>(decodedSize);
 }
 
-int64_t ArchiveHuffmanDecode(const uint8_t* src, size_t srcSize, uint8_t* dst, size_t dstCapacity) {
+namespace {
+
+// The header of a Huffman stream: the decoded size, the coded size (not needed to decode), and
+// the 256 symbol weights; the coded bits begin at its end.
+struct HuffmanHeader {
+    uint64_t decodedSize = 0;
+    uint16_t weights[kHuffmanSymbols] = {};
+    size_t bytes = 0;
+};
+
+bool ReadHuffmanHeader(const uint8_t* src, size_t srcSize, HuffmanHeader& out) {
     MsbBitReader header(src, srcSize);
-    uint64_t k = 0, decodedSize = 0, codedSize = 0;
-    if (!header.Read(6, k) || !header.Read(static_cast<int>(k) + 1, decodedSize)) return -1;
-    if (!header.Read(6, k) || !header.Read(static_cast<int>(k) + 1, codedSize)) return -1;
-    uint16_t weights[kHuffmanSymbols];
+    uint64_t k = 0, codedSize = 0;
+    if (!header.Read(6, k) || !header.Read(static_cast<int>(k) + 1, out.decodedSize)) return false;
+    if (!header.Read(6, k) || !header.Read(static_cast<int>(k) + 1, codedSize)) return false;
     for (int i = 0; i < kHuffmanSymbols; ++i) {
         uint64_t d = 0, sign = 0, v = 0;
-        if (!header.Read(3, d) || !header.Read(1, sign) || !header.Read(static_cast<int>(2 * d + 2), v)) return -1;
+        if (!header.Read(3, d) || !header.Read(1, sign) || !header.Read(static_cast<int>(2 * d + 2), v)) return false;
         if (i == 0)
-            weights[i] = static_cast<uint16_t>(v);
+            out.weights[i] = static_cast<uint16_t>(v);
         else
-            weights[i] = static_cast<uint16_t>(sign ? weights[i - 1] - v : weights[i - 1] + v);
+            out.weights[i] = static_cast<uint16_t>(sign ? out.weights[i - 1] - v : out.weights[i - 1] + v);
     }
+    out.bytes = header.NextWholeByte();
+    return true;
+}
+
+// The length of the longest code of `tree`, in bits.
+int LongestHuffmanCode(const HuffmanTree& tree) {
+    int longest = 0;
+    std::vector<std::pair<int, int>> open = {{kHuffmanRoot, 0}};  // (node, depth)
+    while (!open.empty()) {
+        const auto [node, depth] = open.back();
+        open.pop_back();
+        if (node < kHuffmanSymbols) {
+            longest = std::max(longest, depth);
+        } else {
+            open.push_back({tree.child[node][0], depth + 1});
+            open.push_back({tree.child[node][1], depth + 1});
+        }
+    }
+    return longest;
+}
+
+}  // namespace
+
+std::optional<uint64_t> ArchiveHuffmanStoredBytesAtMost(const uint8_t* src, size_t srcSize, uint64_t decodedMost) {
+    HuffmanHeader header;
+    if (!ReadHuffmanHeader(src, srcSize, header) || header.decodedSize > decodedMost) return std::nullopt;
+    HuffmanTree tree;
+    BuildHuffmanTree(header.weights, tree);
+    // Every decoded byte takes a code of at most the longest length; the bit buffer reads up to
+    // eight bytes past the last code.
+    constexpr uint64_t kReadAhead = 8;
+    return header.bytes + (SaturatingMul(header.decodedSize, static_cast<uint64_t>(LongestHuffmanCode(tree))) + 7) / 8 +
+           kReadAhead;
+}
+
+int64_t ArchiveHuffmanDecode(const uint8_t* src, size_t srcSize, uint8_t* dst, size_t dstCapacity) {
+    HuffmanHeader header;
+    if (!ReadHuffmanHeader(src, srcSize, header)) return -1;
+    const uint64_t decodedSize = header.decodedSize;
+    const uint16_t* weights = header.weights;
     if (!dst) return static_cast<int64_t>(decodedSize);
     if (decodedSize > dstCapacity) return -1;
     BytesDecoded.fetch_add(decodedSize, std::memory_order_relaxed);
@@ -338,7 +387,7 @@ int64_t ArchiveHuffmanDecode(const uint8_t* src, size_t srcSize, uint8_t* dst, s
                                              : Slot{static_cast<uint16_t>(node), 0};
     }
 
-    const uint8_t* in = src + header.NextWholeByte();
+    const uint8_t* in = src + header.bytes;
     const uint8_t* const inEnd = src + srcSize;
     uint64_t buffer = 0;  // unread bits, least significant first
     int count = 0;        // how many bits of `buffer` are real input
@@ -434,13 +483,17 @@ bool DecodeArchiveEntry(const uint8_t* stored, size_t storedLength, const Archiv
     }
 }
 
+uint64_t ArchiveHeadLzBytesAtMost(uint32_t headSize) {
+    return kLzMaxBytesPerDecodedByte * uint64_t{headSize} + kLzHeaderSize;
+}
+
 bool DecodeArchiveHead(const uint8_t* stored, size_t storedLength, uint32_t headSize, std::vector<uint8_t>& out) {
     out.clear();
     try {
         const int64_t lzSize = ArchiveHuffmanDecode(stored, storedLength, nullptr, 0);
         if (lzSize < static_cast<int64_t>(kLzHeaderSize) ||
             static_cast<uint64_t>(lzSize) > SaturatingMul(storedLength, kHuffmanMaxExpansion) ||
-            static_cast<uint64_t>(lzSize) > kLzMaxBytesPerDecodedByte * uint64_t{headSize} + kLzHeaderSize)
+            static_cast<uint64_t>(lzSize) > ArchiveHeadLzBytesAtMost(headSize))
             return false;
         std::vector<uint8_t> lz(static_cast<size_t>(lzSize));
         if (ArchiveHuffmanDecode(stored, storedLength, lz.data(), lz.size()) != lzSize) return false;

@@ -140,10 +140,19 @@ int64_t ArchiveLzDecode(const uint8_t* src, size_t srcSize, uint8_t* dst, size_t
 // size exceeds `dstCapacity` or the coded bits run out.
 int64_t ArchiveHuffmanDecode(const uint8_t* src, size_t srcSize, uint8_t* dst, size_t dstCapacity);
 
+// The most bytes a Huffman stream whose header begins `src` can take, when it decodes to at most
+// `decodedMost` bytes (from its header and the longest code of its tree); nothing when the header
+// is damaged or announces more. The header takes at most kArchiveHuffmanHeaderMaxBytes.
+std::optional<uint64_t> ArchiveHuffmanStoredBytesAtMost(const uint8_t* src, size_t srcSize, uint64_t decodedMost);
+// Two sizes of up to 64 bits with their 6-bit lengths, and 256 weights of at most 20 bits each.
+inline constexpr size_t kArchiveHuffmanHeaderMaxBytes = (2 * (6 + 64) + 256 * 20 + 7) / 8;
+
 // Decodes an entry's stored bytes (already unscrambled) into its content of entry.size bytes.
 // False when the stored bytes are too short or do not decode to exactly that size.
 bool DecodeArchiveEntry(const uint8_t* stored, size_t storedLength, const ArchiveFileEntry& entry,
                         uint8_t huffmanKb, std::vector<uint8_t>& out);
+// The longest LZ stream a head block of `headSize` bytes can be packed in.
+uint64_t ArchiveHeadLzBytesAtMost(uint32_t headSize);
 // Decodes a compressed head block (Huffman then LZ) into exactly `headSize` bytes. The LZ stream
 // must be no longer than one of `headSize` bytes can be, which is checked before it is unpacked.
 bool DecodeArchiveHead(const uint8_t* stored, size_t storedLength, uint32_t headSize, std::vector<uint8_t>& out);

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <set>
@@ -11,6 +12,8 @@
 #include "platform/files.h"
 
 namespace {
+
+std::atomic<uint64_t> HeadBytesRead{0};
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
@@ -67,6 +70,8 @@ bool HasSeparator(uint32_t codePage, std::string_view text) {
 
 uint64_t ArchiveUnpackFloor = kArchiveUnpackFloor;
 uint64_t ArchiveHeadLimit = kArchiveHeadLimit;
+
+uint64_t ArchiveHeadBytesRead() { return HeadBytesRead.load(std::memory_order_relaxed); }
 
 bool ArchiveUnpackAllowed(uint64_t size, uint64_t storedLength) {
     // The size over the ratio, rounded up: no product that could overflow.
@@ -273,7 +278,19 @@ int GameArchive::LoadHead(std::FILE* file, const std::vector<uint8_t>* image) {
         if (!noKey_) XorArchiveData(head_.data(), head_.size(), 0, key_);
     } else {
         if (header_.headOffset >= fileSize_) return -1;
-        if (!readBytes(header_.headOffset, fileSize_ - header_.headOffset, bytes)) return -1;
+        // The stream runs to the end of the file at most, and takes no more than its coding table
+        // and the longest codes for an LZ stream of the head's size: a head placed early in a
+        // large file reads no more of it than that.
+        const uint64_t available = fileSize_ - header_.headOffset;
+        if (!readBytes(header_.headOffset, std::min<uint64_t>(available, kArchiveHuffmanHeaderMaxBytes), bytes))
+            return -1;
+        if (!noKey_) XorArchiveData(bytes.data(), bytes.size(), 0, key_);
+        const std::optional<uint64_t> most =
+            ArchiveHuffmanStoredBytesAtMost(bytes.data(), bytes.size(), ArchiveHeadLzBytesAtMost(header_.headSize));
+        if (!most) return -1;
+        const uint64_t stored = std::min(available, *most);
+        HeadBytesRead.fetch_add(stored, std::memory_order_relaxed);
+        if (!readBytes(header_.headOffset, stored, bytes)) return -1;
         if (!noKey_) XorArchiveData(bytes.data(), bytes.size(), 0, key_);
         if (!DecodeArchiveHead(bytes.data(), bytes.size(), header_.headSize, head_)) return -1;
     }

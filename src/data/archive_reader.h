@@ -37,6 +37,9 @@ bool ArchiveUnpackAllowed(uint64_t size, uint64_t storedLength);
 // of a few hundred KB could unpack to 4 GiB at the first file the game reads. The limit in force
 // (a test lowers it and sets it back).
 extern uint64_t ArchiveHeadLimit;
+// Bytes of compressed head blocks read from archives since the program started, for tests that
+// bound what opening a file reads of it.
+uint64_t ArchiveHeadBytesRead();
 
 struct ArchiveFileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }

@@ -530,6 +530,29 @@ TEST(ArchiveReader, AHeadBlockBeyondTheLimitIsRefusedBeforeItIsUnpacked) {
     }
 }
 
+// A compressed head block runs to the end of the file, and is read no further than its coding
+// table and longest codes let a stream of its head's size run: bytes after it (here 8 MiB; a head
+// placed early in a file of gigabytes alike) are not read.
+TEST(ArchiveReader, ACompressedHeadIsReadNoFurtherThanItsStreamCanRun) {
+    ArchiveWriter writer;
+    writer.AddFile("BasicData/Game.dat", Sample(300, 1, true), ArchiveEntryKind::Lz);
+    writer.AddFile("Picture/Title.png", Sample(300, 2, false), ArchiveEntryKind::Stored);
+    Bytes bytes = writer.Write(ArchiveWriterOptions{});
+    const uint64_t headStream = bytes.size() - writer.Layout().headOffset;
+    bytes.resize(bytes.size() + (size_t{8} << 20), 0x5A);
+    testsupport::TempFolder folder;
+    const std::string path = WriteBytes(folder, "trailing.zelk", bytes);
+    for (Mode mode : kModes) {
+        GameArchive archive;
+        const uint64_t read = ArchiveHeadBytesRead();
+        ASSERT_EQ(Open(archive, path, std::nullopt, mode), 0);
+        EXPECT_LE(ArchiveHeadBytesRead() - read, headStream * 8 + kArchiveHuffmanHeaderMaxBytes);
+        ArchiveEntryStream stream;
+        ASSERT_EQ(stream.Open(archive, "BasicData/Game.dat", false), 0);
+        EXPECT_EQ(ReadAll(stream), Sample(300, 1, true));
+    }
+}
+
 // The head block of a large game's archive, packed as the editor packs it: thousands of files
 // with long Japanese names in code page 932, in folders, the head compressed and scrambled.
 TEST(ArchiveReader, AnArchiveOfManyFilesWithLongNamesOpens) {
