@@ -284,7 +284,7 @@ public:
     int ReadStereo(int16_t* out, int frames) override {
         int done = 0;
         const int channels = format_.channels;
-        while (done < frames && !atEnd_) {
+        while (done < frames && !atEnd_ && file_ != nullptr) {
             int want = std::min(frames - done, kScratchFrames);
             sf_count_t n = sf_readf_short(file_, scratch_.data(), want);
             if (n <= 0) {
@@ -303,6 +303,9 @@ public:
     }
 
     bool Seek(int64_t frame) override {
+        // A file that did not open again after a failed seek stays closed (sf_seek on no file
+        // returns 0, which would read as a success).
+        if (file_ == nullptr) return false;
         if (frame >= format_.frames) {
             atEnd_ = true;
             return frame == format_.frames;

@@ -15,6 +15,15 @@ constexpr uint8_t kLastMetadataBlock = 0x80;
 constexpr uint8_t kStreamInfoType = 0;
 // An ID3v1 tag some taggers append: 128 bytes starting "TAG".
 constexpr size_t kId3v1Bytes = 128;
+// An APEv2 tag others append (before any ID3v1 tag): items, then a footer of 32 bytes starting
+// "APETAGEX" whose size counts the items and the footer; a header of 32 bytes more comes before
+// the items when the footer's flags say so.
+constexpr size_t kApeFooterBytes = 32;
+constexpr size_t kApeSizeAt = 12;
+constexpr size_t kApeFlagsAt = 20;
+constexpr uint32_t kApeHasHeader = 0x80000000u;
+// Tags looked for behind one another at the end of a file (an APEv2 tag before an ID3v1 tag).
+constexpr int kMaxTrailers = 4;
 // Room for other trailing bytes between the last frame and the end of the file.
 constexpr size_t kTailAllowance = 64 * 1024;
 // The largest block a frame may hold, when the stream information gives none.
@@ -63,6 +72,46 @@ std::optional<StreamInfo> ReadStreamInfo(const uint8_t* bytes, size_t size) {
     }
     s.audioStart = pos;
     return s;
+}
+
+uint32_t LittleEndian32(const uint8_t* p) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+// The start of an ID3v1 or APEv2 tag that ends at `end`, if one does (after the audio start).
+std::optional<size_t> TagEndingAt(const uint8_t* bytes, size_t end, size_t audioStart) {
+    // (The "TAG" of an APEv2 tag's "APETAGEX" is no ID3v1 tag.)
+    if (end - audioStart > kId3v1Bytes + 3 && std::memcmp(bytes + end - kId3v1Bytes, "TAG", 3) == 0 &&
+        std::memcmp(bytes + end - kId3v1Bytes - 3, "APE", 3) != 0)
+        return end - kId3v1Bytes;
+    if (end - audioStart > kApeFooterBytes && std::memcmp(bytes + end - kApeFooterBytes, "APETAGEX", 8) == 0) {
+        const uint8_t* footer = bytes + end - kApeFooterBytes;
+        const uint64_t tag = uint64_t{LittleEndian32(footer + kApeSizeAt)} +
+                             ((LittleEndian32(footer + kApeFlagsAt) & kApeHasHeader) != 0 ? kApeFooterBytes : 0);
+        if (tag >= kApeFooterBytes && tag < end - audioStart) return end - static_cast<size_t>(tag);
+    }
+    return std::nullopt;
+}
+
+// Where the audio may end before the tags at the end of the file (the end of the file itself
+// first): the start of each ID3v1 or APEv2 tag found there, working back from the end past zero
+// padding (down to `lowest` at most). A tag may end in zero bytes of its own, so one is looked
+// for ending anywhere within a tag's length of the start of the zeros. A frame's checksum stays
+// zero over zero bytes after it, so the padding needs no end of its own.
+std::vector<size_t> TrailerStarts(const uint8_t* bytes, size_t size, size_t audioStart, size_t lowest) {
+    std::vector<size_t> starts = {size};
+    size_t tail = size;
+    for (int i = 0; i < kMaxTrailers; ++i) {
+        size_t zeros = tail;
+        while (zeros > lowest && bytes[zeros - 1] == 0) --zeros;
+        std::optional<size_t> start;
+        for (size_t end = zeros; end <= std::min(tail, zeros + kId3v1Bytes) && !start; ++end)
+            start = TagEndingAt(bytes, end, audioStart);
+        if (!start) break;
+        tail = *start;
+        starts.push_back(tail);
+    }
+    return starts;
 }
 
 // CRC-8 (polynomial 0x07) of frame headers and CRC-16 (polynomial 0x8005) of whole frames, both
@@ -168,11 +217,9 @@ std::optional<int64_t> FlacFramesFromLastBlock(const uint8_t* bytes, size_t size
     const size_t window = static_cast<size_t>(2 * largestFrame) + kTailAllowance;
     const size_t lowest = std::max(info->audioStart, size > window ? size - window : 0);
 
-    // Where a whole frame may end: at a later frame header, at the end of the file, or before an
-    // ID3v1 tag. A frame ends where the checksum of its bytes so far sums to zero.
-    std::vector<size_t> ends = {size};
-    if (size - info->audioStart > kId3v1Bytes && std::memcmp(bytes + size - kId3v1Bytes, "TAG", 3) == 0)
-        ends.push_back(size - kId3v1Bytes);
+    // Where a whole frame may end: at a later frame header, at the end of the file, or before the
+    // tags there. A frame ends where the checksum of its bytes so far sums to zero.
+    std::vector<size_t> ends = TrailerStarts(bytes, size, info->audioStart, lowest);
     int tried = 0;
     for (size_t p = size - 2;; --p) {
         if (bytes[p] == 0xFF) {

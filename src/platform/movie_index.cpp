@@ -26,6 +26,23 @@ uint32_t U32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} <<
 
 bool Is(const uint8_t* type, const char* name) { return std::memcmp(type, name, 4) == 0; }
 
+// What a handler box (hdlr: version and flags, component type, subtype) says of its track.
+enum class HandlerSays { Sound, NotSound, Nothing };
+
+HandlerSays ReadHandler(const uint8_t* d) {
+    const uint8_t* component = d + 4;
+    const uint8_t* subtype = d + 8;
+    // The kinds FFmpeg takes from a handler, the last one naming a kind deciding.
+    if (Is(subtype, "soun")) return HandlerSays::Sound;
+    if (Is(subtype, "vide") || Is(subtype, "subp") || Is(subtype, "clcp")) return HandlerSays::NotSound;
+    // A data handler (QuickTime's second one, inside minf) names where the samples lie, not what
+    // they are.
+    if (Is(component, "dhlr") || Is(subtype, "alis") || Is(subtype, "url ") || Is(subtype, "rsrc"))
+        return HandlerSays::Nothing;
+    // Any other kind counts as not sound, so that no track counts lighter than FFmpeg indexes it.
+    return HandlerSays::NotSound;
+}
+
 // The boxes inside a box's data: each callback gets a box's type and data.
 template <typename F>
 void ForEachBox(const uint8_t* data, uint64_t size, F&& each) {
@@ -60,7 +77,8 @@ void ReadTrack(const uint8_t* data, uint64_t size, Track& track, int depth) {
         if (Is(type, "mdia") || Is(type, "minf") || Is(type, "stbl")) {
             if (depth < kMaxBoxDepth) ReadTrack(d, n, track, depth + 1);
         } else if (Is(type, "hdlr") && n >= 12) {
-            track.sound = Is(d + 8, "soun");
+            const HandlerSays says = ReadHandler(d);
+            if (says != HandlerSays::Nothing) track.sound = says == HandlerSays::Sound;
         } else if (Is(type, "stsz") && n >= 12) {
             track.sameSize = U32(d + 4) != 0;
             track.samples = U32(d + 8);

@@ -495,6 +495,10 @@ std::string TooLongFlac() { return UnknownLengthFlac(8, kRate, kTooLongBlocks); 
 constexpr int kThirteenMinuteBlocks = 13 * 60 * kRate / kFlacMaxBlockFrames + 1;
 std::string ThirteenMinuteFlac() { return UnknownLengthFlac(2, kRate, kThirteenMinuteBlocks); }
 constexpr int kSixMinutesAt96kHzBlocks = 6 * 60 * 96000 / kFlacMaxBlockFrames + 1;
+// An APEv2 tag as a tagger appends it.
+std::string ApeTag(bool withHeader) {
+    return testsupport::ApeV2Tag({{"Title", "Overture"}, {"Artist", "The Band"}}, withHeader);
+}
 // Bytes after the last frame, more than the end of a file is searched through for it.
 std::string UnreadableEnd() { return std::string(3 << 20, '\0'); }
 // What measuring may decode beyond the bound: one block.
@@ -513,8 +517,8 @@ INSTANTIATE_TEST_SUITE_P(
                           int64_t{kTooLongBlocks} * kFlacMaxBlockFrames, 0},
         UnknownLengthCase{"EightChannelsOfTwiceThatAsEffect", TooLongFlac, SoundLoadMode::Decode,
                           int64_t{kTooLongBlocks} * kFlacMaxBlockFrames, 0},
-        // A file cut off inside its last frame ends with the frame before; a tag after the last
-        // frame is passed over.
+        // A file cut off inside its last frame ends with the frame before; tags (ID3v1, APEv2) and
+        // zero padding after the last frame are passed over.
         UnknownLengthCase{"LastFrameCutShort",
                           [] {
                               const std::string file = ThirteenMinuteFlac();
@@ -524,6 +528,17 @@ INSTANTIATE_TEST_SUITE_P(
         UnknownLengthCase{"TagAfterTheLastFrame",
                           [] { return ThirteenMinuteFlac() + "TAG" + std::string(125, ' '); }, SoundLoadMode::Stream,
                           int64_t{kThirteenMinuteBlocks} * kFlacMaxBlockFrames, 0},
+        UnknownLengthCase{"ZeroPaddingAfterTheLastFrame", [] { return ThirteenMinuteFlac() + std::string(4096, '\0'); },
+                          SoundLoadMode::Stream, int64_t{kThirteenMinuteBlocks} * kFlacMaxBlockFrames, 0},
+        UnknownLengthCase{"ApeTagAfterTheLastFrame", [] { return ThirteenMinuteFlac() + ApeTag(true); },
+                          SoundLoadMode::Stream, int64_t{kThirteenMinuteBlocks} * kFlacMaxBlockFrames, 0},
+        UnknownLengthCase{"ApeTagWithoutHeaderThenId3v1Tag",
+                          [] { return ThirteenMinuteFlac() + ApeTag(false) + "TAG" + std::string(125, '\0'); },
+                          SoundLoadMode::Stream, int64_t{kThirteenMinuteBlocks} * kFlacMaxBlockFrames, 0},
+        UnknownLengthCase{
+            "ZeroPaddingThenApeTagThenPadding",
+            [] { return ThirteenMinuteFlac() + std::string(1000, '\0') + ApeTag(true) + std::string(4096, '\0'); },
+            SoundLoadMode::Stream, int64_t{kThirteenMinuteBlocks} * kFlacMaxBlockFrames, 0},
         UnknownLengthCase{"RateOutOfRange",
                           [] { return testsupport::ConstantFlacFile(1, 500, kFlacBlock, BlockLevels(100), false); },
                           SoundLoadMode::Stream, -1, 0},

@@ -753,20 +753,29 @@ TEST(MovieDecoder, TinyPacketsAreReadAFewThousandAStepAndQueuedByWhatTheyCost) {
 // An MP4 file's sample tables may declare no more samples than the file has bytes, nor more than
 // an index of the largest size holds: a table of a few bytes declaring millions is refused
 // before FFmpeg indexes it, while a real index of a long movie (two hours at 60 frames a second,
-// 4 bytes a sample) opens.
+// 4 bytes a sample) opens. Plain sound is indexed in packets of 1024 samples, and is counted so
+// in a QuickTime file too, whose second handler (inside minf) names only where the data lies.
 TEST(MovieDecoder, Mp4SampleTablesAreHeldToWhatTheFileHolds) {
     testsupport::JpegFixture picture;
     picture.progressive = false;
+    constexpr uint32_t kTenMinutesAt48kHz = 10 * 60 * 48000;
     const struct {
         const char* what;
         uint32_t samples;
         bool chunkPerSample;
+        uint32_t soundSamples;
+        const char* minfHandler;
         bool opens;
     } cases[] = {
-        {"one sample", 1, true, true},
-        {"two hours at 60 frames a second", 432000, true, true},
-        {"100,000 samples in a file of a kilobyte", 100000, false, false},
-        {"89 million samples in a file of a kilobyte", 89000000, false, false},
+        {"one sample", 1, true, 0, nullptr, true},
+        {"two hours at 60 frames a second", 432000, true, 0, nullptr, true},
+        {"100,000 samples in a file of a kilobyte", 100000, false, 0, nullptr, false},
+        {"89 million samples in a file of a kilobyte", 89000000, false, 0, nullptr, false},
+        {"ten minutes of PCM sound", 1, true, kTenMinutesAt48kHz, nullptr, true},
+        {"ten minutes of PCM sound in a QuickTime file", 1, true, kTenMinutesAt48kHz, "url ", true},
+        {"ten minutes of PCM sound, QuickTime's own handlers", 1, true, kTenMinutesAt48kHz, "alis", true},
+        // FFmpeg takes the last handler that names a kind: this is video, indexed by the sample.
+        {"PCM sound whose later handler says video", 1, true, kTenMinutesAt48kHz, "vide", false},
     };
     for (const auto& c : cases) {
         testsupport::Mp4Fixture mp4;
@@ -775,6 +784,8 @@ TEST(MovieDecoder, Mp4SampleTablesAreHeldToWhatTheFileHolds) {
         mp4.height = picture.height;
         mp4.samples = c.samples;
         mp4.chunkPerSample = c.chunkPerSample;
+        mp4.soundSamples = c.soundSamples;
+        mp4.minfHandler = c.minfHandler;
         const std::unique_ptr<MovieDecoder> decoder = MovieTestOpen(testsupport::Mp4MovieFile(mp4));
         EXPECT_EQ(decoder != nullptr, c.opens) << c.what;
         if (decoder) {

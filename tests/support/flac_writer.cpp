@@ -87,4 +87,27 @@ std::string ConstantFlacFile(int channels, int rate, int blockFrames, const std:
     return out;
 }
 
+std::string ApeV2Tag(const std::vector<std::pair<std::string, std::string>>& items, bool withHeader) {
+    std::string body;
+    for (const auto& [key, value] : items) {
+        PutLittleEndian(body, value.size(), 4);
+        PutLittleEndian(body, 0, 4);  // UTF-8 text, read and write
+        body += key;
+        body.push_back('\0');
+        body += value;
+    }
+    constexpr uint32_t kHasHeader = 0x80000000u, kIsHeader = 0x20000000u;
+    // The header and the footer alike: the size counts the items and the footer.
+    auto frame = [&](uint32_t flags) {
+        std::string out = "APETAGEX";
+        PutLittleEndian(out, 2000, 4);
+        PutLittleEndian(out, body.size() + 32, 4);
+        PutLittleEndian(out, items.size(), 4);
+        PutLittleEndian(out, flags | (withHeader ? kHasHeader : 0), 4);
+        out.append(8, '\0');
+        return out;
+    };
+    return (withHeader ? frame(kIsHeader) : std::string()) + body + frame(0);
+}
+
 }  // namespace testsupport

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -18,5 +19,9 @@ inline constexpr int kFlacMaxBlockFrames = 65535;
 // unknown (0), as an encoder writing to a pipe leaves it.
 std::string ConstantFlacFile(int channels, int rate, int blockFrames, const std::vector<int16_t>& blockLevels,
                              bool lengthKnown);
+
+// An APEv2 tag (version 2.000) as taggers append it to a file: a header when `withHeader`, the
+// items (each a key and a UTF-8 value) and the footer.
+std::string ApeV2Tag(const std::vector<std::pair<std::string, std::string>>& items, bool withHeader);
 
 }  // namespace testsupport

@@ -342,21 +342,163 @@ public:
 
 }  // namespace
 
+namespace {
+
+// One track of an MP4 file: every sample of one size and one tick, the chunks all at one offset.
+struct Mp4Track {
+    bool sound = false;  // else video of the movie's size in motion JPEG
+    uint32_t id = 1;
+    uint32_t timescale = 0;  // ticks a second
+    uint32_t samples = 0;
+    uint32_t sampleSize = 0;
+    uint32_t samplesPerChunk = 0;
+    uint32_t chunks = 0;
+    uint32_t chunkAt = 0;
+};
+
+void WriteMp4Track(Boxes& out, const Mp4Fixture& movie, const Mp4Track& track) {
+    const auto durationMs = static_cast<uint32_t>(uint64_t{track.samples} * 1000 / track.timescale);
+    const size_t trak = out.Open("trak");
+    const size_t tkhd = out.Open("tkhd", 3);  // enabled, in the movie
+    out.U32(0);
+    out.U32(0);
+    out.U32(track.id);
+    out.U32(0);
+    out.U32(durationMs);
+    out.Zeros(8);
+    out.U16(0);
+    out.U16(track.sound ? 1 : 0);      // alternate group
+    out.U16(track.sound ? 0x100 : 0);  // volume
+    out.U16(0);
+    out.Matrix();
+    out.U32(track.sound ? 0 : static_cast<uint32_t>(movie.width) << 16);
+    out.U32(track.sound ? 0 : static_cast<uint32_t>(movie.height) << 16);
+    out.Close(tkhd);
+    const size_t mdia = out.Open("mdia");
+    const size_t mdhd = out.Open("mdhd", 0);
+    out.U32(0);
+    out.U32(0);
+    out.U32(track.timescale);
+    out.U32(track.samples);
+    out.U16(0x55C4);  // "und"
+    out.U16(0);
+    out.Close(mdhd);
+    auto handler = [&](const char* kind, const char* subtype) {
+        const size_t hdlr = out.Open("hdlr", 0);
+        out.Tag(kind);
+        out.Tag(subtype);
+        out.Zeros(12);
+        out.U8(0);
+        out.Close(hdlr);
+    };
+    handler(movie.minfHandler ? "mhlr" : "\0\0\0\0", track.sound ? "soun" : "vide");
+    const size_t minf = out.Open("minf");
+    if (track.sound) {
+        const size_t smhd = out.Open("smhd", 0);
+        out.Zeros(4);
+        out.Close(smhd);
+    } else {
+        const size_t vmhd = out.Open("vmhd", 1);
+        out.Zeros(8);
+        out.Close(vmhd);
+    }
+    if (movie.minfHandler) handler("dhlr", movie.minfHandler);
+    const size_t dinf = out.Open("dinf");
+    const size_t dref = out.Open("dref", 0);
+    out.U32(1);
+    out.Close(out.Open("url ", 1));  // the data is in this file
+    out.Close(dref);
+    out.Close(dinf);
+    const size_t stbl = out.Open("stbl");
+    const size_t stsd = out.Open("stsd", 0);
+    out.U32(1);
+    if (track.sound) {
+        const size_t entry = out.Open("twos");  // big-endian 16-bit PCM
+        out.Zeros(6);
+        out.U16(1);  // data reference
+        out.Zeros(8);
+        out.U16(2);   // channels
+        out.U16(16);  // bits
+        out.U16(0);
+        out.U16(0);
+        out.U32(static_cast<uint32_t>(movie.soundRate) << 16);
+        out.Close(entry);
+    } else {
+        const size_t entry = out.Open("jpeg");
+        out.Zeros(6);
+        out.U16(1);  // data reference
+        out.Zeros(16);
+        out.U16(static_cast<uint32_t>(movie.width));
+        out.U16(static_cast<uint32_t>(movie.height));
+        out.U32(0x480000);  // 72 dpi
+        out.U32(0x480000);
+        out.U32(0);
+        out.U16(1);  // frames per sample
+        out.Zeros(32);
+        out.U16(24);
+        out.U16(0xFFFF);
+        out.Close(entry);
+    }
+    out.Close(stsd);
+    const size_t stts = out.Open("stts", 0);
+    out.U32(1);
+    out.U32(track.samples);
+    out.U32(1);
+    out.Close(stts);
+    const size_t stsc = out.Open("stsc", 0);
+    out.U32(1);
+    out.U32(1);
+    out.U32(track.samplesPerChunk);
+    out.U32(1);
+    out.Close(stsc);
+    const size_t stsz = out.Open("stsz", 0);
+    out.U32(track.sampleSize);
+    out.U32(track.samples);
+    out.Close(stsz);
+    const size_t stco = out.Open("stco", 0);
+    out.U32(track.chunks);
+    for (uint32_t i = 0; i < track.chunks; ++i) out.U32(track.chunkAt);
+    out.Close(stco);
+    out.Close(stbl);
+    out.Close(minf);
+    out.Close(mdia);
+    out.Close(trak);
+}
+
+}  // namespace
+
 std::vector<uint8_t> Mp4MovieFile(const Mp4Fixture& movie) {
     Boxes out;
     const size_t ftyp = out.Open("ftyp");
-    out.Tag("isom");
+    out.Tag(movie.minfHandler ? "qt  " : "isom");
     out.U32(512);
-    out.Tag("isom");
-    out.Tag("mp41");
+    out.Tag(movie.minfHandler ? "qt  " : "isom");
+    out.Tag(movie.minfHandler ? "qt  " : "mp41");
     out.Close(ftyp);
     const size_t mdat = out.Open("mdat");
     const auto frameAt = static_cast<uint32_t>(out.data.size());
     out.data.insert(out.data.end(), movie.jpegFrame.begin(), movie.jpegFrame.end());
     out.Close(mdat);
 
-    const uint32_t fps = static_cast<uint32_t>(movie.framesPerSecond);
-    const auto durationMs = static_cast<uint32_t>(uint64_t{movie.samples} * 1000 / fps);
+    Mp4Track video;
+    video.timescale = static_cast<uint32_t>(movie.framesPerSecond);
+    video.samples = movie.samples;
+    video.sampleSize = static_cast<uint32_t>(movie.jpegFrame.size());
+    video.samplesPerChunk = movie.chunkPerSample ? 1 : movie.samples;
+    video.chunks = movie.chunkPerSample ? movie.samples : 1;
+    video.chunkAt = frameAt;
+    Mp4Track sound;
+    sound.sound = true;
+    sound.id = 2;
+    sound.timescale = static_cast<uint32_t>(movie.soundRate);
+    sound.samples = movie.soundSamples;
+    sound.sampleSize = 4;
+    sound.samplesPerChunk = movie.soundSamples;
+    sound.chunks = 1;
+    sound.chunkAt = frameAt;
+
+    const auto durationMs = static_cast<uint32_t>(
+        std::max(uint64_t{video.samples} * 1000 / video.timescale, uint64_t{sound.samples} * 1000 / sound.timescale));
     const size_t moov = out.Open("moov");
     const size_t mvhd = out.Open("mvhd", 0);
     out.U32(0);
@@ -368,91 +510,10 @@ std::vector<uint8_t> Mp4MovieFile(const Mp4Fixture& movie) {
     out.Zeros(10);
     out.Matrix();
     out.Zeros(24);
-    out.U32(2);  // the next track's number
+    out.U32(3);  // the next track's number
     out.Close(mvhd);
-    const size_t trak = out.Open("trak");
-    const size_t tkhd = out.Open("tkhd", 3);  // enabled, in the movie
-    out.U32(0);
-    out.U32(0);
-    out.U32(1);
-    out.U32(0);
-    out.U32(durationMs);
-    out.Zeros(8);
-    out.U16(0);
-    out.U16(0);
-    out.U16(0);
-    out.U16(0);
-    out.Matrix();
-    out.U32(static_cast<uint32_t>(movie.width) << 16);
-    out.U32(static_cast<uint32_t>(movie.height) << 16);
-    out.Close(tkhd);
-    const size_t mdia = out.Open("mdia");
-    const size_t mdhd = out.Open("mdhd", 0);
-    out.U32(0);
-    out.U32(0);
-    out.U32(fps);
-    out.U32(movie.samples);
-    out.U16(0x55C4);  // "und"
-    out.U16(0);
-    out.Close(mdhd);
-    const size_t hdlr = out.Open("hdlr", 0);
-    out.U32(0);
-    out.Tag("vide");
-    out.Zeros(12);
-    out.U8(0);
-    out.Close(hdlr);
-    const size_t minf = out.Open("minf");
-    const size_t vmhd = out.Open("vmhd", 1);
-    out.Zeros(8);
-    out.Close(vmhd);
-    const size_t dinf = out.Open("dinf");
-    const size_t dref = out.Open("dref", 0);
-    out.U32(1);
-    out.Close(out.Open("url ", 1));  // the data is in this file
-    out.Close(dref);
-    out.Close(dinf);
-    const size_t stbl = out.Open("stbl");
-    const size_t stsd = out.Open("stsd", 0);
-    out.U32(1);
-    const size_t entry = out.Open("jpeg");
-    out.Zeros(6);
-    out.U16(1);  // data reference
-    out.Zeros(16);
-    out.U16(static_cast<uint32_t>(movie.width));
-    out.U16(static_cast<uint32_t>(movie.height));
-    out.U32(0x480000);  // 72 dpi
-    out.U32(0x480000);
-    out.U32(0);
-    out.U16(1);  // frames per sample
-    out.Zeros(32);
-    out.U16(24);
-    out.U16(0xFFFF);
-    out.Close(entry);
-    out.Close(stsd);
-    const size_t stts = out.Open("stts", 0);
-    out.U32(1);
-    out.U32(movie.samples);
-    out.U32(1);
-    out.Close(stts);
-    const size_t stsc = out.Open("stsc", 0);
-    out.U32(1);
-    out.U32(1);
-    out.U32(movie.chunkPerSample ? 1 : movie.samples);
-    out.U32(1);
-    out.Close(stsc);
-    const size_t stsz = out.Open("stsz", 0);
-    out.U32(static_cast<uint32_t>(movie.jpegFrame.size()));
-    out.U32(movie.samples);
-    out.Close(stsz);
-    const size_t stco = out.Open("stco", 0);
-    const uint32_t chunks = movie.chunkPerSample ? movie.samples : 1;
-    out.U32(chunks);
-    for (uint32_t i = 0; i < chunks; ++i) out.U32(frameAt);
-    out.Close(stco);
-    out.Close(stbl);
-    out.Close(minf);
-    out.Close(mdia);
-    out.Close(trak);
+    WriteMp4Track(out, movie, video);
+    if (movie.soundSamples > 0) WriteMp4Track(out, movie, sound);
     out.Close(moov);
     return out.data;
 }

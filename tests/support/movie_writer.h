@@ -49,7 +49,8 @@ struct MovieFixture {
 std::vector<uint8_t> AviMovieFile(const MovieFixture& movie);
 
 // An MP4 file ("isom": ftyp, mdat, moov with one video track) whose every sample is the same
-// motion-JPEG picture, stored once.
+// motion-JPEG picture, stored once; perhaps with a sound track of plain samples declared in one
+// chunk at that picture (most of it past the file's end).
 struct Mp4Fixture {
     std::vector<uint8_t> jpegFrame;
     int width = 0, height = 0;
@@ -60,6 +61,13 @@ struct Mp4Fixture {
     // that many entries, 4 bytes a sample); false: one chunk holding them all (a few bytes for
     // any number of samples, most of them past the file's end).
     bool chunkPerSample = true;
+    // Stereo 16-bit PCM ("twos") sample frames of the sound track at soundRate; none when 0.
+    uint32_t soundSamples = 0;
+    int soundRate = 48000;
+    // When set, the file is QuickTime's ("qt  "), and each track's minf holds a second handler
+    // of this subtype after the media handler, as QuickTime and FFmpeg write them ("url ",
+    // "alis").
+    const char* minfHandler = nullptr;
 };
 std::vector<uint8_t> Mp4MovieFile(const Mp4Fixture& movie);
 
