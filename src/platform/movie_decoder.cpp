@@ -438,10 +438,10 @@ struct MovieDecoder::Impl {
         c->max_pixels = gfx::kMaxImagePixels;
         c->max_samples = kMaxSoundFrameSamples;
         if (codec->type == AVMEDIA_TYPE_VIDEO) {
-            // PNG frames come to the decoder with their rows inflated (PreparedPngFrame): what
-            // is left is light, and frames decoded on other threads ahead of their time could
-            // not be passed over when a step falls behind.
-            c->thread_count = codec->id == AV_CODEC_ID_PNG ? 1 : kVideoThreads;
+            // PNG frames too: their rows come inflated (PreparedPngFrame), but filtering and
+            // converting them on the decoder's threads halves what a 1080p frame costs the game
+            // thread. A step that falls behind flushes the frames decoded ahead with the rest.
+            c->thread_count = kVideoThreads;
             c->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         } else {
             c->thread_count = 1;
