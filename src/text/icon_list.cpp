@@ -215,21 +215,21 @@ void LoadIconList() {
         if (file->number < 0 || file->number >= kIconNumberCount) continue;
         const size_t n = static_cast<size_t>(file->number);
         if (done[n] != 0 || failed.count(file->name) != 0) continue;
-        std::string name = file->name;
+        std::optional<std::string> found;
         if (folderNames) {
             // A name the folder does not hold costs this look and no more (not even a place in
             // `failed`: there may be hundreds of thousands of them).
-            std::optional<std::string> found = folderNames->NameToLoad(file->name);
+            found = folderNames->NameToLoad(file->name);
             if (!found) continue;
             // Lines spelt apart may give one UTF-8 name: its file is still read once.
             if (*found != file->name && failed.count(*found) != 0) continue;
-            name = std::move(*found);
         }
+        const std::string& name = found ? *found : file->name;
         ++IconFileLoads;
         const int32_t handle = LoadDividedImage(name, 1, 1, nullptr, true);
         if (handle == -1) {
             if (name != file->name) failed.insert(file->name);
-            failed.insert(std::move(name));
+            failed.insert(name);
             continue;
         }
         done[n] = 1;
