@@ -7,6 +7,8 @@
 #include "data/archive_layer.h"
 #include "data/game_files.h"
 #include "data/paths.h"
+#include "data/text_encoding.h"
+#include "platform/code_page.h"
 #include "platform/crt.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
@@ -50,22 +52,56 @@ bool IsPlainFolderName(std::string_view line) {
                        [](char c) { return c >= ' ' && c < '~' && c != '\\' && c != '/'; });
 }
 
+// Whether a name is one component, so that a name of the folder's listing spelt the same names
+// the file it leads to (a disk may hold a backslash in a name, which a lookup takes for a
+// separator).
+bool IsOneComponent(std::string_view name) {
+    return !name.empty() && name.find_first_of("\\/") == std::string_view::npos;
+}
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // The names the icon folder holds, on disk and in the archive that serves it, ASCII letters folded
 // as the lookups fold them: read once for a list file, so that its names cost a look into a set.
+// A list that is not UTF-8 is in the game's code page, as the rest of its data: its lines are
+// looked for, and loaded, under their UTF-8 names, as every other file the game names.
 class IconFolderNames {
 public:
-    IconFolderNames() {
+    explicit IconFolderNames(std::string_view listText) {
         for (std::string& name : GameFolderNames(DataPath + kIconFolderName)) names_.insert(FoldedAscii(std::move(name)));
+        if (!IsValidUtf8(listText)) converter_.emplace(CodePageOfLocale(CurrentLocaleName()));
     }
-    // Whether the file of a list line may be there to load: false for a plain name that the folder
-    // does not hold, and for any other once IconNameLookupLimit others were let through.
-    bool MayHold(std::string_view line) {
-        if (IsPlainFolderName(line)) return names_.count(FoldedAscii(std::string(line))) != 0;
-        return otherLookups_++ < IconNameLookupLimit;
+    // The name to load the file of a list line by (`name`, "BasicData\" + the line): the line as
+    // written when the folder holds it so (a folder copied with names in the game's code page),
+    // else its UTF-8 form. nullopt when it is not there to load: a name the folder does not hold
+    // that only the listing is asked about, and any other once IconNameLookupLimit others were
+    // let through.
+    std::optional<std::string> NameToLoad(const std::string& name) {
+        const std::string_view line = std::string_view(name).substr(kIconFolderLength);
+        if (Holds(line)) return name;
+        std::string utf8;
+        if (converter_ && !IsAscii(line)) {
+            utf8 = kIconFolder;
+            converter_->Append(line, utf8);
+            converter_->Finish(utf8);
+            if (Holds(std::string_view(utf8).substr(kIconFolderLength))) return utf8;
+        }
+        const std::string& lookup = utf8.empty() ? name : utf8;
+        if (IsPlainFolderName(std::string_view(lookup).substr(kIconFolderLength))) return std::nullopt;
+        if (otherLookups_++ >= IconNameLookupLimit) return std::nullopt;
+        return lookup;
     }
 
 private:
+    // Whether the folder's listing holds the name, ASCII letters folded.
+    bool Holds(std::string_view line) const {
+        return IsOneComponent(line) && names_.count(FoldedAscii(std::string(line))) != 0;
+    }
+
     std::unordered_set<std::string> names_;
+    std::optional<platform::CodePageToUtf8Stream> converter_;
     int otherLookups_ = 0;
 };
 
@@ -160,8 +196,9 @@ void LoadIconList() {
     std::optional<IconFolderNames> folderNames;
     bool tooLarge = false;
     if (const auto list = ReadGameFileUpTo(DataPath + kIconListFile, IconListReadLimit, tooLarge)) {
-        files = IconFilesOfList(std::string_view(reinterpret_cast<const char*>(list->data()), list->size()));
-        folderNames.emplace();
+        const std::string_view text(reinterpret_cast<const char*>(list->data()), list->size());
+        files = IconFilesOfList(text);
+        folderNames.emplace(text);
     } else {
         // Only the folder on disk is searched, by its absolute path.
         files = IconFilesOfFolder(platform::ListFolder(platform::ResolveGamePath(DataPath + kIconFolderName)));
@@ -178,13 +215,21 @@ void LoadIconList() {
         if (file->number < 0 || file->number >= kIconNumberCount) continue;
         const size_t n = static_cast<size_t>(file->number);
         if (done[n] != 0 || failed.count(file->name) != 0) continue;
-        // A name the folder does not hold costs this look and no more (not even a place in
-        // `failed`: there may be hundreds of thousands of them).
-        if (folderNames && !folderNames->MayHold(std::string_view(file->name).substr(kIconFolderLength))) continue;
+        std::optional<std::string> found;
+        if (folderNames) {
+            // A name the folder does not hold costs this look and no more (not even a place in
+            // `failed`: there may be hundreds of thousands of them).
+            found = folderNames->NameToLoad(file->name);
+            if (!found) continue;
+            // Lines spelt apart may give one UTF-8 name: its file is still read once.
+            if (*found != file->name && failed.count(*found) != 0) continue;
+        }
+        const std::string& name = found ? *found : file->name;
         ++IconFileLoads;
-        const int32_t handle = LoadDividedImage(file->name, 1, 1, nullptr, true);
+        const int32_t handle = LoadDividedImage(name, 1, 1, nullptr, true);
         if (handle == -1) {
-            failed.insert(file->name);
+            if (name != file->name) failed.insert(file->name);
+            failed.insert(name);
             continue;
         }
         done[n] = 1;

@@ -21,9 +21,11 @@ inline constexpr int64_t kIconListReadLimit = int64_t{4} << 20;
 extern int64_t IconListReadLimit;
 // The names of a list file are looked for in one listing of the icon folder (on disk and in the
 // archive that serves it), so that a name the folder does not hold costs a look into a set: a
-// list of 4 MiB may name 200,000 files that do not exist. A name the listing cannot answer for
-// (one that leads into another folder, or holds other than printable ASCII) is looked up on its
-// own, at most this many a read; the editor writes none of them.
+// list of 4 MiB may name 200,000 files that do not exist. A name the listing holds is loaded
+// without more ado, whatever its characters; one it does not hold and cannot answer for (one that
+// leads into another folder, or holds other than printable ASCII, which a disk that ignores letter
+// case may find in another spelling) is looked up on its own, at most this many a read: the lists
+// the editor writes name files the folder holds.
 inline constexpr int kIconNameLookupLimit = 1000;
 // The limit in force (a test lowers it and sets it back).
 extern int IconNameLookupLimit;
@@ -54,7 +56,8 @@ struct IconFile {
 // each number shows the last of its files that loads (a later file replaces an earlier one, one
 // that fails leaves it). Each name is read at most once, and a file that a later file of its number
 // replaces is not read at all; a name of the list that the icon folder does not hold is not looked
-// up at all (see kIconNameLookupLimit). A missing icon file leaves its number without an image; an
+// up at all (see kIconNameLookupLimit). A list that is not UTF-8 is taken to be in the game's code
+// page: a line's file is loaded by its UTF-8 name, unless the folder holds it as written. A missing icon file leaves its number without an image; an
 // icon file that is read and is not an image is reported. The process's current folder is never
 // changed.
 void LoadIconList();

@@ -170,8 +170,11 @@ TEST_F(IconListTest, NamesOutsideTheListingAreLookedUpUpToALimit) {
     folder_.MakeFolder("BasicData/abc");
     ASSERT_TRUE(testsupport::WriteCellGridPng(folder_ / "BasicData/abc/0005.png", 9, 9, 9, 9));
     platform::ForgetGamePathCache();
+    // Names in another folder, and Shift-JIS names the folder does not hold (a disk that ignores
+    // letter case may find those in another spelling).
     std::string others;
-    for (int i = 0; i < 50; ++i) others += "sub\\" + std::to_string(1000 + i) + ".png\n";
+    for (int i = 0; i < 25; ++i) others += "sub\\" + std::to_string(1000 + i) + ".png\n";
+    for (int i = 0; i < 25; ++i) others += "\x83\x41\x83\x43" + std::to_string(1000 + i) + ".png\n";
     // Lines are tried from the last: the icons come after the names that use up the limit.
     const std::string list = "abc\\0005.png\nicon0003.png\n" + others;
     WriteList(list);
@@ -184,6 +187,36 @@ TEST_F(IconListTest, NamesOutsideTheListingAreLookedUpUpToALimit) {
     LoadIconList();
     EXPECT_EQ(Loaded(), std::vector<int>{3});
     EXPECT_EQ(IconFilesLoaded() - before, 51u);
+}
+
+// An icon list in the game's code page (Shift-JIS) names its files as the rest of the game's
+// data does: a line is found in the one listing under its UTF-8 name, or as the list spells it
+// for a folder copied with names in the code page, however many lines there are, and no line
+// takes a lookup of its own. Most names hold "ソ", whose second byte is a backslash in ASCII.
+TEST_F(IconListTest, ShiftJisNamesAreFoundInTheListingWithoutLookups) {
+    WriteIcon("model.png", 6, 6);
+    const std::string png = testsupport::ReadFileText(folder_ / "BasicData/model.png");
+    constexpr int kIcons = 1050;
+    std::string list;
+    for (int i = 1; i <= kIcons; ++i) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%04d", i);
+        const bool spelledAsListed = i % 10 == 0;
+        list += std::string("\x83\x41\x83\x43") + number + (spelledAsListed ? "\x83\x93" : "\x83\x5C") + ".png\n";
+        folder_.Write("BasicData/" + (spelledAsListed ? std::string("\x83\x41\x83\x43") + number + "\x83\x93.png"
+                                                       : "アイ" + std::string(number) + "ソ.png"),
+                      png);
+    }
+    WriteList(list);
+    IconNameLookupLimit = 0;
+    const uint64_t tries = IconFilesLoaded();
+    LoadIconList();
+    const std::vector<int> loaded = Loaded();
+    ASSERT_EQ(loaded.size(), static_cast<size_t>(kIcons));
+    EXPECT_EQ(loaded.front(), 1);
+    EXPECT_EQ(loaded.back(), kIcons);
+    EXPECT_EQ(IconFilesLoaded() - tries, static_cast<uint64_t>(kIcons));
+    EXPECT_TRUE(ErrorPopupHistory().empty());
 }
 
 // Icons served by an archive are found by the same one listing, the archive's and the disk's
@@ -206,6 +239,33 @@ TEST_F(IconListTest, IconsInAnArchiveAreListedWithThoseOnDisk) {
         EXPECT_EQ(Loaded(), (std::vector<int>{6, 7}));
         EXPECT_EQ(GameFonts.icons.Width(6), 14);
         EXPECT_EQ(testsupport::CountedFileOperations::opens, 3);
+    }
+}
+
+// A Shift-JIS archive is listed under UTF-8 names too; a list in UTF-8 or in Shift-JIS finds its
+// non-ASCII names there and on disk without a lookup of their own.
+TEST_F(IconListTest, NonAsciiNamesOfEitherEncodingAreFoundOnDiskAndInAShiftJisArchive) {
+    ASSERT_TRUE(testsupport::WriteCellGridPng(folder_ / "archived.png", 14, 14, 14, 14));
+    // The number is read from the line's bytes 5 to 8: "ア-" takes four of UTF-8, "アイ" four of Shift-JIS.
+    testsupport::ArchiveWriter writer;
+    writer.AddFile("ア-0006ソ.png", testsupport::ReadFileText(folder_ / "archived.png"));
+    writer.AddFile("アイ0006ソ.png", testsupport::ReadFileText(folder_ / "archived.png"));
+    testsupport::ArchiveWriterOptions options;
+    options.codePage = 932;
+    ASSERT_TRUE(writer.WriteFile(folder_ / "BasicData.zelk", options));
+    WriteIcon("ア-0008ソ.png", 16, 16);
+    WriteIcon("アイ0008ソ.png", 16, 16);
+    IconNameLookupLimit = 0;
+    for (const char* list : {"ア-0006ソ.png\nア-0008ソ.png\n",
+                             "\x83\x41\x83\x43" "0006\x83\x5C.png\n\x83\x41\x83\x43" "0008\x83\x5C.png\n"}) {
+        SCOPED_TRACE(list);
+        WriteList(list);
+        ResetArchiveLayer();
+        SetUseArchive(1);
+        SetArchiveExtension("zelk");
+        LoadIconList();
+        EXPECT_EQ(Loaded(), (std::vector<int>{6, 8}));
+        EXPECT_EQ(GameFonts.icons.Width(6), 14);
     }
 }
 
