@@ -199,7 +199,7 @@ TEST_F(IconListTest, ShiftJisNamesAreFoundInTheListingWithoutLookups) {
     constexpr int kIcons = 1050;
     std::string list;
     for (int i = 1; i <= kIcons; ++i) {
-        char number[8];
+        char number[12];
         std::snprintf(number, sizeof number, "%04d", i);
         const bool spelledAsListed = i % 10 == 0;
         list += std::string("\x83\x41\x83\x43") + number + (spelledAsListed ? "\x83\x93" : "\x83\x5C") + ".png\n";
