@@ -15,6 +15,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -209,6 +210,12 @@ private:
     size_t bytes_ = 0;
 };
 
+// A PNG frame made ready for the decoder on a worker thread, with the bytes inflated for it.
+struct PreparedPng {
+    PacketPtr packet;
+    uint64_t inflated = 0;
+};
+
 // One decoder with its queue and end state.
 struct Stream {
     AVCodecContext* codec = nullptr;
@@ -222,6 +229,9 @@ struct Stream {
     int64_t bytesSent = 0;    // bytes of the packets given to the decoder
     int inFlight = 0;         // packets given to the decoder whose frames have not come out
     int64_t jpegBlocks = 0;   // blocks the scans of the JPEG frames given walk, since AdvanceVideo began
+    // The next PNG frames taken from the queue, being prepared (PreparedPngFrame) on worker
+    // threads while the decoder works on the ones before.
+    std::deque<std::future<PreparedPng>> pngAhead;
 };
 
 // The codecs whose packets are JPEG pictures with their markers: each scan of a progressive
@@ -438,9 +448,9 @@ struct MovieDecoder::Impl {
         c->max_pixels = gfx::kMaxImagePixels;
         c->max_samples = kMaxSoundFrameSamples;
         if (codec->type == AVMEDIA_TYPE_VIDEO) {
-            // PNG frames too: their rows come inflated (PreparedPngFrame), but filtering and
-            // converting them on the decoder's threads halves what a 1080p frame costs the game
-            // thread. A step that falls behind flushes the frames decoded ahead with the rest.
+            // PNG frames too: their rows come inflated (PreparedPngFrame, on worker threads of
+            // its own), and the decoder's threads filter and convert them. A step that falls
+            // behind flushes the frames decoded ahead with the rest.
             c->thread_count = kVideoThreads;
             c->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         } else {
@@ -483,6 +493,7 @@ struct MovieDecoder::Impl {
     }
 
     void CloseContexts() {
+        DropPngAhead(video);
         Av().avcodec_free_context(&video.codec);
         Av().avcodec_free_context(&sound.codec);
         video.queue.Clear();
@@ -544,6 +555,36 @@ struct MovieDecoder::Impl {
         return Got::Frame;
     }
 
+    // Drops the PNG frames being prepared ahead, once their workers are done, counting what they
+    // inflated.
+    void DropPngAhead(Stream& stream) {
+        for (std::future<PreparedPng>& ahead : stream.pngAhead) work.pngBytesInflated += ahead.get().inflated;
+        stream.pngAhead.clear();
+    }
+
+    // The stream's next PNG frame as PreparedPngFrame makes it. Up to kPngFramesAhead frames are
+    // taken from the queue and inflated on worker threads ahead of the decoder, so that a 1080p
+    // frame's inflating does not hold the game thread; Later or End when none is taken or left.
+    Got TakePngPacket(Stream& stream, PacketPtr& p) {
+        Got taken = Got::Frame;
+        while (stream.pngAhead.size() < kPngFramesAhead) {
+            PacketPtr next;
+            taken = TakePacket(stream, next);
+            if (taken != Got::Frame) break;
+            stream.pngAhead.push_back(std::async(std::launch::async, [packet = std::move(next)]() mutable {
+                PreparedPng prepared;
+                prepared.packet = PreparedPngFrame(std::move(packet), prepared.inflated);
+                return prepared;
+            }));
+        }
+        if (stream.pngAhead.empty()) return taken;
+        PreparedPng prepared = stream.pngAhead.front().get();
+        stream.pngAhead.pop_front();
+        work.pngBytesInflated += prepared.inflated;
+        p = std::move(prepared.packet);
+        return Got::Frame;
+    }
+
     // The stream's next decoded frame.
     Got Receive(Stream& stream, AVFrame* frame) {
         if (!stream.codec) return Got::End;
@@ -561,7 +602,7 @@ struct MovieDecoder::Impl {
             }
             if (stream.flushed) return Got::End;
             PacketPtr p;
-            const Got took = TakePacket(stream, p);
+            const Got took = stream.pngFrames ? TakePngPacket(stream, p) : TakePacket(stream, p);
             if (took == Got::Later) return Got::Later;
             if (took == Got::End) {
                 Av().avcodec_send_packet(stream.codec, nullptr);
@@ -570,7 +611,6 @@ struct MovieDecoder::Impl {
             }
             --packetsLeft;
             ++work.packetsDecoded;
-            if (stream.pngFrames) p = PreparedPngFrame(std::move(p), work.pngBytesInflated);
             const std::optional<int64_t> blocks = !p ? std::nullopt : stream.jpegFrames ? JpegFrameBlocks(p.get()) : 0;
             if (!blocks) {
                 if (++stream.errors > kMaxDecodeErrors) return Got::End;
@@ -629,7 +669,8 @@ struct MovieDecoder::Impl {
         }
         if (lastKey == 0) return;
         queue.DropFront(lastKey);
-        work.packetsSkipped += static_cast<int64_t>(lastKey);
+        work.packetsSkipped += static_cast<int64_t>(lastKey + video.pngAhead.size());
+        DropPngAhead(video);
         // The frames on their way through the decoder come before the key frame too.
         Av().avcodec_flush_buffers(video.codec);
         video.flushed = false;
@@ -860,6 +901,7 @@ struct MovieDecoder::Impl {
     void ForgetDecoded() {
         for (Stream* s : {&video, &sound}) {
             if (s->codec) Av().avcodec_flush_buffers(s->codec);
+            DropPngAhead(*s);
             s->queue.Clear();
             s->flushed = false;
             s->errors = 0;

@@ -31,6 +31,9 @@ constexpr size_t kPacketCost = 512;
 // needs a few dozen a step, a few hundred after a pause of seconds; a file of millions of tiny
 // packets would otherwise hold the game until it has read them all.
 constexpr int kPacketsPerStep = 4096;
+// The PNG frames whose rows are inflated on worker threads ahead of the decoder: a step that falls
+// behind passes over at most these having been inflated for nothing.
+constexpr size_t kPngFramesAhead = 4;
 
 // What a decoder has done since it opened, for tests and benchmarks to bound a step's work by.
 struct MovieWork {

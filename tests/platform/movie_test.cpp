@@ -676,7 +676,8 @@ TEST(MovieDecoder, PngRowsAreStoredWithTheChunksAroundThem) {
 }
 
 // A decoder behind its time decodes from the last key frame due, not every frame on the way:
-// the frames before it are passed over unread by the decoder (and PNG frames uninflated).
+// the frames before it are passed over unread by the decoder (and PNG frames uninflated, but for
+// those already being inflated ahead of the decoder).
 TEST(MovieDecoder, ABehindDecoderDecodesFromTheLastKeyFrameDue) {
     const std::vector<uint32_t> colours = {kRed, kGreen, kBlue, kWhite, kGrey, kRed, kGreen, kBlue, kWhite, kGrey};
     const struct {
@@ -708,7 +709,9 @@ TEST(MovieDecoder, ABehindDecoderDecodesFromTheLastKeyFrameDue) {
         EXPECT_LE(after.packetsDecoded - before.packetsDecoded, c.decoded) << c.what;
         if (c.png) {
             const uint64_t rows = platform::PngImageDataBytes(kWidth, kHeight, 8, 6, false);
-            EXPECT_LE(after.pngBytesInflated - before.pngBytesInflated, c.decoded * rows) << c.what;
+            EXPECT_LE(after.pngBytesInflated - before.pngBytesInflated,
+                      (c.decoded + static_cast<int64_t>(platform::movie_detail::kPngFramesAhead)) * rows)
+                << c.what;
         }
         std::vector<uint32_t> frame(kWidth * kHeight);
         ASSERT_TRUE(decoder->ConvertFrame(frame.data(), kWidth)) << c.what;
