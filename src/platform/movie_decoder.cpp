@@ -16,9 +16,11 @@ extern "C" {
 #include <cstring>
 #include <deque>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "platform/audio_decoder.h"
 #include "platform/dynamic_library.h"
@@ -571,11 +573,19 @@ struct MovieDecoder::Impl {
             PacketPtr next;
             taken = TakePacket(stream, next);
             if (taken != Got::Frame) break;
-            stream.pngAhead.push_back(std::async(std::launch::async, [packet = std::move(next)]() mutable {
+            // Shared, so that the task is still whole when no thread could be started for it.
+            auto packet = std::make_shared<PacketPtr>(std::move(next));
+            const auto prepare = [packet] {
                 PreparedPng prepared;
-                prepared.packet = PreparedPngFrame(std::move(packet), prepared.inflated);
+                prepared.packet = PreparedPngFrame(std::move(*packet), prepared.inflated);
                 return prepared;
-            }));
+            };
+            try {
+                stream.pngAhead.push_back(std::async(std::launch::async, prepare));
+            } catch (const std::system_error&) {
+                // No thread to be had: this frame is prepared here, when it is taken.
+                stream.pngAhead.push_back(std::async(std::launch::deferred, prepare));
+            }
         }
         if (stream.pngAhead.empty()) return taken;
         PreparedPng prepared = stream.pngAhead.front().get();
