@@ -688,9 +688,10 @@ struct MovieDecoder::Impl {
     }
 
     // True when the decoder holds nothing and the next video packet is due after `timeUs`: its
-    // frame comes after the one shown, so nothing is to be decoded yet.
+    // frame comes after the one shown, so nothing is to be decoded yet. PNG frames being inflated
+    // ahead come before the queue's first.
     bool NextPacketDueAfter(int64_t timeUs) const {
-        if (video.inFlight > 0 || video.queue.Empty()) return false;
+        if (video.inFlight > 0 || !video.pngAhead.empty() || video.queue.Empty()) return false;
         const std::optional<int64_t> at = PacketUs(video.queue.At(0));
         return at && *at > timeUs;
     }
