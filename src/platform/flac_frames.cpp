@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/little_endian.h"
+
 namespace platform::audio_detail {
 namespace {
 
@@ -72,10 +74,6 @@ std::optional<StreamInfo> ReadStreamInfo(const uint8_t* bytes, size_t size) {
     }
     s.audioStart = pos;
     return s;
-}
-
-uint32_t LittleEndian32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
 // The start of an ID3v1 or APEv2 tag that ends at `end`, if one does (after the audio start).

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/little_endian.h"
 #include "platform/vorbis_setup.h"
 
 namespace platform::audio_detail {
@@ -25,10 +26,6 @@ constexpr size_t kMaxSkippedBytes = 64 * 1024;
 constexpr size_t kVendorLengthAt = 7;
 constexpr size_t kVendorAt = 11;
 constexpr uint8_t kVorbisIdentification[] = {0x01, 'v', 'o', 'r', 'b', 'i', 's'};
-
-uint32_t LittleEndian32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
 
 // The page checksum: CRC-32 with polynomial 0x04C11DB7, most significant bit first, from zero.
 const std::array<uint32_t, 256>& CrcTable() {
